@@ -1,0 +1,45 @@
+#include "core/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString& override_folder() {
+    static QString folder;
+    return folder;
+}
+
+bool has_assets(const QString& folder) { return QFileInfo(folder + "/assets/image").isDir(); }
+} // namespace
+
+namespace AppPaths {
+
+void set_app_folder(const QString& folder) { override_folder() = folder; }
+
+QString app_folder() {
+    if (!override_folder().isEmpty())
+        return override_folder();
+    static const QString found = [] {
+        const QString exe_dir = QCoreApplication::applicationDirPath();
+        const QStringList candidates = {QDir(exe_dir).absoluteFilePath(".."), exe_dir,
+                                        QDir(exe_dir).absoluteFilePath("../share/quorvin"),
+                                        QDir(exe_dir).absoluteFilePath("../..")};
+        for (const QString& c : candidates)
+            if (has_assets(c))
+                return QDir::cleanPath(c);
+        return QDir::cleanPath(QDir(exe_dir).absoluteFilePath(".."));
+    }();
+    return found;
+}
+
+QString image_folder() { return app_folder() + "/assets/image"; }
+
+QString image(const QString& file_name) {
+    const QString path = image_folder() + "/" + file_name;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString python_folder() { return app_folder() + "/python"; }
+
+} // namespace AppPaths

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Where the program finds what it ships: assets/image and python/ beside its bin/ folder
+// (build tree and installed tree alike).
+namespace AppPaths {
+// The application folder: the parent of the folder that holds the executable.
+QString app_folder();
+QString image_folder();
+// Full path of an image in assets/image, or "" when the file is missing.
+QString image(const QString& file_name);
+QString python_folder();
+// Overrides the application folder (tests, the command-line tool).
+void set_app_folder(const QString& folder);
+} // namespace AppPaths

@@ -1,0 +1,173 @@
+#include "core/Bus.h"
+
+#include <algorithm>
+
+Bus& get_bus() {
+    static Bus* bus = new Bus; // lives until the process ends
+    return *bus;
+}
+
+void Bus::listen(QObject* owner, Handler handler) {
+    Listener l;
+    l.order = next_order_++;
+    l.owner = owner;
+    l.raw_owner = owner;
+    l.handler = std::move(handler);
+    general_.push_back(std::move(l));
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this, owner] { _forget(owner); });
+}
+
+void Bus::listen_addressed(QObject* owner, const QString& item_id, Handler handler) {
+    Listener l;
+    l.order = next_order_++;
+    l.owner = owner;
+    l.raw_owner = owner;
+    l.handler = std::move(handler);
+    addressed_[item_id].push_back(std::move(l));
+    address_of_.insert(owner, item_id);
+}
+
+void Bus::readdress(QObject* owner, const QString& old_id, const QString& new_id) {
+    if (old_id == new_id)
+        return;
+    auto it = addressed_.find(old_id);
+    if (it == addressed_.end())
+        return;
+    auto& vec = it.value();
+    auto pos = std::find_if(vec.begin(), vec.end(), [owner](const Listener& l) { return l.raw_owner == owner; });
+    if (pos == vec.end())
+        return;
+    Listener moved = std::move(*pos);
+    if (delivering_) {
+        pos->alive = false;
+        pos->raw_owner = nullptr;
+        needs_compact_ = true;
+    } else {
+        vec.erase(pos);
+        if (vec.empty())
+            addressed_.erase(it);
+    }
+    auto& target = addressed_[new_id];
+    // keep the order list sorted so merging with general listeners stays simple
+    auto at = std::upper_bound(target.begin(), target.end(), moved.order,
+                               [](quint64 o, const Listener& l) { return o < l.order; });
+    target.insert(at, std::move(moved));
+    address_of_.insert(owner, new_id);
+}
+
+void Bus::disconnect_listener(QObject* owner) { _forget(owner); }
+
+void Bus::_forget(QObject* owner) {
+    auto drop = [&](std::vector<Listener>& vec) {
+        for (auto& l : vec)
+            if (l.raw_owner == owner) {
+                l.alive = false;
+                l.raw_owner = nullptr;
+            }
+    };
+    drop(general_);
+    auto id = address_of_.find(owner);
+    if (id != address_of_.end()) {
+        auto it = addressed_.find(id.value());
+        if (it != addressed_.end())
+            drop(it.value());
+        address_of_.erase(id);
+    }
+    needs_compact_ = true;
+    if (!delivering_)
+        _compact();
+}
+
+void Bus::_compact() {
+    auto dead = [](const Listener& l) { return !l.alive; };
+    general_.erase(std::remove_if(general_.begin(), general_.end(), dead), general_.end());
+    for (auto it = addressed_.begin(); it != addressed_.end();) {
+        auto& vec = it.value();
+        vec.erase(std::remove_if(vec.begin(), vec.end(), dead), vec.end());
+        it = vec.empty() ? addressed_.erase(it) : std::next(it);
+    }
+    needs_compact_ = false;
+}
+
+QString Bus::addressed_item(const QVariant& payload) {
+    const int type = payload.typeId();
+    if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
+        const QVariantList list = payload.toList();
+        if (!list.isEmpty() && list.front().typeId() == QMetaType::QString)
+            return list.front().toString();
+        return {};
+    }
+    if (type == QMetaType::QVariantMap) {
+        const QVariantMap map = payload.toMap();
+        auto it = map.constFind(QStringLiteral("item_id"));
+        if (it != map.constEnd() && it->typeId() == QMetaType::QString)
+            return it->toString();
+    }
+    return {};
+}
+
+void Bus::send(const QString& channel, const QString& command) {
+    send(BusMessage{channel, command, QVariant(), false});
+}
+
+void Bus::send(const QString& channel, const QString& command, const QVariant& payload) {
+    send(BusMessage{channel, command, payload, true});
+}
+
+void Bus::send(const BusMessage& message) {
+    ++delivering_;
+    // Snapshot the sizes: listeners connected during delivery do not get this message.
+    const size_t general_count = general_.size();
+    std::vector<Listener>* targets = nullptr;
+    size_t target_count = 0;
+    QString id;
+    if (message.has_payload && !addressed_.isEmpty()) {
+        id = addressed_item(message.payload);
+        if (!id.isEmpty()) {
+            auto it = addressed_.find(id);
+            if (it != addressed_.end()) {
+                targets = &it.value();
+                target_count = targets->size();
+            }
+        }
+    }
+    size_t g = 0, a = 0;
+    // Handlers may connect listeners, which can reallocate the vectors: index, never iterate.
+    while (g < general_count || a < target_count) {
+        Listener* next = nullptr;
+        if (a < target_count && (g >= general_count || (*targets)[a].order < general_[g].order)) {
+            next = &(*targets)[a++];
+        } else {
+            next = &general_[g++];
+        }
+        if (!next->alive || next->owner.isNull())
+            continue;
+        Handler handler = next->handler; // the listener may be removed while it runs
+        handler(message);
+        if (targets) {
+            // the hash may have rehashed during the handler
+            auto it = addressed_.find(id);
+            targets = it == addressed_.end() ? nullptr : &it.value();
+            if (!targets)
+                target_count = 0;
+            else
+                target_count = std::min(target_count, targets->size());
+        }
+    }
+    --delivering_;
+    if (!delivering_ && needs_compact_)
+        _compact();
+    emit data(message);
+}
+
+int Bus::general_listener_count() const {
+    return int(std::count_if(general_.begin(), general_.end(), [](const Listener& l) { return l.alive; }));
+}
+
+int Bus::addressed_listener_count() const {
+    int n = 0;
+    for (const auto& vec : addressed_)
+        n += int(std::count_if(vec.begin(), vec.end(), [](const Listener& l) { return l.alive; }));
+    return n;
+}

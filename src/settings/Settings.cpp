@@ -1,0 +1,279 @@
+#include "settings/Settings.h"
+
+#include "settings/DefaultAiPrompt.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QWidget>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using nlohmann::ordered_json;
+
+namespace {
+const char* const SETTINGS_FILE = "settings.json";
+
+// A file value replaces a default only when it has the default's type.
+bool same_kind(const ordered_json& def, const ordered_json& value) {
+    if (def.is_boolean())
+        return value.is_boolean();
+    if (def.is_number_integer())
+        return value.is_number_integer();
+    if (def.is_number_float())
+        return value.is_number();
+    if (def.is_string())
+        return value.is_string();
+    return def.type() == value.type();
+}
+
+bool is_colour_key(const std::string& key) { return key.rfind("color_", 0) == 0; }
+
+bool is_colour_text(const ordered_json& value) {
+    if (!value.is_string())
+        return false;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    return text.startsWith('#') && QColor::isValidColorName(text);
+}
+} // namespace
+
+ordered_json Settings::_defaults() {
+    ordered_json d = ordered_json::object();
+    d["theme"] = "light";
+    d["font_family"] = "Consolas";
+    d["font_size"] = 10;
+    d["grid_size"] = 30;
+    d["grid_color"] = "#e5e5e5";
+    d["snap_enabled"] = true;
+    d["editor_bg"] = "#1E1E1E";
+    d["editor_fg"] = "#D4D4D4";
+    d["editor_font_family"] = "Consolas";
+    d["editor_font_size"] = 11;
+    d["editor_tab_size"] = 4;
+    d["line_number_bg"] = "#232327";
+    d["line_number_fg"] = "#969696";
+    d["autocomplete"] = true;
+    d["zoom_step"] = 1.15;
+    d["zoom_min"] = 0.2;
+    d["zoom_max"] = 5.0;
+    d["scroll_step"] = 30;
+    d["last_command_path"] = "";
+    d["last_project_path"] = "";
+    d["external_editor"] = "sublime";
+    d["ai_prompt"] = DEFAULT_AI_PROMPT;
+    d["python_interpreter"] = "";
+    return d;
+}
+
+QString Settings::default_file_path() {
+    // Test runs never touch a real user's file.
+    if (!QStandardPaths::isTestModeEnabled()) {
+        const QString program_dir = QCoreApplication::applicationDirPath();
+        const QFileInfo dir(program_dir);
+        if (!program_dir.isEmpty() && dir.isDir() && dir.isWritable())
+            return QDir(program_dir).filePath(SETTINGS_FILE);
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(config).filePath(SETTINGS_FILE);
+}
+
+Settings& get_settings() {
+    static Settings* settings = new Settings(Settings::default_file_path());
+    return *settings;
+}
+
+Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) { _load(); }
+
+void Settings::_load() {
+    QFile file(file_path_);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        unreadable_ = true;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    ordered_json parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        unreadable_ = true;
+        return;
+    }
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const std::string& key = it.key();
+        if (data_.contains(key)) {
+            if (same_kind(data_[key], it.value()))
+                data_[key] = it.value();
+        } else if (is_colour_key(key) && is_colour_text(it.value())) {
+            // the settings dialog writes these; without reading them back a restart would drop them
+            data_[key] = it.value();
+        }
+    }
+}
+
+QVariant Settings::get(const QString& key, const QVariant& fallback) const {
+    const std::string k = key.toStdString();
+    auto it = data_.find(k);
+    if (it == data_.end())
+        return fallback;
+    return json_to_variant(*it);
+}
+
+QString Settings::get_string(const QString& key) const {
+    auto it = data_.find(key.toStdString());
+    if (it != data_.end() && it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    const ordered_json d = _defaults();
+    auto dt = d.find(key.toStdString());
+    return dt != d.end() && dt->is_string() ? QString::fromStdString(dt->get<std::string>()) : QString();
+}
+
+int Settings::get_int(const QString& key) const {
+    auto it = data_.find(key.toStdString());
+    if (it != data_.end() && it->is_number())
+        return it->get<int>();
+    const ordered_json d = _defaults();
+    auto dt = d.find(key.toStdString());
+    return dt != d.end() && dt->is_number() ? dt->get<int>() : 0;
+}
+
+double Settings::get_double(const QString& key) const {
+    auto it = data_.find(key.toStdString());
+    if (it != data_.end() && it->is_number())
+        return it->get<double>();
+    const ordered_json d = _defaults();
+    auto dt = d.find(key.toStdString());
+    return dt != d.end() && dt->is_number() ? dt->get<double>() : 0.0;
+}
+
+bool Settings::get_bool(const QString& key) const {
+    auto it = data_.find(key.toStdString());
+    if (it != data_.end() && it->is_boolean())
+        return it->get<bool>();
+    const ordered_json d = _defaults();
+    auto dt = d.find(key.toStdString());
+    return dt != d.end() && dt->is_boolean() && dt->get<bool>();
+}
+
+QColor Settings::kind_color(const QString& kind) const {
+    auto it = data_.find(("color_" + kind).toStdString());
+    if (it == data_.end() || !is_colour_text(*it))
+        return QColor();
+    return QColor(QString::fromStdString(it->get<std::string>()));
+}
+
+void Settings::set(const QString& key, const QVariant& value) { data_[key.toStdString()] = variant_to_json(value); }
+
+bool Settings::save() {
+    const QFileInfo info(file_path_);
+    QDir().mkpath(info.absolutePath());
+    if (unreadable_ && info.exists()) {
+        // never replace a file we could not read without keeping it
+        const QString bad = file_path_ + ".bad";
+        QFile::remove(bad);
+        if (!QFile::copy(file_path_, bad))
+            return false;
+        unreadable_ = false;
+    }
+    QSaveFile file(file_path_);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const std::string text = data_.dump(4, ' ', false, ordered_json::error_handler_t::replace);
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString Settings::style_sheet(const QString& theme) {
+    if (theme == "dark") {
+        return "QMainWindow, QWidget { background-color: #1E1E1E; color: #D4D4D4; }"
+               "QMenuBar, QToolBar, QStatusBar { background-color: #2D2D2D; color: #D4D4D4; }"
+               "QDockWidget { background-color: #2D2D2D; color: #D4D4D4; }";
+    }
+    return "QMainWindow, QWidget { background-color: #F5F5F5; color: #333333; }"
+           "QMenuBar, QToolBar, QStatusBar { background-color: #FFFFFF; color: #333333; }"
+           "QDockWidget { background-color: #FFFFFF; color: #333333; }"
+           "QMenuBar::item:selected { background-color: #E0E0E0; }"
+           "QToolBar { border: none; }";
+}
+
+void Settings::apply(QWidget* window) const {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        app->setStyleSheet(style_sheet(get_string("theme")));
+        app->setFont(QFont(get_string("font_family"), get_int("font_size")));
+    }
+    if (auto* target = dynamic_cast<CanvasSettingsTarget*>(window))
+        target->apply_canvas_settings(*this);
+}
+
+ordered_json variant_to_json(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QColor:
+        return v.value<QColor>().name().toStdString();
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        ordered_json arr = ordered_json::array();
+        for (const QVariant& e : v.toList())
+            arr.push_back(variant_to_json(e));
+        return arr;
+    }
+    case QMetaType::QVariantMap: {
+        ordered_json obj = ordered_json::object();
+        const QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            obj[it.key().toStdString()] = variant_to_json(it.value());
+        return obj;
+    }
+    case QMetaType::UnknownType:
+        return nullptr;
+    default:
+        return v.toString().toStdString();
+    }
+}
+
+QVariant json_to_variant(const ordered_json& j) {
+    switch (j.type()) {
+    case ordered_json::value_t::boolean:
+        return j.get<bool>();
+    case ordered_json::value_t::number_integer:
+    case ordered_json::value_t::number_unsigned: {
+        const long long n = j.get<long long>();
+        if (n >= INT_MIN && n <= INT_MAX)
+            return int(n);
+        return n;
+    }
+    case ordered_json::value_t::number_float:
+        return j.get<double>();
+    case ordered_json::value_t::string:
+        return QString::fromStdString(j.get<std::string>());
+    case ordered_json::value_t::array: {
+        QVariantList list;
+        for (const auto& e : j)
+            list.append(json_to_variant(e));
+        return list;
+    }
+    case ordered_json::value_t::object: {
+        QVariantMap map;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), json_to_variant(it.value()));
+        return map;
+    }
+    default:
+        return QVariant();
+    }
+}

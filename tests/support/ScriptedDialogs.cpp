@@ -1,0 +1,61 @@
+#include "ScriptedDialogs.h"
+
+ScriptedDialogs::ScriptedDialogs() { set_dialogs(this); }
+ScriptedDialogs::~ScriptedDialogs() { set_dialogs(nullptr); }
+
+QVariant ScriptedDialogs::next_answer() { return answers_.isEmpty() ? QVariant() : answers_.dequeue(); }
+
+static QString kind_name(Dialogs::Kind kind) {
+    switch (kind) {
+    case Dialogs::Kind::Information: return "information";
+    case Dialogs::Kind::Warning: return "warning";
+    case Dialogs::Kind::Critical: return "critical";
+    case Dialogs::Kind::Question: return "question";
+    case Dialogs::Kind::About: return "about";
+    }
+    return {};
+}
+
+QMessageBox::StandardButton ScriptedDialogs::message(Kind kind, QWidget*, const QString& title, const QString& text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton default_button) {
+    boxes.append({kind_name(kind), title, text});
+    const QVariant a = next_answer();
+    if (a.isValid())
+        return QMessageBox::StandardButton(a.toInt());
+    if (default_button != QMessageBox::NoButton)
+        return default_button;
+    // Unplanned questions are answered with the first offered of Ok, Yes, Save.
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Save})
+        if (buttons.testFlag(b))
+            return b;
+    return QMessageBox::NoButton;
+}
+
+QString ScriptedDialogs::open_file(QWidget*, const QString& caption, const QString&, const QString&) {
+    boxes.append({"open_file", caption, {}});
+    return next_answer().toString();
+}
+
+QString ScriptedDialogs::save_file(QWidget*, const QString& caption, const QString&, const QString&) {
+    boxes.append({"save_file", caption, {}});
+    return next_answer().toString();
+}
+
+QString ScriptedDialogs::existing_directory(QWidget*, const QString& caption, const QString&) {
+    boxes.append({"directory", caption, {}});
+    return next_answer().toString();
+}
+
+QColor ScriptedDialogs::color(QWidget*, const QColor&, const QString& title) {
+    boxes.append({"color", title, {}});
+    return next_answer().value<QColor>();
+}
+
+QString ScriptedDialogs::text_input(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) {
+    boxes.append({"input", title, label});
+    const QVariant a = next_answer();
+    if (ok)
+        *ok = a.isValid() && !a.toString().isEmpty();
+    return a.toString();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QVariant>
+
+// Records every box the code under test opens and answers it from a queue of planned
+// answers (or with a default when the queue is empty). Installs itself while alive.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Box {
+        QString kind; // "information", "warning", "critical", "question", "about", "open_file", ...
+        QString title;
+        QString text;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Planned answers, consumed in order: a StandardButton for boxes, a QString for file,
+    // folder and input dialogs (empty means cancelled), a QColor for colour dialogs.
+    void plan(const QVariant& answer) { answers_.enqueue(answer); }
+    void plan_button(QMessageBox::StandardButton b) { answers_.enqueue(int(b)); }
+
+    QList<Box> boxes;
+    Box last() const { return boxes.isEmpty() ? Box{} : boxes.back(); }
+    void clear() { boxes.clear(); answers_.clear(); }
+
+    QMessageBox::StandardButton message(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override;
+    QString open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
+    QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
+    QString text_input(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                       bool* ok) override;
+
+private:
+    QVariant next_answer();
+    QQueue<QVariant> answers_;
+};
