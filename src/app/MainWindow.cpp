@@ -11,6 +11,7 @@
 #include "core/Dialogs.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
+#include "scaffold/ProjectInfoDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,7 +32,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 using nlohmann::ordered_json;
 
@@ -151,7 +154,50 @@ void MainWindow::toggle_file_dock() { file_dock->setVisible(!file_dock->isVisibl
 
 void MainWindow::open_settings() {}
 
-void MainWindow::define_project_structure() {}
+void MainWindow::define_project_structure() {
+    const QString location = dialogs().existing_directory(
+        this, "Select Project Location - (Only Location , No Project Folder)", QDir::homePath());
+    if (location.isEmpty())
+        return;
+    if (define_new_project)
+        define_new_project->deleteLater();
+    define_new_project = new ProjectInfoDialog(location, this);
+    define_new_project->show();
+}
+
+void MainWindow::_open_scaffolded_project() {
+    if (!define_new_project)
+        return;
+    QString folder = define_new_project->target_folder();
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    const QString name = folder.mid(folder.lastIndexOf('/') + 1);
+    if (folder.isEmpty() || name.isEmpty())
+        return;
+    auto open = [this, folder, name] {
+        project_path = folder;
+        project_name = name;
+        project_src_path = folder + "/src/" + name;
+        oop_file_path = folder + "/" + name + ".oop";
+        new_project();
+        file_dock->navigate_to_path(folder);
+    };
+    if (sub_window) {
+        // the paths take effect once the open project is gone; a refused close abandons the request
+        if (!sub_window->close())
+            return;
+        auto retry = std::make_shared<std::function<void()>>();
+        *retry = [this, open, retry] {
+            if (sub_window)
+                QTimer::singleShot(100, this, *retry);
+            else
+                open();
+        };
+        QTimer::singleShot(100, this, *retry);
+        return;
+    }
+    open();
+}
 
 QString MainWindow::about_text() {
     auto row = [](const QString& label, const QString& value, bool link) {
@@ -202,7 +248,7 @@ void MainWindow::reciver(const BusMessage& m) {
     } else if (m.channel == QLatin1String("Canvas") && m.command == QLatin1String("undo")) {
         do_undo();
     } else if (m.channel == QLatin1String("ProjectInfoDialog") && m.command == QLatin1String("project open")) {
-        // handled once the scaffolding dialog exists
+        _open_scaffolded_project();
     } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
         const QVariantList args = m.payload.toList();
         const QString path = args.isEmpty() ? m.payload.toString() : args.front().toString();
