@@ -103,7 +103,8 @@ void TestProjectInfoDialog::formShowsItsFieldsInOrder() {
         fields << form->itemAt(row, QFormLayout::FieldRole)->widget();
     }
     QCOMPARE(labels, QStringList({"Project Name:", "Author:", "Description:", "License:"}));
-    QCOMPARE(fields, QList<QWidget*>({d.project_name_input, d.author_input, d.description_input, d.license_input}));
+    QCOMPARE(fields,
+             QList<QWidget*>({d.project_name_input, d.author_input, d.description_input, d.license_input}));
     QCOMPARE(d.project_name_input->placeholderText(), QString("my_project"));
     QCOMPARE(d.author_input->placeholderText(), QString("Your Name"));
     QCOMPARE(d.description_input->placeholderText(), QString("Short description of the project..."));
@@ -118,6 +119,7 @@ void TestProjectInfoDialog::formShowsItsFieldsInOrder() {
 void TestProjectInfoDialog::packageNameRule_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("valid");
+    // clang-format off
     QTest::newRow("underscore start") << "_x1" << true;
     QTest::newRow("mixed case") << "Alpha_2" << true;
     QTest::newRow("lone underscore") << "_" << true;
@@ -133,6 +135,7 @@ void TestProjectInfoDialog::packageNameRule_data() {
     // Keywords fit the character rule but can never be imported.
     QTest::newRow("keyword") << "class" << false;
     QTest::newRow("constant keyword") << "None" << false;
+    // clang-format on
 }
 
 void TestProjectInfoDialog::packageNameRule() {
@@ -149,6 +152,7 @@ void TestProjectInfoDialog::validationStopsAtFirstFailure_data() {
     QTest::addColumn<QString>("text");
     const QString no_name = "Please enter the project name.";
     const QString no_author = "Please enter the author name.";
+    // clang-format off
     QTest::newRow("empty name") << "" << "Ada" << "" << "Missing Info" << no_name;
     QTest::newRow("blank name before missing author") << "   " << "" << "" << "Missing Info" << no_name;
     QTest::newRow("invalid name") << "1abc" << "Ada" << "" << "Invalid Name" << invalid_name_text;
@@ -160,6 +164,7 @@ void TestProjectInfoDialog::validationStopsAtFirstFailure_data() {
     QTest::newRow("folder holds a file") << "demo" << "Ada" << "file.txt" << "Folder Not Empty" << "";
     QTest::newRow("folder holds a hidden file") << "demo" << "Ada" << ".keep" << "Folder Not Empty" << "";
     QTest::newRow("folder holds a folder") << "demo" << "Ada" << "sub/" << "Folder Not Empty" << "";
+    // clang-format on
 }
 
 void TestProjectInfoDialog::validationStopsAtFirstFailure() {
@@ -205,9 +210,11 @@ void TestProjectInfoDialog::validationStopsAtFirstFailure() {
 void TestProjectInfoDialog::createsProjectAndAnnouncesItOnce_data() {
     QTest::addColumn<bool>("folder_exists");
     QTest::addColumn<bool>("trailing_slash");
+    // clang-format off
     QTest::newRow("new folder") << false << false;
     QTest::newRow("existing empty folder") << true << false;
     QTest::newRow("location with trailing slash") << false << true;
+    // clang-format on
 }
 
 void TestProjectInfoDialog::createsProjectAndAnnouncesItOnce() {
@@ -248,7 +255,7 @@ void TestProjectInfoDialog::createsProjectAndAnnouncesItOnce() {
     // (no temporary files left behind by the atomic writes).
     const QString golden = QUORVIN_TEST_DATA "/scaffold/basic/expected";
     QStringList expected = tree(golden);
-    expected << "assets/" << "assets/icons/" << "assets/images/";
+    expected += QStringList{"assets/", "assets/icons/", "assets/images/"};
     expected.sort();
     QCOMPARE(tree(folder), expected);
     const QByteArray year = QByteArray::number(QDate::currentDate().year());
