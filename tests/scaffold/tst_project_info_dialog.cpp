@@ -72,6 +72,7 @@ private slots:
     void createsProjectAndAnnouncesItOnce_data();
     void createsProjectAndAnnouncesItOnce();
     void folderThatCannotBeCreatedWarnsAndStaysOpen();
+    void fileThatCannotBeWrittenIsRolledBack_data();
     void fileThatCannotBeWrittenIsRolledBack();
     void senderDropsOtherCommands();
 
@@ -292,11 +293,20 @@ void TestProjectInfoDialog::folderThatCannotBeCreatedWarnsAndStaysOpen() {
     QVERIFY(d->project_folder().isEmpty());
 }
 
+void TestProjectInfoDialog::fileThatCannotBeWrittenIsRolledBack_data() {
+    QTest::addColumn<bool>("folder_exists");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("existing empty folder") << true;
+}
+
 void TestProjectInfoDialog::fileThatCannotBeWrittenIsRolledBack() {
+    QFETCH(bool, folder_exists);
     QTemporaryDir location;
     // 252 characters make a valid folder name, but "<name>.oop" exceeds the file
     // system's 255 bytes: the eighth file fails after seven were written.
     const QString long_name = QString(252, u'a');
+    if (folder_exists)
+        QVERIFY(QDir().mkpath(location.path() + "/" + long_name));
 
     ScriptedDialogs boxes;
     BusRecorder bus;
@@ -312,8 +322,8 @@ void TestProjectInfoDialog::fileThatCannotBeWrittenIsRolledBack() {
     QVERIFY(bus.messages.isEmpty());
     QVERIFY(d->isVisible());
     // Everything this attempt made is gone, so a corrected name is not refused as
-    // "Folder Not Empty".
-    QCOMPARE(tree(location.path()), QStringList());
+    // "Folder Not Empty"; a folder that was there before stays.
+    QCOMPARE(tree(location.path()), folder_exists ? QStringList{long_name + "/"} : QStringList());
 
     boxes.clear();
     d->project_name_input->setText("short");
