@@ -55,7 +55,9 @@ ProjectInfoDialog::ProjectInfoDialog(const QString& location, QWidget* parent)
     connect(create_btn, &QPushButton::clicked, this, &ProjectInfoDialog::create_project);
 }
 
-QString ProjectInfoDialog::project_folder() const { return created_ ? target_folder_ : QString(); }
+QString ProjectInfoDialog::project_folder() const {
+    return created_ ? target_folder_ : QString();
+}
 
 QString ProjectInfoDialog::source_folder() const {
     return created_ ? target_folder_ + "/src/" + project_name_ : QString();
@@ -75,12 +77,14 @@ bool ProjectInfoDialog::_is_valid_package_name(const QString& text) {
             return false;
     }
     // A keyword passes the character rule but could never be imported as a package.
+    // clang-format off
     static const QStringList keywords = {
         "False", "None",   "True",    "and",      "as",       "assert", "async",  "await",
         "break", "class",  "continue", "def",     "del",      "elif",   "else",   "except",
         "finally", "for",  "from",    "global",   "if",       "import", "in",     "is",
         "lambda", "nonlocal", "not",  "or",       "pass",     "raise",  "return", "try",
         "while", "with",   "yield"};
+    // clang-format on
     return !keywords.contains(text);
 }
 

@@ -1,6 +1,8 @@
 #include "scaffold/ProjectTemplates.h"
 
-QStringList ProjectTemplates::license_choices() { return {"MIT", "Apache 2.0", "GPL v3", "BSD 3-Clause"}; }
+QStringList ProjectTemplates::license_choices() {
+    return {"MIT", "Apache 2.0", "GPL v3", "BSD 3-Clause"};
+}
 
 QStringList ProjectTemplates::folders(const QString& name) {
     return {"src/" + name, "tests", "docs", "assets", "assets/icons", "assets/images"};
@@ -23,7 +25,8 @@ std::vector<ProjectTemplates::File> ProjectTemplates::files(const ProjectInfo& i
 }
 
 QString ProjectTemplates::readme(const QString& name, const QString& description, const QString& license) {
-    const QString text = description.isEmpty() ? QStringLiteral("A short description of the project.") : description;
+    const QString text =
+        description.isEmpty() ? QStringLiteral("A short description of the project.") : description;
     return QStringLiteral("# %1\n"
                           "\n"
                           "%2\n"
@@ -81,6 +84,7 @@ QString ProjectTemplates::readme(const QString& name, const QString& description
 
 QString ProjectTemplates::license_text(const QString& choice, const QString& author, int year) {
     const QString y = QString::number(year);
+    // clang-format off
     if (choice == QLatin1String("MIT"))
         return "MIT License\n"
                "\n"
@@ -109,6 +113,7 @@ QString ProjectTemplates::license_text(const QString& choice, const QString& aut
                "Copyright (c) " + y + ", " + author + "\n"
                "All rights reserved.\n"
                "...\n";
+    // clang-format on
     return QStringLiteral("No license selected.\n");
 }
 
@@ -183,7 +188,9 @@ QString ProjectTemplates::pyproject(const QString& name, const QString& descript
         .arg(name, toml_safe(description), toml_safe(author));
 }
 
-QString ProjectTemplates::requirements() { return QStringLiteral("# Add dependencies here\n"); }
+QString ProjectTemplates::requirements() {
+    return QStringLiteral("# Add dependencies here\n");
+}
 
 QString ProjectTemplates::package_init(const QString& name) {
     return "\"\"\"\n" + name + "\n\"\"\"\n\n__version__ = \"0.1.0\"\n";

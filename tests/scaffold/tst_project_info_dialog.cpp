@@ -72,6 +72,7 @@ private slots:
     void createsProjectAndAnnouncesItOnce_data();
     void createsProjectAndAnnouncesItOnce();
     void folderThatCannotBeCreatedWarnsAndStaysOpen();
+    void fileThatCannotBeWrittenIsRolledBack_data();
     void fileThatCannotBeWrittenIsRolledBack();
     void senderDropsOtherCommands();
 
@@ -103,7 +104,8 @@ void TestProjectInfoDialog::formShowsItsFieldsInOrder() {
         fields << form->itemAt(row, QFormLayout::FieldRole)->widget();
     }
     QCOMPARE(labels, QStringList({"Project Name:", "Author:", "Description:", "License:"}));
-    QCOMPARE(fields, QList<QWidget*>({d.project_name_input, d.author_input, d.description_input, d.license_input}));
+    QCOMPARE(fields,
+             QList<QWidget*>({d.project_name_input, d.author_input, d.description_input, d.license_input}));
     QCOMPARE(d.project_name_input->placeholderText(), QString("my_project"));
     QCOMPARE(d.author_input->placeholderText(), QString("Your Name"));
     QCOMPARE(d.description_input->placeholderText(), QString("Short description of the project..."));
@@ -118,6 +120,7 @@ void TestProjectInfoDialog::formShowsItsFieldsInOrder() {
 void TestProjectInfoDialog::packageNameRule_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("valid");
+    // clang-format off
     QTest::newRow("underscore start") << "_x1" << true;
     QTest::newRow("mixed case") << "Alpha_2" << true;
     QTest::newRow("lone underscore") << "_" << true;
@@ -133,6 +136,7 @@ void TestProjectInfoDialog::packageNameRule_data() {
     // Keywords fit the character rule but can never be imported.
     QTest::newRow("keyword") << "class" << false;
     QTest::newRow("constant keyword") << "None" << false;
+    // clang-format on
 }
 
 void TestProjectInfoDialog::packageNameRule() {
@@ -149,6 +153,7 @@ void TestProjectInfoDialog::validationStopsAtFirstFailure_data() {
     QTest::addColumn<QString>("text");
     const QString no_name = "Please enter the project name.";
     const QString no_author = "Please enter the author name.";
+    // clang-format off
     QTest::newRow("empty name") << "" << "Ada" << "" << "Missing Info" << no_name;
     QTest::newRow("blank name before missing author") << "   " << "" << "" << "Missing Info" << no_name;
     QTest::newRow("invalid name") << "1abc" << "Ada" << "" << "Invalid Name" << invalid_name_text;
@@ -160,6 +165,7 @@ void TestProjectInfoDialog::validationStopsAtFirstFailure_data() {
     QTest::newRow("folder holds a file") << "demo" << "Ada" << "file.txt" << "Folder Not Empty" << "";
     QTest::newRow("folder holds a hidden file") << "demo" << "Ada" << ".keep" << "Folder Not Empty" << "";
     QTest::newRow("folder holds a folder") << "demo" << "Ada" << "sub/" << "Folder Not Empty" << "";
+    // clang-format on
 }
 
 void TestProjectInfoDialog::validationStopsAtFirstFailure() {
@@ -205,9 +211,11 @@ void TestProjectInfoDialog::validationStopsAtFirstFailure() {
 void TestProjectInfoDialog::createsProjectAndAnnouncesItOnce_data() {
     QTest::addColumn<bool>("folder_exists");
     QTest::addColumn<bool>("trailing_slash");
+    // clang-format off
     QTest::newRow("new folder") << false << false;
     QTest::newRow("existing empty folder") << true << false;
     QTest::newRow("location with trailing slash") << false << true;
+    // clang-format on
 }
 
 void TestProjectInfoDialog::createsProjectAndAnnouncesItOnce() {
@@ -248,7 +256,7 @@ void TestProjectInfoDialog::createsProjectAndAnnouncesItOnce() {
     // (no temporary files left behind by the atomic writes).
     const QString golden = QUORVIN_TEST_DATA "/scaffold/basic/expected";
     QStringList expected = tree(golden);
-    expected << "assets/" << "assets/icons/" << "assets/images/";
+    expected += QStringList{"assets/", "assets/icons/", "assets/images/"};
     expected.sort();
     QCOMPARE(tree(folder), expected);
     const QByteArray year = QByteArray::number(QDate::currentDate().year());
@@ -285,11 +293,20 @@ void TestProjectInfoDialog::folderThatCannotBeCreatedWarnsAndStaysOpen() {
     QVERIFY(d->project_folder().isEmpty());
 }
 
+void TestProjectInfoDialog::fileThatCannotBeWrittenIsRolledBack_data() {
+    QTest::addColumn<bool>("folder_exists");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("existing empty folder") << true;
+}
+
 void TestProjectInfoDialog::fileThatCannotBeWrittenIsRolledBack() {
+    QFETCH(bool, folder_exists);
     QTemporaryDir location;
     // 252 characters make a valid folder name, but "<name>.oop" exceeds the file
     // system's 255 bytes: the eighth file fails after seven were written.
     const QString long_name = QString(252, u'a');
+    if (folder_exists)
+        QVERIFY(QDir().mkpath(location.path() + "/" + long_name));
 
     ScriptedDialogs boxes;
     BusRecorder bus;
@@ -305,8 +322,8 @@ void TestProjectInfoDialog::fileThatCannotBeWrittenIsRolledBack() {
     QVERIFY(bus.messages.isEmpty());
     QVERIFY(d->isVisible());
     // Everything this attempt made is gone, so a corrected name is not refused as
-    // "Folder Not Empty".
-    QCOMPARE(tree(location.path()), QStringList());
+    // "Folder Not Empty"; a folder that was there before stays.
+    QCOMPARE(tree(location.path()), folder_exists ? QStringList{long_name + "/"} : QStringList());
 
     boxes.clear();
     d->project_name_input->setText("short");

@@ -19,8 +19,8 @@ ProjectInfo read_case(const QString& case_dir) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    return {o["name"].toString(), o["author"].toString(), o["description"].toString(), o["license"].toString(),
-            o["year"].toInt()};
+    return {o["name"].toString(), o["author"].toString(), o["description"].toString(),
+            o["license"].toString(), o["year"].toInt()};
 }
 
 QStringList case_dirs() {
@@ -38,7 +38,8 @@ QString line_diff(const QByteArray& expected, const QByteArray& actual) {
     while (head < e.size() && head < a.size() && e[head] == a[head])
         ++head;
     qsizetype tail = 0;
-    while (tail < e.size() - head && tail < a.size() - head && e[e.size() - 1 - tail] == a[a.size() - 1 - tail])
+    while (tail < e.size() - head && tail < a.size() - head &&
+           e[e.size() - 1 - tail] == a[a.size() - 1 - tail])
         ++tail;
     QString out = QString("@@ line %1 @@\n").arg(head + 1);
     for (qsizetype i = head; i < e.size() - tail; ++i)
@@ -134,12 +135,14 @@ void TestProjectTemplates::pyprojectStaysValidToml_data() {
     QTest::addColumn<QString>("author");
     QTest::addColumn<QString>("read_description"); // what a TOML reader must see
     QTest::addColumn<QString>("read_author");
+    // clang-format off
     QTest::newRow("plain") << "A tool." << "Ada" << "A tool." << "Ada";
     QTest::newRow("quotes and breaks") << "one\n\"two\"\r\nthree" << "Jo \"JJ\"" << "one 'two' three"
                                        << "Jo 'JJ'";
     QTest::newRow("backslashes") << "C:\\tools\\new" << "Dom\\Admin" << "C:\\tools\\new" << "Dom\\Admin";
     QTest::newRow("control characters") << QString("bell\x07here\ttab") << "x" << "bell here\ttab" << "x";
     QTest::newRow("non-ASCII") << "Über café ✅" << "Zoë" << "Über café ✅" << "Zoë";
+    // clang-format on
 }
 
 void TestProjectTemplates::pyprojectStaysValidToml() {
@@ -152,9 +155,10 @@ void TestProjectTemplates::pyprojectStaysValidToml() {
         QSKIP("python3 is not installed");
 
     QProcess p;
-    p.start(python, {"-c", "import sys, tomllib, json; d = tomllib.loads(sys.stdin.buffer.read().decode('utf-8'))"
-                           "['project']; sys.stdout.buffer.write(json.dumps([d['description'], "
-                           "d['authors'][0]['name']]).encode('utf-8'))"});
+    p.start(python,
+            {"-c", "import sys, tomllib, json; d = tomllib.loads(sys.stdin.buffer.read().decode('utf-8'))"
+                   "['project']; sys.stdout.buffer.write(json.dumps([d['description'], "
+                   "d['authors'][0]['name']]).encode('utf-8'))"});
     QVERIFY(p.waitForStarted());
     p.write(ProjectTemplates::pyproject("pkg", description, author).toUtf8());
     p.closeWriteChannel();
