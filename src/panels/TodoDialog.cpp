@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -117,7 +118,13 @@ void TodoDialog::adjust_row_height(QTextEdit* field) {
     const int row = _row_of(field);
     if (row < 0)
         return;
-    const int height = std::max(ROW_HEIGHT, int(std::ceil(field->document()->size().height())) + 12);
+    // Lay the text out at the field's own width now: on a resize the field wraps its
+    // text only after event filters have run.
+    QTextDocument* doc = field->document();
+    const int width = field->width() - 2 * field->frameWidth();
+    if (width > 0 && !qFuzzyCompare(doc->textWidth(), qreal(width)))
+        doc->setTextWidth(width);
+    const int height = std::max(ROW_HEIGHT, int(std::ceil(doc->size().height())) + 12);
     if (table->rowHeight(row) != height)
         table->setRowHeight(row, height);
     if (field->height() != height)

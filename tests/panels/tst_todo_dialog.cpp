@@ -128,11 +128,15 @@ void TestTodoDialog::comboColourFollowsValue() {
 }
 
 void TestTodoDialog::rowGrowsWithItsTaskAfterRowsAboveAreDeleted() {
-    TodoDialog d({{"first", "LOW", "Open"}, {"second", "LOW", "Open"}, {"third", "LOW", "Open"}});
+    // The first task wraps in a narrow field but fits one line of the shown table.
+    TodoDialog d({{"Add a discount rule for loyal customers", "LOW", "Open"},
+                  {"second", "LOW", "Open"},
+                  {"third", "LOW", "Open"}});
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     const int single = d.table->rowHeight(2);
     QVERIFY(single >= TodoDialog::ROW_HEIGHT);
+    QCOMPARE(d.table->rowHeight(0), single);
 
     task_field(d, 2)->setPlainText("one\ntwo\nthree\nfour\nfive");
     const int five_lines = d.table->rowHeight(2);
