@@ -26,7 +26,9 @@ const char* const SCROLL_STYLE =
 
 const char* const READ_ONLY_TITLE_STYLE = "QLineEdit { background-color: #f5f5f5; color: #333; }";
 
-bool is_module_kind(const QString& kind) { return kind == "Module" || kind == "Test Module"; }
+bool is_module_kind(const QString& kind) {
+    return kind == "Module" || kind == "Test Module";
+}
 
 QIcon icon_or_null(const QString& name) {
     const QString path = AppPaths::image(name);
@@ -145,10 +147,10 @@ QWidget* InspectorDock::_build_general_tab() {
     comment_edit->setMaximumHeight(100);
     connect(comment_edit, &QPlainTextEdit::textChanged, this, &InspectorDock::on_comment_changed);
 
-    green_flag_btn = _make_flag_button("Green Flag (Toggle)", "g_flag.png", QString::fromUtf8("✅"), "#4CAF50",
-                                       "#388E3C");
-    red_flag_btn = _make_flag_button("Red Flag (Toggle)", "r_flag.png", QString::fromUtf8("🚫"), "#f44336",
-                                     "#c62828");
+    green_flag_btn =
+        _make_flag_button("Green Flag (Toggle)", "g_flag.png", QString::fromUtf8("✅"), "#4CAF50", "#388E3C");
+    red_flag_btn =
+        _make_flag_button("Red Flag (Toggle)", "r_flag.png", QString::fromUtf8("🚫"), "#f44336", "#c62828");
     connect(green_flag_btn, &QPushButton::toggled, this, &InspectorDock::on_green_flag_toggled);
     connect(red_flag_btn, &QPushButton::toggled, this, &InspectorDock::on_red_flag_toggled);
     auto* flags = new QHBoxLayout;
@@ -179,8 +181,9 @@ QWidget* InspectorDock::_build_document_tab() {
     return page;
 }
 
-QPushButton* InspectorDock::_make_flag_button(const QString& tooltip, const QString& icon, const QString& fallback,
-                                              const QString& checked_bg, const QString& checked_border) {
+QPushButton* InspectorDock::_make_flag_button(const QString& tooltip, const QString& icon,
+                                              const QString& fallback, const QString& checked_bg,
+                                              const QString& checked_border) {
     auto* b = new QPushButton;
     b->setCheckable(true);
     b->setFixedSize(30, 30);
@@ -224,8 +227,9 @@ void InspectorDock::_update_action_buttons() {
 }
 
 void InspectorDock::enable_item_dock(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{author_edit, revision_edit, title_edit, tag_edit, comment_edit,
-                                                      docstring_edit, green_flag_btn, red_flag_btn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{author_edit, revision_edit, title_edit, tag_edit, comment_edit,
+                                         docstring_edit, green_flag_btn, red_flag_btn})
         w->setEnabled(enabled);
     if (enabled)
         _set_title_editable(false);
@@ -381,4 +385,6 @@ void InspectorDock::reciver(const BusMessage& m) {
     }
 }
 
-void InspectorDock::sender(const QVariant& payload) { get_bus().send("InspectorDock", "refresh_item_data", payload); }
+void InspectorDock::sender(const QVariant& payload) {
+    get_bus().send("InspectorDock", "refresh_item_data", payload);
+}

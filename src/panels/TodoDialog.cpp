@@ -82,8 +82,8 @@ QComboBox* TodoDialog::_make_combo(const QStringList& values, const QString& cur
 }
 
 void TodoDialog::_color_combo(QComboBox* combo) {
-    combo->setStyleSheet(
-        QString("QComboBox { color: %1; font-weight: bold; }").arg(TodoEntries::color_of(combo->currentText()).name()));
+    combo->setStyleSheet(QString("QComboBox { color: %1; font-weight: bold; }")
+                             .arg(TodoEntries::color_of(combo->currentText()).name()));
 }
 
 void TodoDialog::add_row(const QString& task, const QString& priority, const QString& status) {
@@ -101,7 +101,8 @@ void TodoDialog::add_row(const QString& task, const QString& priority, const QSt
     field->installEventFilter(this);
     connect(field, &QTextEdit::textChanged, this, [this, field] { adjust_row_height(field); });
     table->setCellWidget(row, 0, field);
-    table->setCellWidget(row, 1, _make_combo(TodoEntries::priorities(), TodoEntries::display_priority(priority)));
+    table->setCellWidget(row, 1,
+                         _make_combo(TodoEntries::priorities(), TodoEntries::display_priority(priority)));
     table->setCellWidget(row, 2, _make_combo(TodoEntries::statuses(), TodoEntries::display_status(status)));
     adjust_row_height(field);
 }
@@ -162,7 +163,8 @@ TodoEntries::List TodoDialog::get_data_from_table() const {
         auto* field = qobject_cast<QTextEdit*>(table->cellWidget(r, 0));
         auto* priority = qobject_cast<QComboBox*>(table->cellWidget(r, 1));
         auto* status = qobject_cast<QComboBox*>(table->cellWidget(r, 2));
-        out.append({field ? field->toPlainText() : QString(), priority ? priority->currentText() : QString("LOW"),
+        out.append({field ? field->toPlainText() : QString(),
+                    priority ? priority->currentText() : QString("LOW"),
                     status ? status->currentText() : QString("Open")});
     }
     return out;
@@ -175,8 +177,9 @@ void TodoDialog::apply_changes() {
     if (owner_ && owner_->current_item_id() == item_id_ && !item_id_.isEmpty())
         owner_->set_todo_list(todo_list);
     if (!item_id_.isEmpty())
-        get_bus().send("InspectorDock", "refresh_item_data",
-                       QVariantList{item_id_, QVariantMap{{"todo_list", TodoEntries::to_variant(todo_list)}}});
+        get_bus().send(
+            "InspectorDock", "refresh_item_data",
+            QVariantList{item_id_, QVariantMap{{"todo_list", TodoEntries::to_variant(todo_list)}}});
     dialogs().information(this, "Success", "Todo list saved to item!");
 }
 
@@ -200,9 +203,9 @@ void TodoDialog::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    const auto answer = dialogs().question(this, "Unsaved Changes", "Save changes before closing?",
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           QMessageBox::Cancel);
+    const auto answer =
+        dialogs().question(this, "Unsaved Changes", "Save changes before closing?",
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
         event->ignore();
         return;

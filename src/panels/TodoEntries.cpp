@@ -35,14 +35,17 @@ QString TodoEntries::_text_of(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return "None";
     switch (value.typeId()) {
-    case QMetaType::QString: return value.toString();
-    case QMetaType::Bool: return value.toBool() ? "True" : "False";
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? "True" : "False";
     case QMetaType::QVariantList:
     case QMetaType::QStringList:
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
         return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-    default: return value.toString();
+    default:
+        return value.toString();
     }
 }
 

@@ -72,11 +72,21 @@ void TestInspectorDock::loadShowsRecordAndTitleRuleFollowsKind_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<bool>("editable");
     QTest::addColumn<QString>("background");
-    QTest::newRow("module") << "Module" << "shop" << "shop" << true << "#b35049";
-    QTest::newRow("test module") << "Test Module" << "test_shop" << "test_shop" << true << "#823b35";
-    QTest::newRow("class") << "Class" << "Cart" << "Cart" << false << "#6495ed";
-    QTest::newRow("method") << "Method" << "add" << "add" << false << "#388e3c";
-    QTest::newRow("module without title") << "Module" << "" << "N/A" << false << "#b35049";
+    QTest::newRow("module") << "Module"
+                            << "shop"
+                            << "shop" << true << "#b35049";
+    QTest::newRow("test module") << "Test Module"
+                                 << "test_shop"
+                                 << "test_shop" << true << "#823b35";
+    QTest::newRow("class") << "Class"
+                           << "Cart"
+                           << "Cart" << false << "#6495ed";
+    QTest::newRow("method") << "Method"
+                            << "add"
+                            << "add" << false << "#388e3c";
+    QTest::newRow("module without title") << "Module"
+                                          << ""
+                                          << "N/A" << false << "#b35049";
 }
 
 void TestInspectorDock::loadShowsRecordAndTitleRuleFollowsKind() {
@@ -280,7 +290,8 @@ void TestInspectorDock::plainTextTodoEntriesAreCountedAsTasks() {
     r["todo_list"] = QVariantList{"rename", QVariantList{"split", "medium"}, "None"};
     dock.load_item_data_to_dock(r);
     QCOMPARE(dock.todo_btn->text(), QString("ToDo List (3)"));
-    const TodoEntries::List expected{{"rename", "LOW", "Open"}, {"split", "medium", "Open"}, {"", "LOW", "Open"}};
+    const TodoEntries::List expected{
+        {"rename", "LOW", "Open"}, {"split", "medium", "Open"}, {"", "LOW", "Open"}};
     QCOMPARE(dock.todo_list, expected);
 
     r["todo_list"] = "not a list";

@@ -14,11 +14,15 @@
 Q_DECLARE_METATYPE(TodoEntries::List)
 
 namespace {
-QTextEdit* task_field(TodoDialog& d, int row) { return qobject_cast<QTextEdit*>(d.table->cellWidget(row, 0)); }
+QTextEdit* task_field(TodoDialog& d, int row) {
+    return qobject_cast<QTextEdit*>(d.table->cellWidget(row, 0));
+}
 QComboBox* combo(TodoDialog& d, int row, int column) {
     return qobject_cast<QComboBox*>(d.table->cellWidget(row, column));
 }
-QPushButton* button(TodoDialog& d, const char* name) { return d.findChild<QPushButton*>(name); }
+QPushButton* button(TodoDialog& d, const char* name) {
+    return d.findChild<QPushButton*>(name);
+}
 
 struct RefreshSpy {
     QObject owner;
@@ -66,15 +70,17 @@ void TestTodoDialog::malformedEntriesAreNormalised_data() {
     QTest::newRow("empty list") << QVariant(QVariantList{}) << blank;
     QTest::newRow("task only") << QVariant(QVariantList{"t"}) << QStringList{"t", "LOW", "Open"};
     QTest::newRow("pair") << QVariant(QStringList{"t", "HIGH"}) << QStringList{"t", "HIGH", "Open"};
-    QTest::newRow("task None") << QVariant(QVariantList{"None", "HIGH", "Done"}) << QStringList{"", "HIGH", "Done"};
+    QTest::newRow("task None") << QVariant(QVariantList{"None", "HIGH", "Done"})
+                               << QStringList{"", "HIGH", "Done"};
     QTest::newRow("all false") << QVariant(QVariantList{false, false, false}) << blank;
     QTest::newRow("all null") << QVariant(QVariantList{QVariant(), QVariant(), QVariant()}) << blank;
     QTest::newRow("empty texts") << QVariant(QVariantList{"", "", ""}) << blank;
     QTest::newRow("kept as written") << QVariant(QVariantList{"t", "medium", "done"})
                                      << QStringList{"t", "medium", "done"};
-    QTest::newRow("extra cells dropped") << QVariant(QVariantList{"t", "LOW", "Done", "x"})
-                                         << QStringList{"t", "LOW", "Done"};
-    QTest::newRow("non-text cells") << QVariant(QVariantList{3, true, 1.5}) << QStringList{"3", "True", "1.5"};
+    QTest::newRow("extra cells dropped")
+        << QVariant(QVariantList{"t", "LOW", "Done", "x"}) << QStringList{"t", "LOW", "Done"};
+    QTest::newRow("non-text cells") << QVariant(QVariantList{3, true, 1.5})
+                                    << QStringList{"3", "True", "1.5"};
     QTest::newRow("multi-line task") << QVariant(QVariantList{"a\nb", "LOW", "Open"})
                                      << QStringList{"a\nb", "LOW", "Open"};
 }
@@ -90,10 +96,22 @@ void TestTodoDialog::tableShowsOnlyKnownValues_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("shown_priority");
     QTest::addColumn<QString>("shown_status");
-    QTest::newRow("known") << "MEDIUM" << "On Hold" << "MEDIUM" << "On Hold";
-    QTest::newRow("lower-case priority") << "high" << "Done" << "HIGH" << "Done";
-    QTest::newRow("status in other case") << "LOW" << "in progress" << "LOW" << "Open";
-    QTest::newRow("unknown values") << "urgent" << "closed" << "LOW" << "Open";
+    QTest::newRow("known") << "MEDIUM"
+                           << "On Hold"
+                           << "MEDIUM"
+                           << "On Hold";
+    QTest::newRow("lower-case priority") << "high"
+                                         << "Done"
+                                         << "HIGH"
+                                         << "Done";
+    QTest::newRow("status in other case") << "LOW"
+                                          << "in progress"
+                                          << "LOW"
+                                          << "Open";
+    QTest::newRow("unknown values") << "urgent"
+                                    << "closed"
+                                    << "LOW"
+                                    << "Open";
 }
 
 void TestTodoDialog::tableShowsOnlyKnownValues() {
@@ -165,7 +183,8 @@ void TestTodoDialog::addTaskAppendsFocusedDefaultRow() {
     QCOMPARE(d.table->rowCount(), 2);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(task_field(d, 1)));
     QTest::keyClicks(task_field(d, 1), "new task");
-    QCOMPARE(d.get_data_from_table(), (TodoEntries::List{{"old", "HIGH", "Done"}, {"new task", "LOW", "Open"}}));
+    QCOMPARE(d.get_data_from_table(),
+             (TodoEntries::List{{"old", "HIGH", "Done"}, {"new task", "LOW", "Open"}}));
 }
 
 void TestTodoDialog::applyWritesDockListAndSendsToItem() {
@@ -185,9 +204,9 @@ void TestTodoDialog::applyWritesDockListAndSendsToItem() {
     QCOMPARE(dock.todo_btn->text(), QString("ToDo List (2)"));
     QVERIFY(!d.changes_made);
     QCOMPARE(spy.payloads.size(), 1);
-    const QVariant message =
-        QVariantList{"c0ffee", QVariantMap{{"todo_list", QVariantList{QVariantList{"rename", "LOW", "Open"},
-                                                                       QVariantList{"split\nin two", "MEDIUM", "Open"}}}}};
+    const QVariant message = QVariantList{
+        "c0ffee", QVariantMap{{"todo_list", QVariantList{QVariantList{"rename", "LOW", "Open"},
+                                                         QVariantList{"split\nin two", "MEDIUM", "Open"}}}}};
     QCOMPARE(spy.payloads.front(), message);
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.last().kind, QString("information"));
@@ -206,15 +225,21 @@ void TestTodoDialog::closingAsksOnlyAfterAddTask_data() {
     const QString save = "Save changes before closing?";
     QTest::newRow("Close, only texts edited") << "button" << false << 0 << "" << false << false;
     QTest::newRow("Escape, only texts edited") << "escape" << false << 0 << "" << false << false;
-    QTest::newRow("Close after add, Yes") << "button" << true << int(QMessageBox::Yes) << discard << false << false;
-    QTest::newRow("Close after add, No") << "button" << true << int(QMessageBox::No) << discard << true << false;
-    QTest::newRow("Escape after add, Yes") << "escape" << true << int(QMessageBox::Yes) << discard << false << false;
-    QTest::newRow("Escape after add, No") << "escape" << true << int(QMessageBox::No) << discard << true << false;
+    QTest::newRow("Close after add, Yes")
+        << "button" << true << int(QMessageBox::Yes) << discard << false << false;
+    QTest::newRow("Close after add, No")
+        << "button" << true << int(QMessageBox::No) << discard << true << false;
+    QTest::newRow("Escape after add, Yes")
+        << "escape" << true << int(QMessageBox::Yes) << discard << false << false;
+    QTest::newRow("Escape after add, No")
+        << "escape" << true << int(QMessageBox::No) << discard << true << false;
     QTest::newRow("window, only texts edited") << "window" << false << 0 << "" << false << false;
-    QTest::newRow("window after add, Yes") << "window" << true << int(QMessageBox::Yes) << save << false << true;
-    QTest::newRow("window after add, No") << "window" << true << int(QMessageBox::No) << save << false << false;
-    QTest::newRow("window after add, Cancel") << "window" << true << int(QMessageBox::Cancel) << save << true
-                                              << false;
+    QTest::newRow("window after add, Yes")
+        << "window" << true << int(QMessageBox::Yes) << save << false << true;
+    QTest::newRow("window after add, No")
+        << "window" << true << int(QMessageBox::No) << save << false << false;
+    QTest::newRow("window after add, Cancel")
+        << "window" << true << int(QMessageBox::Cancel) << save << true << false;
 }
 
 void TestTodoDialog::closingAsksOnlyAfterAddTask() {
