@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
@@ -45,7 +46,7 @@ void TestMainWindow::frameHasTitleToolbarsAndDocks() {
     QCOMPARE(w.dockWidgetArea(w.inspector_dock), Qt::RightDockWidgetArea);
     QCOMPARE(w.file_dock->windowTitle(), QString("File Explorer"));
     QCOMPARE(w.inspector_dock->windowTitle(), QString("Inspector"));
-    QVERIFY(!w.inspector_dock->widget()->isEnabled());
+    QVERIFY(!w.inspector_dock->apply_btn->isEnabled());
     QCOMPARE(w.search_input->placeholderText(), QString("Search Items..."));
     QCOMPARE(w.search_input->width(), 200);
     // twenty item commands, in four groups
