@@ -12,13 +12,10 @@
 using nlohmann::ordered_json;
 
 BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_title)
-    : QGraphicsWidget(parent), item_type(kind), title(item_title) {
+    : QGraphicsObject(parent), item_type(kind), title(item_title) {
     is_foldable = ItemKinds::is_foldable(kind);
     color = ItemKinds::default_background(kind);
     setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
-    setPreferredSize(ROW_WIDTH, ROW_HEIGHT);
-    setMinimumSize(ROW_WIDTH, ROW_HEIGHT);
-    resize(ROW_WIDTH, ROW_HEIGHT);
     setZValue(0);
     left_node = new NodeItem("left", this);
     right_node = new NodeItem("right", this);
@@ -69,6 +66,7 @@ void BaseItem::add_child(BaseItem* child, bool relayout) {
         return;
     children.append(child);
     child->laid_out_y_ = -1;
+    _mark_layout_dirty();
     child->setParentItem(this); // also puts it into this item's scene
     child->setFlag(ItemIsMovable, false);
     // A child constructed with this item as parent entered the scene before it was a
@@ -100,7 +98,10 @@ void BaseItem::remove_child(BaseItem* child) {
         s->update();
 }
 
-void BaseItem::_rebuild_tree() { get_root()->_rebuild_positions(); }
+void BaseItem::_rebuild_tree() {
+    _mark_layout_dirty();
+    get_root()->_rebuild_positions();
+}
 
 QList<BaseItem*> BaseItem::get_all_descendants() const {
     QList<BaseItem*> out;
@@ -133,6 +134,11 @@ void BaseItem::update_path_recursive() {
 
 // ---- layout and folding ----
 
+void BaseItem::_mark_layout_dirty() {
+    for (BaseItem* p = this; p; p = p->parent_base_item())
+        p->layout_dirty_ = true;
+}
+
 qreal BaseItem::_layout_children() {
     qreal y = ROW_HEIGHT + SPACING;
     for (BaseItem* child : children) {
@@ -141,20 +147,23 @@ qreal BaseItem::_layout_children() {
             child->setPos(INDENT, y);
             child->laid_out_y_ = y;
         }
-        const qreal h = child->is_folded ? qreal(ROW_HEIGHT) : child->_layout_children();
+        // a clean subtree keeps its layout: only the path to a change is walked again
+        const qreal h = child->is_folded      ? qreal(ROW_HEIGHT)
+                        : child->layout_dirty_ ? child->_layout_children()
+                                               : child->block_height_;
         y += h + SPACING;
     }
-    return is_folded ? ROW_HEIGHT : (children.isEmpty() ? ROW_HEIGHT : y - SPACING);
+    layout_dirty_ = false;
+    block_height_ = children.isEmpty() ? qreal(ROW_HEIGHT) : y - SPACING;
+    return block_height_;
 }
 
 qreal BaseItem::_rebuild_positions() {
     // A folded item's own block is one row, but its children are laid out when it unfolds.
-    const bool folded = is_folded;
-    is_folded = false;
+    layout_dirty_ = true;
     const qreal h = _layout_children();
-    is_folded = folded;
     update();
-    return folded ? ROW_HEIGHT : h;
+    return is_folded ? ROW_HEIGHT : h;
 }
 
 qreal BaseItem::get_total_height() const {
@@ -169,6 +178,7 @@ bool BaseItem::set_folded_no_layout(bool folded) {
     if (!is_foldable || is_folded == folded)
         return false;
     is_folded = folded;
+    _mark_layout_dirty();
     for (BaseItem* c : children)
         c->setVisible(!folded);
     return true;
@@ -427,7 +437,7 @@ QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) 
         if (auto* new_scene = design_scene())
             new_scene->_register_item(this);
     }
-    return QGraphicsWidget::itemChange(change, value);
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void BaseItem::update_tooltip() { setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title)); }
