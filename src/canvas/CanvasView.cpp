@@ -174,11 +174,13 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::LeftButton && main_scene->is_placing) {
         main_scene->finalize_placement();
+        event->accept();
         return;
     }
     if (connection_mode && event->button() == Qt::LeftButton) {
         if (get_node_at_pos(scene_point)) {
             _connection_press(scene_point);
+            event->accept();
             return;
         }
     }
