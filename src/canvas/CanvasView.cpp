@@ -188,6 +188,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
     viewport()->update();
     if (main_scene->selectedItems().isEmpty())
         sender("click on empty space");
+    event->accept();
 }
 
 void CanvasView::_drop_current_connection() {
