@@ -1,20 +1,39 @@
 #include "canvas/BaseItem.h"
 
+#include "canvas/ColorMap.h"
+#include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/IconCache.h"
+#include "canvas/ItemCode.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionGraphicsItem>
+#include <QTimer>
+
+#include <cmath>
 
 using nlohmann::ordered_json;
 
 BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_title)
     : QGraphicsObject(parent), item_type(kind), title(item_title) {
     is_foldable = ItemKinds::is_foldable(kind);
-    color = ItemKinds::default_background(kind);
+    COLOR_MAP = ColorMap::shared();
+    color = COLOR_MAP->entry(kind).bg;
     setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
     setZValue(0);
     left_node = new NodeItem("left", this);
@@ -23,6 +42,8 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     setFlag(ItemIsSelectable, true);
     setFlag(ItemIsMovable, parent == nullptr);
     setAcceptHoverEvents(true);
+    // dragging snaps in itemChange, which Qt only calls with this flag
+    setFlag(ItemSendsGeometryChanges, true);
 }
 
 BaseItem::~BaseItem() {
@@ -69,6 +90,8 @@ void BaseItem::add_child(BaseItem* child, bool relayout) {
     _mark_layout_dirty();
     child->setParentItem(this); // also puts it into this item's scene
     child->setFlag(ItemIsMovable, false);
+    // under a folded item a new child stays hidden until the item unfolds
+    child->setVisible(!is_folded);
     // A child constructed with this item as parent entered the scene before it was a
     // BaseItem, so the scene has not seen it yet.
     if (DesignScene* s = design_scene()) {
@@ -404,33 +427,419 @@ void BaseItem::sender(const QString& command, const QVariant& payload, const QSt
 
 void BaseItem::sender(const QString& command) { get_bus().send("BaseItem", command); }
 
+namespace {
+// (identifier, code) payloads of the editor and the external-editor watcher
+std::optional<QString> code_for(const BaseItem* item, const QVariant& payload) {
+    if (payload.typeId() != QMetaType::QVariantList && payload.typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    const QVariantList pair = payload.toList();
+    if (pair.size() != 2 || pair[0].toString() != item->item_id())
+        return std::nullopt;
+    return pair[1].toString();
+}
+} // namespace
+
 void BaseItem::reciver(const BusMessage& m) {
     // Only messages that name this item arrive here (the bus routes by identifier).
-    if (m.channel == QLatin1String("InspectorDock") && m.command == QLatin1String("refresh_item_data"))
+    if (m.channel == QLatin1String("InspectorDock") && m.command == QLatin1String("refresh_item_data")) {
         refresh_item_data(m.payload);
+    } else if (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) {
+        if (auto text = code_for(this, m.payload)) {
+            item_code_body(*text);
+            if (DesignScene* s = design_scene())
+                s->find_parent_classes_and_set_modifier();
+        }
+    } else if (m.channel == QLatin1String("DesignScene") && m.command == QLatin1String("external_code_update")) {
+        if (auto text = code_for(this, m.payload))
+            item_code_body(*text);
+    }
+}
+
+// ---- icons, title, tooltip ----
+
+void BaseItem::set_second_icon(const QString& value) {
+    if (value == "lock")
+        second_icon_ = "lock.svg";
+    else if (value == "suppress")
+        second_icon_ = "suppress.svg";
+    else
+        second_icon_.clear();
+    update();
+}
+
+void BaseItem::set_third_icon(const QString& value) {
+    if (value == "private" || value == "protect" || value == "parent") {
+        item_modifire = value;
+        third_icon_ = value + ".svg";
+        third_icon_visible_ = true;
+    } else {
+        item_modifire.clear();
+        third_icon_.clear();
+        third_icon_visible_ = false;
+    }
+    update();
+}
+
+void BaseItem::item_title_and_modifire_refresh(const QString& new_code) {
+    if (!ItemKinds::is_root(item_type) && item_type != "Entry Point") {
+        const std::optional<QString> name = ItemCode::name(new_code, item_type);
+        if (name && !name->isEmpty()) {
+            title = *name;
+            const QString t = title.trimmed();
+            if (t.startsWith("__") && t.endsWith("__"))
+                set_third_icon("");
+            else if (t.startsWith("__"))
+                set_third_icon("private");
+            else if (t.startsWith("_"))
+                set_third_icon("protect");
+            else
+                set_third_icon("");
+        }
+    }
+    update();
+}
+
+namespace {
+const QString SEP = QStringLiteral("----------------------------------------<br>");
+
+QString cut_preview(const QString& text, int take, int cut_to, int limit) {
+    QString preview = text.left(take);
+    preview.replace('\n', ' ');
+    if (text.size() > limit)
+        preview = preview.left(cut_to) + "...";
+    return preview;
+}
+} // namespace
+
+QString BaseItem::build_tooltip() const {
+    auto esc = [](const QString& s) { return s.toHtmlEscaped(); };
+    QString t;
+    t.reserve(512);
+    t += "<html><b>Title:</b> " + esc(title) + "<br>";
+    t += "========================================<br>";
+    if (line > 0)
+        t += "<b>Line:</b> " + QString::number(line) + "<br>" + SEP;
+    if (item_lock)
+        t += "<font color='red'><b>[LOCKED]</b></font> - Cannot move or modify<br>" + SEP;
+    if (item_suppress)
+        t += "<font color='orange'><b>[SUPPRESSED]</b></font> - This Item Will Not Be Merged<br>" + SEP;
+    if (!item_modifire.isEmpty())
+        t += "<b>[" + esc(item_modifire.toUpper()) + "]</b><br>" + SEP;
+    t += "<b>Type:</b> " + esc(item_type) + "<br>";
+    t += "<b>ID:</b> " + esc(item_id_) + "<br>";
+    if (!module_id.isEmpty())
+        t += "<b>Module ID:</b> " + esc(module_id) + "<br>";
+    if (!author.isEmpty())
+        t += "<b>Author:</b> " + esc(author) + "<br>";
+    if (!created_at.isEmpty())
+        t += "<b>Created:</b> " + esc(created_at) + "<br>";
+    if (!revision.isEmpty())
+        t += "<b>Revision:</b> " + esc(revision) + "<br>";
+    if (const BaseItem* p = parent_base_item())
+        t += "<b>Parent:</b> " + esc(p->title) + " [" + esc(p->item_type) + "]<br>";
+    if (!children.isEmpty()) {
+        t += SEP + "<b>Children (" + QString::number(children.size()) + "):</b><br>";
+        for (int i = 0; i < children.size() && i < 5; ++i) {
+            const BaseItem* c = children[i];
+            t += "&nbsp;&nbsp;- " + esc(c->title) + " [" + esc(c->item_type) + "]";
+            if (c->item_lock)
+                t += " <font color='red'>[LOCKED]</font>";
+            else if (c->item_suppress)
+                t += " <font color='orange'>[SUPPRESSED]</font>";
+            t += "<br>";
+        }
+        if (children.size() > 5)
+            t += "&nbsp;&nbsp;- ... and " + QString::number(children.size() - 5) + " more<br>";
+    }
+    if (ItemKinds::is_class_like(item_type)) {
+        if (const DesignScene* s = design_scene()) {
+            auto it = s->inheritance_relations.constFind(title);
+            if (it != s->inheritance_relations.constEnd() && !it->isEmpty()) {
+                const QList<QVariantMap>& heirs = *it;
+                t += SEP + "<b>👶 Inherited by (Child Classes):</b><br>";
+                for (int i = 0; i < heirs.size() && i < 5; ++i) {
+                    const QVariantMap& h = heirs[i];
+                    t += "&nbsp;&nbsp;- " + esc(h.value("title").toString()) + " [" + esc(h.value("type").toString()) + "]";
+                    const QString module = h.value("module").toString();
+                    if (!module.isEmpty())
+                        t += " <span style='color:#888;'>(" + esc(module) + ")</span>";
+                    t += "<br>";
+                }
+                if (heirs.size() > 5)
+                    t += "&nbsp;&nbsp;- ... and " + QString::number(heirs.size() - 5) + " more<br>";
+            }
+        }
+    }
+    const QString trimmed = code.trimmed();
+    if (!trimmed.isEmpty()) {
+        if (const auto sig = ItemCode::signature(code, item_type)) {
+            t += SEP + "<b>Signature:</b> " + esc(*sig) + "<br>";
+            if (const auto params = ItemCode::parameters(code, item_type)) {
+                if (params->trimmed().isEmpty()) {
+                    t += "<b>Parameters:</b> None<br>";
+                } else {
+                    t += "<b>Parameters:</b><br>";
+                    for (const QString& part : params->split(','))
+                        if (!part.trimmed().isEmpty())
+                            t += "&nbsp;&nbsp;- <b>" + esc(part.trimmed()) + "</b><br>";
+                }
+            }
+        }
+        const int nl = trimmed.indexOf('\n');
+        QString first = (nl < 0 ? trimmed : trimmed.left(nl)).trimmed();
+        if (first.size() > 50)
+            first = first.left(47) + "...";
+        t += SEP + "<b>Code:</b> " + esc(first) + "<br>";
+        if (nl >= 0)
+            t += "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;(" + QString::number(trimmed.count('\n') + 1) + " lines)<br>";
+    }
+    if (!docstring.isEmpty())
+        t += "<b>Docstring:</b> " + esc(cut_preview(docstring, 60, 57, 60)) + "<br>";
+    if (!item_tag.isEmpty())
+        t += "<b>Tag:</b> " + esc(item_tag) + "<br>";
+    if (!comment.isEmpty())
+        t += "<b>Comment:</b> " + esc(cut_preview(comment, 50, 47, 50)) + "<br>";
+    t += "</html>";
+    return t;
+}
+
+void BaseItem::update_tooltip() { setToolTip(build_tooltip()); }
+
+void BaseItem::_set_highlight(bool on) {
+    if (_highlight == on)
+        return;
+    _highlight = on;
+    update();
+}
+
+void BaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
+    _hover = true;
+    update();
+    QGraphicsObject::hoverEnterEvent(event);
+}
+
+void BaseItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
+    _hover = false;
+    update();
+    QGraphicsObject::hoverLeaveEvent(event);
 }
 
 // ---- drawing ----
 
-QRectF BaseItem::boundingRect() const { return QRectF(0, 0, ROW_WIDTH, ROW_HEIGHT); }
+namespace {
+struct PaintFonts {
+    QFont title, title_bold, info, badge;
+    QFontMetricsF title_fm, title_bold_fm;
+    PaintFonts()
+        : title(make_mono(9, false)),
+          title_bold(make_mono(9, true)),
+          info(make_mono(6, false)),
+          badge(make_badge()),
+          title_fm(title),
+          title_bold_fm(title_bold) {}
+    static QFont make_mono(qreal pt, bool bold) {
+        QFont f;
+        // Consolas where it is installed; a monospace face of the same build elsewhere
+        f.setFamilies({"Consolas", "DejaVu Sans Mono", "Noto Sans Mono", "monospace"});
+        f.setStyleHint(QFont::Monospace);
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        return f;
+    }
+    static QFont make_badge() {
+        QFont f;
+        f.setPointSizeF(16);
+        f.setBold(true);
+        return f;
+    }
+};
+const PaintFonts& fonts() {
+    static const PaintFonts f;
+    return f;
+}
+} // namespace
+
+QRectF BaseItem::boundingRect() const {
+    // the selection border and the children mark reach slightly outside the box
+    return QRectF(-2, -2, ROW_WIDTH + 4, ROW_HEIGHT + 10);
+}
+
+QPainterPath BaseItem::shape() const {
+    QPainterPath p;
+    p.addRect(QRectF(0, 0, ROW_WIDTH, ROW_HEIGHT));
+    return p;
+}
 
 void BaseItem::_update_node_positions() {
     left_node->setPos(-4, ROW_HEIGHT / 2.0 - 4);
     right_node->setPos(ROW_WIDTH - 4, ROW_HEIGHT / 2.0 - 4);
 }
 
-void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    painter->setRenderHint(QPainter::Antialiasing);
+std::pair<QColor, QColor> BaseItem::base_style() const {
+    ColorMap::Entry e = COLOR_MAP->entry(item_suppress ? QStringLiteral("Disabled") : item_type);
+    if (item_isolate)
+        e = COLOR_MAP->entry(QStringLiteral("Isolate"));
+    if (!is_matched) {
+        e.bg = Qt::white;
+        e.fg = Qt::black;
+    }
+    if (item_lock)
+        e.bg = e.bg.darker(200);
+    return {e.bg, e.fg};
+}
+
+bool BaseItem::is_child_of_selected() const {
+    for (const BaseItem* p = parent_base_item(); p; p = p->parent_base_item())
+        if (p->isSelected())
+            return true;
+    return false;
+}
+
+qreal BaseItem::title_start_x() const { return IconCache::available(second_icon_) ? 63 : 41; }
+
+qreal BaseItem::title_available_width() const {
+    qreal w = ROW_WIDTH - title_start_x() - 12;
+    if (third_icon_visible_)
+        w -= 26;
+    return std::max<qreal>(w, 20);
+}
+
+QStringList BaseItem::title_lines(qreal available, bool bold) const {
+    if (title.isEmpty())
+        return {};
+    const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
+    if (fm.horizontalAdvance(title) <= available)
+        return {title};
+    QString rest = title.mid(16);
+    if (rest.size() > 13)
+        rest = rest.left(12) + QChar(0x2026);
+    return {title.left(16), rest};
+}
+
+void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     const QRectF r(0, 0, ROW_WIDTH, ROW_HEIGHT);
-    painter->setPen(isSelected() ? QPen(QColor("#FFD54F"), 2) : QPen(color.darker(130), 1));
-    painter->setBrush(color);
-    painter->drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
-    painter->setPen(ItemKinds::default_text(item_type));
-    painter->drawText(r.adjusted(34, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+    const auto [bg, fg] = base_style();
+    const bool selected = isSelected();
+    const bool child_of_selected = !selected && is_child_of_selected();
+    QColor fill = bg, border(40, 40, 40);
+    qreal border_width = 1.2;
+    if (selected) {
+        fill = bg.lighter(125);
+        border = QColor(74, 144, 226);
+        border_width = 3.0;
+    } else if (child_of_selected) {
+        border = QColor(255, 255, 255, 180);
+        border_width = 2.0;
+    } else if (_highlight) {
+        fill = bg.lighter(135);
+        border = Qt::white;
+        border_width = 2.0;
+    } else if (_hover) {
+        fill = bg.lighter(115);
+        border = QColor(200, 200, 200);
+        border_width = 1.5;
+    }
+
+    // Far out the text would be under three pixels tall: boxes and badges only.
+    const qreal lod = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
+    if (lod < 0.3) {
+        painter->setPen(selected ? QPen(border, border_width) : Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRect(r);
+        painter->fillRect(QRectF(8, 8, 25, 25), QColor(235, 235, 235));
+        return;
+    }
+
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setPen(QPen(border, border_width));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(r, 6, 6);
+
+    const bool folded_look = is_folded && is_foldable;
+    if (folded_look) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(QColor(255, 255, 255, 80), Qt::DiagCrossPattern));
+        painter->drawRoundedRect(r, 6, 6);
+        painter->setPen(QPen(QColor(195, 195, 195, 150), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);
+        QString info = QString::number(get_all_descendants().size()) + " items   ";
+        if (line > 0)
+            info += "Line: " + QString::number(line);
+        painter->setFont(fonts().info);
+        painter->setPen(fg);
+        painter->drawText(QRectF(40, 28, 180, 14), Qt::AlignLeft | Qt::AlignVCenter, info);
+    }
+    if (item_lock) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(QColor(255, 255, 255, 50), Qt::DiagCrossPattern));
+        painter->drawRoundedRect(r, 6, 6);
+    }
+    if (selected) {
+        painter->setPen(QPen(QColor(255, 255, 255, 110), 1.2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
+    }
+
+    const QRectF badge(8, 8, 25, 25);
+    painter->setPen(QPen(QColor(185, 185, 185), 1));
+    painter->setBrush(QColor(235, 235, 235));
+    painter->drawRoundedRect(badge, 4, 4);
+    if (!todo_list.empty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(QColor(0, 0, 255, 60), Qt::DiagCrossPattern));
+        painter->drawRoundedRect(badge, 4, 4);
+    }
+    painter->setFont(fonts().badge);
+    painter->setPen(r_flag ? QColor(255, 0, 0) : g_flag ? QColor(0, 200, 0) : QColor(35, 35, 35));
+    painter->drawText(badge.translated(0, -1), Qt::AlignCenter, icon_text);
+
+    const bool second = IconCache::available(second_icon_);
+    if (second)
+        IconCache::draw(painter, QRectF(37, 11.5, 18, 18), second_icon_);
+
+    const bool bold = selected || child_of_selected;
+    const qreal start = second ? 63 : 41;
+    qreal available = ROW_WIDTH - start - 12;
+    if (third_icon_visible_)
+        available -= 26;
+    available = std::max<qreal>(available, 20);
+    const QStringList lines = title_lines(available, bold);
+    if (!lines.isEmpty()) {
+        const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
+        const qreal h = fm.height();
+        qreal top = std::max<qreal>((ROW_HEIGHT - h * lines.size()) / 2, 2) - 3;
+        painter->setFont(bold ? fonts().title_bold : fonts().title);
+        painter->setPen(fg);
+        for (const QString& text : lines) {
+            painter->drawText(QRectF(start, top, available, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              text);
+            top += h;
+        }
+    }
+    if (third_icon_visible_)
+        IconCache::draw(painter, QRectF(174, 12, 18, 18), third_icon_);
+    if (!folded_look && line > 0) {
+        painter->setFont(fonts().info);
+        painter->setPen(fg);
+        painter->drawText(QRectF(40, 28, 180, 14), Qt::AlignLeft | Qt::AlignVCenter, "Line: " + QString::number(line));
+    }
+    if (!children.isEmpty()) {
+        QColor mark = fg;
+        mark.setAlpha(60);
+        painter->setPen(QPen(mark, 1, Qt::DashLine));
+        painter->drawLine(QPointF(185, 42), QPointF(185, 50));
+    }
 }
 
 QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemSceneChange) {
+    if (change == ItemPositionChange && !parentItem()) {
+        // a root being dragged jumps from grid point to grid point
+        DesignScene* s = design_scene();
+        if (s && s->mouseGrabberItem() && s->mouseGrabberItem()->type() == Type)
+            return s->snap_to_grid(value.toPointF());
+    } else if (change == ItemSceneChange) {
         if (auto* old_scene = design_scene())
             old_scene->_unregister_item(this);
     } else if (change == ItemSceneHasChanged) {
@@ -440,4 +849,241 @@ QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) 
     return QGraphicsObject::itemChange(change, value);
 }
 
-void BaseItem::update_tooltip() { setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title)); }
+// ---- interaction ----
+
+void BaseItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !parent_base_item()) {
+        if (item_lock) {
+            setFlag(ItemIsMovable, false);
+            sender("statusbar", QVariantList{QString("The item is locked, you must unlock it first.")});
+        } else {
+            setFlag(ItemIsMovable, true);
+            sender("statusbar", QVariantList{QString()});
+        }
+        event->accept();
+    }
+    update_tooltip();
+    QGraphicsObject::mousePressEvent(event);
+}
+
+void BaseItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsObject::mouseMoveEvent(event);
+    update_all_connections();
+}
+
+void BaseItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsObject::mouseReleaseEvent(event);
+    if (!item_lock && !item_suppress)
+        sender("dock", data_for_inspector_dock());
+    update_all_connections();
+    update();
+}
+
+void BaseItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (!external_guard_) {
+            external_guard_ = true;
+            open_external_editor();
+            QTimer::singleShot(1000, this, [this] { external_guard_ = false; });
+        }
+    } else {
+        item_code_editor();
+    }
+    QGraphicsObject::mouseDoubleClickEvent(event);
+}
+
+bool BaseItem::message_dialog(const QString& title, const QString& message, const QString& type,
+                              const QString& detailed) {
+    // the dialog interface has no expandable area: the details follow the text
+    const QString text = detailed.isEmpty() ? message : message + "\n\n" + detailed;
+    if (type == "question")
+        return dialogs().question(nullptr, title, text) == QMessageBox::Yes;
+    if (type == "warning")
+        dialogs().warning(nullptr, title, text);
+    else if (type == "error")
+        dialogs().critical(nullptr, title, text);
+    else
+        dialogs().information(nullptr, title, text);
+    return true;
+}
+
+void BaseItem::item_code_editor() {
+    if (item_lock || item_suppress) {
+        message_dialog("Code Editor", "Item is Lock or Suppress", "warning");
+        return;
+    }
+    sender("editor", QVariantList{item_id_, title, item_type, code, item_lock, line});
+}
+
+void BaseItem::open_external_editor() {
+    if (item_lock || item_suppress) {
+        message_dialog("Code Editor", "Item is Lock or Suppress", "warning");
+        return;
+    }
+    QVariantMap m;
+    m["item_id"] = item_id_;
+    m["module_id"] = module_id;
+    m["item_title"] = title;
+    m["item_type"] = item_type;
+    m["item_code"] = code;
+    m["item_line"] = line;
+    sender("open_external_editor", m);
+}
+
+void BaseItem::item_code_body(const QString& new_code) {
+    if (new_code.isEmpty())
+        return;
+    const QString normalized = ItemCode::normalize_signature(new_code);
+    const auto [doc, rest] = ItemCode::split_docstring(normalized);
+    if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
+        const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), "dd MMM yy | HH:mm:ss");
+        docstring += "\n[" + stamp + "]:\n" + doc;
+    }
+    code = rest.isEmpty() ? normalized : rest;
+    item_title_and_modifire_refresh(code);
+    update();
+}
+
+void BaseItem::delete_item() { sender("delete", QVariant::fromValue<QObject*>(this)); }
+
+void BaseItem::update_all_connections() {
+    auto refresh = [](BaseItem* item) {
+        for (NodeItem* node : {item->left_node, item->right_node})
+            for (ConnectionItem* c : std::as_const(node->connections))
+                c->update_position();
+    };
+    refresh(this);
+    for (BaseItem* d : get_all_descendants())
+        refresh(d);
+}
+
+void BaseItem::remove_all_connections() {
+    QList<ConnectionItem*> all = left_node->connections + right_node->connections;
+    DesignScene* s = design_scene();
+    for (ConnectionItem* c : all) {
+        if (s)
+            s->remove_connection(c);
+        else
+            c->detach();
+    }
+}
+
+void BaseItem::set_selected_recursive(bool on) {
+    setSelected(on);
+    for (BaseItem* c : children)
+        c->set_selected_recursive(on);
+    update();
+}
+
+void BaseItem::toggle_lock(bool on) {
+    if (item_suppress)
+        return;
+    item_lock = on;
+    if (on) {
+        set_second_icon("lock");
+    } else {
+        set_second_icon("");
+        if (!item_modifire.isEmpty())
+            set_third_icon(item_modifire);
+    }
+    update();
+    for (BaseItem* c : children)
+        c->toggle_lock(on);
+}
+
+void BaseItem::toggle_suppress(bool on) {
+    if (item_lock)
+        return;
+    const BaseItem* p = parent_base_item();
+    if (item_suppress && p && p->item_suppress)
+        return;
+    item_suppress = on;
+    set_second_icon(on ? "suppress" : "");
+    update();
+    for (BaseItem* c : children)
+        c->toggle_suppress(on);
+}
+
+void BaseItem::build_context_menu(QMenu* menu) {
+    menu->setTitle(QString("⚙️ Actions - %1 : %2").arg(item_type, title));
+    QMenu* lock = menu->addMenu("🔒 Lock / Unlock");
+    if (item_lock)
+        QObject::connect(lock->addAction("🔓 Unlock"), &QAction::triggered, this, [this] { toggle_lock(false); });
+    else
+        QObject::connect(lock->addAction("🔒 Lock"), &QAction::triggered, this, [this] { toggle_lock(true); });
+    menu->addSeparator();
+    QMenu* suppress = menu->addMenu("⛔ Suppress");
+    if (item_suppress)
+        QObject::connect(suppress->addAction("✅ Unsuppress"), &QAction::triggered, this,
+                         [this] { toggle_suppress(false); });
+    else
+        QObject::connect(suppress->addAction("🚫 Suppress"), &QAction::triggered, this,
+                         [this] { toggle_suppress(true); });
+    menu->addSeparator();
+    if (item_lock || item_suppress)
+        return;
+
+    static const QStringList with_access = {"Class",        "Nested Class", "Method",         "Static Method",
+                                            "Class Method", "Magic Method", "Function",       "Async Function",
+                                            "Generator"};
+    const QIcon apply = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    if (with_access.contains(item_type)) {
+        QMenu* mods = menu->addMenu("🏷️ Modifiers");
+        struct Choice {
+            const char* label;
+            const char* value;
+        };
+        for (const Choice& c : {Choice{"🌍 Public", ""}, Choice{"🛡️ Protected (_)", "protect"},
+                                Choice{"🔒 Private (__)", "private"}}) {
+            QAction* a = mods->addAction(QString::fromUtf8(c.label));
+            const QString value = QString::fromLatin1(c.value);
+            const bool current = value.isEmpty() ? (item_modifire.isEmpty() || item_modifire == "parent")
+                                                 : item_modifire == value;
+            if (current)
+                a->setIcon(apply);
+            QObject::connect(a, &QAction::triggered, this, [this, value] { set_third_icon(value); });
+        }
+    } else if (item_type == "Entry Point") {
+        QMenu* mods = menu->addMenu("🏷️ Modifiers");
+        QAction* a = mods->addAction("⬆️ Parent Reference (__)");
+        if (item_modifire == "parent")
+            a->setIcon(apply);
+        QObject::connect(a, &QAction::triggered, this, [this] { set_third_icon("parent"); });
+    } else {
+        menu->addMenu("🏷️ Modifiers (Not available)")->setEnabled(false);
+    }
+    QMenu* actions = menu->addMenu("🔧 Actions");
+    QObject::connect(actions->addAction("📋 Copy"), &QAction::triggered, this, [this] {
+        if (DesignScene* s = design_scene())
+            s->item_copy(this);
+    });
+    QObject::connect(actions->addAction("✂️ Cut"), &QAction::triggered, this, [this] {
+        if (DesignScene* s = design_scene())
+            s->item_cut(this);
+    });
+    QObject::connect(actions->addAction("📎 Paste"), &QAction::triggered, this, [this] {
+        if (DesignScene* s = design_scene())
+            s->item_paste(this);
+    });
+    actions->addSeparator();
+    QObject::connect(actions->addAction("🗑️ Delete"), &QAction::triggered, this, [this] { delete_item(); });
+}
+
+void BaseItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
+    if (!isSelected()) {
+        if (scene())
+            scene()->clearSelection();
+        set_selected_recursive(true);
+    }
+    QMenu menu;
+    build_context_menu(&menu);
+    // the title of a QMenu shows only as a submenu: a header action carries it here
+    QAction* header = new QAction(menu.title(), &menu);
+    header->setEnabled(false);
+    menu.insertAction(menu.actions().value(0), header);
+    menu.insertSeparator(menu.actions().value(1));
+    QPointer<BaseItem> guard(this);
+    menu.exec(event->screenPos());
+    if (guard)
+        event->accept();
+}

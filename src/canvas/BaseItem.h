@@ -3,17 +3,21 @@
 #include <QColor>
 #include <QGraphicsObject>
 #include <QList>
+#include <QPainterPath>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 
 struct BusMessage;
+class ColorMap;
 class DesignScene;
 class NodeItem;
+class QMenu;
 
 // One node of a module tree: a 200 x 42 box that stands for one piece of Python code.
 // A graphics object rather than a graphics widget: every widget joins one tab-focus chain
@@ -72,6 +76,8 @@ public:
     NodeItem* right_node = nullptr;
     QStringList code_history;
     int code_history_index = -1;
+    // Colours of this item's kinds and looks; shared by every item built under the same settings.
+    std::shared_ptr<const ColorMap> COLOR_MAP;
 
     // The identifier is kept behind a setter: the bus delivers messages by it.
     const QString& item_id() const { return item_id_; }
@@ -118,8 +124,45 @@ public:
     // --- drawing ---
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    QPainterPath shape() const override;
     void update_tooltip();
+    // The HTML the tooltip gets (kept separate so it can be checked without a tooltip).
+    QString build_tooltip() const;
     void _update_node_positions();
+    // "lock", "suppress" or anything else (no icon).
+    void set_second_icon(const QString& value);
+    // "private", "protect", "parent" or anything else (no modifier).
+    void set_third_icon(const QString& value);
+    QString second_icon_file() const { return second_icon_; }
+    QString third_icon_file() const { return third_icon_; }
+    bool third_icon_visible() const { return third_icon_visible_; }
+    void item_title_and_modifire_refresh(const QString& code);
+    void _set_highlight(bool on);
+    bool is_highlighted() const { return _highlight; }
+    bool is_hovered() const { return _hover; }
+    // The colours paint uses for the current state (background, text).
+    std::pair<QColor, QColor> base_style() const;
+    bool is_child_of_selected() const;
+    // The title as drawn: one line, or two with the second cut.
+    QStringList title_lines(qreal available_width, bool bold) const;
+    qreal title_start_x() const;
+    qreal title_available_width() const;
+
+    // --- interaction ---
+    void toggle_lock(bool on);
+    void toggle_suppress(bool on);
+    void item_code_editor();
+    void open_external_editor();
+    void item_code_body(const QString& new_code);
+    void delete_item();
+    void update_all_connections();
+    void remove_all_connections();
+    // Selects or deselects this item and its whole subtree.
+    void set_selected_recursive(bool on);
+    // Fills `menu` with the context-menu entries for the item's current state.
+    void build_context_menu(QMenu* menu);
+    static bool message_dialog(const QString& title, const QString& message, const QString& type = "info",
+                               const QString& detailed = QString());
 
     static nlohmann::ordered_json color_to_json(const QColor& c);
 
@@ -127,9 +170,22 @@ protected:
     void deselect_subtree();
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
     qreal _layout_children();
     QString item_id_;
     bool bus_registered_ = false;
+    QString second_icon_;
+    QString third_icon_;
+    bool third_icon_visible_ = false;
+    bool _hover = false;
+    bool _highlight = false;
+    bool external_guard_ = false;
 };

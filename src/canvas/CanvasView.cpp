@@ -1,20 +1,59 @@
 #include "canvas/CanvasView.h"
 
+#include "canvas/BaseItem.h"
+#include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+#include "canvas/NodeItem.h"
 #include "core/Bus.h"
+#include "settings/Settings.h"
 
-CanvasView::CanvasView(StatusCallback project_status_bar, QWidget* parent)
-    : QGraphicsView(parent), project_status_bar_(std::move(project_status_bar)) {
-    scene_ = new DesignScene(this);
-    scene_->set_status_callback(project_status_bar_);
-    setScene(scene_);
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdio>
+#include <exception>
+#include <limits>
+
+namespace {
+double setting_or(const char* key, double fallback) {
+    const QVariant v = get_settings().get(key);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && d > 0 ? d : fallback;
+}
+} // namespace
+
+CanvasView::CanvasView(StatusCallback status_cb, QWidget* parent)
+    : CanvasView(std::move(status_cb), nlohmann::ordered_json(), QString(), parent) {}
+
+CanvasView::CanvasView(StatusCallback status_cb, const nlohmann::ordered_json& project_dict,
+                       const QString& oop_file_path, QWidget* parent)
+    : QGraphicsView(parent), project_status_bar(std::move(status_cb)) {
+    zoom_step = setting_or("zoom_step", 1.15);
+    zoom_min = setting_or("zoom_min", 0.2);
+    zoom_max = setting_or("zoom_max", 5.0);
+    scroll_step = int(setting_or("scroll_step", 30));
+    main_scene = new DesignScene(project_status_bar, project_dict, oop_file_path, this);
+    setScene(main_scene);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    setTransformationAnchor(AnchorUnderMouse);
+    setViewportUpdateMode(SmartViewportUpdate);
+    setMouseTracking(true);
+    centerOn(0, 0);
 }
 
 CanvasView::~CanvasView() {
     // the scene's items talk to the view's callbacks while they go
     setScene(nullptr);
-    delete scene_;
+    delete main_scene;
+}
+
+void CanvasView::_status(const QString& text) const {
+    if (project_status_bar)
+        project_status_bar(text);
 }
 
 void CanvasView::sender(const QString& command, const QVariant& payload, const QString& channel) {
@@ -22,4 +61,400 @@ void CanvasView::sender(const QString& command, const QVariant& payload, const Q
         get_bus().send(channel, command, payload);
     else
         get_bus().send(channel, command);
+}
+
+// ---- lookups ----
+
+NodeItem* CanvasView::find_node_item(QGraphicsItem* item) const {
+    for (QGraphicsItem* g = item; g; g = g->parentItem())
+        if (g->type() == NodeItem::Type)
+            return static_cast<NodeItem*>(g);
+    return nullptr;
+}
+
+NodeItem* CanvasView::get_node_at_pos(const QPointF& p) const {
+    const QRectF area(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
+    for (QGraphicsItem* g : main_scene->items(area))
+        if (g->type() == NodeItem::Type && g->isVisible())
+            return static_cast<NodeItem*>(g);
+    return nullptr;
+}
+
+BaseItem* CanvasView::get_base_item_at_pos(const QPointF& p) const {
+    const QRectF area(p.x() - 10, p.y() - 10, 20, 20);
+    for (QGraphicsItem* g : main_scene->items(area))
+        for (QGraphicsItem* up = g; up; up = up->parentItem())
+            if (up->type() == BaseItem::Type)
+                return static_cast<BaseItem*>(up);
+    return nullptr;
+}
+
+void CanvasView::_highlight_item(BaseItem* item) {
+    if (item)
+        item->_set_highlight(true);
+}
+
+void CanvasView::_clear_all_highlights() {
+    for (BaseItem* item : main_scene->code_items())
+        item->_set_highlight(false);
+}
+
+// ---- wheel, mouse ----
+
+void CanvasView::wheelEvent(QWheelEvent* event) {
+    const double factor = event->angleDelta().y() > 0 ? zoom_step : 1.0 / zoom_step;
+    const double next = zoom * factor;
+    if (next >= zoom_min && next <= zoom_max) {
+        scale(factor, factor);
+        zoom = next;
+    }
+    event->accept();
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event) {
+    if (panning) {
+        const QPoint delta = event->pos() - pan_start;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        pan_start = event->pos();
+        event->accept();
+        return;
+    }
+    const QPointF scene_point = mapToScene(event->pos());
+    if (main_scene->is_placing && main_scene->placing_item)
+        main_scene->placing_item->setPos(main_scene->snap_to_grid(scene_point));
+    if (connection_mode && current_connection) {
+        NodeItem* over = nullptr;
+        const QRectF area(scene_point.x() - radius, scene_point.y() - radius, 2 * radius, 2 * radius);
+        for (QGraphicsItem* g : main_scene->items(area))
+            if (g->type() == NodeItem::Type && g != start_node && g->isVisible()) {
+                over = static_cast<NodeItem*>(g);
+                break;
+            }
+        current_connection->set_temp_pos(over ? over->scenePos() + QPointF(4, 4) : scene_point);
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    viewport()->setCursor(Qt::ArrowCursor);
+    if (event->button() == Qt::MiddleButton) {
+        panning = false;
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event) {
+    const QPointF scene_point = mapToScene(event->pos());
+    if (move_mode && event->button() == Qt::LeftButton) {
+        if (BaseItem* item = get_base_item_at_pos(scene_point)) {
+            if (!source_item) {
+                source_item = item;
+                _highlight_item(item);
+                _status(QString("Source selected: %1").arg(item->title));
+            } else {
+                target_item = item;
+                _highlight_item(item);
+                _status(QString("Target selected: %1").arg(item->title));
+                execute_move();
+            }
+        }
+        event->accept();
+        return;
+    }
+    QGraphicsView::mousePressEvent(event);
+    if (event->button() == Qt::MiddleButton) {
+        panning = true;
+        pan_start = event->pos();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && main_scene->is_placing) {
+        main_scene->finalize_placement();
+        event->accept();
+        return;
+    }
+    if (connection_mode && event->button() == Qt::LeftButton) {
+        if (get_node_at_pos(scene_point)) {
+            _connection_press(scene_point);
+            event->accept();
+            return;
+        }
+    }
+    main_scene->update();
+    viewport()->update();
+    if (main_scene->selectedItems().isEmpty())
+        sender("click on empty space");
+    event->accept();
+}
+
+void CanvasView::_drop_current_connection() {
+    if (current_connection)
+        main_scene->remove_connection(current_connection);
+    current_connection = nullptr;
+    start_node = nullptr;
+}
+
+void CanvasView::_connection_press(const QPointF& scene_point) {
+    NodeItem* node = get_node_at_pos(scene_point);
+    if (!node)
+        return;
+    BaseItem* owner = node->owner_item();
+    if (owner && ItemKinds::is_root(owner->item_type)) {
+        _status("Cannot connect to Module or Test Module");
+        return;
+    }
+    if (!start_node) {
+        start_node = node;
+        start_port = node->port_name;
+        start_node_module = owner ? owner->module_id : QString();
+        const ConnectionStyle& s = default_connection_settings;
+        current_connection =
+            new ConnectionItem(node, nullptr, start_port, s.line_color, s.line_width, s.line_style, s.straight_len);
+        main_scene->addItem(current_connection);
+        return;
+    }
+    if (node == start_node)
+        return;
+    if (owner && owner->module_id == start_node_module) {
+        _status("Cannot Connect Items From the Same Module");
+        _drop_current_connection();
+        connection_mode = false;
+        viewport()->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (start_node->has_connection_to(node)) {
+        _status("Connection Already Exists Between These Items");
+        _drop_current_connection();
+        return;
+    }
+    if (current_connection)
+        current_connection->set_end_node(node, node->port_name);
+    current_connection = nullptr;
+    start_node = nullptr;
+    main_scene->update();
+    _status("Connection Created");
+}
+
+// ---- modes ----
+
+void CanvasView::start_connection_mode() {
+    connection_mode = true;
+    _drop_current_connection();
+    viewport()->setCursor(Qt::CrossCursor);
+    _status("Connection Mode: Click Source Port, Then Target Port (Press ESC to Exit)");
+}
+
+void CanvasView::leave_connection_mode() {
+    connection_mode = false;
+    _drop_current_connection();
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void CanvasView::activate_move_mode() {
+    if (connection_mode)
+        leave_connection_mode();
+    move_mode = true;
+    source_item = nullptr;
+    target_item = nullptr;
+    viewport()->setCursor(Qt::CrossCursor);
+    _clear_all_highlights();
+    _status("Move Mode: Select Source Item, Then Select Target Item...");
+}
+
+void CanvasView::cancel_move_mode() {
+    move_mode = false;
+    source_item = nullptr;
+    target_item = nullptr;
+    viewport()->setCursor(Qt::ArrowCursor);
+    _clear_all_highlights();
+}
+
+void CanvasView::handle_escape() {
+    if (main_scene->is_placing)
+        main_scene->cancel_placement();
+    else if (connection_mode)
+        leave_connection_mode();
+    else if (move_mode)
+        cancel_move_mode();
+    else {
+        main_scene->clearSelection();
+        _clear_all_highlights();
+    }
+    main_scene->update();
+    viewport()->update();
+}
+
+bool CanvasView::is_valid_move(BaseItem* source, BaseItem* target) {
+    if (!source || !target)
+        return false;
+    if (!ItemKinds::allowed_under(source->item_type, target->item_type)) {
+        _status("The relationship between the source and destination items does not comply with OOP rules.");
+        return false;
+    }
+    if (source == target) {
+        _status("Cannot move to itself");
+        return false;
+    }
+    for (BaseItem* up = target; up; up = up->parent_base_item())
+        if (up == source) {
+            _status("Cannot Move to a Descendant (Would Create a Cycle)");
+            return false;
+        }
+    if (source->parent_base_item() == target) {
+        _status("Already a Child of Target");
+        return false;
+    }
+    return true;
+}
+
+void CanvasView::execute_move() {
+    BaseItem* source = source_item;
+    BaseItem* target = target_item;
+    if (!source || !target) {
+        _status("Source or target is missing");
+        cancel_move_mode();
+        return;
+    }
+    if (!is_valid_move(source, target)) {
+        cancel_move_mode();
+        return;
+    }
+    source->remove_all_connections();
+    BaseItem* old_parent = source->parent_base_item();
+    if (old_parent)
+        old_parent->children.removeOne(source);
+    target->add_child(source, false);
+    source->module_id = target->module_id;
+    for (BaseItem* d : source->get_all_descendants())
+        d->module_id = target->module_id;
+    source->update_path_recursive();
+    if (old_parent)
+        old_parent->_rebuild_tree();
+    target->_rebuild_tree();
+    source->update_all_connections();
+    main_scene->update();
+    main_scene->sync_dict_from_scene();
+    _status(QString("Moved '%1' under '%2'").arg(source->title, target->title));
+    cancel_move_mode();
+}
+
+void CanvasView::zoom_to_fit() {
+    qreal left = std::numeric_limits<qreal>::max(), top = left;
+    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
+    bool any = false;
+    for (BaseItem* item : main_scene->code_items()) {
+        const QPointF p = item->scenePos();
+        left = std::min(left, p.x());
+        top = std::min(top, p.y());
+        right = std::max(right, p.x() + BaseItem::ROW_WIDTH);
+        bottom = std::max(bottom, p.y() + BaseItem::ROW_HEIGHT);
+        any = true;
+    }
+    if (!any) {
+        centerOn(0, 0);
+        return;
+    }
+    const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-200, -200, 200, 200);
+    fitInView(r, Qt::KeepAspectRatio);
+    zoom = transform().m11();
+}
+
+// ---- keys ----
+
+void CanvasView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool ctrl_only = event->modifiers() == Qt::ControlModifier;
+    QGraphicsItem* first = nullptr;
+    if (!main_scene->selectedItems().isEmpty()) {
+        first = main_scene->first_selected_code_item();
+        if (!first || !first->isSelected())
+            first = main_scene->selectedItems().first();
+    }
+    BaseItem* first_code = first && first->type() == BaseItem::Type ? static_cast<BaseItem*>(first) : nullptr;
+
+    if (ctrl_only && (key == Qt::Key_Z || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V)) {
+        if (key == Qt::Key_Z) {
+            if (first_code)
+                main_scene->undo_code_change(first_code->item_id());
+            else
+                sender("undo");
+        } else if (key == Qt::Key_X) {
+            if (!first)
+                _status("Select an item to cut first!");
+            else if (!first_code)
+                _status("Please select a valid BaseItem!");
+            else if (first_code->item_lock || first_code->item_suppress)
+                _status("Cannot cut a locked or suppressed item!");
+            else
+                main_scene->item_cut(first_code);
+        } else if (key == Qt::Key_C) {
+            if (!first)
+                _status("Select an item to copy first!");
+            else if (!first_code)
+                _status("Please select a valid BaseItem!");
+            else if (first_code->item_lock || first_code->item_suppress)
+                _status("Cannot copy a locked or suppressed item!");
+            else
+                main_scene->item_copy(first_code);
+        } else {
+            if (!first)
+                _status("Select a target item to paste under!");
+            else if (!first_code)
+                _status("Please select a valid target BaseItem!");
+            else if (first_code->item_lock || first_code->item_suppress)
+                _status("Cannot paste under a locked or suppressed item!");
+            else
+                main_scene->item_paste(first_code);
+        }
+        event->accept();
+        return;
+    }
+    switch (key) {
+    case Qt::Key_F2:
+        main_scene->toggle_fold_selected();
+        break;
+    case Qt::Key_Up:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - scroll_step);
+        break;
+    case Qt::Key_Down:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + scroll_step);
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - scroll_step);
+        break;
+    case Qt::Key_Right:
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + scroll_step);
+        break;
+    case Qt::Key_M:
+        if (move_mode)
+            cancel_move_mode();
+        else
+            activate_move_mode();
+        break;
+    case Qt::Key_F:
+        try {
+            zoom_to_fit();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[ERROR] Zoom to fit: %s\n", e.what());
+        }
+        break;
+    case Qt::Key_Delete:
+        if (!first)
+            break;
+        if (first->type() == ConnectionItem::Type) {
+            main_scene->remove_connection(first);
+            _status("Connection deleted");
+        } else {
+            main_scene->delete_items_with_undo();
+        }
+        break;
+    default:
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }

@@ -1,30 +1,88 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsView>
+#include <QPoint>
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
+class BaseItem;
+class ConnectionItem;
 class DesignScene;
+class NodeItem;
 
-// The zoomable, pannable view of one design; owns its scene.
+// The zoomable, pannable view of one design; owns its scene. Carries the canvas keys,
+// connection mode and move mode.
 class CanvasView : public QGraphicsView {
     Q_OBJECT
 public:
     using StatusCallback = std::function<void(const QString&)>;
 
     explicit CanvasView(StatusCallback project_status_bar, QWidget* parent = nullptr);
+    CanvasView(StatusCallback project_status_bar, const nlohmann::ordered_json& project_dict,
+               const QString& oop_file_path, QWidget* parent = nullptr);
     ~CanvasView() override;
 
-    DesignScene* design_scene() const { return scene_; }
+    DesignScene* design_scene() const { return main_scene; }
 
+    DesignScene* main_scene = nullptr;
+    StatusCallback project_status_bar;
+    double zoom = 1.0;
     double zoom_step = 1.15;
     double zoom_min = 0.2;
     double zoom_max = 5.0;
     int scroll_step = 30;
+    bool connection_mode = false;
+    qreal radius = 30;
+    NodeItem* start_node = nullptr;
+    QString start_port;
+    QString start_node_module;
+    ConnectionItem* current_connection = nullptr;
+    struct ConnectionStyle {
+        QColor line_color{40, 40, 40};
+        int line_width = 2;
+        Qt::PenStyle line_style = Qt::SolidLine;
+        qreal straight_len = 25;
+    } default_connection_settings;
+    bool panning = false;
+    QPoint pan_start;
+    bool move_mode = false;
+    BaseItem* source_item = nullptr;
+    BaseItem* target_item = nullptr;
+
+    void start_connection_mode();
+    // Leaves connection mode, dropping a connection still being drawn.
+    void leave_connection_mode();
+    void activate_move_mode();
+    void cancel_move_mode();
+    void zoom_to_fit();
+    bool is_valid_move(BaseItem* source, BaseItem* target);
+    void execute_move();
+    // What Escape does (the main window's shortcut calls it): cancel placement, leave
+    // connection mode, cancel move mode, or else clear the selection and highlights.
+    void handle_escape();
+
+    NodeItem* find_node_item(QGraphicsItem* item) const;
+    NodeItem* get_node_at_pos(const QPointF& scene_point) const;
+    BaseItem* get_base_item_at_pos(const QPointF& scene_point) const;
+    void _highlight_item(BaseItem* item);
+    void _clear_all_highlights();
 
     void sender(const QString& command, const QVariant& payload = QVariant(), const QString& channel = "Canvas");
 
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    DesignScene* scene_;
-    StatusCallback project_status_bar_;
+    void _init();
+    void _status(const QString& text) const;
+    void _connection_press(const QPointF& scene_point);
+    void _drop_current_connection();
 };

@@ -1,23 +1,46 @@
 #include "canvas/DesignScene.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ColorMap.h"
+#include "canvas/ConnectionItem.h"
+#include "canvas/DatumItem.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/NodeItem.h"
 #include "core/Bus.h"
+#include "core/Dialogs.h"
+#include "settings/Settings.h"
 
 #include <QCryptographicHash>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsView>
+#include <QPainter>
 #include <QDateTime>
 #include <QLocale>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 
 using nlohmann::ordered_json;
 
-DesignScene::DesignScene(QObject* parent) : QGraphicsScene(parent) {
-    project_dict = ordered_json::object();
-    project_dict["items"] = ordered_json::array();
-    project_dict["connections_list"] = ordered_json::array();
+DesignScene::DesignScene(QObject* parent) : DesignScene(StatusCallback(), ordered_json(), QString(), parent) {}
+
+DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document, const QString& file_path,
+                         QObject* parent)
+    : QGraphicsScene(parent), project_status_bar(std::move(status_cb)), oop_file_path(file_path) {
+    project_dict = document.is_object() ? document : ordered_json::object();
+    if (!project_dict.contains("items") || !project_dict["items"].is_array())
+        project_dict["items"] = ordered_json::array();
+    if (!project_dict.contains("connections_list") || !project_dict["connections_list"].is_array())
+        project_dict["connections_list"] = ordered_json::array();
+    setSceneRect(-50000, -50000, 100000, 100000);
+    setBackgroundBrush(QColor(245, 245, 245));
+    // a project opens under the settings of the moment
+    ColorMap::invalidate();
+    apply_settings();
     get_bus().listen(this, [this](const BusMessage& m) { reciver(m); });
+    add_origin_marker();
 }
 
 DesignScene::~DesignScene() {
@@ -98,7 +121,15 @@ void DesignScene::sync_dict_from_scene() {
     for (auto& [key, record] : records)
         items.push_back(std::move(record));
     project_dict["items"] = std::move(items);
-    project_dict["connections_list"] = ordered_json::array();
+    ordered_json links = ordered_json::array();
+    for (ConnectionItem* c : connections()) {
+        if (!c->end_node)
+            continue;
+        ordered_json record = c->get_connection_data();
+        if (!record.is_null())
+            links.push_back(std::move(record));
+    }
+    project_dict["connections_list"] = std::move(links);
 }
 
 void DesignScene::_register_item(BaseItem* item) {
@@ -122,6 +153,9 @@ void DesignScene::_unregister_item(BaseItem* item) {
     auto id = items_by_id_.find(item->item_id());
     if (id != items_by_id_.end() && id.value() == item)
         items_by_id_.erase(id);
+    // its markers leave with it
+    if (datum_owners_.remove(item))
+        datum_items.removeIf([item](DatumItem* d) { return d->parent_code_item() == item; });
 }
 
 void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
@@ -259,9 +293,6 @@ void DesignScene::_unfold_parents(BaseItem* item) {
             p->unfold();
 }
 
-// ---- connections ----
-
-void DesignScene::remove_connections_of_subtree(BaseItem*) {}
 
 // ---- bus ----
 
@@ -269,6 +300,437 @@ void DesignScene::sender(const QString& command, const QVariant& payload, const 
     get_bus().send(channel, command, payload);
 }
 
-void DesignScene::reciver(const BusMessage&) {}
+void DesignScene::reciver(const BusMessage&) {
+    // editor, external editor, code history and variable-table messages are handled by
+    // the parts that deliver those windows
+}
 
 void DesignScene::disconnect_bus() { get_bus().disconnect_listener(this); }
+
+// ---- settings, drawing ----
+
+void DesignScene::apply_settings() {
+    const Settings& s = get_settings();
+    const QVariant g = s.get("grid_size");
+    grid_size = g.isValid() && g.toInt() > 0 ? g.toInt() : 30;
+    const QString c = s.get_string("grid_color");
+    grid_color = QColor::isValidColorName(c) ? QColor(c) : QColor("#DCDCDC");
+    invalidate(sceneRect(), BackgroundLayer);
+}
+
+void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
+    const bool dark = get_settings().get_string("theme") == "dark";
+    painter->fillRect(rect, dark ? QColor(45, 45, 45) : QColor(245, 245, 245));
+    const int g = std::max(1, grid_size);
+    // Lines closer than a few device pixels merge into a flat tone; they are left out.
+    const qreal device_spacing = g * painter->worldTransform().m11();
+    if (device_spacing < 4)
+        return;
+    QPen pen(grid_color, 0);
+    painter->setPen(pen);
+    auto first_line = [g](qreal edge) {
+        const long long v = static_cast<long long>(edge); // truncated toward zero
+        const long long m = ((v % g) + g) % g;
+        return v - m;
+    };
+    QVector<QLineF> lines;
+    for (long long x = first_line(rect.left()); x < rect.right(); x += g)
+        lines.append(QLineF(x, rect.top(), x, rect.bottom()));
+    for (long long y = first_line(rect.top()); y < rect.bottom(); y += g)
+        lines.append(QLineF(rect.left(), y, rect.right(), y));
+    painter->drawLines(lines);
+}
+
+void DesignScene::add_origin_marker() {
+    QPen dashed(QColor(200, 200, 200, 100), 1, Qt::DashLine);
+    auto* h = addLine(-5000, 0, 5000, 0, dashed);
+    auto* v = addLine(0, -5000, 0, 5000, dashed);
+    h->setZValue(-100);
+    v->setZValue(-100);
+    auto* dot = addEllipse(-3, -3, 6, 6, Qt::NoPen, QColor(255, 0, 0));
+    dot->setZValue(100);
+}
+
+void DesignScene::refresh_graphics() {
+    invalidate(sceneRect(), BackgroundLayer);
+    for (QGraphicsItem* item : items())
+        item->update();
+    for (DatumItem* d : std::as_const(datum_items))
+        d->update();
+    update();
+    for (QGraphicsView* v : views())
+        v->viewport()->update();
+}
+
+bool DesignScene::show_message_dialog(const QString& title, const QString& message, const QString& type,
+                                      const QString& detailed, QWidget* parent) {
+    if (!parent && !views().isEmpty())
+        parent = views().first();
+    // the dialog interface has no expandable area: the details follow the text
+    const QString text = detailed.isEmpty() ? message : message + "\n\n" + detailed;
+    if (type == "question")
+        return dialogs().question(parent, title, text) == QMessageBox::Yes;
+    if (type == "warning")
+        dialogs().warning(parent, title, text);
+    else if (type == "error")
+        dialogs().critical(parent, title, text);
+    else
+        dialogs().information(parent, title, text);
+    return true;
+}
+
+// ---- creation ----
+
+const QHash<QString, QStringList>& DesignScene::OOP_RULE() { return ItemKinds::oop_rule(); }
+
+qreal DesignScene::snap_value(qreal v, int grid) {
+    const int g = std::max(1, grid);
+    // nearbyint rounds halves to the even neighbour under the default rounding mode
+    return std::nearbyint(v / g) * g;
+}
+
+QPointF DesignScene::snap_to_grid(const QPointF& p) const {
+    return {snap_value(p.x(), grid_size), snap_value(p.y(), grid_size)};
+}
+
+BaseItem* DesignScene::first_selected_code_item() const {
+    const QList<QGraphicsItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    // The selection of a subtree has no useful order: its topmost item stands for it.
+    BaseItem* best = nullptr;
+    quint64 best_order = 0;
+    for (QGraphicsItem* g : selected) {
+        if (g->type() != BaseItem::Type)
+            continue;
+        auto* item = static_cast<BaseItem*>(g);
+        if (item->is_child_of_selected())
+            continue;
+        const quint64 order = order_of_.value(item, 0);
+        if (!best || order < best_order) {
+            best = item;
+            best_order = order;
+        }
+    }
+    if (best)
+        return best;
+    // a selected port or marker stands for its code item
+    for (QGraphicsItem* g : selected)
+        for (QGraphicsItem* p = g->parentItem(); p; p = p->parentItem())
+            if (p->type() == BaseItem::Type)
+                return static_cast<BaseItem*>(p);
+    return nullptr;
+}
+
+BaseItem* DesignScene::_create_child(const QString& kind) {
+    const ItemKinds::CreationTexts texts = ItemKinds::creation_texts(kind);
+    BaseItem* target = first_selected_code_item();
+    if (!target) {
+        status(texts.no_selection);
+        return nullptr;
+    }
+    if (target->item_lock) {
+        status(texts.locked);
+        return nullptr;
+    }
+    if (target->item_suppress) {
+        status(texts.suppressed);
+        return nullptr;
+    }
+    const QString id = new_unique_id();
+    const QString stamp = generate_time_stamp();
+    if (!ItemKinds::creation_parents(kind).contains(target->item_type)) {
+        status(texts.wrong_parent);
+        return nullptr;
+    }
+    if (kind == "Entry Point")
+        for (const BaseItem* c : std::as_const(target->children))
+            if (c->item_type == "Entry Point")
+                return nullptr;
+    auto* item = new BaseItem(kind, target, kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
+    item->set_item_id(id);
+    item->created_at = stamp;
+    item->icon_text = ItemKinds::badge(kind);
+    item->code = ItemKinds::default_code(kind);
+    item->module_id = target->module_id;
+    // the new child is meant to be seen: a folded target opens
+    if (target->is_folded)
+        target->set_folded_no_layout(false);
+    target->add_child(item);
+    item->update_path_recursive();
+    status(texts.success.arg(target->title));
+    return item;
+}
+
+BaseItem* DesignScene::_create_root(const QString& kind) {
+    const bool test = kind == "Test Module";
+    if (is_placing) {
+        status(test ? "Please finish placing current module first" : "Please Finish Placing the Current Module First");
+        return nullptr;
+    }
+    const QString id = new_unique_id();
+    auto* item = new BaseItem(kind, nullptr, "Untitle");
+    item->set_item_id(id);
+    item->created_at = generate_time_stamp();
+    item->path = "/";
+    item->module_id = id;
+    item->icon_text = ItemKinds::badge(kind);
+    item->code = ItemKinds::default_code(kind);
+    item->setPos(0, 0);
+    addItem(item);
+    placing_item = item;
+    is_placing = true;
+    status(test ? "Click to place new Test Module" : "Click to place new module");
+    return item;
+}
+
+void DesignScene::finalize_placement() {
+    if (placing_item)
+        placing_item->setPos(snap_to_grid(placing_item->pos()));
+    placing_item = nullptr;
+    is_placing = false;
+}
+
+void DesignScene::cancel_placement() {
+    if (placing_item) {
+        BaseItem* item = placing_item;
+        placing_item = nullptr;
+        removeItem(item);
+        delete item;
+    }
+    is_placing = false;
+    status("Placement cancelled");
+}
+
+BaseItem* DesignScene::add_module() { return _create_root("Module"); }
+BaseItem* DesignScene::add_test_module() { return _create_root("Test Module"); }
+BaseItem* DesignScene::add_entry_point() { return _create_child("Entry Point"); }
+BaseItem* DesignScene::add_class() { return _create_child("Class"); }
+BaseItem* DesignScene::add_abstract_class() { return _create_child("Abstract"); }
+BaseItem* DesignScene::add_mixin_class() { return _create_child("Mixin"); }
+BaseItem* DesignScene::add_data_class() { return _create_child("Dataclass"); }
+BaseItem* DesignScene::add_exception_class() { return _create_child("Exception"); }
+BaseItem* DesignScene::add_enum_class() { return _create_child("Enum"); }
+BaseItem* DesignScene::add_descriptor() { return _create_child("Descriptor"); }
+BaseItem* DesignScene::add_nested_class() { return _create_child("Nested Class"); }
+BaseItem* DesignScene::add_instance_method() { return _create_child("Method"); }
+BaseItem* DesignScene::add_static_method() { return _create_child("Static Method"); }
+BaseItem* DesignScene::add_class_method() { return _create_child("Class Method"); }
+BaseItem* DesignScene::add_magic_method() { return _create_child("Magic Method"); }
+BaseItem* DesignScene::add_property() { return _create_child("Property"); }
+BaseItem* DesignScene::add_function() { return _create_child("Function"); }
+BaseItem* DesignScene::add_async_function() { return _create_child("Async Function"); }
+BaseItem* DesignScene::add_generator() { return _create_child("Generator"); }
+BaseItem* DesignScene::add_decorator() { return _create_child("Decorator"); }
+
+BaseItem* DesignScene::create_item_of_kind(const QString& kind) {
+    if (!ItemKinds::is_known(kind))
+        return nullptr;
+    return ItemKinds::is_root(kind) ? _create_root(kind) : _create_child(kind);
+}
+
+// ---- sibling order ----
+
+void DesignScene::_move_sibling(int direction) {
+    const QList<QGraphicsItem*> selected = selectedItems();
+    BaseItem* item = first_selected_code_item();
+    if (selected.isEmpty() || !item) {
+        status("Please select an item first");
+        return;
+    }
+    BaseItem* parent = item->parent_base_item();
+    if (!parent) {
+        status(direction < 0 ? "Cannot move root item" : "Cannot Move Root Item");
+        return;
+    }
+    const int index = int(parent->children.indexOf(item));
+    if (index < 0) {
+        status("Item not found in parent's children");
+        return;
+    }
+    const int other = index + direction;
+    if (other < 0) {
+        status("Cannot move up (already at top)");
+        return;
+    }
+    if (other >= parent->children.size()) {
+        status("Cannot move down (already at bottom)");
+        return;
+    }
+    parent->children.swapItemsAt(index, other);
+    parent->_rebuild_tree();
+    status(QString(direction < 0 ? "Moved %1 up" : "Moved %1 down").arg(item->title));
+}
+
+void DesignScene::move_item_up() { _move_sibling(-1); }
+void DesignScene::move_item_down() { _move_sibling(+1); }
+
+// ---- restoring ----
+
+BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent, bool relayout) {
+    if (!record.is_object())
+        return nullptr;
+    auto kind_it = record.find("item_type");
+    if (kind_it == record.end() || !kind_it->is_string())
+        return nullptr;
+    const QString kind = QString::fromStdString(kind_it->get<std::string>());
+    if (!ItemKinds::is_known(kind))
+        return nullptr;
+    if (!parent && !ItemKinds::is_root(kind)) {
+        auto pid = record.find("parent_id");
+        if (pid != record.end() && pid->is_string())
+            parent = item_by_id(QString::fromStdString(pid->get<std::string>()));
+    }
+    // a module stands at the root and every other kind under an item
+    if (ItemKinds::is_root(kind) != (parent == nullptr))
+        return nullptr;
+    auto* item = new BaseItem(kind, parent);
+    item->apply_record(record);
+    // an identifier the scene already has (or none) would misroute messages: draw a new one
+    if (item->item_id().isEmpty() || (item_by_id(item->item_id()) && item_by_id(item->item_id()) != item))
+        item->set_item_id(new_unique_id());
+    if (parent) {
+        const QPointF pos = item->pos();
+        parent->add_child(item, relayout);
+        if (!relayout)
+            item->setPos(pos);
+        if (item->module_id.isEmpty())
+            item->module_id = parent->module_id;
+    } else {
+        addItem(item);
+        if (item->module_id.isEmpty())
+            item->module_id = item->item_id();
+    }
+    if (item->path.isEmpty())
+        item->update_path_recursive();
+    if (item->icon_text.isEmpty())
+        item->icon_text = ItemKinds::badge(kind);
+    // decorations that follow from the record
+    if (!item->item_modifire.isEmpty())
+        item->set_third_icon(item->item_modifire);
+    if (item->item_suppress)
+        item->set_second_icon("suppress");
+    if (item->item_lock)
+        item->set_second_icon("lock");
+    if (item->is_folded) {
+        item->is_folded = false;
+        item->set_folded_no_layout(true);
+    }
+    return item;
+}
+
+ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
+    if (!record.is_object())
+        return nullptr;
+    auto text = [&](const char* key) -> QString {
+        auto it = record.find(key);
+        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    BaseItem* from = item_by_id(text("from"));
+    BaseItem* to = item_by_id(text("to"));
+    if (!from || !to)
+        return nullptr;
+    QColor color(text("line_color"));
+    if (!color.isValid())
+        color = QColor("#282828");
+    int width = 2;
+    if (auto it = record.find("line_width"); it != record.end() && it->is_number_integer())
+        width = int(std::clamp<long long>(it->get<long long>(), 0, 100));
+    int style = 1;
+    if (auto it = record.find("line_style"); it != record.end() && it->is_number_integer())
+        style = int(std::clamp<long long>(it->get<long long>(), 0, 6));
+    qreal straight = 25;
+    if (auto it = record.find("straight_len"); it != record.end() && it->is_number() &&
+                                                std::isfinite(it->get<double>()))
+        straight = std::clamp(it->get<double>(), -10000.0, 10000.0);
+    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, width, Qt::PenStyle(style), straight,
+                                 text("connection_id"));
+    addItem(c);
+    c->update_position();
+    return c;
+}
+
+// ---- connections ----
+
+QList<ConnectionItem*> DesignScene::connections() const {
+    QList<ConnectionItem*> out;
+    // connections live at the top level: scanning the roots beats asking for every element
+    for (QGraphicsItem* g : items(Qt::AscendingOrder))
+        if (g->type() == ConnectionItem::Type)
+            out.append(static_cast<ConnectionItem*>(g));
+    return out;
+}
+
+bool DesignScene::remove_connection(QGraphicsItem* g) {
+    if (!g || g->type() != ConnectionItem::Type)
+        return false;
+    auto* c = static_cast<ConnectionItem*>(g);
+    c->detach();
+    if (c->scene() == this)
+        removeItem(c);
+    delete c;
+    return true;
+}
+
+void DesignScene::remove_connections_of_subtree(BaseItem* item) {
+    if (!item)
+        return;
+    item->remove_all_connections();
+    for (BaseItem* d : item->get_all_descendants())
+        d->remove_all_connections();
+}
+
+// ---- datum markers ----
+
+DatumItem* DesignScene::datum_of(const BaseItem* item, const QString& direction) const {
+    for (DatumItem* d : datum_items)
+        if (d->parent_code_item() == item && d->direction == direction)
+            return d;
+    return nullptr;
+}
+
+void DesignScene::_add_or_update_datum(BaseItem* item, const QString& direction, const QString& label) {
+    if (!item)
+        return;
+    if (DatumItem* d = datum_of(item, direction)) {
+        QStringList labels = d->letter.isEmpty() ? QStringList() : d->letter.split(" | ");
+        if (labels.contains(label))
+            return;
+        labels.append(label);
+        labels.sort();
+        d->letter = labels.join(" | ");
+        d->_calculate_rect_width();
+        d->_setup_datum();
+        return;
+    }
+    datum_items.append(DatumItem::create_styled(item, direction, label));
+    datum_owners_.insert(item);
+}
+
+void DesignScene::clear_all_datums() {
+    if (datum_items.isEmpty()) {
+        status("No datums to clear.");
+        return;
+    }
+    const QList<DatumItem*> all = datum_items;
+    datum_items.clear();
+    datum_owners_.clear();
+    for (DatumItem* d : all) {
+        if (d->scene() == this)
+            removeItem(d);
+        delete d;
+    }
+    update();
+    for (QGraphicsView* v : views())
+        v->viewport()->update();
+    status("All datums cleared.");
+}
+
+// ---- operations delivered by other parts ----
+
+void DesignScene::item_copy(BaseItem*) {}                  // the clipboard fills this in
+void DesignScene::item_cut(BaseItem*) {}                   // the clipboard fills this in
+BaseItem* DesignScene::item_paste(BaseItem*) { return nullptr; } // the clipboard fills this in
+void DesignScene::delete_items_with_undo() {}              // deletion with undo fills this in
+bool DesignScene::undo_code_change(const QString&) { return false; } // code history fills this in
+void DesignScene::find_parent_classes_and_set_modifier() {} // inheritance marking fills this in

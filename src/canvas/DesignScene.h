@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QSet>
+#include <QList>
+#include <QPointF>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +17,9 @@
 
 struct BusMessage;
 class BaseItem;
+class ConnectionItem;
+class DatumItem;
+class QWidget;
 
 // The canvas of one project: holds the module trees, their connections and markers,
 // and the operations over the whole design.
@@ -21,6 +29,8 @@ public:
     using StatusCallback = std::function<void(const QString&)>;
 
     explicit DesignScene(QObject* parent = nullptr);
+    DesignScene(StatusCallback project_status_bar, const nlohmann::ordered_json& project_dict,
+                const QString& oop_file_path, QObject* parent = nullptr);
     ~DesignScene() override;
 
     // Shows a text on the project status bar (given by the main window).
@@ -30,6 +40,70 @@ public:
 
     // The project document that saving writes: "items" and "connections_list".
     nlohmann::ordered_json project_dict;
+    QString oop_file_path;
+    // base-class title -> inheriting classes ("title", "type", "module", "item_id")
+    QHash<QString, QList<QVariantMap>> inheritance_relations;
+    QList<DatumItem*> datum_items;
+    int grid_size = 30;
+    QColor grid_color{"#DCDCDC"};
+    BaseItem* placing_item = nullptr;
+    bool is_placing = false;
+
+    // Allowed parents after a move or paste (kind -> parent kinds).
+    static const QHash<QString, QStringList>& OOP_RULE();
+
+    // --- creation (act on the selection; refusals are status texts) ---
+    BaseItem* add_module();
+    BaseItem* add_test_module();
+    BaseItem* add_entry_point();
+    BaseItem* add_class();
+    BaseItem* add_abstract_class();
+    BaseItem* add_mixin_class();
+    BaseItem* add_data_class();
+    BaseItem* add_exception_class();
+    BaseItem* add_enum_class();
+    BaseItem* add_descriptor();
+    BaseItem* add_nested_class();
+    BaseItem* add_instance_method();
+    BaseItem* add_static_method();
+    BaseItem* add_class_method();
+    BaseItem* add_magic_method();
+    BaseItem* add_property();
+    BaseItem* add_function();
+    BaseItem* add_async_function();
+    BaseItem* add_generator();
+    BaseItem* add_decorator();
+    // The operation of a kind by its name (the twenty above).
+    BaseItem* create_item_of_kind(const QString& kind);
+    void finalize_placement();
+    // Escape during placement: the new module goes away.
+    void cancel_placement();
+    QPointF snap_to_grid(const QPointF& p) const;
+    static qreal snap_value(qreal v, int grid);
+
+    void move_item_up();
+    void move_item_down();
+
+    bool show_message_dialog(const QString& title, const QString& message, const QString& type = "info",
+                             const QString& detailed = QString(), QWidget* parent = nullptr);
+    void refresh_graphics();
+    // Grid and colours from the settings (construction and after settings are applied).
+    void apply_settings();
+
+    // --- restoring (loader, undo) ---
+    // Builds an item from its record under `parent` (or the item "parent_id" names), or a
+    // root when there is none; nullptr for a record that is not an object of a known kind.
+    BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr, bool relayout = true);
+    // nullptr when "from" or "to" names no item of the scene.
+    ConnectionItem* restore_connection(const nlohmann::ordered_json& record);
+
+    // --- operations other parts deliver; the canvas calls them here ---
+    virtual void item_copy(BaseItem* item);            // clipboard
+    virtual void item_cut(BaseItem* item);             // clipboard
+    virtual BaseItem* item_paste(BaseItem* target);    // clipboard
+    virtual void delete_items_with_undo();             // undo of deletions
+    virtual bool undo_code_change(const QString& item_id); // code history
+    virtual void find_parent_classes_and_set_modifier(); // inheritance marking
 
     // --- identity ---
     // Six lowercase hexadecimal characters from the current time.
@@ -54,8 +128,16 @@ public:
     void fold_to_class_level();
     void _unfold_parents(BaseItem* item);
 
-    // --- connections (completed with ports and connections) ---
+    // --- connections ---
+    // Detaches it from both ports and deletes it; false for anything that is not a connection.
+    bool remove_connection(QGraphicsItem* connection);
     void remove_connections_of_subtree(BaseItem* item);
+    QList<ConnectionItem*> connections() const;
+
+    // --- datum markers ---
+    void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
+    void clear_all_datums();
+    DatumItem* datum_of(const BaseItem* item, const QString& direction) const;
 
     // --- bus ---
     void sender(const QString& command, const QVariant& payload, const QString& channel = "DesignScene");
@@ -68,7 +150,17 @@ public:
     void _unregister_item(BaseItem* item);
     void _item_id_changed(BaseItem* item, const QString& old_id);
 
+    // The first selected element as a code item (or the nearest code item above it).
+    BaseItem* first_selected_code_item() const;
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
 private:
+    void add_origin_marker();
+    BaseItem* _create_child(const QString& kind);
+    BaseItem* _create_root(const QString& kind);
+    void _move_sibling(int direction);
     QList<BaseItem*> selected_code_items() const;
     // Lays out each named tree once: batch commands fold many items and re-lay out at the end.
     static void relayout_roots(const QList<BaseItem*>& items);
@@ -79,4 +171,5 @@ private:
     QHash<BaseItem*, quint64> order_of_;
     quint64 next_order_ = 0;
     bool closing_ = false;
+    QSet<const BaseItem*> datum_owners_;
 };

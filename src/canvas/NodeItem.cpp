@@ -1,21 +1,66 @@
 #include "canvas/NodeItem.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ConnectionItem.h"
 
 #include <QPainter>
 
-NodeItem::NodeItem(const QString& side, BaseItem* owner) : QGraphicsItem(owner), side_(side), owner_(owner) {
+NodeItem::NodeItem(const QString& side, BaseItem* owner) : QGraphicsItem(owner), port_name(side), owner_(owner) {
     setZValue(1);
-    setAcceptHoverEvents(false);
+    setAcceptHoverEvents(true);
+}
+
+NodeItem::~NodeItem() {
+    // connections outlive a port only while the scene tears down; they must not point here
+    for (ConnectionItem* c : std::as_const(connections))
+        c->_forget_node(this);
 }
 
 QRectF NodeItem::boundingRect() const { return QRectF(0, 0, SIZE, SIZE); }
 
 void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QColor("#444444"), 1));
-    painter->setBrush(QColor("#FFFFFF"));
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(hovered_ ? hover_color : default_color);
     painter->drawEllipse(boundingRect().adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-QPointF NodeItem::scene_center() const { return mapToScene(QPointF(SIZE / 2, SIZE / 2)); }
+QPointF NodeItem::scene_center() const { return scenePos() + QPointF(SIZE / 2, SIZE / 2); }
+
+void NodeItem::add_connection(ConnectionItem* connection) {
+    if (!connection || connections.contains(connection))
+        return;
+    connections.append(connection);
+    // only ports with connections pay for position notifications during layout
+    setFlag(ItemSendsScenePositionChanges, true);
+}
+
+void NodeItem::remove_connection(ConnectionItem* connection) {
+    connections.removeAll(connection);
+    if (connections.isEmpty())
+        setFlag(ItemSendsScenePositionChanges, false);
+}
+
+bool NodeItem::has_connection_to(const NodeItem* other) const {
+    for (const ConnectionItem* c : connections)
+        if ((c->start_node == this && c->end_node == other) || (c->start_node == other && c->end_node == this))
+            return true;
+    return false;
+}
+
+void NodeItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
+    hovered_ = true;
+    update();
+}
+
+void NodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
+    hovered_ = false;
+    update();
+}
+
+QVariant NodeItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (change == ItemScenePositionHasChanged)
+        for (ConnectionItem* c : std::as_const(connections))
+            c->update_position();
+    return QGraphicsItem::itemChange(change, value);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsItem>
 #include <QList>
 #include <QString>
@@ -15,19 +16,33 @@ public:
     static constexpr qreal SIZE = 8;
 
     NodeItem(const QString& side, BaseItem* owner);
+    ~NodeItem() override;
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    QString side() const { return side_; }
+    // "left" or "right"
+    QString port_name;
+    QString side() const { return port_name; }
     BaseItem* owner_item() const { return owner_; }
     // Centre of the port in scene coordinates.
     QPointF scene_center() const;
 
     QList<ConnectionItem*> connections;
+    QColor default_color{230, 230, 230};
+    QColor hover_color{255, 200, 80};
+
+    void add_connection(ConnectionItem* connection);
+    void remove_connection(ConnectionItem* connection);
+    bool has_connection_to(const NodeItem* other) const;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
-    QString side_;
     BaseItem* owner_;
+    bool hovered_ = false;
 };

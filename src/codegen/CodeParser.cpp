@@ -1,0 +1,340 @@
+#include "codegen/CodeParser.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// One row of the name and parameter tables. Rows that share a pattern share the
+// compiled expression, so the fallback search in table order compiles nothing.
+struct PatternRow {
+    const char* kind;
+    const QRegularExpression* name;
+    const QRegularExpression* parameters;
+    // The parameter pattern up to its "(": used to find where the parameter
+    // pattern can match without letting "[^)]*" rescan the text for every "def"
+    // of a long snippet that has no ")" left.
+    const QRegularExpression* parameters_head;
+};
+
+QRegularExpression compile(const char* pattern) {
+    QRegularExpression re(QString::fromLatin1(pattern), QRegularExpression::UseUnicodePropertiesOption);
+    re.optimize();
+    return re;
+}
+
+struct Patterns {
+    QRegularExpression async_name = compile(R"(async\s+def\s+(\w+))");
+    QRegularExpression def_name = compile(R"(def\s+(\w+))");
+    QRegularExpression class_name = compile(R"(class\s+(\w+))");
+    QRegularExpression async_params = compile(R"(async\s+def\s+\w+\s*\(([^)]*)\))");
+    QRegularExpression def_params = compile(R"(def\s+\w+\s*\(([^)]*)\))");
+    QRegularExpression class_params = compile(R"(class\s+\w+\s*\(([^)]*)\))");
+    QRegularExpression async_head = compile(R"(async\s+def\s+\w+\s*\()");
+    QRegularExpression def_head = compile(R"(def\s+\w+\s*\()");
+    QRegularExpression class_head = compile(R"(class\s+\w+\s*\()");
+
+    // NAME_PATTERNS and PARAMETER_PATTERNS: the row order is the fallback order.
+    std::vector<PatternRow> rows{
+        {"Async Function", &async_name, &async_params, &async_head},
+        {"Function", &def_name, &def_params, &def_head},
+        {"Method", &def_name, &def_params, &def_head},
+        {"Static Method", &def_name, &def_params, &def_head},
+        {"Class Method", &def_name, &def_params, &def_head},
+        {"Magic Method", &def_name, &def_params, &def_head},
+        {"Property", &def_name, &def_params, &def_head},
+        {"Generator", &def_name, &def_params, &def_head},
+        {"Decorator", &def_name, &def_params, &def_head},
+        {"Class", &class_name, &class_params, &class_head},
+        {"Abstract", &class_name, &class_params, &class_head},
+        {"Mixin", &class_name, &class_params, &class_head},
+        {"Dataclass", &class_name, &class_params, &class_head},
+        {"Exception", &class_name, &class_params, &class_head},
+        {"Enum", &class_name, &class_params, &class_head},
+        {"Nested Class", &class_name, &class_params, &class_head},
+        {"Descriptor", &class_name, &class_params, &class_head},
+    };
+};
+
+const Patterns& patterns() {
+    static const Patterns p;
+    return p;
+}
+
+const PatternRow* row_for(const QString& item_type) {
+    if (item_type.isEmpty())
+        return nullptr;
+    for (const PatternRow& row : patterns().rows)
+        if (item_type == QLatin1String(row.kind))
+            return &row;
+    return nullptr;
+}
+
+std::optional<QString> search_name(const QRegularExpression& re, const QString& code) {
+    const QRegularExpressionMatch m = re.match(code);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+// Same first match as `row.parameters` on `code`: the head fixes the only start at
+// which the full pattern can first match, and it matches there exactly when a ")"
+// follows the head.
+std::optional<QString> search_parameters(const PatternRow& row, const QString& code) {
+    const QRegularExpressionMatch head = row.parameters_head->match(code);
+    if (!head.hasMatch() || code.indexOf(QLatin1Char(')'), head.capturedEnd()) < 0)
+        return std::nullopt;
+    const QRegularExpressionMatch m = row.parameters->match(code, head.capturedStart());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+bool starts_signature(const QString& trimmed) {
+    return trimmed.startsWith(QLatin1String("async def")) || trimmed.startsWith(QLatin1String("def")) ||
+           trimmed.startsWith(QLatin1String("class"));
+}
+
+// The stricter test of the docstring and normalisation walks: a blank must follow
+// "def" and "class".
+bool starts_definition(const QString& trimmed) {
+    return trimmed.startsWith(QLatin1String("def ")) || trimmed.startsWith(QLatin1String("class ")) ||
+           trimmed.startsWith(QLatin1String("async def"));
+}
+
+bool is_blank(const QString& line) {
+    return line.trimmed().isEmpty();
+}
+
+} // namespace
+
+int CodeParser::indentation(const QString& line) {
+    int n = 0;
+    while (n < line.size() && line.at(n) == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
+MainLine CodeParser::_find_main_line(const QString& code) {
+    MainLine result;
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith(QLatin1Char('@'))) {
+            result.decorators << trimmed;
+            continue;
+        }
+        if (!starts_signature(trimmed))
+            continue;
+        result.start = i;
+        if (trimmed.endsWith(QLatin1Char(':'))) {
+            result.main_line = lines[i];
+            result.end = i;
+            return result;
+        }
+        QStringList collected{lines[i]};
+        int end = int(lines.size()) - 1;
+        for (int j = i + 1; j < lines.size(); ++j) {
+            const QString t = lines[j].trimmed();
+            if (t.isEmpty())
+                continue;
+            collected << lines[j];
+            if (t.endsWith(QLatin1Char(':'))) { // also covers a line that is ":" alone
+                end = j;
+                break;
+            }
+        }
+        result.main_line = collected.join(QLatin1Char('\n'));
+        result.end = end;
+        return result;
+    }
+    return result;
+}
+
+std::optional<QString> CodeParser::get_signature_only(const QString& code, const QString&) {
+    const MainLine ml = _find_main_line(code);
+    if (!ml.main_line)
+        return std::nullopt;
+    return ml.main_line->trimmed();
+}
+
+QStringList CodeParser::get_decorators_only(const QString& code, const QString&) {
+    return _find_main_line(code).decorators;
+}
+
+std::optional<QString> CodeParser::extract_name(const QString& code, const QString& item_type) {
+    if (const PatternRow* row = row_for(item_type))
+        if (auto name = search_name(*row->name, code))
+            return name;
+    const QRegularExpression* last = nullptr;
+    for (const PatternRow& row : patterns().rows) {
+        if (row.name == last)
+            continue; // the same pattern as the row before cannot match now
+        last = row.name;
+        if (auto name = search_name(*row.name, code))
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CodeParser::extract_parameters(const QString& code, const QString& item_type) {
+    if (const PatternRow* row = row_for(item_type))
+        if (auto params = search_parameters(*row, code))
+            return params;
+    const QRegularExpression* last = nullptr;
+    for (const PatternRow& row : patterns().rows) {
+        if (row.parameters == last)
+            continue;
+        last = row.parameters;
+        if (auto params = search_parameters(row, code))
+            return params;
+    }
+    return std::nullopt;
+}
+
+QStringList CodeParser::extract_body(const QString& code, const QString&) {
+    const MainLine ml = _find_main_line(code);
+    if (!ml.main_line)
+        return {};
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    QStringList body;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i >= ml.start && i <= ml.end)
+            continue;
+        // The item's own decorators are the "@" lines above the main line; a body line
+        // that repeats a decorator's text stays.
+        if (i < ml.start && lines[i].trimmed().startsWith(QLatin1Char('@')))
+            continue;
+        body << lines[i];
+    }
+    while (!body.isEmpty() && is_blank(body.front()))
+        body.removeFirst();
+    while (!body.isEmpty() && is_blank(body.back()))
+        body.removeLast();
+
+    bool has_statement = false;
+    for (const QString& line : body) {
+        const qsizetype hash = line.indexOf(QLatin1Char('#'));
+        const QString text = (hash < 0 ? line : line.left(hash)).trimmed();
+        if (!text.isEmpty() && text != QLatin1String("pass")) {
+            has_statement = true;
+            break;
+        }
+    }
+    return has_statement ? body : QStringList{};
+}
+
+std::pair<QString, QString> CodeParser::extract_docstring(const QString& code) {
+    if (code.isEmpty())
+        return {QString(), QString()};
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    int sig = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (starts_definition(lines[i].trimmed())) {
+            sig = i;
+            break;
+        }
+    }
+    if (sig < 0)
+        return {QString(), code};
+
+    int next = sig + 1;
+    while (next < lines.size() && is_blank(lines[next]))
+        ++next;
+    if (next >= lines.size())
+        return {QString(), code};
+
+    const QString opening = lines[next].trimmed();
+    QString quote;
+    if (opening.startsWith(QLatin1String("\"\"\"")))
+        quote = QStringLiteral("\"\"\"");
+    else if (opening.startsWith(QLatin1String("'''")))
+        quote = QStringLiteral("'''");
+    else
+        return {QString(), code};
+
+    QStringList doc;
+    int after = next + 1; // first line kept after the docstring
+    if (opening.size() >= 6 && opening.endsWith(quote)) {
+        const QString text = opening.mid(3, opening.size() - 6).trimmed();
+        if (!text.isEmpty())
+            doc << text;
+    } else {
+        const QString first = opening.mid(3).trimmed();
+        if (!first.isEmpty())
+            doc << first;
+        after = int(lines.size());
+        for (int j = next + 1; j < lines.size(); ++j) {
+            const qsizetype close = lines[j].indexOf(quote);
+            if (close >= 0) {
+                const QString text = lines[j].left(close).trimmed();
+                if (!text.isEmpty())
+                    doc << text;
+                after = j + 1;
+                break;
+            }
+            const QString text = lines[j].trimmed();
+            if (!text.isEmpty())
+                doc << text;
+        }
+    }
+
+    QStringList kept = lines.mid(0, next);
+    kept << lines.mid(after);
+    return {doc.join(QLatin1Char('\n')).trimmed(), kept.join(QLatin1Char('\n'))};
+}
+
+QString CodeParser::normalize_signature(const QString& code) {
+    if (code.isEmpty())
+        return code;
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    QList<int> decorators;
+    int sig = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith(QLatin1Char('@'))) {
+            decorators << i;
+            continue;
+        }
+        if (starts_definition(trimmed)) {
+            sig = i;
+            break;
+        }
+    }
+    if (sig < 0)
+        return code;
+
+    const int sig_indent = indentation(lines[sig]);
+    const int first_decorator = decorators.isEmpty() ? -1 : decorators.front();
+    QStringList out;
+    out.reserve(lines.size());
+    if (first_decorator >= 0)
+        for (int i = 0; i < first_decorator; ++i)
+            out << lines[i];
+    for (int i : decorators)
+        out << lines[i].trimmed();
+    out << lines[sig].trimmed();
+    qsizetype next_decorator = 0; // decorators are in line order
+    for (int i = std::max(first_decorator, 0); i < sig; ++i) {
+        if (next_decorator < decorators.size() && decorators[next_decorator] == i) {
+            ++next_decorator;
+            continue;
+        }
+        if (!is_blank(lines[i]))
+            out << lines[i];
+    }
+    for (int i = sig + 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (is_blank(line) || indentation(line) <= sig_indent)
+            out << line;
+        else
+            out << line.mid(sig_indent);
+    }
+    return out.join(QLatin1Char('\n'));
+}
