@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/ProjectFile.h"
+#include "app/ProjectLoader.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
@@ -9,6 +10,7 @@
 #include "core/AppPaths.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "core/JsonVariant.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "scaffold/ProjectInfoDialog.h"
@@ -239,12 +241,14 @@ void MainWindow::reciver(const BusMessage& m) {
             const QVariantList args = m.payload.toList();
             statusBar()->showMessage(args.isEmpty() ? m.payload.toString() : args.front().toString());
         } else if (m.command == QLatin1String("delete")) {
-            // deletion with undo arrives with the canvas operations
+            if (DesignScene* s = scene())
+                s->delete_items_with_undo();
         }
     } else if (m.channel == QLatin1String("DesignScene") && m.command == QLatin1String("undo")) {
         if (!undo_manager)
             undo_manager = new UndoManager;
-        undo_manager->push(variant_to_json(m.payload));
+        if (auto record = variant_json(m.payload))
+            undo_manager->push(std::move(*record));
     } else if (m.channel == QLatin1String("Canvas") && m.command == QLatin1String("undo")) {
         do_undo();
     } else if (m.channel == QLatin1String("ProjectInfoDialog") && m.command == QLatin1String("project open")) {
@@ -356,7 +360,7 @@ bool MainWindow::load_data(const QString& given_path) {
 
 void MainWindow::_restore_document(ordered_json document) {
     DesignScene* s = scene();
-    struct { QStringList errors, warnings; } result;
+    const ProjectLoader::Result result = ProjectLoader::restore(document, *s);
     // the document stays whole: keys other than the two lists are written back unchanged
     s->project_dict = std::move(document);
     setProperty("quorvin_load_failed", !result.errors.isEmpty());
@@ -572,10 +576,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool MainWindow::_handle_escape() {
     clear_search();
-    if (!scene())
+    if (!canvas)
         return false;
-    scene()->update();
-    canvas->viewport()->update();
+    canvas->handle_escape();
     return true;
 }
 
@@ -584,21 +587,56 @@ bool MainWindow::_handle_escape() {
 void MainWindow::control_item_toolbar_button() {
     if (!canvas)
         return;
+    CanvasView* v = canvas;
     DesignScene* s = scene();
-    commands->bind("save_m", [this] { save_data(); });
-    commands->bind("save", [this] { save_data(); });
-    commands->bind("save_as_m", [this] { save_as_data(); });
-    commands->bind("save_as", [this] { save_as_data(); });
-    commands->bind("undo_action_m", [this] { undo_delete(); });
-    commands->bind("undo_action", [this] { undo_delete(); });
-    commands->bind("merge_action_m", [this] { send_code_for_merging(true); });
-    commands->bind("merge_action", [this] { send_code_for_merging(true); });
-    commands->bind("pure_merge_action", [this] { send_code_for_merging(false); });
-    commands->bind("fold_selected_action", [s] { s->fold_selected(); });
-    commands->bind("unfold_selected_action", [s] { s->unfold_selected(); });
-    commands->bind("fold_class_action", [s] { s->fold_to_class_level(); });
-    commands->bind("fold_all_action", [s] { s->fold_all(); });
-    commands->bind("unfold_all_action", [s] { s->unfold_all(); });
+    auto bind = [this](std::initializer_list<const char*> fields, std::function<void()> op) {
+        for (const char* f : fields)
+            commands->bind(f, op);
+    };
+    bind({"save_m", "save"}, [this] { save_data(); });
+    bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
+    bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
+    bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
+    bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
+    bind({"ai_action_m", "ai_action"}, [this] { project_status_bar("AI export is not available yet"); });
+    bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
+    bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
+    bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
+    bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
+    bind({"move_down_action_m", "move_down_action"}, [s] { s->move_item_down(); });
+    bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
+    bind({"copy_action_m"}, [s] { s->item_copy(nullptr); });
+    bind({"paste_action_m"}, [s] { s->item_paste(nullptr); });
+    bind({"test_line_number_action"}, [this] { project_status_bar("Line numbers are not available yet"); });
+    bind({"fold_selected_action"}, [s] { s->fold_selected(); });
+    bind({"unfold_selected_action"}, [s] { s->unfold_selected(); });
+    bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
+    bind({"fold_all_action"}, [s] { s->fold_all(); });
+    bind({"unfold_all_action"}, [s] { s->unfold_all(); });
+    // analysis, isolation, filters, variables and the terminal arrive with their own panels
+    for (const char* f : {"datum_action_m", "datum_connection_action", "isolation_action_m", "isolation_action",
+                          "unisolation_action_m", "unisolation_action", "var_inspector_action_m",
+                          "var_inspector_action", "todolist_filter_action", "flag_filter_action",
+                          "run_command_action", "run_action"})
+        commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
+    static const QList<std::pair<const char*, const char*>> kinds = {
+        {"module_action", "Module"},           {"test_module_action", "Test Module"},
+        {"entry_point_action", "Entry Point"}, {"class_action", "Class"},
+        {"abstract_class_action", "Abstract"}, {"mixin_class_action", "Mixin"},
+        {"data_class_action", "Dataclass"},    {"exception_class_action", "Exception"},
+        {"enum_class_action", "Enum"},         {"nested_class_action", "Nested Class"},
+        {"descriptor_action", "Descriptor"},   {"method", "Method"},
+        {"magic_method", "Magic Method"},      {"static_method", "Static Method"},
+        {"class_method", "Class Method"},      {"property_item", "Property"},
+        {"function_action", "Function"},       {"async_function_action", "Async Function"},
+        {"generator_action", "Generator"},     {"decorator_action", "Decorator"},
+    };
+    for (const auto& [field, kind] : kinds) {
+        const QString k = kind;
+        auto op = [s, k] { s->create_item_of_kind(k); };
+        commands->bind(field, op);
+        commands->bind(QString(field) + "_m", op);
+    }
 }
 
 void MainWindow::send_code_for_merging(bool) {}
@@ -613,9 +651,43 @@ void MainWindow::clear_search() {
 
 // ---------------------------------------------------------------- undo
 
-void MainWindow::do_undo() {}
+void MainWindow::do_undo() {
+    auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
+    if (!undo_manager) {
+        say("No undo manager");
+        return;
+    }
+    if (!undo_manager->can_undo()) {
+        say("Nothing to undo");
+        return;
+    }
+    ordered_json record = *undo_manager->undo();
+    auto text_of = [&record](const char* key) {
+        auto it = record.find(key);
+        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
+                                                     : QString("Unknown");
+    };
+    const QString question = "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") +
+                             "<br><b>Time:</b> " + text_of("time") +
+                             QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
+                                              "the previous state.</span>");
+    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
+        undo_manager->push(std::move(record));
+        say("Undo cancelled");
+        return;
+    }
+    if (DesignScene* s = scene()) {
+        s->undo_delete_items(record);
+        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text_of("desc"));
+    }
+}
 
-void MainWindow::undo_delete() {}
+void MainWindow::undo_delete() {
+    if (!undo_manager || !undo_manager->can_undo() || !scene())
+        return;
+    scene()->undo_delete_items(*undo_manager->undo());
+}
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {
     if (!canvas)
