@@ -4,6 +4,7 @@
 #include "canvas/DeletionUndo.h"
 #include "canvas/DesignScene.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -53,11 +54,17 @@ static void BM_OpenProject(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = write_generated_project(dir, int(state.range(0)));
     for (auto _ : state) {
-        DesignScene scene;
+        auto* scene = new DesignScene;
         ProjectFile::ReadResult read = ProjectFile::read(path);
-        ProjectLoader::restore(read.document, scene);
-        scene.project_dict = std::move(read.document);
-        benchmark::DoNotOptimize(scene.code_items().size());
+        ProjectLoader::restore(read.document, *scene);
+        scene->project_dict = std::move(read.document);
+        benchmark::DoNotOptimize(scene->code_items().size());
+        // the window's event loop polishes new items right away; without it Qt's list of
+        // unpolished items makes tearing the scene down quadratic
+        QCoreApplication::processEvents();
+        state.PauseTiming(); // closing is not part of opening
+        delete scene;
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenProject)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 using nlohmann::ordered_json;
 
 namespace ProjectFile {
@@ -16,6 +18,33 @@ ordered_json empty_document() {
     return d;
 }
 
+namespace {
+// Deepest nesting of arrays and objects, strings skipped; a cheap pass that keeps the
+// parser free of a per-value callback.
+int nesting_depth(const QByteArray& bytes) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (in_string) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+} // namespace
+
 ReadResult parse(const QByteArray& bytes) {
     ReadResult r;
     if (bytes.isEmpty()) {
@@ -23,20 +52,14 @@ ReadResult parse(const QByteArray& bytes) {
         r.document = empty_document();
         return r;
     }
-    bool too_deep = false;
-    auto guard = [&too_deep](int depth, ordered_json::parse_event_t, ordered_json&) {
-        if (depth > MAX_DEPTH)
-            too_deep = true;
-        return !too_deep;
-    };
-    try {
-        r.document = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), guard, true);
-    } catch (const std::exception& e) {
-        r.error = QString::fromUtf8(e.what());
+    if (nesting_depth(bytes) > MAX_DEPTH) {
+        r.error = "nesting too deep";
         return r;
     }
-    if (too_deep) {
-        r.error = "nesting too deep";
+    try {
+        r.document = ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const std::exception& e) {
+        r.error = QString::fromUtf8(e.what());
         r.document = ordered_json();
         return r;
     }

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <unordered_map>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -28,6 +30,16 @@ const Field RECORD_FIELDS[] = {
     {"y", Want::Number},           {"color", Want::Text},        {"comment", Want::Text},
     {"icon_text", Want::Text},
 };
+
+const std::unordered_map<std::string, Want>& field_types() {
+    static const std::unordered_map<std::string, Want> types = [] {
+        std::unordered_map<std::string, Want> t;
+        for (const Field& f : RECORD_FIELDS)
+            t.emplace(f.key, f.want);
+        return t;
+    }();
+    return types;
+}
 
 bool has_type(const ordered_json& v, Want want) {
     switch (want) {
@@ -82,11 +94,12 @@ struct Walk {
                 continue;
             }
             QString id = text_of(record, "item_id");
-            for (const Field& f : RECORD_FIELDS) {
-                auto it = record.find(f.key);
-                if (it != record.end() && !has_type(*it, f.want))
+            for (auto it = record.begin(); it != record.end(); ++it) {
+                auto want = field_types().find(it.key());
+                if (want != field_types().end() && !has_type(it.value(), want->second))
                     warnings << QString("item %1: \"%2\" has the wrong type; the default is used")
-                                    .arg(id.isEmpty() ? QString::number(index) : id, f.key);
+                                    .arg(id.isEmpty() ? QString::number(index) : id,
+                                         QString::fromStdString(it.key()));
             }
             if (!is_identifier(id) || seen.contains(id)) {
                 const QString replacement = fresh_id();
