@@ -21,13 +21,13 @@
 
 #include <algorithm>
 
-CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_title, const QString& item_type,
-                                   const QString& item_code, bool item_lock, int item_line,
-                                   const QStringList& item_parents, const QString& module_code,
+CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_title,
+                                   const QString& item_type, const QString& item_code, bool item_lock,
+                                   int item_line, const QStringList& item_parents, const QString& module_code,
                                    const QString& module_name, const QString& oop_file_path, QWidget* parent)
-    : QWidget(parent), item_id_(item_id), item_title_(item_title), item_type_(item_type), item_code_(item_code),
-      item_lock_(item_lock), item_line_(item_line), module_code_(module_code), module_name_(module_name),
-      oop_file_path_(oop_file_path) {
+    : QWidget(parent), item_id_(item_id), item_title_(item_title), item_type_(item_type),
+      item_code_(item_code), item_lock_(item_lock), item_line_(item_line), module_code_(module_code),
+      module_name_(module_name), oop_file_path_(oop_file_path) {
     item_parents_ = item_parents;
     std::reverse(item_parents_.begin(), item_parents_.end());
     start_line_number_ = item_line_ > 0 ? item_line_ : 1;
@@ -58,8 +58,8 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
 
     status_bar = new QStatusBar(this);
     status_bar->setSizeGripEnabled(false);
-    status_bar->setStyleSheet(QStringLiteral(
-        "QStatusBar { background: #1E1E1E; color: #888888; padding: 2px 8px; font-family: Consolas; font-size: 10pt; }"));
+    status_bar->setStyleSheet(QStringLiteral("QStatusBar { background: #1E1E1E; color: #888888; padding: 2px "
+                                             "8px; font-family: Consolas; font-size: 10pt; }"));
 
     layout->addWidget(toolbar);
     layout->addWidget(find_replace_widget);
@@ -73,7 +73,8 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
         find_replace_widget->replace_input->selectAll();
     });
     connect(editor, &PyCodeEditor::font_size_changed, line_number_area, qOverload<>(&QWidget::update));
-    connect(find_replace_widget, &FindReplaceBar::close_requested, this, &CodeEditorWindow::hide_find_replace);
+    connect(find_replace_widget, &FindReplaceBar::close_requested, this,
+            &CodeEditorWindow::hide_find_replace);
 
     get_bus().listen(this, [this](const BusMessage& m) { receiver(m.channel, m); });
     load_code();
@@ -123,7 +124,8 @@ void CodeEditorWindow::_build_toolbar() {
     save_action->setShortcutContext(Qt::WindowShortcut);
     connect(save_action, &QAction::triggered, this, &CodeEditorWindow::save_and_close);
 
-    find_action = make(QStringLiteral("find.png"), QStringLiteral("🔍"), QStringLiteral("Find & Replace (Ctrl+F)"));
+    find_action =
+        make(QStringLiteral("find.png"), QStringLiteral("🔍"), QStringLiteral("Find & Replace (Ctrl+F)"));
     find_action->setCheckable(true);
     connect(find_action, &QAction::triggered, this, &CodeEditorWindow::toggle_find_replace);
 
@@ -166,16 +168,18 @@ void CodeEditorWindow::load_code() {
     const int tab_setting = std::max(1, s.get_int(QStringLiteral("editor_tab_size")));
     editor->setTabStopDistance(tab_setting * QFontMetricsF(font).horizontalAdvance(u' '));
 
-    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid #444;"
-                                         " padding: 4px; selection-background-color: #264f78;"
-                                         " selection-color: #ffffff; }")
-                              .arg(s.get_string(QStringLiteral("editor_bg")),
-                                   s.get_string(QStringLiteral("editor_fg"))));
+    editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid #444;"
+                       " padding: 4px; selection-background-color: #264f78;"
+                       " selection-color: #ffffff; }")
+            .arg(s.get_string(QStringLiteral("editor_bg")), s.get_string(QStringLiteral("editor_fg"))));
     line_number_area->set_colours(QColor(s.get_string(QStringLiteral("line_number_bg"))),
                                   QColor(s.get_string(QStringLiteral("line_number_fg"))));
 }
 
-bool CodeEditorWindow::is_changed() const { return editor->toPlainText() != item_code_; }
+bool CodeEditorWindow::is_changed() const {
+    return editor->toPlainText() != item_code_;
+}
 
 void CodeEditorWindow::save_code() {
     editor->fix_indentation();
@@ -204,9 +208,10 @@ void CodeEditorWindow::closeEvent(QCloseEvent* event) {
         }
     }
     if (is_changed()) {
-        const auto answer = dialogs().question(this, QStringLiteral("Unsaved Changes"),
-                                               QStringLiteral("Do you want to save changes before closing?"),
-                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        const auto answer =
+            dialogs().question(this, QStringLiteral("Unsaved Changes"),
+                               QStringLiteral("Do you want to save changes before closing?"),
+                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         if (answer == QMessageBox::Save) {
             save_code();
         } else if (answer != QMessageBox::Discard) {
@@ -219,8 +224,12 @@ void CodeEditorWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void CodeEditorWindow::increase_font_size() { editor->step_font_size(+1); }
-void CodeEditorWindow::decrease_font_size() { editor->step_font_size(-1); }
+void CodeEditorWindow::increase_font_size() {
+    editor->step_font_size(+1);
+}
+void CodeEditorWindow::decrease_font_size() {
+    editor->step_font_size(-1);
+}
 
 void CodeEditorWindow::toggle_find_replace() {
     if (find_replace_widget->isHidden()) {

@@ -46,7 +46,8 @@ std::vector<Range> symmetric_difference(const std::vector<Range>& a, const std::
 }
 } // namespace
 
-CodeHighlighter::CodeHighlighter(QTextDocument* document) : QSyntaxHighlighter(static_cast<QObject*>(nullptr)) {
+CodeHighlighter::CodeHighlighter(QTextDocument* document)
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)) {
     // Connected before the base class connects its own reformatting, so the ranges are
     // current when Qt colours the edited lines.
     connect(document, &QTextDocument::contentsChange, this, &CodeHighlighter::_before_reformat);

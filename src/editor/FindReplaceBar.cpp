@@ -105,23 +105,32 @@ FindReplaceBar::FindReplaceBar(QPlainTextEdit* editor, QWidget* parent) : QWidge
 
 QString FindReplaceBar::tone_colour(Tone tone) {
     switch (tone) {
-    case Tone::Neutral: return QStringLiteral("#888888");
-    case Tone::Warning: return QStringLiteral("#FFB74D");
-    case Tone::Error: return QStringLiteral("#FF6B6B");
-    case Tone::Success: return QStringLiteral("#4CAF50");
+    case Tone::Neutral:
+        return QStringLiteral("#888888");
+    case Tone::Warning:
+        return QStringLiteral("#FFB74D");
+    case Tone::Error:
+        return QStringLiteral("#FF6B6B");
+    case Tone::Success:
+        return QStringLiteral("#4CAF50");
     }
     return {};
 }
 
-void FindReplaceBar::_set_status(const QString& text) { status_label->setText(text); }
-
-void FindReplaceBar::_set_status(const QString& text, Tone tone) {
-    tone_ = tone;
-    status_label->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt; padding: 2px;").arg(tone_colour(tone)));
+void FindReplaceBar::_set_status(const QString& text) {
     status_label->setText(text);
 }
 
-void FindReplaceBar::on_find_text_changed() { _set_status(QStringLiteral("Ready"), Tone::Neutral); }
+void FindReplaceBar::_set_status(const QString& text, Tone tone) {
+    tone_ = tone;
+    status_label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 9pt; padding: 2px;").arg(tone_colour(tone)));
+    status_label->setText(text);
+}
+
+void FindReplaceBar::on_find_text_changed() {
+    _set_status(QStringLiteral("Ready"), Tone::Neutral);
+}
 
 QRegularExpression::PatternOptions FindReplaceBar::get_search_flags() const {
     return match_case_cb->isChecked() ? QRegularExpression::NoPatternOption
@@ -202,10 +211,10 @@ void FindReplaceBar::replace_current() {
     QString mismatch;
     if (regex_cb->isChecked()) {
         const auto pattern = build_search_pattern(find_input->text());
-        matches = pattern &&
-                  pattern->match(selected, 0, QRegularExpression::NormalMatch,
-                                 QRegularExpression::AnchorAtOffsetMatchOption)
-                      .hasMatch();
+        matches = pattern && pattern
+                                 ->match(selected, 0, QRegularExpression::NormalMatch,
+                                         QRegularExpression::AnchorAtOffsetMatchOption)
+                                 .hasMatch();
         mismatch = QStringLiteral("Current selection doesn't match search pattern");
     } else {
         const auto cs = match_case_cb->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -249,7 +258,8 @@ void FindReplaceBar::replace_all() {
     const QString replacement = replace_input->text();
     const QString count = QString::number(found.size());
     if (dialogs().question(this, QStringLiteral("Replace All"),
-                           "Replace " + count + " occurrence(s) of '" + needle + "' with '" + replacement + "'?",
+                           "Replace " + count + " occurrence(s) of '" + needle + "' with '" + replacement +
+                               "'?",
                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     QTextCursor c(editor_->document());
@@ -263,7 +273,8 @@ void FindReplaceBar::replace_all() {
     }
     c.endEditBlock();
     _set_status("Replaced " + count + " occurrence(s)", Tone::Success);
-    dialogs().information(this, QStringLiteral("Replace All Complete"), "Replaced " + count + " occurrence(s).");
+    dialogs().information(this, QStringLiteral("Replace All Complete"),
+                          "Replaced " + count + " occurrence(s).");
 }
 
 void FindReplaceBar::count_matches() {

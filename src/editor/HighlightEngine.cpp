@@ -30,28 +30,49 @@ bool any_protected(const std::vector<char>& mask, int from, int to) {
 HighlightEngine::HighlightEngine()
     : single_quote_pattern_(QStringLiteral(R"('([^'\\]|\\.)*')")),
       double_quote_pattern_(QStringLiteral(R"("([^"\\]|\\.)*")")) {
-    _add_words({"False", "None", "True", "and", "as", "assert", "async", "await", "break", "continue", "del",
-                "elif", "else", "except", "finally", "for", "from", "global", "if", "import", "in", "is",
-                "lambda", "nonlocal", "not", "or", "pass", "raise", "return", "try", "while", "with", "yield",
-                "match", "case"},
+    _add_words({"False",    "None",   "True", "and",   "as",     "assert",   "async", "await", "break",
+                "continue", "del",    "elif", "else",  "except", "finally",  "for",   "from",  "global",
+                "if",       "import", "in",   "is",    "lambda", "nonlocal", "not",   "or",    "pass",
+                "raise",    "return", "try",  "while", "with",   "yield",    "match", "case"},
                make_format("#64B5F6", QFont::Bold));
-    _add_words({"int", "float", "complex", "bool", "str", "list", "tuple", "set", "frozenset", "dict", "bytes",
-                "bytearray", "memoryview", "NoneType", "type", "Ellipsis", "NotImplemented", "np.ndarray",
-                "pd.Series", "pd.DataFrame", "datetime.datetime", "pathlib.Path"},
+    _add_words({"int",
+                "float",
+                "complex",
+                "bool",
+                "str",
+                "list",
+                "tuple",
+                "set",
+                "frozenset",
+                "dict",
+                "bytes",
+                "bytearray",
+                "memoryview",
+                "NoneType",
+                "type",
+                "Ellipsis",
+                "NotImplemented",
+                "np.ndarray",
+                "pd.Series",
+                "pd.DataFrame",
+                "datetime.datetime",
+                "pathlib.Path"},
                make_format("#81C784", QFont::DemiBold));
-    _add_words({"ArithmeticError", "AssertionError", "AttributeError", "BaseException", "EOFError", "Exception",
-                "ImportError", "IndexError", "KeyError", "MemoryError", "NameError", "NotImplementedError",
-                "OSError", "RuntimeError", "SyntaxError", "TypeError", "ValueError", "ZeroDivisionError"},
+    _add_words({"ArithmeticError", "AssertionError", "AttributeError", "BaseException", "EOFError",
+                "Exception", "ImportError", "IndexError", "KeyError", "MemoryError", "NameError",
+                "NotImplementedError", "OSError", "RuntimeError", "SyntaxError", "TypeError", "ValueError",
+                "ZeroDivisionError"},
                make_format("#E57373", QFont::Bold));
-    _add_words({"os", "sys", "json", "re", "math", "random", "datetime", "collections", "itertools", "functools",
-                "pathlib", "threading", "asyncio", "numpy", "pandas", "matplotlib", "sklearn", "tensorflow",
-                "torch"},
+    _add_words({"os", "sys", "json", "re", "math", "random", "datetime", "collections", "itertools",
+                "functools", "pathlib", "threading", "asyncio", "numpy", "pandas", "matplotlib", "sklearn",
+                "tensorflow", "torch"},
                make_format("#BA68C8"));
-    _add_words({"abs", "all", "any", "bin", "bool", "chr", "dict", "dir", "enumerate", "filter", "float",
-                "format", "getattr", "hasattr", "hash", "hex", "id", "int", "isinstance", "issubclass", "iter",
-                "len", "list", "map", "max", "min", "next", "oct", "open", "ord", "pow", "print", "range",
-                "repr", "reversed", "round", "set", "setattr", "sorted", "str", "sum", "super", "tuple", "type",
-                "zip"},
+    _add_words({"abs",       "all",    "any",        "bin",        "bool",    "chr",     "dict",   "dir",
+                "enumerate", "filter", "float",      "format",     "getattr", "hasattr", "hash",   "hex",
+                "id",        "int",    "isinstance", "issubclass", "iter",    "len",     "list",   "map",
+                "max",       "min",    "next",       "oct",        "open",    "ord",     "pow",    "print",
+                "range",     "repr",   "reversed",   "round",      "set",     "setattr", "sorted", "str",
+                "sum",       "super",  "tuple",      "type",       "zip"},
                make_format("#FFD54F"));
     _add_words({"def", "class", "self", "args", "kwargs"}, make_format("#FFF176", QFont::Bold));
 
@@ -193,12 +214,14 @@ void HighlightEngine::highlight_line(QStringView line, int block_start, const st
         const int rule = word_rule_.value(word, -1);
         if (rule >= 0)
             apply(i, j, rule);
-        if (j + 1 < comment_start && line[j] == u'.' && is_word_char(line[j + 1]) && dotted_rule_.contains(word)) {
+        if (j + 1 < comment_start && line[j] == u'.' && is_word_char(line[j + 1]) &&
+            dotted_rule_.contains(word)) {
             int k = j + 1;
             while (k < comment_start && is_word_char(line[k]))
                 ++k;
             const QStringView second = line.mid(j + 1, k - j - 1);
-            for (auto d = dotted_rule_.constFind(word); d != dotted_rule_.constEnd() && d.key() == word; ++d) {
+            for (auto d = dotted_rule_.constFind(word); d != dotted_rule_.constEnd() && d.key() == word;
+                 ++d) {
                 if (d->first == second && dotted_end.value(d->second, -1) <= i) {
                     apply(i, k, d->second);
                     dotted_end.insert(d->second, k);

@@ -3,8 +3,8 @@
 #include "editor/PyCodeEditor.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -63,8 +63,8 @@ void LineNumberArea::paintEvent(QPaintEvent* event) {
         if (block.isVisible() && bottom >= dirty.top())
             // Centred on the block's own height so the number sits beside its line
             // whatever the editor's font size.
-            painter.drawText(4, top, width() - 6, std::max(line_height, bottom - top), Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(index + start_line_number_));
+            painter.drawText(4, top, width() - 6, std::max(line_height, bottom - top),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(index + start_line_number_));
         block = block.next();
         top = bottom;
         bottom = top + (block.isValid() ? editor_->block_height(block) : 0);

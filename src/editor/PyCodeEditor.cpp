@@ -26,7 +26,9 @@ std::pair<QTextBlock, QTextBlock> touched_blocks(const QTextCursor& cursor) {
     return {doc->findBlock(cursor.selectionStart()), doc->findBlock(cursor.selectionEnd())};
 }
 
-bool is_return(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool is_return(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 } // namespace
 
 PyCodeEditor::PyCodeEditor(int start_line_number, const QString& module_code, const QString& module_name,
@@ -51,7 +53,9 @@ int PyCodeEditor::block_top(const QTextBlock& block) const {
     return qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
 }
 
-int PyCodeEditor::block_height(const QTextBlock& block) const { return qRound(blockBoundingRect(block).height()); }
+int PyCodeEditor::block_height(const QTextBlock& block) const {
+    return qRound(blockBoundingRect(block).height());
+}
 
 QString PyCodeEditor::normalized_indentation(const QString& text) {
     QStringList lines = text.split(u'\n');
@@ -204,7 +208,8 @@ bool PyCodeEditor::_handle_key(QKeyEvent* event) {
         cursor.hasSelection() ? _wrap_selection("[", " , ]", 2) : _wrap_selection("[", "]", 1);
         return true;
     }
-    if (key == Qt::Key_Backspace && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && !cursor.hasSelection())
+    if (key == Qt::Key_Backspace && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+        !cursor.hasSelection())
         return _backspace_in_indent();
     if (key == Qt::Key_F && control_only) {
         emit find_requested();

@@ -27,7 +27,8 @@ inline void isolate_settings() {
 }
 
 inline std::unique_ptr<CodeEditorWindow> open_window(const QString& code = QString(), int line = 0,
-                                                     const QStringList& parents = {"method", "Shape", "shapes"}) {
+                                                     const QStringList& parents = {"method", "Shape",
+                                                                                   "shapes"}) {
     auto w = std::make_unique<CodeEditorWindow>("a1b2c3", "method", "Method", code, false, line, parents);
     w->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
     w->show();

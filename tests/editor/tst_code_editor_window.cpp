@@ -1,17 +1,17 @@
 #include "EditorTestKit.h"
 #include "ScriptedDialogs.h"
 
+#include "core/AppPaths.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/LineNumberArea.h"
-#include "core/AppPaths.h"
 
 #include <QDir>
 
 #include <QAction>
 #include <QFile>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
 #include <QWheelEvent>
@@ -54,7 +54,8 @@ private slots:
 void TestCodeEditorWindow::titleRunsFromRootToItem_data() {
     QTest::addColumn<QStringList>("parents");
     QTest::addColumn<QString>("title");
-    QTest::newRow("three levels") << QStringList{"area", "Circle", "shapes"} << "[ shapes ] -> [ Circle ] -> [ area ]";
+    QTest::newRow("three levels") << QStringList{"area", "Circle", "shapes"}
+                                  << "[ shapes ] -> [ Circle ] -> [ area ]";
     QTest::newRow("root only") << QStringList{"shapes"} << "[ shapes ]";
     QTest::newRow("none") << QStringList{} << "";
 }
@@ -108,7 +109,8 @@ void TestCodeEditorWindow::saveSendsCodeHistoryBeforeReturnedCode() {
     QTest::keyClick(w->editor, Qt::Key_End);
     QTest::keyClicks(w->editor, "2");
     QTest::keyClick(w->editor, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(bus.commands, (QStringList{"save_code", "returned-code", "remove_code_operations", "editor_closed"}));
+    QCOMPARE(bus.commands,
+             (QStringList{"save_code", "returned-code", "remove_code_operations", "editor_closed"}));
     QCOMPARE(bus.payloads[0].toList(), (QVariantList{"a1b2c3", "x = 12"}));
     QCOMPARE(bus.payloads[1].toList(), (QVariantList{"a1b2c3", "x = 12"}));
     QCOMPARE(bus.payloads[3].toString(), QString("a1b2c3"));
@@ -128,9 +130,12 @@ void TestCodeEditorWindow::saveOfUnchangedTextSendsNothing() {
 void TestCodeEditorWindow::saveStoresNormalisedIndentation_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("tab") << "if x:\n\ty = 1" << "if x:\n    y = 1";
-    QTest::newRow("three blanks") << "if x:\n   y = 1" << "if x:\ny = 1";
-    QTest::newRow("tab and two blanks") << "if x:\n\t  y = 1" << "if x:\n    y = 1";
+    QTest::newRow("tab") << "if x:\n\ty = 1"
+                         << "if x:\n    y = 1";
+    QTest::newRow("three blanks") << "if x:\n   y = 1"
+                                  << "if x:\ny = 1";
+    QTest::newRow("tab and two blanks") << "if x:\n\t  y = 1"
+                                        << "if x:\n    y = 1";
 }
 
 void TestCodeEditorWindow::saveStoresNormalisedIndentation() {

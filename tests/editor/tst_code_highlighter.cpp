@@ -59,8 +59,8 @@ private slots:
 void TestCodeHighlighter::linesShowTheirRuleFormats_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("at");   // the character is the first of this text in the line
-    QTest::addColumn<int>("nth");      // which occurrence of `at`
+    QTest::addColumn<QString>("at"); // the character is the first of this text in the line
+    QTest::addColumn<int>("nth");    // which occurrence of `at`
     QTest::addColumn<QString>("format");
 
     const QString bold = "/w700", demi = "/w600";
@@ -71,16 +71,18 @@ void TestCodeHighlighter::linesShowTheirRuleFormats_data() {
     QTest::newRow("structure word") << "def f(self):" << 0 << "self" << 0 << "#FFF176" + bold;
     QTest::newRow("no rule") << "foo = bar" << 0 << "foo" << 0 << "";
     QTest::newRow("word inside identifier") << "printer = 1" << 0 << "print" << 0 << "";
-    QTest::newRow("datetime.datetime: module words") << "d = datetime.datetime.now()" << 0 << "datetime" << 1
-                                                     << "#BA68C8";
-    QTest::newRow("datetime.datetime: dot keeps data type") << "d = datetime.datetime.now()" << 0 << "." << 0
-                                                            << "#81C784" + demi;
-    QTest::newRow("pathlib.Path: Path is data type") << "p = pathlib.Path" << 0 << "Path" << 0 << "#81C784" + demi;
+    QTest::newRow("datetime.datetime: module words")
+        << "d = datetime.datetime.now()" << 0 << "datetime" << 1 << "#BA68C8";
+    QTest::newRow("datetime.datetime: dot keeps data type")
+        << "d = datetime.datetime.now()" << 0 << "." << 0 << "#81C784" + demi;
+    QTest::newRow("pathlib.Path: Path is data type")
+        << "p = pathlib.Path" << 0 << "Path" << 0 << "#81C784" + demi;
     QTest::newRow("pathlib.Path: module word") << "p = pathlib.Path" << 0 << "pathlib" << 0 << "#BA68C8";
     QTest::newRow("np.ndarray") << "a: np.ndarray" << 0 << "np" << 0 << "#81C784" + demi;
     QTest::newRow("np.ndarrays is no data type") << "a: np.ndarrays" << 0 << "np" << 0 << "";
     QTest::newRow("first string protected") << "x = '5 in'" << 0 << "5" << 0 << "#FF8A65";
-    QTest::newRow("second string is not protected") << "x = 'a' + 'b 5 c'" << 0 << "5" << 0 << "#FFB74D" + bold;
+    QTest::newRow("second string is not protected")
+        << "x = 'a' + 'b 5 c'" << 0 << "5" << 0 << "#FFB74D" + bold;
     QTest::newRow("second string coloured as string") << "x = 'a' + 'b 5 c'" << 0 << "b" << 0 << "#FF8A65";
     QTest::newRow("double quoted first string") << "print(\"if\")" << 0 << "if" << 0 << "#FF8A65";
     QTest::newRow("number") << "x = 3.14" << 0 << "3" << 0 << "#FFB74D" + bold;
@@ -99,8 +101,8 @@ void TestCodeHighlighter::linesShowTheirRuleFormats_data() {
     QTest::newRow("triple string middle line") << "s = '''a\nif x\nb'''" << 1 << "if" << 0 << "#FF8A65";
     QTest::newRow("triple string end line") << "s = '''a\nif x\nb'''" << 2 << "b" << 0 << "#FF8A65";
     QTest::newRow("unclosed triple string") << "s = '''a\nif x" << 1 << "if" << 0 << "#64B5F6" + bold;
-    QTest::newRow("third opening on a line is ignored") << "'''a''' '''b\nif c\n'''" << 1 << "if" << 0
-                                                         << "#64B5F6" + bold;
+    QTest::newRow("third opening on a line is ignored")
+        << "'''a''' '''b\nif c\n'''" << 1 << "if" << 0 << "#64B5F6" + bold;
     QTest::newRow("triple double quotes") << "\"\"\"doc\nreturn\n\"\"\"" << 1 << "return" << 0 << "#FF8A65";
     QTest::newRow("hash inside triple string") << "s = '''\n# no\n'''" << 1 << "no" << 0 << "#FF8A65";
 }
@@ -127,7 +129,8 @@ void TestCodeHighlighter::wordScanAgreesWithTheWordPatterns_data() {
     QTest::newRow("non-ascii around words") << "éint intë μos os·sys";
     QTest::newRow("dotted chains") << "datetime.datetime.datetime np.ndarray.np pd.Series pd.DataFrame.x";
     QTest::newRow("dotted with gap") << "np. ndarray pathlib .Path pathlib..Path";
-    QTest::newRow("mixed groups") << "class A(Exception): def f(self, *args, **kwargs): return len(list(set()))";
+    QTest::newRow("mixed groups")
+        << "class A(Exception): def f(self, *args, **kwargs): return len(list(set()))";
 }
 
 void TestCodeHighlighter::wordScanAgreesWithTheWordPatterns() {

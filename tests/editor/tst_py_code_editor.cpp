@@ -30,7 +30,10 @@ public:
     bool visible = true;
     QStringList calls;
     bool is_visible() const override { return visible; }
-    void deactivate() override { calls << "deactivate"; visible = false; }
+    void deactivate() override {
+        calls << "deactivate";
+        visible = false;
+    }
     void complete_selected() override { calls << "complete"; }
     void select_previous() override { calls << "previous"; }
     void select_next() override { calls << "next"; }
@@ -60,63 +63,154 @@ void TestPyCodeEditor::keyTableRows_data() {
     QTest::addColumn<QString>("strokes");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("quote once pairs") << "|" << "'" << "'|'";
-    QTest::newRow("quote twice steps over") << "|" << "' '" << "''|";
-    QTest::newRow("quote thrice opens triple") << "|" << "' ' '" << "'''|'''";
-    QTest::newRow("double quote thrice") << "|" << "\" \" \"" << "\"\"\"|\"\"\"";
-    QTest::newRow("quote after closed string steps") << "'ab'|x" << "'" << "'ab'x|";
-    QTest::newRow("quote after three does nothing") << "'''|" << "'" << "'''|";
-    QTest::newRow("quote wraps selection") << "^abc|" << "\"" << "\"abc\"|";
-    QTest::newRow("other quote kind pairs") << "'|" << "\"" << "'\"|\"";
+    QTest::newRow("quote once pairs") << "|"
+                                      << "'"
+                                      << "'|'";
+    QTest::newRow("quote twice steps over") << "|"
+                                            << "' '"
+                                            << "''|";
+    QTest::newRow("quote thrice opens triple") << "|"
+                                               << "' ' '"
+                                               << "'''|'''";
+    QTest::newRow("double quote thrice") << "|"
+                                         << "\" \" \""
+                                         << "\"\"\"|\"\"\"";
+    QTest::newRow("quote after closed string steps") << "'ab'|x"
+                                                     << "'"
+                                                     << "'ab'x|";
+    QTest::newRow("quote after three does nothing") << "'''|"
+                                                    << "'"
+                                                    << "'''|";
+    QTest::newRow("quote wraps selection") << "^abc|"
+                                           << "\""
+                                           << "\"abc\"|";
+    QTest::newRow("other quote kind pairs") << "'|"
+                                            << "\""
+                                            << "'\"|\"";
 
-    QTest::newRow("tab with selection indents touched lines") << "^a\nb|\nc" << "Tab" << "    a\n    b\nc";
-    QTest::newRow("tab to next line start touches it") << "^a\n|b" << "Tab" << "    a\n    b";
-    QTest::newRow("tab without selection inserts a tab") << "a|" << "Tab" << "a\t|";
-    QTest::newRow("shift-tab selection") << "^      a\n  b\n\t\t\tc|" << "Shift+Tab" << "  a\nb\nc";
-    QTest::newRow("shift-tab two blanks") << "  a|b" << "Shift+Tab" << "a|b";
-    QTest::newRow("shift-tab two tabs") << "\t\tx|" << "Shift+Tab" << "x|";
-    QTest::newRow("shift-tab mixed stops at four") << "\t  \t  x|" << "Shift+Tab" << "  x|";
+    QTest::newRow("tab with selection indents touched lines") << "^a\nb|\nc"
+                                                              << "Tab"
+                                                              << "    a\n    b\nc";
+    QTest::newRow("tab to next line start touches it") << "^a\n|b"
+                                                       << "Tab"
+                                                       << "    a\n    b";
+    QTest::newRow("tab without selection inserts a tab") << "a|"
+                                                         << "Tab"
+                                                         << "a\t|";
+    QTest::newRow("shift-tab selection") << "^      a\n  b\n\t\t\tc|"
+                                         << "Shift+Tab"
+                                         << "  a\nb\nc";
+    QTest::newRow("shift-tab two blanks") << "  a|b"
+                                          << "Shift+Tab"
+                                          << "a|b";
+    QTest::newRow("shift-tab two tabs") << "\t\tx|"
+                                        << "Shift+Tab"
+                                        << "x|";
+    QTest::newRow("shift-tab mixed stops at four") << "\t  \t  x|"
+                                                   << "Shift+Tab"
+                                                   << "  x|";
 
-    QTest::newRow("ctrl-down selects to next word") << "|foo bar" << "Ctrl+Down" << "^foo |bar";
-    QTest::newRow("ctrl-left selects to line start") << "x\nab|cd" << "Ctrl+Left" << "x\n|ab^cd";
-    QTest::newRow("ctrl-left at line start") << "x\n|ab" << "Ctrl+Left" << "x\n|ab";
+    QTest::newRow("ctrl-down selects to next word") << "|foo bar"
+                                                    << "Ctrl+Down"
+                                                    << "^foo |bar";
+    QTest::newRow("ctrl-left selects to line start") << "x\nab|cd"
+                                                     << "Ctrl+Left"
+                                                     << "x\n|ab^cd";
+    QTest::newRow("ctrl-left at line start") << "x\n|ab"
+                                             << "Ctrl+Left"
+                                             << "x\n|ab";
 
-    QTest::newRow("return in comment goes to line end") << "    # ab|cd" << "Return" << "    # abcd\n|";
-    QTest::newRow("return on comment without indent") << "#x|" << "Return" << "#x\n|";
+    QTest::newRow("return in comment goes to line end") << "    # ab|cd"
+                                                        << "Return"
+                                                        << "    # abcd\n|";
+    QTest::newRow("return on comment without indent") << "#x|"
+                                                      << "Return"
+                                                      << "#x\n|";
 
-    QTest::newRow("paren pair") << "f|" << "(" << "f(|)";
-    QTest::newRow("paren wraps") << "^ab|" << "(" << "(ab|)";
-    QTest::newRow("brace pair") << "|" << "{" << "{|}";
-    QTest::newRow("brace wraps as dict") << "^k|" << "{" << "{k: |}";
-    QTest::newRow("bracket pair") << "|" << "[" << "[|]";
-    QTest::newRow("bracket wraps as list") << "^a|" << "[" << "[a ,| ]";
+    QTest::newRow("paren pair") << "f|"
+                                << "("
+                                << "f(|)";
+    QTest::newRow("paren wraps") << "^ab|"
+                                 << "("
+                                 << "(ab|)";
+    QTest::newRow("brace pair") << "|"
+                                << "{"
+                                << "{|}";
+    QTest::newRow("brace wraps as dict") << "^k|"
+                                         << "{"
+                                         << "{k: |}";
+    QTest::newRow("bracket pair") << "|"
+                                  << "["
+                                  << "[|]";
+    QTest::newRow("bracket wraps as list") << "^a|"
+                                           << "["
+                                           << "[a ,| ]";
 
-    QTest::newRow("backspace deletes an indent step") << "        |x" << "Backspace" << "    |x";
-    QTest::newRow("backspace at column 6 of 8") << "      |  x" << "Backspace" << "  |  x";
-    QTest::newRow("backspace at column 2 of 4") << "  |  x" << "Backspace" << "|  x";
-    QTest::newRow("backspace at column 0 keeps lines") << "a\n|    x" << "Backspace" << "a\n|    x";
-    QTest::newRow("backspace in code is default") << "    ab|" << "Backspace" << "    a|";
-    QTest::newRow("backspace on unindented line joins") << "a\n|b" << "Backspace" << "a|b";
-    QTest::newRow("backspace with selection deletes it") << "    ^  |x" << "Backspace" << "    |x";
+    QTest::newRow("backspace deletes an indent step") << "        |x"
+                                                      << "Backspace"
+                                                      << "    |x";
+    QTest::newRow("backspace at column 6 of 8") << "      |  x"
+                                                << "Backspace"
+                                                << "  |  x";
+    QTest::newRow("backspace at column 2 of 4") << "  |  x"
+                                                << "Backspace"
+                                                << "|  x";
+    QTest::newRow("backspace at column 0 keeps lines") << "a\n|    x"
+                                                       << "Backspace"
+                                                       << "a\n|    x";
+    QTest::newRow("backspace in code is default") << "    ab|"
+                                                  << "Backspace"
+                                                  << "    a|";
+    QTest::newRow("backspace on unindented line joins") << "a\n|b"
+                                                        << "Backspace"
+                                                        << "a|b";
+    QTest::newRow("backspace with selection deletes it") << "    ^  |x"
+                                                         << "Backspace"
+                                                         << "    |x";
 
-    QTest::newRow("comment toggle adds") << "a|" << "Ctrl+/" << "# a|";
-    QTest::newRow("comment toggle removes hash blank") << "# a|" << "Ctrl+/" << "a|";
-    QTest::newRow("comment toggle removes hash") << "#a|" << "Ctrl+/" << "a|";
-    QTest::newRow("comment toggle indented adds another")
-        << "    # a|" << "Ctrl+/" << "#     # a|";
-    QTest::newRow("comment selection code empty commented")
-        << "^x\n\n#y|" << "Ctrl+/" << "# x\n# \n# #y";
-    QTest::newRow("uncomment selection") << "^# a\n\n#b|" << "Ctrl+/" << "a\n\nb";
+    QTest::newRow("comment toggle adds") << "a|"
+                                         << "Ctrl+/"
+                                         << "# a|";
+    QTest::newRow("comment toggle removes hash blank") << "# a|"
+                                                       << "Ctrl+/"
+                                                       << "a|";
+    QTest::newRow("comment toggle removes hash") << "#a|"
+                                                 << "Ctrl+/"
+                                                 << "a|";
+    QTest::newRow("comment toggle indented adds another") << "    # a|"
+                                                          << "Ctrl+/"
+                                                          << "#     # a|";
+    QTest::newRow("comment selection code empty commented") << "^x\n\n#y|"
+                                                            << "Ctrl+/"
+                                                            << "# x\n# \n# #y";
+    QTest::newRow("uncomment selection") << "^# a\n\n#b|"
+                                         << "Ctrl+/"
+                                         << "a\n\nb";
 
-    QTest::newRow("enter after colon indent 4") << "    def f():|" << "Return" << "    def f():\n        |";
-    QTest::newRow("enter after colon indent 3") << "   def f():|" << "Return" << "    def f():\n        |";
-    QTest::newRow("enter after colon and blanks") << "if x:  |" << "Return" << "if x:  \n    |";
-    QTest::newRow("enter keeps indentation") << "    x = 1|" << "Return" << "    x = 1\n    |";
-    QTest::newRow("enter in leading blanks keeps column")
-        << "  |  code" << "Return" << "  \n  |  code";
-    QTest::newRow("enter before colon uses indentation") << "    if a|:" << "Return" << "    if a\n    |:";
-    QTest::newRow("keypad enter") << "x:|" << "Enter" << "x:\n    |";
-    QTest::newRow("enter replaces selection") << "    a^bc|d" << "Return" << "    a\n    |d";
+    QTest::newRow("enter after colon indent 4") << "    def f():|"
+                                                << "Return"
+                                                << "    def f():\n        |";
+    QTest::newRow("enter after colon indent 3") << "   def f():|"
+                                                << "Return"
+                                                << "    def f():\n        |";
+    QTest::newRow("enter after colon and blanks") << "if x:  |"
+                                                  << "Return"
+                                                  << "if x:  \n    |";
+    QTest::newRow("enter keeps indentation") << "    x = 1|"
+                                             << "Return"
+                                             << "    x = 1\n    |";
+    QTest::newRow("enter in leading blanks keeps column") << "  |  code"
+                                                          << "Return"
+                                                          << "  \n  |  code";
+    QTest::newRow("enter before colon uses indentation") << "    if a|:"
+                                                         << "Return"
+                                                         << "    if a\n    |:";
+    QTest::newRow("keypad enter") << "x:|"
+                                  << "Enter"
+                                  << "x:\n    |";
+    QTest::newRow("enter replaces selection") << "    a^bc|d"
+                                              << "Return"
+                                              << "    a\n    |d";
 }
 
 void TestPyCodeEditor::keyTableRows() {
@@ -135,10 +229,14 @@ void TestPyCodeEditor::keyTableRows() {
 void TestPyCodeEditor::blockCommandsAreOneUndoStep_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("strokes");
-    QTest::newRow("tab") << "^a\nb\nc|" << "Tab";
-    QTest::newRow("shift-tab") << "^    a\n    b|" << "Shift+Tab";
-    QTest::newRow("comment") << "^a\nb\nc|" << "Ctrl+/";
-    QTest::newRow("enter with indent") << "    x|" << "Return";
+    QTest::newRow("tab") << "^a\nb\nc|"
+                         << "Tab";
+    QTest::newRow("shift-tab") << "^    a\n    b|"
+                               << "Shift+Tab";
+    QTest::newRow("comment") << "^a\nb\nc|"
+                             << "Ctrl+/";
+    QTest::newRow("enter with indent") << "    x|"
+                                       << "Return";
 }
 
 void TestPyCodeEditor::blockCommandsAreOneUndoStep() {
@@ -230,12 +328,18 @@ void TestPyCodeEditor::visualColumnCountsTabStops() {
 void TestPyCodeEditor::normaliserRoundsIndentationDown_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("tab") << "\tx" << "    x";
-    QTest::newRow("three blanks") << "   x" << "x";
-    QTest::newRow("tab and two blanks") << "\t  x" << "    x";
-    QTest::newRow("inside triple quotes too") << "s = '''\n      a\n'''" << "s = '''\n    a\n'''";
-    QTest::newRow("blank-only line") << "a\n      \nb" << "a\n    \nb";
-    QTest::newRow("inner tabs stay") << "    a\tb" << "    a\tb";
+    QTest::newRow("tab") << "\tx"
+                         << "    x";
+    QTest::newRow("three blanks") << "   x"
+                                  << "x";
+    QTest::newRow("tab and two blanks") << "\t  x"
+                                        << "    x";
+    QTest::newRow("inside triple quotes too") << "s = '''\n      a\n'''"
+                                              << "s = '''\n    a\n'''";
+    QTest::newRow("blank-only line") << "a\n      \nb"
+                                     << "a\n    \nb";
+    QTest::newRow("inner tabs stay") << "    a\tb"
+                                     << "    a\tb";
 }
 
 void TestPyCodeEditor::normaliserRoundsIndentationDown() {
