@@ -50,10 +50,17 @@ CodeHighlighter::CodeHighlighter(QTextDocument* document)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)) {
     // Connected before the base class connects its own reformatting, so the ranges are
     // current when Qt colours the edited lines.
-    connect(document, &QTextDocument::contentsChange, this, &CodeHighlighter::_before_reformat);
+    before_ = connect(document, &QTextDocument::contentsChange, this, &CodeHighlighter::_before_reformat);
     setDocument(document);
-    connect(document, &QTextDocument::contentsChange, this, &CodeHighlighter::_after_reformat);
+    after_ = connect(document, &QTextDocument::contentsChange, this, &CodeHighlighter::_after_reformat);
     setParent(document);
+}
+
+// The base destructor clears the formats, which changes the document: this part of
+// the object must not hear of it any more.
+CodeHighlighter::~CodeHighlighter() {
+    disconnect(before_);
+    disconnect(after_);
 }
 
 void CodeHighlighter::rehighlight() {
@@ -63,8 +70,49 @@ void CodeHighlighter::rehighlight() {
 }
 
 void CodeHighlighter::_refresh_ranges() {
-    _triple_quote_ranges = HighlightEngine::find_triple_quote_ranges(document()->toPlainText());
+    _cached_text = document()->toPlainText();
+    _triple_quote_ranges = HighlightEngine::find_triple_quote_ranges(_cached_text);
     _dirty = false;
+}
+
+namespace {
+bool has_quote_or_break(QStringView text) {
+    for (QChar c : text)
+        if (c == u'\'' || c == u'"' || c == u'\n')
+            return true;
+    return false;
+}
+} // namespace
+
+// Applies one edit to the cached text. False when the cache cannot follow it (then the
+// text is read again). `structural` tells whether the edit may move a triple quote:
+// it touched a quote or a line break, or happened on a line holding a quote.
+bool CodeHighlighter::_update_cached_text(int position, int removed, int added, bool& structural) {
+    QTextDocument* doc = document();
+    const int size = int(_cached_text.size());
+    if (_dirty || position < 0 || position + removed > size || size - removed + added != doc->characterCount() - 1)
+        return false;
+    QTextCursor c(doc);
+    c.setPosition(position);
+    c.setPosition(position + added, QTextCursor::KeepAnchor);
+    QString inserted = c.selectedText();
+    if (inserted.size() != added)
+        return false;
+    for (QChar& ch : inserted)
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = u'\n';
+        else if (ch == QChar::Nbsp)
+            ch = u' ';
+    structural = has_quote_or_break(QStringView(_cached_text).mid(position, removed)) || has_quote_or_break(inserted);
+    _cached_text.replace(position, removed, inserted);
+    if (!structural) {
+        const qsizetype from = position > 0 ? _cached_text.lastIndexOf(u'\n', position - 1) + 1 : 0;
+        qsizetype to = _cached_text.indexOf(u'\n', position + added);
+        if (to < 0)
+            to = _cached_text.size();
+        structural = has_quote_or_break(QStringView(_cached_text).mid(from, to - from));
+    }
+    return true;
 }
 
 void CodeHighlighter::_before_reformat(int position, int removed, int added) {
@@ -75,7 +123,16 @@ void CodeHighlighter::_before_reformat(int position, int removed, int added) {
         r.first = shift_position(r.first, position, removed, added);
         r.second = shift_position(r.second, position, removed, added);
     }
-    _refresh_ranges();
+    bool structural = true;
+    if (!_update_cached_text(position, removed, added, structural)) {
+        _refresh_ranges();
+    } else if (!structural) {
+        // Typing inside a quote-free line moves the ranges but never changes them.
+        _triple_quote_ranges = std::move(old);
+        return;
+    } else {
+        _triple_quote_ranges = HighlightEngine::find_triple_quote_ranges(_cached_text);
+    }
     // Qt colours the lines of [position, position + added) itself.
     for (const Range& r : symmetric_difference(old, _triple_quote_ranges)) {
         if (r.first < position)

@@ -53,6 +53,8 @@ private slots:
     void tripleQuoteRanges_data();
     void tripleQuoteRanges();
     void closingATripleQuoteColoursTheLinesBetween();
+    void rangesFollowEveryEdit_data();
+    void rangesFollowEveryEdit();
     void everyLineEndsWithStateZero();
 };
 
@@ -199,6 +201,47 @@ void TestCodeHighlighter::closingATripleQuoteColoursTheLinesBetween() {
     QCOMPARE(describe(format_at(doc, 2, 0)), keyword);
     w->editor->undo();
     QCOMPARE(describe(format_at(doc, 2, 0)), string);
+}
+
+// The ranges follow the text edit by edit; after any edit they must be those of a
+// fresh scan of the whole text.
+void TestCodeHighlighter::rangesFollowEveryEdit_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed"); // typed at the end of line 1; "\n" presses Return
+    QTest::newRow("plain typing") << "a\nb\n'''c'''" << "xyz";
+    QTest::newRow("quotes typed") << "a\nb\nc" << "'''";
+    QTest::newRow("line breaks") << "'''a\nb'''\nc" << "\n\nq";
+    QTest::newRow("between quotes") << "s = ''\nt" << "x";
+}
+
+void TestCodeHighlighter::rangesFollowEveryEdit() {
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    auto w = open_window(text);
+    QTextCursor c(w->editor->document()->findBlockByNumber(1));
+    c.movePosition(QTextCursor::EndOfBlock);
+    w->editor->setTextCursor(c);
+    auto check = [&] {
+        const auto fresh = HighlightEngine::find_triple_quote_ranges(w->editor->toPlainText());
+        QVERIFY(w->editor->highlighter()->triple_quote_ranges() == fresh);
+    };
+    for (QChar ch : typed) {
+        if (ch == '\n')
+            QTest::keyClick(w->editor, Qt::Key_Return);
+        else
+            QTest::keyClick(w->editor, ch.toLatin1());
+        check();
+    }
+    QTest::keyClick(w->editor, Qt::Key_Backspace);
+    check();
+    QTest::keyClick(w->editor, Qt::Key_Home);
+    QTest::keyClick(w->editor, Qt::Key_Backspace); // joins two lines
+    check();
+    w->editor->selectAll();
+    QTest::keyClick(w->editor, Qt::Key_Delete);
+    check();
+    w->editor->undo();
+    check();
 }
 
 void TestCodeHighlighter::everyLineEndsWithStateZero() {
