@@ -54,7 +54,8 @@ static void BM_HighlightDocument(benchmark::State& state) {
 BENCHMARK(BM_HighlightDocument)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 static void BM_TypeAtEnd(benchmark::State& state) {
-    CodeEditorWindow window("a1b2c3", "area", "Method", python_snippet(int(state.range(0))), false, 1, {"area"});
+    CodeEditorWindow window("a1b2c3", "area", "Method", python_snippet(int(state.range(0))), false, 1,
+                            {"area"});
     window.show();
     QApplication::processEvents();
     QTextCursor end = window.editor->textCursor();

@@ -17,9 +17,13 @@ struct BusMessage;
 // The editor window of one code item. It edits a private copy of the code; saving
 // publishes the new code on the bus ("save_code", then "returned-code").
 //
-// The scene keeps one window per item: it builds the window with from_request (or the
-// field constructor), shows it, keeps it by item_id() and drops it on "editor_closed"
-// or when the window is destroyed (the window deletes itself on close).
+// What the scene does with it (item_code_editor): keep a map item_id() ->
+// QPointer<CodeEditorWindow>. For a request, when the map holds a live window that is
+// not hidden, call bring_to_front() and stop; otherwise drop the entry, create the
+// window with from_request(data, parents, module code, module name, project path),
+// store it and show() it. Drop the entry on "editor_closed" (the window deletes itself
+// once closed, so a QPointer also turns null). To close windows (item deleted, project
+// closed) call close(): the close protocol, with its question, runs as for the user.
 class CodeEditorWindow : public QWidget {
     Q_OBJECT
 public:

@@ -90,7 +90,8 @@ bool has_quote_or_break(QStringView text) {
 bool CodeHighlighter::_update_cached_text(int position, int removed, int added, bool& structural) {
     QTextDocument* doc = document();
     const int size = int(_cached_text.size());
-    if (_dirty || position < 0 || position + removed > size || size - removed + added != doc->characterCount() - 1)
+    if (_dirty || position < 0 || position + removed > size ||
+        size - removed + added != doc->characterCount() - 1)
         return false;
     QTextCursor c(doc);
     c.setPosition(position);
@@ -103,7 +104,8 @@ bool CodeHighlighter::_update_cached_text(int position, int removed, int added, 
             ch = u'\n';
         else if (ch == QChar::Nbsp)
             ch = u' ';
-    structural = has_quote_or_break(QStringView(_cached_text).mid(position, removed)) || has_quote_or_break(inserted);
+    structural =
+        has_quote_or_break(QStringView(_cached_text).mid(position, removed)) || has_quote_or_break(inserted);
     _cached_text.replace(position, removed, inserted);
     if (!structural) {
         const qsizetype from = position > 0 ? _cached_text.lastIndexOf(u'\n', position - 1) + 1 : 0;

@@ -208,10 +208,14 @@ void TestCodeHighlighter::closingATripleQuoteColoursTheLinesBetween() {
 void TestCodeHighlighter::rangesFollowEveryEdit_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("typed"); // typed at the end of line 1; "\n" presses Return
-    QTest::newRow("plain typing") << "a\nb\n'''c'''" << "xyz";
-    QTest::newRow("quotes typed") << "a\nb\nc" << "'''";
-    QTest::newRow("line breaks") << "'''a\nb'''\nc" << "\n\nq";
-    QTest::newRow("between quotes") << "s = ''\nt" << "x";
+    QTest::newRow("plain typing") << "a\nb\n'''c'''"
+                                  << "xyz";
+    QTest::newRow("quotes typed") << "a\nb\nc"
+                                  << "'''";
+    QTest::newRow("line breaks") << "'''a\nb'''\nc"
+                                 << "\n\nq";
+    QTest::newRow("between quotes") << "s = ''\nt"
+                                    << "x";
 }
 
 void TestCodeHighlighter::rangesFollowEveryEdit() {
