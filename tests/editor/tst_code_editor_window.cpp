@@ -6,6 +6,8 @@
 #include "editor/LineNumberArea.h"
 
 #include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
 
 #include <QAction>
 #include <QFile>
@@ -48,7 +50,8 @@ private slots:
     void fontStepsStayWithinLimitsAndAreStored();
     void positionsOfOtherWindowsAreIgnored();
     void cursorLineIsHighlightedAsItMoves();
-    void missingIconsLeaveFallbackTexts();
+    void toolbarIconsFallBackToTexts_data();
+    void toolbarIconsFallBackToTexts();
 };
 
 void TestCodeEditorWindow::titleRunsFromRootToItem_data() {
@@ -252,14 +255,32 @@ void TestCodeEditorWindow::cursorLineIsHighlightedAsItMoves() {
     QVERIFY(extra[0].format.boolProperty(QTextFormat::FullWidthSelection));
 }
 
-void TestCodeEditorWindow::missingIconsLeaveFallbackTexts() {
-    AppPaths::set_app_folder(QDir::tempPath() + "/quorvin-no-such-folder");
+void TestCodeEditorWindow::toolbarIconsFallBackToTexts_data() {
+    QTest::addColumn<bool>("icons");
+    QTest::newRow("icon files present") << true;
+    QTest::newRow("icon files missing") << false;
+}
+
+void TestCodeEditorWindow::toolbarIconsFallBackToTexts() {
+    QFETCH(bool, icons);
+    QTemporaryDir app;
+    QDir(app.path()).mkpath("assets/image");
+    if (icons) {
+        QPixmap pixel(16, 16);
+        pixel.fill(Qt::red);
+        for (const char* name : {"save.png", "find.png", "font_decrease.png", "font_increase.png"})
+            QVERIFY(pixel.save(app.filePath(QString("assets/image/") + name)));
+    }
+    AppPaths::set_app_folder(app.path());
     auto w = open_window("x");
-    QVERIFY(w->find_action->icon().isNull());
+    AppPaths::set_app_folder(QString());
+    for (QAction* a : {w->save_action, w->find_action, w->font_decrease_action, w->font_increase_action})
+        QCOMPARE(a->icon().isNull(), !icons);
     QCOMPARE(w->find_action->text(), QString("🔍"));
     QCOMPARE(w->font_decrease_action->text(), QString("A-"));
     QCOMPARE(w->font_increase_action->text(), QString("A+"));
     QCOMPARE(w->save_action->toolTip(), QString("Save and Close (Ctrl+S)"));
+    QCOMPARE(w->find_action->toolTip(), QString("Find & Replace (Ctrl+F)"));
 }
 
 QTEST_MAIN(TestCodeEditorWindow)
