@@ -7,16 +7,31 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <initializer_list>
+#include <unordered_map>
 
 using nlohmann::ordered_json;
 
 namespace {
 
-const QStringList kModuleKinds{"Module", "Test Module"};
-const QStringList kClassKinds{"Class", "Abstract", "Mixin", "Dataclass", "Exception", "Enum", "Nested Class",
-                              "Descriptor"};
-const QStringList kMethodKinds{"Method", "Static Method", "Class Method", "Magic Method", "Property"};
-const QStringList kFunctionKinds{"Function", "Async Function", "Generator", "Decorator"};
+bool one_of(const std::string& kind, std::initializer_list<const char*> kinds) {
+    for (const char* k : kinds)
+        if (kind == k)
+            return true;
+    return false;
+}
+bool is_module_kind(const std::string& k) {
+    return one_of(k, {"Module", "Test Module"});
+}
+bool is_class_kind(const std::string& k) {
+    return one_of(k, {"Class", "Abstract", "Mixin", "Dataclass", "Exception", "Enum", "Nested Class", "Descriptor"});
+}
+bool is_method_kind(const std::string& k) {
+    return one_of(k, {"Method", "Static Method", "Class Method", "Magic Method", "Property"});
+}
+bool is_function_kind(const std::string& k) {
+    return one_of(k, {"Function", "Async Function", "Generator", "Decorator"});
+}
 
 // The string under `key`; `fallback` when missing or not a string.
 std::string str(const ordered_json& record, const char* key, const std::string& fallback = std::string()) {
@@ -24,6 +39,15 @@ std::string str(const ordered_json& record, const char* key, const std::string& 
         return fallback;
     const auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// The same without a copy, "" when missing.
+const std::string& sref(const ordered_json& record, const char* key) {
+    static const std::string empty;
+    if (!record.is_object())
+        return empty;
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get_ref<const std::string&>() : empty;
 }
 
 QString qstr(const ordered_json& record, const char* key, const QString& fallback = QString()) {
@@ -70,8 +94,11 @@ std::optional<ordered_json> AIProjectExporter::export_document(const QString& ou
     _build_tree();
     export_data = ordered_json::object();
     export_data["_comment"] = _create_ai_comment().toStdString();
-    export_data["metadata"] = metadata;
-    export_data["tree"] = tree;
+    // Moved, not copied: a large design's tree is most of the document.
+    export_data["metadata"] = std::move(metadata);
+    export_data["tree"] = std::move(tree);
+    metadata = ordered_json::object();
+    tree = ordered_json::object();
 
     QString path = output_path;
     if (path.isEmpty()) {
@@ -94,21 +121,21 @@ void AIProjectExporter::_collect_metadata() {
     ordered_json item_types = ordered_json::object();
     int modules = 0, classes = 0, methods = 0, functions = 0;
     for (const ordered_json& r : items) {
-        const QString kind = qstr(r, "item_type", QStringLiteral("Unknown"));
-        const std::string title = str(r, "title", "Unknown");
-        if (kModuleKinds.contains(kind)) {
+        const std::string kind = str(r, "item_type", "Unknown");
+        if (is_module_kind(kind)) {
             ++modules;
+            const std::string title = str(r, "title", "Unknown");
             module_names.push_back(title);
             module_versions[title] = str(r, "revision", "1.0");
-        } else if (kClassKinds.contains(kind)) {
+        } else if (is_class_kind(kind)) {
             ++classes;
-            class_names.push_back(title);
-        } else if (kMethodKinds.contains(kind)) {
+            class_names.push_back(str(r, "title", "Unknown"));
+        } else if (is_method_kind(kind)) {
             ++methods;
-        } else if (kFunctionKinds.contains(kind)) {
+        } else if (is_function_kind(kind)) {
             ++functions;
         }
-        ordered_json& count = item_types[kind.toStdString()];
+        ordered_json& count = item_types[kind];
         count = (count.is_number() ? count.get<int>() : 0) + 1;
     }
     int connections = 0;
@@ -135,30 +162,31 @@ void AIProjectExporter::_collect_metadata() {
 void AIProjectExporter::_build_tree() {
     const ordered_json& items = items_of(project_dict);
     const int n = int(items.size());
-    QHash<QString, int> index;
-    for (int i = 0; i < n; ++i) {
-        const QString id = qstr(items[i], "item_id");
+    std::unordered_map<std::string, int> index;
+    index.reserve(n);
+    for (int i = 0; i < n; ++i)
         if (items[i].is_object() && items[i].contains("item_id"))
-            index.insert(id, i); // a repeated identifier keeps the later record
-    }
+            index[sref(items[i], "item_id")] = i; // a repeated identifier keeps the later record
     children_of_.assign(n, {});
     for (int i = 0; i < n; ++i) {
         if (is_root(items[i]) || !items[i].is_object())
             continue;
         // Only the indexed record of an identifier takes part in the tree.
-        if (!items[i].contains("item_id") || index.value(qstr(items[i], "item_id"), -1) != i)
+        const auto self = index.find(sref(items[i], "item_id"));
+        if (!items[i].contains("item_id") || self == index.end() || self->second != i)
             continue;
-        const auto it = index.constFind(qstr(items[i], "parent_id"));
-        if (it != index.constEnd())
-            children_of_[*it].push_back(i);
+        const auto parent = index.find(sref(items[i], "parent_id"));
+        if (parent != index.end())
+            children_of_[parent->second].push_back(i);
     }
     // Kind, then title, compared as UTF-8 bytes, which orders by code point.
     for (std::vector<int>& kids : children_of_)
         std::stable_sort(kids.begin(), kids.end(), [&items](int a, int b) {
-            const std::string ka = str(items[a], "item_type"), kb = str(items[b], "item_type");
+            const std::string& ka = sref(items[a], "item_type");
+            const std::string& kb = sref(items[b], "item_type");
             if (ka != kb)
                 return ka < kb;
-            return str(items[a], "title") < str(items[b], "title");
+            return sref(items[a], "title") < sref(items[b], "title");
         });
 
     std::vector<int> roots, module_roots;
@@ -166,7 +194,7 @@ void AIProjectExporter::_build_tree() {
         if (!is_root(items[i]))
             continue;
         roots.push_back(i);
-        if (kModuleKinds.contains(qstr(items[i], "item_type")))
+        if (is_module_kind(sref(items[i], "item_type")))
             module_roots.push_back(i);
     }
     tree = ordered_json::object();
@@ -180,31 +208,32 @@ ordered_json AIProjectExporter::_build_tree_item(int index, std::vector<char>& v
     visited[index] = 1; // a record whose parents form a cycle is built once
     ordered_json item = ordered_json::object();
     item["type"] = str(r, "item_type", "Unknown");
-    item["code"] = _extract_code_with_lines(qstr(r, "code")).toStdString();
-    if (const std::string title = str(r, "title"); !title.empty())
+    item["code"] = _extract_code_with_lines(sref(r, "code"));
+    if (const std::string& title = sref(r, "title"); !title.empty())
         item["title"] = title;
-    if (const std::string path = str(r, "path"); !path.empty())
+    if (const std::string& path = sref(r, "path"); !path.empty())
         item["path"] = path;
 
-    const QString modifier = qstr(r, "item_modifire").trimmed();
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList pieces = modifier.contains(QLatin1Char(',')) ? modifier.split(QLatin1Char(','))
-                                                                   : modifier.split(blanks);
-    ordered_json modifiers = ordered_json::array();
-    for (const QString& p : pieces)
-        if (!p.trimmed().isEmpty())
-            modifiers.push_back(p.trimmed().toStdString());
-    if (!modifiers.empty())
-        item["modifiers"] = modifiers;
+    if (const QString modifier = qstr(r, "item_modifire").trimmed(); !modifier.isEmpty()) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList pieces = modifier.contains(QLatin1Char(',')) ? modifier.split(QLatin1Char(','))
+                                                                       : modifier.split(blanks);
+        ordered_json modifiers = ordered_json::array();
+        for (const QString& p : pieces)
+            if (!p.trimmed().isEmpty())
+                modifiers.push_back(p.trimmed().toStdString());
+        if (!modifiers.empty())
+            item["modifiers"] = std::move(modifiers);
+    }
 
-    const std::string docstring = str(r, "docstring");
-    const std::string comment = str(r, "comment");
+    const std::string& docstring = sref(r, "docstring");
+    const std::string& comment = sref(r, "comment");
     if (!docstring.empty())
         item["docstring"] = docstring;
     else if (!comment.empty())
         item["docstring"] = comment;
     for (const char* key : {"item_tag", "author", "revision"}) {
-        const std::string value = str(r, key);
+        const std::string& value = sref(r, key);
         if (!value.empty())
             item[key == std::string("item_tag") ? "tags" : key] = value;
     }
@@ -217,16 +246,19 @@ ordered_json AIProjectExporter::_build_tree_item(int index, std::vector<char>& v
     return item;
 }
 
-QString AIProjectExporter::_extract_code_with_lines(const QString& code) {
-    if (code.isEmpty())
-        return QStringLiteral("0|(No code)");
-    const QStringList lines = code.split(QLatin1Char('\n'));
-    QString out;
-    out.reserve(code.size() + lines.size() * 4);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i)
-            out += QLatin1Char('\n');
-        out += QString::number(i + 1) + QLatin1Char('|') + lines[i];
+std::string AIProjectExporter::_extract_code_with_lines(const std::string& code) {
+    if (code.empty())
+        return "0|(No code)";
+    std::string out;
+    out.reserve(code.size() + code.size() / 8 + 8);
+    int number = 1;
+    out += "1|";
+    for (const char c : code) {
+        out += c;
+        if (c == '\n') {
+            out += std::to_string(++number);
+            out += '|';
+        }
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // Builds and writes the document handed to a language-model assistant: the prompt
@@ -37,6 +38,8 @@ public:
     // The document as written: two-blank indentation, non-ASCII characters as they are.
     static QByteArray document_text(const nlohmann::ordered_json& document);
 
+    // The parts of the document: `metadata` and `tree` are built here and moved into
+    // `export_data` when the document is assembled.
     nlohmann::ordered_json project_dict;
     std::optional<QString> project_file_path;
     QString project_name;
@@ -48,7 +51,7 @@ private:
     void _collect_metadata();
     void _build_tree();
     nlohmann::ordered_json _build_tree_item(int record, std::vector<char>& visited) const;
-    static QString _extract_code_with_lines(const QString& code);
+    static std::string _extract_code_with_lines(const std::string& code);
     QString _create_ai_comment() const;
     QString _get_default_output_path() const;
     bool _save_file(const QString& path);

@@ -76,8 +76,8 @@ struct Merge::Builder {
     Merge* run = nullptr;
     bool missing_signature = false;
 
-    bool visible(const CodeNode& child, const QStringList& kinds) const {
-        return kinds.contains(child.item_type()) && !child.suppressed();
+    static bool visible(const CodeNode& child, const QStringList& kinds) {
+        return !child.suppressed() && kinds.contains(child.item_type());
     }
 
     void item_info_extract(const CodeNode& item, const CodeNode* parent, int level) {
@@ -91,8 +91,9 @@ struct Merge::Builder {
         const QString block_indent = parent ? indent + QStringLiteral("    ") : QString();
         QStringList body;
         if (parent) {
-            const std::optional<QString> signature = CodeParser::get_signature_only(code);
-            if (!signature) {
+            // One scan gives what get_signature_only and get_decorators_only would.
+            const MainLine main_line = CodeParser::_find_main_line(code);
+            if (!main_line.main_line) {
                 missing_signature = true;
                 if (boxes)
                     boxes->push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
@@ -102,14 +103,13 @@ struct Merge::Builder {
                                                parent->title())});
                 return;
             }
-            const QStringList decorators = CodeParser::get_decorators_only(code);
-            if (!decorators.isEmpty()) {
+            if (!main_line.decorators.isEmpty()) {
                 content << QString();
-                for (const QString& d : decorators)
+                for (const QString& d : main_line.decorators)
                     if (!d.isEmpty())
                         content << indent + d.trimmed();
             }
-            content << QString() << indent + *signature;
+            content << QString() << indent + main_line.main_line->trimmed();
             body = CodeParser::extract_body(code);
         }
         if (doc) {

@@ -98,6 +98,7 @@ private slots:
     void layoutExampleLineByLine();
     void mergedFilesMatchGoldenFiles_data();
     void mergedFilesMatchGoldenFiles();
+    void nestedClassesFirstAndSuppressedSubtreesLeftOut();
     void duplicateModulesWriteNothing();
     void itemWithoutSignatureCancelsOnlyItsModule();
     void moduleWithoutCodeWritesNoFile();
@@ -215,6 +216,27 @@ void TestMerge::mergedFilesMatchGoldenFiles() {
         if (actual != expected)
             QFAIL(qPrintable(name + ": " + diff(expected, actual)));
     }
+}
+
+void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design("merge_order");
+    const Merge merge(pointers(design), dir.path(), false);
+    const QString text = read(dir.filePath("zoo.py"));
+    // Functions, then the class with its nested class before its own members, then
+    // the entry point; members keep their sibling order.
+    const QStringList order{"async def fetch(url):", "def helper(a,",        "class Pen(Base):",
+                            "    class Gate:",        "        def swing(self):", "    def feed(self, food):",
+                            "    def count(self) -> int:", "    def __len__(self):", "if __name__ == \"__main__\":"};
+    qsizetype at = -1;
+    for (const QString& line : order) {
+        const qsizetype next = text.indexOf(line);
+        QVERIFY2(next > at, qPrintable(line));
+        at = next;
+    }
+    for (const char* absent : {"hidden", "Gone", "never", "Skipped"})
+        QVERIFY2(!text.contains(absent), absent);
+    QCOMPARE(merge.statistics().value("Method"), 3); // the suppressed method is never reached
 }
 
 void TestMerge::duplicateModulesWriteNothing() {
