@@ -236,7 +236,7 @@ void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
     }
     for (const char* absent : {"hidden", "Gone", "never", "Skipped"})
         QVERIFY2(!text.contains(absent), absent);
-    QCOMPARE(merge.statistics().value("Method"), 3); // the suppressed method is never reached
+    QCOMPARE(merge.statistics().value("Method"), 2); // feed and swing; the suppressed one is never reached
 }
 
 void TestMerge::duplicateModulesWriteNothing() {
