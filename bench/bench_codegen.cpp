@@ -10,8 +10,9 @@
 
 namespace {
 
-nlohmann::ordered_json bench_record(int n, const char* kind, const std::string& title, const std::string& parent,
-                                    const std::string& path, const std::string& code) {
+nlohmann::ordered_json bench_record(int n, const char* kind, const std::string& title,
+                                    const std::string& parent, const std::string& path,
+                                    const std::string& code) {
     char id[8];
     std::snprintf(id, sizeof id, "%06x", 0x100000 + n);
     return {{"item_id", id},
@@ -107,7 +108,8 @@ static void BM_AiExport(benchmark::State& state) {
     const std::vector<const CodeNode*> roots = pointers(design);
     QTemporaryDir dir;
     for (auto _ : state) {
-        AIProjectExporter exporter(AIProjectExporter::input_from(roots), dir.filePath("bench.oop"), "Review.");
+        AIProjectExporter exporter(AIProjectExporter::input_from(roots), dir.filePath("bench.oop"),
+                                   "Review.");
         benchmark::DoNotOptimize(exporter.export_document(dir.filePath("export.txt")));
     }
 }

@@ -24,7 +24,8 @@ bool is_module_kind(const std::string& k) {
     return one_of(k, {"Module", "Test Module"});
 }
 bool is_class_kind(const std::string& k) {
-    return one_of(k, {"Class", "Abstract", "Mixin", "Dataclass", "Exception", "Enum", "Nested Class", "Descriptor"});
+    return one_of(
+        k, {"Class", "Abstract", "Mixin", "Dataclass", "Exception", "Enum", "Nested Class", "Descriptor"});
 }
 bool is_method_kind(const std::string& k) {
     return one_of(k, {"Method", "Static Method", "Class Method", "Magic Method", "Property"});
@@ -70,7 +71,8 @@ bool is_root(const ordered_json& record) {
     if (!record.is_object())
         return false;
     const auto it = record.find("parent_id");
-    return it == record.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
+    return it == record.end() || it->is_null() ||
+           (it->is_string() && it->get_ref<const std::string&>().empty());
 }
 
 } // namespace
@@ -156,7 +158,8 @@ void AIProjectExporter::_collect_metadata() {
     metadata["total_connections"] = connections;
     metadata["export_date"] = _get_current_date().toStdString();
     metadata["format_version"] = "1.0";
-    metadata["project_file_path"] = project_file_path ? project_file_path->toStdString() : std::string("Unknown");
+    metadata["project_file_path"] =
+        project_file_path ? project_file_path->toStdString() : std::string("Unknown");
 }
 
 void AIProjectExporter::_build_tree() {
@@ -216,8 +219,8 @@ ordered_json AIProjectExporter::_build_tree_item(int index, std::vector<char>& v
 
     if (const QString modifier = qstr(r, "item_modifire").trimmed(); !modifier.isEmpty()) {
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        const QStringList pieces = modifier.contains(QLatin1Char(',')) ? modifier.split(QLatin1Char(','))
-                                                                       : modifier.split(blanks);
+        const QStringList pieces =
+            modifier.contains(QLatin1Char(',')) ? modifier.split(QLatin1Char(',')) : modifier.split(blanks);
         ordered_json modifiers = ordered_json::array();
         for (const QString& p : pieces)
             if (!p.trimmed().isEmpty())

@@ -39,7 +39,8 @@ QStringList InheritanceTable::parent_names_in(const QString& parameters) {
     return names;
 }
 
-InheritanceTable InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const CodeNode*>& roots) {
+InheritanceTable
+InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const CodeNode*>& roots) {
     InheritanceTable table;
     std::vector<ClassEntry> classes;
     for (const CodeNode* root : roots) {

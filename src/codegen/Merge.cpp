@@ -96,11 +96,11 @@ struct Merge::Builder {
             if (!main_line.main_line) {
                 missing_signature = true;
                 if (boxes)
-                    boxes->push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
-                                      QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
-                                                     "Merging Cancel....")
-                                          .arg(item.item_type(), item.title(), parent->item_type(),
-                                               parent->title())});
+                    boxes->push_back(
+                        {QStringLiteral("error"), QStringLiteral("No Signature"),
+                         QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
+                                        "Merging Cancel....")
+                             .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
                 return;
             }
             if (!main_line.decorators.isEmpty()) {
@@ -209,7 +209,8 @@ QStringList Merge::find_duplicates(const QStringList& titles) {
     return duplicates;
 }
 
-QString Merge::module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes, bool* missing_signature) {
+QString Merge::module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes,
+                           bool* missing_signature) {
     Builder b;
     b.doc = doc;
     b.boxes = boxes;
@@ -225,8 +226,9 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         QStringList shown;
         for (const QString& d : duplicates)
             shown << quoted(d);
-        boxes_.push_back({QStringLiteral("error"), QStringLiteral("Duplicate Module"),
-                          QStringLiteral("Module [%1] is/are not Unique").arg(shown.join(QStringLiteral(", ")))});
+        boxes_.push_back(
+            {QStringLiteral("error"), QStringLiteral("Duplicate Module"),
+             QStringLiteral("Module [%1] is/are not Unique").arg(shown.join(QStringLiteral(", ")))});
         return;
     }
     // Digests of what the previous merge wrote, read once for the run.
@@ -237,7 +239,8 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
             if (json.is_object() && json.contains("files") && json["files"].is_object())
                 for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
                     if (it->is_string())
-                        digests_[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
+                        digests_[QString::fromStdString(it.key())] =
+                            QString::fromStdString(it->get<std::string>());
         }
     }
     for (const CodeNode* module : modules) {
@@ -287,9 +290,9 @@ void Merge::write_module(const QStringList& content, const QString& module_title
     QFile old(path);
     if (old.exists()) {
         if (!old.open(QIODevice::ReadOnly)) {
-            boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
-                              QStringLiteral("❌ Could not read %1 before replacing it: %2")
-                                  .arg(path, old.errorString())});
+            boxes_.push_back(
+                {QStringLiteral("error"), QStringLiteral("Write Error"),
+                 QStringLiteral("❌ Could not read %1 before replacing it: %2").arg(path, old.errorString())});
             return;
         }
         const QByteArray before = old.readAll();
@@ -344,8 +347,8 @@ void Merge::_show_statistics() {
         details += QStringLiteral("• %1: %2<br>").arg(kind).arg(count);
     QStringList lines{
         QStringLiteral("<b>✅ Merge Completed Successfully</b><br><br>"),
-        QStringLiteral("<b>Mode:</b> %1<br>").arg(doc ? QStringLiteral("with Docstrings")
-                                                      : QStringLiteral("without Docstrings")),
+        QStringLiteral("<b>Mode:</b> %1<br>")
+            .arg(doc ? QStringLiteral("with Docstrings") : QStringLiteral("without Docstrings")),
         QStringLiteral("<hr>"),
         QStringLiteral("<b>📊 General Statistics:</b><br>"),
         QStringLiteral("• Modules Processed: %1<br>").arg(modules_processed),
@@ -363,7 +366,8 @@ void Merge::_show_statistics() {
                         .arg(QFileInfo(m.path).fileName().toHtmlEscaped(),
                              QFileInfo(m.backup_path).fileName().toHtmlEscaped());
     if (!kept.isEmpty())
-        lines << QStringLiteral("<hr>") << QStringLiteral("<b>💾 Edited Files Kept as Backups:</b><br>") << kept;
+        lines << QStringLiteral("<hr>") << QStringLiteral("<b>💾 Edited Files Kept as Backups:</b><br>")
+              << kept;
     lines << QStringLiteral("<hr>") << QStringLiteral("<b>📁 Output Path:</b><br>")
           << QStringLiteral("<code>%1</code>").arg(src_path);
     const QString lead = QStringLiteral("\n        ");

@@ -23,8 +23,8 @@ struct MergeBox {
 // What became of one module of the run.
 struct MergedModule {
     QString title;
-    QString path;        // the module file; "" when the title was refused
-    QString text;        // the text built for it (empty when its code is empty)
+    QString path; // the module file; "" when the title was refused
+    QString text; // the text built for it (empty when its code is empty)
     bool written = false;
     QString backup_path; // where the hand-edited old content was kept, or ""
 };

@@ -43,7 +43,8 @@ bool title_is_safe(const QString& title, QString* error) {
     if (reserved.match(title).hasMatch())
         return fail(error, QStringLiteral("the title is a reserved file name"));
     static const QRegularExpression refused(QStringLiteral("[<>:\"|?*]"));
-    if (refused.match(title).hasMatch() || title.endsWith(QLatin1Char(' ')) || title.endsWith(QLatin1Char('.')))
+    if (refused.match(title).hasMatch() || title.endsWith(QLatin1Char(' ')) ||
+        title.endsWith(QLatin1Char('.')))
         return fail(error, QStringLiteral("the title is not a valid file name"));
     if ((title + QStringLiteral(".py")).toUtf8().size() > 255)
         return fail(error, QStringLiteral("the title is too long for a file name"));

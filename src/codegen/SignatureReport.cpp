@@ -32,8 +32,9 @@ SignatureReport SignatureReport::for_module(const QString& module_title, const Q
     QString path = ProjectPaths::module_file(src_folder, module_title);
     if (path.isEmpty()) // a refused title names no file inside the folder
         path = QDir::cleanPath(QDir(src_folder).filePath(module_title + QStringLiteral(".py")));
-    const std::optional<QString> text =
-        QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() ? LineMapper::read_module_file(path) : std::nullopt;
+    const std::optional<QString> text = QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()
+                                            ? LineMapper::read_module_file(path)
+                                            : std::nullopt;
     if (!text) {
         report.status = QStringLiteral("File not found: %1").arg(path);
         return report;
@@ -73,7 +74,8 @@ SignatureReport SignatureReport::from_text(const QString& module_title, const QS
     }
     out << dashes;
     if (has_entry) {
-        SignatureRow row{QStringLiteral("__main__ (Entry Point)"), QStringLiteral("Entry Point"), int(lines.size())};
+        SignatureRow row{QStringLiteral("__main__ (Entry Point)"), QStringLiteral("Entry Point"),
+                         int(lines.size())};
         out << row_text(row.name, row.display_type, QString::number(row.line));
         report.rows.push_back(row);
     }

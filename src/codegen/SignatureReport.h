@@ -20,7 +20,8 @@ public:
     // the status-bar text and `text` is empty.
     static SignatureReport for_module(const QString& module_title, const QString& src_folder);
     // The report of a file text, for a module and a file path to name in it.
-    static SignatureReport from_text(const QString& module_title, const QString& file_path, const QString& text);
+    static SignatureReport from_text(const QString& module_title, const QString& file_path,
+                                     const QString& text);
 
     QString status;
     QString dialog_title; // "Signatures - {module_title}"

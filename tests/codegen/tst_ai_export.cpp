@@ -12,7 +12,8 @@ using nlohmann::ordered_json;
 namespace {
 
 ordered_json record(const std::string& id, const std::string& kind, const std::string& title,
-                    const std::string& parent, const std::string& path, double y, const std::string& code = "") {
+                    const std::string& parent, const std::string& path, double y,
+                    const std::string& code = "") {
     return ordered_json{{"item_id", id},
                         {"created_at", "Sunday | 15 December 2024 | 06:00:00"},
                         {"author", "Ada"},
@@ -89,7 +90,8 @@ private slots:
 void TestAiExport::documentIsExactlyAsSpecified() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"), "  ");
+    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"),
+                               "  ");
     exporter.set_now(kNow);
     const auto document = exporter.export_document();
     QVERIFY(document);
@@ -256,13 +258,22 @@ void TestAiExport::outputPathFollowsTheProjectFile_data() {
     QTest::addColumn<QString>("project_file");
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blank kept beside the project file") << "my project.oop" << ""
+    QTest::newRow("blank kept beside the project file") << "my project.oop"
+                                                        << ""
                                                         << "my project_20241215_060000_AI_Export.txt";
-    QTest::newRow("no project file: blanks replaced, working folder") << "" << ""
-                                                                      << "Unnamed_Project_20241215_060000_AI_Export.txt";
-    QTest::newRow("jsonc becomes txt") << "p.oop" << "out/doc.jsonc" << "out/doc.txt";
-    QTest::newRow("txt appended") << "p.oop" << "doc.json" << "doc.json.txt";
-    QTest::newRow("txt kept") << "p.oop" << "deep/er/doc.txt" << "deep/er/doc.txt";
+    QTest::newRow("no project file: blanks replaced, working folder")
+        << ""
+        << ""
+        << "Unnamed_Project_20241215_060000_AI_Export.txt";
+    QTest::newRow("jsonc becomes txt") << "p.oop"
+                                       << "out/doc.jsonc"
+                                       << "out/doc.txt";
+    QTest::newRow("txt appended") << "p.oop"
+                                  << "doc.json"
+                                  << "doc.json.txt";
+    QTest::newRow("txt kept") << "p.oop"
+                              << "deep/er/doc.txt"
+                              << "deep/er/doc.txt";
 }
 
 void TestAiExport::outputPathFollowsTheProjectFile() {
@@ -273,9 +284,9 @@ void TestAiExport::outputPathFollowsTheProjectFile() {
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)),
-                               project_file.isEmpty() ? std::nullopt : std::optional(dir.filePath(project_file)),
-                               QString());
+    AIProjectExporter exporter(
+        AIProjectExporter::input_from(pointers(design)),
+        project_file.isEmpty() ? std::nullopt : std::optional(dir.filePath(project_file)), QString());
     exporter.set_now(kNow);
     const auto document = exporter.export_document(given.isEmpty() ? QString() : dir.filePath(given));
     QDir::setCurrent(cwd);
@@ -289,7 +300,8 @@ void TestAiExport::emptyDesignWritesNothing() {
     std::vector<CodeNode> design = shapes_design();
     design[0].record["item_suppress"] = true;
     design[0].children.clear();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"), "prompt");
+    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"),
+                               "prompt");
     QVERIFY(!exporter.export_document());
     QVERIFY(QDir(dir.path()).isEmpty());
 }
@@ -300,7 +312,8 @@ void TestAiExport::unwritableFolderIsReported() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"), QString());
+    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"),
+                               QString());
     QVERIFY(exporter.export_document(dir.filePath("blocker/doc.txt")));
     QVERIFY(exporter.written_path().isEmpty());
     QVERIFY(!exporter.error().isEmpty());

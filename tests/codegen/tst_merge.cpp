@@ -61,7 +61,8 @@ std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
 
 QString read(const QString& path) {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing %1>").arg(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                       : QStringLiteral("<missing %1>").arg(path);
 }
 
 void write(const QString& path, const QString& text) {
@@ -163,8 +164,16 @@ void TestMerge::layoutExampleLineByLine_data() {
                                                     "        '''",
                                                     "        self.radius += 1"};
     QTest::newRow("without docstrings") << false
-                                        << QStringList{"import os", "", "", "def area(r):", "    return r * r", "",
-                                                       "class Circle:", "    radius = 1", "", "    def grow(self):",
+                                        << QStringList{"import os",
+                                                       "",
+                                                       "",
+                                                       "def area(r):",
+                                                       "    return r * r",
+                                                       "",
+                                                       "class Circle:",
+                                                       "    radius = 1",
+                                                       "",
+                                                       "    def grow(self):",
                                                        "        self.radius += 1"};
 }
 
@@ -225,9 +234,15 @@ void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
     const QString text = read(dir.filePath("zoo.py"));
     // Functions, then the class with its nested class before its own members, then
     // the entry point; members keep their sibling order.
-    const QStringList order{"async def fetch(url):", "def helper(a,",        "class Pen(Base):",
-                            "    class Gate:",        "        def swing(self):", "    def feed(self, food):",
-                            "    def count(self) -> int:", "    def __len__(self):", "if __name__ == \"__main__\":"};
+    const QStringList order{"async def fetch(url):",
+                            "def helper(a,",
+                            "class Pen(Base):",
+                            "    class Gate:",
+                            "        def swing(self):",
+                            "    def feed(self, food):",
+                            "    def count(self) -> int:",
+                            "    def __len__(self):",
+                            "if __name__ == \"__main__\":"};
     qsizetype at = -1;
     for (const QString& line : order) {
         const qsizetype next = text.indexOf(line);
@@ -259,14 +274,17 @@ void TestMerge::itemWithoutSignatureCancelsOnlyItsModule() {
     QTemporaryDir dir;
     const std::vector<CodeNode> modules{
         node("a00001", "Module", "broken", "import os",
-             {node("a00002", "Class", "Shape", "x = 1", {node("a00003", "Method", "m", "def m(self):\n    pass")})}),
-        node("b00001", "Module", "fine", "import re", {node("b00002", "Function", "f", "def f():\n    return 1")})};
+             {node("a00002", "Class", "Shape", "x = 1",
+                   {node("a00003", "Method", "m", "def m(self):\n    pass")})}),
+        node("b00001", "Module", "fine", "import re",
+             {node("b00002", "Function", "f", "def f():\n    return 1")})};
     const Merge merge(pointers(modules), dir.path(), false);
     QVERIFY(!QFile::exists(dir.filePath("broken.py")));
     QCOMPARE(read(dir.filePath("fine.py")), QString("import re\n\n\ndef f():\n    return 1"));
     QCOMPARE(merge.boxes().front().title, QString("No Signature"));
-    QCOMPARE(merge.boxes().front().text,
-             QString("Class <b>Shape</b> in Module <b>broken</b> has no correct signature. Merging Cancel...."));
+    QCOMPARE(
+        merge.boxes().front().text,
+        QString("Class <b>Shape</b> in Module <b>broken</b> has no correct signature. Merging Cancel...."));
     QCOMPARE(merge.statistics().value("files_created"), 1);
     QVERIFY(!merge.results()[0].written);
     QVERIFY(merge.results()[1].written);
@@ -355,22 +373,23 @@ void TestMerge::handEditsAreKeptAsBackups() {
 
 void TestMerge::statisticsCountEachItemOnceInKindOrder() {
     QTemporaryDir dir;
-    const std::vector<CodeNode> modules{node(
-        "a00001", "Module", "app", "import os\nimport re",
-        {node("a00002", "Class", "Shape", "class Shape:\n    pass",
-              {node("a00003", "Method", "area", "def area(self):\n    '''x'''\n    return 1"),
-               node("a00004", "Enum", "Inner", "class Inner:\n    A = 1")}),
-         node("a00005", "Async Function", "go", "async def go():\n    pass"),
-         node("a00006", "Entry Point", "main", "main()")})};
+    const std::vector<CodeNode> modules{
+        node("a00001", "Module", "app", "import os\nimport re",
+             {node("a00002", "Class", "Shape", "class Shape:\n    pass",
+                   {node("a00003", "Method", "area", "def area(self):\n    '''x'''\n    return 1"),
+                    node("a00004", "Enum", "Inner", "class Inner:\n    A = 1")}),
+              node("a00005", "Async Function", "go", "async def go():\n    pass"),
+              node("a00006", "Entry Point", "main", "main()")})};
     const Merge merge(pointers(modules), dir.path(), true);
     const QString lead = "\n        ";
     const QString expected =
-        lead + "<b>✅ Merge Completed Successfully</b><br><br>" + lead + "<b>Mode:</b> with Docstrings<br>" + lead +
-        "<hr>" + lead + "<b>📊 General Statistics:</b><br>" + lead + "• Modules Processed: 1<br>" + lead +
-        "• Files Created: 1<br>" + lead + "• Total Lines Written: " +
-        QString::number(read(dir.filePath("app.py")).count('\n') + 1) + "<br>" + lead +
-        "• Total Lines in Source Code: 9<br>" + lead + "<hr>" + lead + "<b>📋 Detailed Item Breakdown:</b><br>" +
-        lead + "• Async Function: 1<br>• Class: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
+        lead + "<b>✅ Merge Completed Successfully</b><br><br>" + lead + "<b>Mode:</b> with Docstrings<br>" +
+        lead + "<hr>" + lead + "<b>📊 General Statistics:</b><br>" + lead + "• Modules Processed: 1<br>" +
+        lead + "• Files Created: 1<br>" + lead +
+        "• Total Lines Written: " + QString::number(read(dir.filePath("app.py")).count('\n') + 1) + "<br>" +
+        lead + "• Total Lines in Source Code: 9<br>" + lead + "<hr>" + lead +
+        "<b>📋 Detailed Item Breakdown:</b><br>" + lead +
+        "• Async Function: 1<br>• Class: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
         "<b>📁 Output Path:</b><br>" + lead + "<code>" + dir.path() + "</code>" + lead;
     QCOMPARE(merge.statistics_text(), expected);
     QCOMPARE(merge.boxes().back().type, QString("info"));
@@ -390,7 +409,8 @@ void TestMerge::lineNumbersPointAtSignatures() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design("merge_layout");
     const Merge merge(pointers(design), dir.path(), true);
-    const QHash<QString, int> lines = LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
+    const QHash<QString, int> lines =
+        LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
     QCOMPARE(lines.value("a00001"), 1);
     QCOMPARE(lines.value("a00002"), 11);
     QCOMPARE(lines.value("a00003"), 20);
@@ -399,14 +419,18 @@ void TestMerge::lineNumbersPointAtSignatures() {
 }
 
 void TestMerge::lineNumbersOfSameNamesAndMissingNames() {
-    const CodeNode module = node(
-        "m00001", "Module", "app", "",
-        {node("c00001", "Class", "A", "class A:\n    pass", {node("f00001", "Method", "run", "def run(self): pass")}),
-         node("c00002", "Class", "B", "class B:\n    pass", {node("f00002", "Method", "run", "def run(self): pass")}),
-         node("f00003", "Function", "tool", "def tool(): pass"), node("f00004", "Function", "tool", "def tool(): pass"),
-         node("f00005", "Function", "odd", "x = 1"), node("e00001", "Entry Point", "main", "main()")});
-    const QString file = "def tool():\n    pass\ndef tool():\n    pass\nclass A:\n    def run(self):\n        pass\n"
-                         "class B:\n\n    # comment\n    def run(self):\n        pass\nmain()\n";
+    const CodeNode module =
+        node("m00001", "Module", "app", "",
+             {node("c00001", "Class", "A", "class A:\n    pass",
+                   {node("f00001", "Method", "run", "def run(self): pass")}),
+              node("c00002", "Class", "B", "class B:\n    pass",
+                   {node("f00002", "Method", "run", "def run(self): pass")}),
+              node("f00003", "Function", "tool", "def tool(): pass"),
+              node("f00004", "Function", "tool", "def tool(): pass"),
+              node("f00005", "Function", "odd", "x = 1"), node("e00001", "Entry Point", "main", "main()")});
+    const QString file =
+        "def tool():\n    pass\ndef tool():\n    pass\nclass A:\n    def run(self):\n        pass\n"
+        "class B:\n\n    # comment\n    def run(self):\n        pass\nmain()\n";
     const QHash<QString, int> lines = LineMapper::map_module(module, file);
     QCOMPARE(lines.value("m00001"), 1);
     QCOMPARE(lines.value("c00001"), 5);
@@ -423,7 +447,8 @@ void TestMerge::membersAfterANestedClassKeepTheirClassLines() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design("merge_order");
     const Merge merge(pointers(design), dir.path(), false);
-    const QHash<QString, int> lines = LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
+    const QHash<QString, int> lines =
+        LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
     const QStringList file = read(dir.filePath("zoo.py")).split('\n');
     const auto line_of = [&file](const QString& text) { return int(file.indexOf(text)) + 1; };
     QCOMPARE(lines.value("b00010"), line_of("class Pen(Base):"));
@@ -448,15 +473,24 @@ void TestMerge::signatureDetection_data() {
     QTest::addColumn<bool>("is_signature");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("name");
-    QTest::newRow("class with bases") << "  class Shape(Base):  " << true << "class" << "Shape";
-    QTest::newRow("class without bases") << "class Shape:" << true << "class" << "Shape";
-    QTest::newRow("async function") << "async def fetch(url):" << true << "async_function" << "fetch";
-    QTest::newRow("magic method") << "    def __init__(self):" << true << "magic_method" << "__init__";
-    QTest::newRow("method") << "def run(self):" << true << "method" << "run";
-    QTest::newRow("two blanks give an empty name") << "def  run():" << true << "method" << "";
-    QTest::newRow("comment") << "# def run():" << false << "" << "";
-    QTest::newRow("statement") << "return defaults" << false << "" << "";
-    QTest::newRow("empty") << "   " << false << "" << "";
+    QTest::newRow("class with bases") << "  class Shape(Base):  " << true << "class"
+                                      << "Shape";
+    QTest::newRow("class without bases") << "class Shape:" << true << "class"
+                                         << "Shape";
+    QTest::newRow("async function") << "async def fetch(url):" << true << "async_function"
+                                    << "fetch";
+    QTest::newRow("magic method") << "    def __init__(self):" << true << "magic_method"
+                                  << "__init__";
+    QTest::newRow("method") << "def run(self):" << true << "method"
+                            << "run";
+    QTest::newRow("two blanks give an empty name") << "def  run():" << true << "method"
+                                                   << "";
+    QTest::newRow("comment") << "# def run():" << false << ""
+                             << "";
+    QTest::newRow("statement") << "return defaults" << false << ""
+                               << "";
+    QTest::newRow("empty") << "   " << false << ""
+                           << "";
 }
 
 void TestMerge::signatureDetection() {
@@ -473,9 +507,10 @@ void TestMerge::signatureDetection() {
 
 void TestMerge::reportListsSignaturesAndTheEntryPoint() {
     QTemporaryDir dir;
-    write(dir.filePath("app.py"), "import os\n\nclass Shape:\n    def __init__(self):\n        pass\n\n"
-                                  "    def area(self):\n        return 1\n\nasync def go():\n    pass\n# def no():\n"
-                                  "if __name__ == \"__main__\":\n    go()\n");
+    write(dir.filePath("app.py"),
+          "import os\n\nclass Shape:\n    def __init__(self):\n        pass\n\n"
+          "    def area(self):\n        return 1\n\nasync def go():\n    pass\n# def no():\n"
+          "if __name__ == \"__main__\":\n    go()\n");
     const SignatureReport report = SignatureReport::for_module("app", dir.path());
     QVERIFY(report.status.isEmpty());
     QCOMPARE(report.dialog_title, QString("Signatures - app"));
@@ -506,8 +541,8 @@ void TestMerge::reportListsSignaturesAndTheEntryPoint() {
 }
 
 void TestMerge::reportNeedsDoubleQuotedMainCheck() {
-    const SignatureReport report =
-        SignatureReport::from_text("app", "/x/app.py", "def go():\n    pass\nif __name__ == '__main__':\n    go()");
+    const SignatureReport report = SignatureReport::from_text(
+        "app", "/x/app.py", "def go():\n    pass\nif __name__ == '__main__':\n    go()");
     QCOMPARE(report.rows.size(), size_t(1));
     QVERIFY(!report.text.contains("Entry Point"));
     QVERIFY(report.text.endsWith("Total signatures found: 1\n" + QString(80, '=')));
@@ -538,8 +573,7 @@ void TestMerge::inheritanceMarksParentsWithKeywordArguments() {
     QCOMPARE(child.module, QString("shapes"));
     QCOMPARE(child.item_id, QString("c00001"));
     // "Base" becomes a parent; the private class keeps its modifier.
-    QCOMPARE(t.modifier_changes,
-             (QHash<QString, QString>{{"c00002", "parent"}, {"c00004", "parent"}}));
+    QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00004", "parent"}}));
 }
 
 void TestMerge::inheritanceUsesParserFallbackAndClearsStaleParents() {
@@ -552,7 +586,8 @@ void TestMerge::inheritanceUsesParserFallbackAndClearsStaleParents() {
     const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(pointers(design));
     QCOMPARE(t.parent_names, QSet<QString>{"owner"});
     QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00003", ""}}));
-    QCOMPARE(InheritanceTable::parent_names_in(" self, cls,*args , **kwargs, a.b ,, object"), QStringList{"a.b"});
+    QCOMPARE(InheritanceTable::parent_names_in(" self, cls,*args , **kwargs, a.b ,, object"),
+             QStringList{"a.b"});
 }
 
 QTEST_MAIN(TestMerge)
