@@ -108,6 +108,8 @@ private slots:
     void symlinkedModuleFileIsRefused();
     void handEditsAreKeptAsBackups();
     void statisticsCountEachItemOnceInKindOrder();
+    void boxesAreShownThroughTheDialogInterface();
+    void snapshotFromFlatRecordsKeepsListOrder();
     void sourceFolderFollowsTheProjectLayout();
     void lineNumbersPointAtSignatures();
     void lineNumbersOfSameNamesAndMissingNames();
@@ -394,6 +396,60 @@ void TestMerge::statisticsCountEachItemOnceInKindOrder() {
     QCOMPARE(merge.statistics_text(), expected);
     QCOMPARE(merge.boxes().back().type, QString("info"));
     QCOMPARE(merge.boxes().back().text, expected);
+}
+
+void TestMerge::boxesAreShownThroughTheDialogInterface() {
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os"),
+                                        node("a00002", "Module", "app", "import re")};
+    const Merge merge(pointers(modules), dir.path(), true);
+    Merge::show_boxes(merge.boxes());
+    QCOMPARE(dialogs.boxes.size(), 2);
+    QCOMPARE(dialogs.boxes[0].kind, QString("critical"));
+    QCOMPARE(dialogs.boxes[0].title, QString("Duplicate Module"));
+    QCOMPARE(dialogs.boxes[1].kind, QString("information"));
+    QCOMPARE(dialogs.boxes[1].text, merge.statistics_text());
+    dialogs.plan_button(QMessageBox::No);
+    QVERIFY(!Merge::show_message_dialog("Replace?", "Replace the file?", "question"));
+    QVERIFY(Merge::show_message_dialog("Careful", "Text", "warning", "More"));
+    QCOMPARE(dialogs.last().kind, QString("warning"));
+    QCOMPARE(dialogs.last().text, QString("Text\n\nMore"));
+}
+
+void TestMerge::snapshotFromFlatRecordsKeepsListOrder() {
+    ordered_json items = ordered_json::array();
+    items.push_back(record("m00001", "Module", "app", "import os"));
+    items.push_back(record("c00001", "Class", "A", "class A: pass"));
+    items.push_back(record("f00001", "Method", "two", "def two(self): pass"));
+    items.push_back(record("f00002", "Method", "one", "def one(self): pass"));
+    items.push_back(record("x00001", "Class", "Orphan", "class Orphan: pass"));
+    items.push_back(record("y00001", "Class", "Loop1", ""));
+    items.push_back(record("y00002", "Class", "Loop2", ""));
+    items.push_back("not a record");
+    items[0]["parent_id"] = nullptr;
+    items[1]["parent_id"] = "m00001";
+    items[2]["parent_id"] = "c00001";
+    items[3]["parent_id"] = "c00001";
+    items[4]["parent_id"] = "gone00";
+    items[5]["parent_id"] = "y00002";
+    items[6]["parent_id"] = "y00001";
+    const std::vector<CodeNode> forest = CodeNode::forest_from_records(items);
+    QCOMPARE(forest.size(), size_t(1));
+    QCOMPARE(forest[0].children.size(), size_t(1));
+    const CodeNode& cls = forest[0].children[0];
+    QCOMPARE(cls.title(), QString("A"));
+    QCOMPARE(cls.children.size(), size_t(2));
+    QCOMPARE(cls.children[0].title(), QString("two"));
+    QCOMPARE(cls.children[1].title(), QString("one"));
+
+    ordered_json tree = items[0];
+    tree["children"] = {items[1]};
+    tree["children"][0]["children"] = {items[2], 5};
+    const CodeNode from_tree = CodeNode::from_tree_record(tree);
+    QVERIFY(!from_tree.record.contains("children"));
+    QCOMPARE(from_tree.children[0].children[0].title(), QString("two"));
+    QCOMPARE(from_tree.children[0].children[1].item_type(), QString()); // not a record: an empty node
 }
 
 void TestMerge::sourceFolderFollowsTheProjectLayout() {
