@@ -23,6 +23,7 @@
 
 #include <unordered_map>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
@@ -47,6 +48,17 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     // dragging snaps in itemChange, which Qt only calls with this flag
     setFlag(ItemSendsGeometryChanges, true);
 }
+
+struct ItemTextCache {
+    QString title;
+    bool bold = false;
+    qreal available = -1;
+    QList<QStaticText> lines;
+    QString badge_source;
+    QStaticText badge;
+    QString info_source;
+    QStaticText info;
+};
 
 BaseItem::~BaseItem() {
     get_bus().disconnect_listener(this);
@@ -840,9 +852,27 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         painter->setBrush(QBrush(QColor(0, 0, 255, 60), Qt::DiagCrossPattern));
         painter->drawRoundedRect(badge, 4, 4);
     }
+    if (!text_cache_)
+        text_cache_ = std::make_unique<ItemTextCache>();
+    ItemTextCache& tc = *text_cache_;
+    // centred like drawText(rect, AlignCenter), from texts laid out once
+    auto draw_centred = [painter](const QRectF& box, const QStaticText& st, Qt::Alignment horizontal) {
+        const QSizeF size = st.size();
+        const qreal x = horizontal == Qt::AlignLeft ? box.left() : box.left() + (box.width() - size.width()) / 2;
+        painter->drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), st);
+    };
+    auto prepare = [](QStaticText& st, const QString& text, const QFont& font) {
+        st.setText(text);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), font);
+    };
     painter->setFont(fonts().badge);
+    if (tc.badge_source != icon_text || tc.badge.text().isEmpty()) {
+        tc.badge_source = icon_text;
+        prepare(tc.badge, icon_text, fonts().badge);
+    }
     painter->setPen(r_flag ? QColor(255, 0, 0) : g_flag ? QColor(0, 200, 0) : QColor(35, 35, 35));
-    painter->drawText(badge.translated(0, -1), Qt::AlignCenter, icon_text);
+    draw_centred(badge.translated(0, -1), tc.badge, Qt::AlignHCenter);
 
     const bool second = IconCache::available(second_icon_);
     if (second)
@@ -854,25 +884,39 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     if (third_icon_visible_)
         available -= 26;
     available = std::max<qreal>(available, 20);
-    const QStringList lines = title_lines(available, bold);
-    if (!lines.isEmpty()) {
+    if (tc.title != title || tc.bold != bold || tc.available != available) {
+        tc.title = title;
+        tc.bold = bold;
+        tc.available = available;
+        tc.lines.clear();
+        for (const QString& text : title_lines(available, bold)) {
+            QStaticText st;
+            prepare(st, text, bold ? fonts().title_bold : fonts().title);
+            tc.lines.append(st);
+        }
+    }
+    if (!tc.lines.isEmpty()) {
         const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
         const qreal h = fm.height();
-        qreal top = std::max<qreal>((ROW_HEIGHT - h * lines.size()) / 2, 2) - 3;
+        qreal top = std::max<qreal>((ROW_HEIGHT - h * tc.lines.size()) / 2, 2) - 3;
         painter->setFont(bold ? fonts().title_bold : fonts().title);
         painter->setPen(fg);
-        for (const QString& text : lines) {
-            painter->drawText(QRectF(start, top, available, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              text);
+        for (const QStaticText& st : std::as_const(tc.lines)) {
+            draw_centred(QRectF(start, top, available, h), st, Qt::AlignLeft);
             top += h;
         }
     }
     if (third_icon_visible_)
         IconCache::draw(painter, QRectF(174, 12, 18, 18), third_icon_);
     if (!folded_look && line > 0) {
+        const QString info = "Line: " + QString::number(line);
+        if (tc.info_source != info) {
+            tc.info_source = info;
+            prepare(tc.info, info, fonts().info);
+        }
         painter->setFont(fonts().info);
         painter->setPen(fg);
-        painter->drawText(QRectF(40, 28, 180, 14), Qt::AlignLeft | Qt::AlignVCenter, "Line: " + QString::number(line));
+        draw_centred(QRectF(40, 28, 180, 14), tc.info, Qt::AlignLeft);
     }
     if (!children.isEmpty()) {
         QColor mark = fg;

@@ -18,6 +18,7 @@ class ColorMap;
 class DesignScene;
 class NodeItem;
 class QMenu;
+struct ItemTextCache;
 
 // One node of a module tree: a 200 x 42 box that stands for one piece of Python code.
 // A graphics object rather than a graphics widget: every widget joins one tab-focus chain
@@ -188,4 +189,6 @@ private:
     bool _hover = false;
     bool _highlight = false;
     bool external_guard_ = false;
+    // Laid-out texts of the last paint; painting thousands of items must not lay out text anew.
+    std::unique_ptr<ItemTextCache> text_cache_;
 };

@@ -4,6 +4,7 @@
 #include "canvas/ConnectionItem.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 NodeItem::NodeItem(const QString& side, BaseItem* owner) : QGraphicsItem(owner), port_name(side), owner_(owner) {
     setZValue(1);
@@ -18,7 +19,10 @@ NodeItem::~NodeItem() {
 
 QRectF NodeItem::boundingRect() const { return QRectF(0, 0, SIZE, SIZE); }
 
-void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
+    // far out a port is a fraction of a pixel
+    if (option && option->levelOfDetailFromTransform(painter->worldTransform()) < 0.3)
+        return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(hovered_ ? hover_color : default_color);

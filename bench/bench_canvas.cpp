@@ -1,0 +1,94 @@
+#include "BenchDesigns.h"
+
+#include "canvas/CanvasView.h"
+#include "canvas/ItemKinds.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+// `modules` modules side by side, each holding classes of ten methods, `total` items in all.
+void grid_design(DesignScene& scene, int total, int modules) {
+    const int per_module = total / modules;
+    int n = 0;
+    for (int m = 0; m < modules; ++m) {
+        auto* module = new BaseItem("Module", nullptr, QString("module_%1").arg(m));
+        module->set_item_id(scene.new_unique_id());
+        module->module_id = module->item_id();
+        module->path = "/";
+        module->icon_text = "M";
+        module->setPos((m % 10) * 260.0, (m / 10) * (per_module * 47.0 + 100));
+        scene.addItem(module);
+        ++n;
+        BaseItem* cls = nullptr;
+        for (int i = 1; i < per_module; ++i, ++n) {
+            const bool new_class = !cls || i % 11 == 1;
+            auto* item = new BaseItem(new_class ? "Class" : "Method", new_class ? module : cls,
+                                      new_class ? QString("Shape%1").arg(i) : QString("compute_area_%1").arg(i));
+            item->set_item_id(scene.new_unique_id());
+            item->icon_text = ItemKinds::badge(item->item_type);
+            item->module_id = module->item_id();
+            item->line = i;
+            (new_class ? module : cls)->add_child(item, false);
+            if (new_class)
+                cls = item;
+        }
+        module->_rebuild_tree();
+    }
+}
+} // namespace
+
+// One full frame of a view showing 5,000 items.
+static void BM_PaintItems(benchmark::State& state) {
+    CanvasView view([](const QString&) {});
+    view.resize(1600, 1000);
+    grid_design(*view.design_scene(), int(state.range(0)), 10);
+    view.zoom_to_fit();
+    QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        view.render(&painter, QRectF(), view.viewport()->rect());
+    }
+    state.counters["zoom"] = view.zoom;
+}
+BENCHMARK(BM_PaintItems)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// At zoom 0.5, where the full look applies: the frame shows a few hundred items.
+static void BM_PaintItemsHalfZoom(benchmark::State& state) {
+    CanvasView view([](const QString&) {});
+    view.resize(1600, 1000);
+    grid_design(*view.design_scene(), int(state.range(0)), 10);
+    view.scale(0.5, 0.5);
+    view.centerOn(1200, 1000);
+    QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        view.render(&painter, QRectF(), view.viewport()->rect());
+    }
+}
+BENCHMARK(BM_PaintItemsHalfZoom)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+static void BM_ZoomToFit(benchmark::State& state) {
+    CanvasView view([](const QString&) {});
+    view.resize(1600, 1000);
+    grid_design(*view.design_scene(), int(state.range(0)), 20);
+    for (auto _ : state)
+        view.zoom_to_fit();
+}
+BENCHMARK(BM_ZoomToFit)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Create and attach items under modules (with identifiers), laying each tree out once.
+static void BM_CreateItems(benchmark::State& state) {
+    for (auto _ : state) {
+        DesignScene scene;
+        grid_design(scene, int(state.range(0)), 20);
+        benchmark::DoNotOptimize(scene.code_items().size());
+        state.PauseTiming();
+        scene.clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CreateItems)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);

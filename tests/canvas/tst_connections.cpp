@@ -1,0 +1,138 @@
+#include "canvas/BaseItem.h"
+#include "canvas/ConnectionItem.h"
+#include "canvas/DesignScene.h"
+#include "canvas/NodeItem.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+struct Pair {
+    DesignScene scene;
+    BaseItem *ma, *mb, *a, *b;
+    Pair(QPointF at_a, QPointF at_b) {
+        ma = root(at_a);
+        mb = root(at_b);
+        a = child(ma, "Class", "A");
+        b = child(mb, "Class", "B");
+    }
+    BaseItem* root(QPointF at) {
+        auto* item = new BaseItem("Module", nullptr, "m");
+        item->set_item_id(scene.new_unique_id());
+        item->module_id = item->item_id();
+        item->setPos(at);
+        scene.addItem(item);
+        return item;
+    }
+    BaseItem* child(BaseItem* parent, const QString& kind, const QString& title) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        item->module_id = parent->module_id;
+        parent->add_child(item);
+        return item;
+    }
+    ConnectionItem* link(NodeItem* from, NodeItem* to) {
+        auto* c = new ConnectionItem(from, to);
+        scene.addItem(c);
+        return c;
+    }
+};
+} // namespace
+
+class TestConnections : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void pathHasStraightEndsAndACurve();
+    void arrowheadPointsByTheEndsNotTheLastPiece();
+    void connectionsFollowLayoutAndDrag();
+    void removingAParentTakesItsSubtreesConnections();
+    void portsKeepConnectionsWithoutRepeats();
+};
+
+void TestConnections::pathHasStraightEndsAndACurve() {
+    // B's left port 300 pixels right of A's right port, same height
+    Pair p(QPointF(0, 0), QPointF(500, 0));
+    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
+    const QPointF s = p.a->right_node->scene_center();
+    const QPointF e = p.b->left_node->scene_center();
+    QCOMPARE(e - s, QPointF(300, 0));
+    QCOMPARE(c->start_pos, s);
+    QCOMPARE(c->p1, s + QPointF(25, 0));
+    QCOMPARE(c->p2, e - QPointF(25, 0));
+    const QPainterPath& path = c->path();
+    QCOMPARE(path.elementCount(), 6); // move, line, curve (3 elements), line
+    QCOMPARE(QPointF(path.elementAt(1)), c->p1);
+    QCOMPARE(QPointF(path.elementAt(2)), c->p1 + QPointF(125, 0)); // d = 125
+    QCOMPARE(QPointF(path.elementAt(3)), c->p2 - QPointF(125, 0));
+    QCOMPARE(QPointF(path.elementAt(5)), e);
+    // the arrowhead tip: 12.5 pixels before B's left edge, pointing right
+    const QPointF tip = (c->p2 + c->end_pos) / 2;
+    QCOMPARE(tip.x(), p.b->scenePos().x() - 12.5);
+}
+
+void TestConnections::arrowheadPointsByTheEndsNotTheLastPiece() {
+    Pair p(QPointF(600, 0), QPointF(0, 0)); // B left of A
+    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
+    QVERIFY(c->end_pos.x() < c->start_pos.x());
+    // the curve runs leftwards, so its control points sit on the other side
+    QCOMPARE(QPointF(c->path().elementAt(2)).x(), c->p1.x() - std::abs(c->p2.x() - c->p1.x()) / 2);
+    // painted: the arrow points left, so pixels lie right of the tip and not left of it
+    QImage img(1000, 300, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    const QPointF tip = (c->p2 + c->end_pos) / 2;
+    const QPointF origin = tip - QPointF(500, 150);
+    p.scene.render(&painter, QRectF(0, 0, 1000, 300), QRectF(origin, QSizeF(1000, 300)));
+    painter.end();
+    auto dark = [&](int dx) { return qGray(img.pixel(500 + dx, 150 - 3)) < 128 || qGray(img.pixel(500 + dx, 150 + 3)) < 128; };
+    QVERIFY(dark(7));
+    QVERIFY(!dark(-7)); // only the 2-pixel line runs there
+}
+
+void TestConnections::connectionsFollowLayoutAndDrag() {
+    Pair p(QPointF(0, 0), QPointF(600, 0));
+    BaseItem* a2 = p.child(p.ma, "Class", "A2");
+    ConnectionItem* c = p.link(a2->right_node, p.b->left_node);
+    const QPointF before = c->start_pos;
+    p.child(p.a, "Method", "m"); // A grows, A2 moves down
+    QCOMPARE(c->start_pos, before + QPointF(0, 47));
+    p.ma->setPos(30, 60);
+    QCOMPARE(c->start_pos, a2->right_node->scene_center());
+}
+
+void TestConnections::removingAParentTakesItsSubtreesConnections() {
+    Pair p(QPointF(0, 0), QPointF(600, 0));
+    BaseItem* m = p.child(p.a, "Method", "m");
+    p.link(m->right_node, p.b->left_node);
+    p.link(p.b->right_node, p.a->left_node);
+    QCOMPARE(p.scene.connections().size(), 2);
+    p.ma->remove_child(p.a);
+    QVERIFY(p.scene.connections().isEmpty());
+    QVERIFY(p.b->left_node->connections.isEmpty());
+    QVERIFY(p.b->right_node->connections.isEmpty());
+    p.scene.sync_dict_from_scene();
+    QVERIFY(p.scene.project_dict["connections_list"].empty());
+    delete p.a;
+    QVERIFY(!p.scene.remove_connection(p.b)); // not a connection
+}
+
+void TestConnections::portsKeepConnectionsWithoutRepeats() {
+    Pair p(QPointF(0, 0), QPointF(600, 0));
+    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
+    p.a->right_node->add_connection(c);
+    QCOMPARE(p.a->right_node->connections.size(), 1);
+    QVERIFY(p.b->left_node->has_connection_to(p.a->right_node));
+    QVERIFY(!p.b->left_node->has_connection_to(p.a->left_node));
+    QCOMPARE(p.a->right_node->pos(), QPointF(196, 17));
+    QCOMPARE(p.a->left_node->pos(), QPointF(-4, 17));
+    QCOMPARE(c->zValue(), -10.0);
+    QVERIFY(c->connection_id.startsWith("conn_") && c->connection_id.size() == 11);
+    p.a->remove_all_connections();
+    QVERIFY(p.b->left_node->connections.isEmpty());
+}
+
+QTEST_MAIN(TestConnections)
+#include "tst_connections.moc"
