@@ -46,9 +46,12 @@ QHash<QString, int> signature_map(const QStringList& lines) {
             open.pop_back();
     };
     for (int i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines[i].trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+        const QStringView view = QStringView(lines[i]).trimmed();
+        // Only class and def lines can be signatures; most lines of a merged file are
+        // neither, and are passed over without a copy.
+        if (!view.startsWith(u"class ") && !view.startsWith(u"def ") && !view.startsWith(u"async def "))
             continue;
+        const QString trimmed = view.toString();
         const int indent = leading_blanks(lines[i]);
         if (trimmed.startsWith(QLatin1String("class "))) {
             const QRegularExpressionMatch m = class_re.match(trimmed);

@@ -3,7 +3,8 @@
 // Golden cases: tests/data/<case>/design.json (a list of module tree records) beside
 // expected_doc/<module>.py and expected_nodoc/<module>.py. After a deliberate change
 // of the merged layout, regenerate the expected files and review the diff:
-//   QUORVIN_REGENERATE_GOLDEN=1 build-codegen/bin/tst_merge mergedFilesMatchGoldenFiles
+//   QUORVIN_REGENERATE_GOLDEN=1 <build-dir>/bin/tst_merge mergedFilesMatchGoldenFiles
+//   git diff tests/data
 #include "ScriptedDialogs.h"
 
 #include "codegen/CodeNode.h"
@@ -191,6 +192,7 @@ void TestMerge::layoutExampleLineByLine() {
     for (qsizetype i = 0; i < std::max(written.size(), lines.size()); ++i)
         QCOMPARE(QStringLiteral("%1| %2").arg(i + 1).arg(written.value(i, "<none>")),
                  QStringLiteral("%1| %2").arg(i + 1).arg(lines.value(i, "<none>")));
+    QCOMPARE(Merge::module_text(design[0], doc), read(dir.filePath("shapes.py")));
     QVERIFY(boxes.boxes.isEmpty()); // the merge reports as data; the caller shows the boxes
     QCOMPARE(merge.boxes().back().title, QString("Merge Statistics"));
 }
