@@ -598,7 +598,7 @@ void MainWindow::control_item_toolbar_button() {
     bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
     bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
     bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
-    bind({"ai_action_m", "ai_action"}, [this] { project_status_bar("AI export is not available yet"); });
+    bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
     bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
     bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
     bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
@@ -607,7 +607,7 @@ void MainWindow::control_item_toolbar_button() {
     bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
     bind({"copy_action_m"}, [s] { s->item_copy(nullptr); });
     bind({"paste_action_m"}, [s] { s->item_paste(nullptr); });
-    bind({"test_line_number_action"}, [this] { project_status_bar("Line numbers are not available yet"); });
+    bind({"test_line_number_action"}, [s] { s->find_signature_line_number(); });
     bind({"fold_selected_action"}, [s] { s->fold_selected(); });
     bind({"unfold_selected_action"}, [s] { s->unfold_selected(); });
     bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
@@ -639,7 +639,19 @@ void MainWindow::control_item_toolbar_button() {
     }
 }
 
-void MainWindow::send_code_for_merging(bool) {}
+void MainWindow::send_code_for_merging(bool with_docstrings) {
+    DesignScene* s = scene();
+    if (!s)
+        return;
+    bool has_module = false;
+    for (BaseItem* item : s->root_items())
+        has_module = has_module || item->item_type == "Module";
+    if (!has_module)
+        return;
+    if (!save_data())
+        return;
+    s->code_merging(oop_file_path, with_docstrings);
+}
 
 void MainWindow::on_search_text_changed(const QString&) {}
 

@@ -7,6 +7,7 @@
 #include "canvas/DeletionUndo.h"
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/SceneCodegen.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
@@ -825,4 +826,12 @@ bool DesignScene::undo_code_change(const QString& item_id) {
     status(QString("Code restored to previous version for: %1").arg(item->title));
     return true;
 }
-void DesignScene::find_parent_classes_and_set_modifier() {} // inheritance marking fills this in
+void DesignScene::find_parent_classes_and_set_modifier() { SceneCodegen::find_parent_classes_and_set_modifier(*this); }
+
+void DesignScene::code_merging(const QString& project_file_path, bool doc) {
+    SceneCodegen::code_merging(*this, project_file_path, doc);
+}
+
+void DesignScene::find_signature_line_number() { SceneCodegen::find_signature_line_number(*this); }
+
+void DesignScene::ai_export() { SceneCodegen::ai_export(*this); }

@@ -116,6 +116,9 @@ public:
     // Per-item code versions (editor opened, code saved).
     CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking
+    void code_merging(const QString& project_file_path, bool doc);
+    void find_signature_line_number();
+    void ai_export();
 
     // --- identity ---
     // Six lowercase hexadecimal characters from the current time.

@@ -1,0 +1,163 @@
+#include "canvas/SceneCodegen.h"
+
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+#include "canvas/SignatureReportDialog.h"
+#include "codegen/AIProjectExporter.h"
+#include "codegen/InheritanceTable.h"
+#include "codegen/LineMapper.h"
+#include "codegen/Merge.h"
+#include "codegen/ProjectPaths.h"
+#include "codegen/SignatureReport.h"
+#include "core/Dialogs.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace SceneCodegen {
+
+CodeNode snapshot(const BaseItem* item) {
+    CodeNode node;
+    node.record = item->get_item_data();
+    node.children.reserve(item->children.size());
+    for (const BaseItem* c : item->children)
+        node.children.push_back(snapshot(c));
+    return node;
+}
+
+namespace {
+std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
+    std::vector<const CodeNode*> out;
+    out.reserve(nodes.size());
+    for (const CodeNode& n : nodes)
+        out.push_back(&n);
+    return out;
+}
+
+bool is_module(const BaseItem* item) { return ItemKinds::is_root(item->item_type); }
+} // namespace
+
+void code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
+    if (project_file_path.isEmpty())
+        return;
+    // one rule for writer and readers, from the project file's place alone
+    const QString folder = ProjectPaths::source_folder_for(project_file_path);
+    QDir().mkpath(folder);
+
+    QList<BaseItem*> modules;
+    for (QGraphicsItem* g : scene.selectedItems())
+        if (g->type() == BaseItem::Type) {
+            auto* item = static_cast<BaseItem*>(g);
+            if (is_module(item) && !item->item_suppress)
+                modules.append(item);
+        }
+    const bool selected = !modules.isEmpty();
+    if (selected) {
+        scene.status(modules.size() == 1 ? QString::fromUtf8("\U0001F504 Merging selected module: ") + modules[0]->title
+                                         : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(modules.size()));
+    } else {
+        for (BaseItem* item : scene.code_items())
+            if (item->item_type == "Module" && !item->item_suppress)
+                modules.append(item);
+        if (modules.isEmpty()) {
+            scene.status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
+            return;
+        }
+        scene.status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(modules.size()));
+    }
+    std::vector<CodeNode> nodes;
+    nodes.reserve(modules.size());
+    for (BaseItem* m : modules)
+        nodes.push_back(snapshot(m));
+    Merge run(pointers(nodes), folder, doc);
+    Merge::show_boxes(run.boxes());
+    update_line_numbers_after_merge(scene, modules);
+    scene.status(selected ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
+                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size()));
+}
+
+void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules) {
+    if (modules.isEmpty() || scene.oop_file_path.isEmpty())
+        return;
+    std::vector<CodeNode> nodes;
+    for (BaseItem* m : modules)
+        nodes.push_back(snapshot(m));
+    const QHash<QString, int> lines =
+        LineMapper::update_line_numbers_after_merge(pointers(nodes), ProjectPaths::source_folder_for(scene.oop_file_path));
+    for (auto it = lines.constBegin(); it != lines.constEnd(); ++it)
+        if (BaseItem* item = scene.item_by_id(it.key())) {
+            item->line = it.value();
+            item->update();
+        }
+}
+
+void find_parent_classes_and_set_modifier(DesignScene& scene) {
+    std::vector<CodeNode> nodes;
+    for (BaseItem* root : scene.root_items())
+        nodes.push_back(snapshot(root));
+    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(pointers(nodes));
+    scene.inheritance_relations.clear();
+    for (const auto& [base, heirs] : table.inheritance_relations) {
+        QList<QVariantMap>& list = scene.inheritance_relations[base];
+        for (const InheritanceChild& h : heirs)
+            list.append(QVariantMap{{"title", h.title}, {"type", h.type}, {"module", h.module}, {"item_id", h.item_id}});
+    }
+    for (auto it = table.modifier_changes.constBegin(); it != table.modifier_changes.constEnd(); ++it)
+        if (BaseItem* item = scene.item_by_id(it.key()))
+            item->set_third_icon(it.value());
+    for (BaseItem* item : scene.code_items())
+        if (ItemKinds::is_class_like(item->item_type))
+            item->update_tooltip();
+}
+
+void find_signature_line_number(DesignScene& scene) {
+    const QList<QGraphicsItem*> selected = scene.selectedItems();
+    if (selected.isEmpty()) {
+        scene.status("Please select a module first");
+        return;
+    }
+    QGraphicsItem* first = selected.front();
+    if (first->type() != BaseItem::Type || !is_module(static_cast<BaseItem*>(first))) {
+        scene.status("Please select a Module or Test Module");
+        return;
+    }
+    if (scene.oop_file_path.isEmpty()) {
+        scene.status("Source path not found!");
+        return;
+    }
+    const auto* module = static_cast<BaseItem*>(first);
+    const SignatureReport report =
+        SignatureReport::for_module(module->title, ProjectPaths::source_folder_for(scene.oop_file_path));
+    if (report.text.isEmpty()) {
+        scene.status(report.status);
+        return;
+    }
+    auto* dialog = new SignatureReportDialog(report.dialog_title, report.text);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void ai_export(DesignScene& scene) {
+    std::vector<CodeNode> nodes;
+    for (BaseItem* root : scene.root_items())
+        nodes.push_back(snapshot(root));
+    nlohmann::ordered_json input = AIProjectExporter::input_from(pointers(nodes));
+    std::optional<QString> file;
+    if (!scene.oop_file_path.isEmpty())
+        file = scene.oop_file_path;
+    AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
+    const auto document = exporter.export_document();
+    if (!document) {
+        scene.status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
+        return;
+    }
+    if (!exporter.error().isEmpty()) {
+        dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());
+        return;
+    }
+    scene.status(QString::fromUtf8("\u2705 AI export written: ") + exporter.written_path());
+}
+
+} // namespace SceneCodegen

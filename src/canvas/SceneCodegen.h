@@ -1,0 +1,27 @@
+#pragma once
+
+#include "codegen/CodeNode.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+class BaseItem;
+class DesignScene;
+
+// The scene's code operations: each takes a plain-data snapshot of the items, hands it to
+// the code generation classes and applies the result (files, line numbers, modifiers).
+namespace SceneCodegen {
+
+CodeNode snapshot(const BaseItem* item);
+
+// Merges the selected modules, or every "Module"; the folder follows from the project file.
+void code_merging(DesignScene& scene, const QString& project_file_path, bool doc);
+void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules);
+void find_parent_classes_and_set_modifier(DesignScene& scene);
+// Shows the signature report of the selected module.
+void find_signature_line_number(DesignScene& scene);
+void ai_export(DesignScene& scene);
+
+} // namespace SceneCodegen
