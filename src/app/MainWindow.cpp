@@ -8,6 +8,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
 #include "core/AppPaths.h"
+#include "editor/CodeEditorWindow.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
@@ -43,6 +44,12 @@ using nlohmann::ordered_json;
 MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
     installEventFilter(this);
     get_bus().listen(this, [this](const BusMessage& m) { reciver(m); });
+    // the scene opens editor windows through this, so the canvas need not know the editor
+    DesignScene::editor_factory() = [](const QVariantList& request, const QStringList& parents,
+                                       const QString& module_code, const QString& module_name,
+                                       const QString& oop_file) -> QWidget* {
+        return CodeEditorWindow::from_request(request, parents, module_code, module_name, oop_file);
+    };
     get_settings().apply(this);
     init_ui();
     theme_icon_setting(get_settings().get_string("theme"));
@@ -286,6 +293,7 @@ void MainWindow::new_project() {
     if (!ensure_cache_folder())
         return;
     created_cache_folder_ = oop_file_path.isEmpty() ? QString() : cache_folder;
+    const QString file_for_scene = oop_file_path;
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -295,6 +303,7 @@ void MainWindow::new_project() {
     layout->addWidget(canvas);
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
+    canvas->design_scene()->oop_file_path = file_for_scene;
 
     _set_project_commands(true);
     sub_window = mdi_area->addSubWindow(content);
@@ -408,6 +417,7 @@ bool MainWindow::_write_project(const QString& path) {
         dialogs().critical(this, "Error", "Could not save file:\n" + error);
         return false;
     }
+    s->oop_file_path = path;
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
@@ -502,9 +512,10 @@ void MainWindow::refresh() {
         statusBar()->showMessage(QString::fromUtf8("\u274c No project loaded"), 2000);
         return;
     }
+    s->find_parent_classes_and_set_modifier();
     for (BaseItem* item : s->code_items())
         item->update_tooltip();
-    s->update();
+    s->refresh_graphics();
     statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
 }
 
@@ -532,6 +543,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!oop_file_path.isEmpty()) {
         get_settings().set("last_project_path", oop_file_path);
         get_settings().save();
+    }
+    if (DesignScene* s = scene()) {
+        QStringList titles;
+        for (const QPointer<QWidget>& w : s->code_editors)
+            if (w)
+                if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
+                    titles << editor->item_title();
+        if (!titles.isEmpty()) {
+            QString text = QString("<b>%1 code editor(s) are still open.</b><br>"
+                                   "You must close all code editors before exiting.<br><br><b>Open editors:</b><br>")
+                               .arg(titles.size());
+            for (int i = 0; i < titles.size() && i < 5; ++i)
+                text += QString::fromUtf8("&nbsp;&nbsp;• ") + titles[i].toHtmlEscaped() + "<br>";
+            if (titles.size() > 5)
+                text += QString::fromUtf8("&nbsp;&nbsp;• ... and %1 more<br>").arg(titles.size() - 5);
+            text += QString::fromUtf8("<br><b>Options:</b><br>• Click <b>\"Yes\"</b> to close all editors "
+                                      "(unsaved changes will be lost)<br>• Click <b>\"No\"</b> to cancel and "
+                                      "close editors manually");
+            if (dialogs().question(this, "Code Editors Open", text, QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) != QMessageBox::Yes) {
+                event->ignore();
+                return;
+            }
+            s->close_all_editors();
+        }
     }
     if (scene() && oop_file_path.isEmpty()) {
         const auto answer =
@@ -566,6 +602,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             return true;
         }
+        if (DesignScene* s = scene())
+            s->close_all_editors();
         return false;
     }
     if (watched == this && event->type() == QEvent::KeyPress &&

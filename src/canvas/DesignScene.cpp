@@ -304,9 +304,82 @@ void DesignScene::sender(const QString& command, const QVariant& payload, const 
     get_bus().send(channel, command, payload);
 }
 
-void DesignScene::reciver(const BusMessage&) {
-    // editor, external editor, code history and variable-table messages are handled by
-    // the parts that deliver those windows
+DesignScene::EditorFactory& DesignScene::editor_factory() {
+    static EditorFactory factory;
+    return factory;
+}
+
+void DesignScene::reciver(const BusMessage& m) {
+    if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("editor")) {
+        // the request is the item's; the parents go on a copy
+        QVariantList request = m.payload.toList();
+        if (request.size() < 7 && !request.isEmpty())
+            request.append(QVariant(get_parents_hierarchy(request.front().toString())));
+        item_code_editor(request);
+    } else if (m.channel == QLatin1String("CodeEditorWindow")) {
+        const QVariantList pair = m.payload.toList();
+        if (m.command == QLatin1String("save_code") && pair.size() == 2)
+            code_history.add(pair[0].toString(), pair[1].toString());
+        else if (m.command == QLatin1String("editor_closed"))
+            code_editors.remove(pair.isEmpty() ? m.payload.toString() : pair[0].toString());
+        else if (m.command == QLatin1String("remove_code_operations"))
+            sender("remove_code_operations", m.payload);
+    } else if (m.channel == QLatin1String("VariableTableWindow") && m.command == QLatin1String("item clicked")) {
+        const QVariantList args = m.payload.toList();
+        open_selcted_item_editor(args.isEmpty() ? m.payload.toString() : args.front().toString());
+    }
+}
+
+void DesignScene::item_code_editor(const QVariantList& data) {
+    if (data.size() < 5)
+        return;
+    const QString id = data[0].toString();
+    const QString code = data[3].toString();
+    code_history.add(id, code);
+    QString module_code, module_name;
+    if (BaseItem* item = item_by_id(id))
+        if (BaseItem* module = item_by_id(item->module_id)) {
+            module_code = module->code;
+            module_name = module->title;
+        }
+    auto it = code_editors.find(id);
+    if (it != code_editors.end()) {
+        QWidget* window = it.value();
+        if (window && !window->isHidden()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+        code_editors.erase(it);
+    }
+    if (!editor_factory())
+        return;
+    const QStringList parents = data.size() > 6 ? data[6].toStringList() : QStringList();
+    QVariantList request = data.mid(0, 6);
+    QWidget* window = editor_factory()(request, parents, module_code, module_name, oop_file_path);
+    if (!window)
+        return;
+    code_editors.insert(id, window);
+    connect(window, &QObject::destroyed, this, [this, id, w = QPointer<QWidget>(window)] {
+        auto e = code_editors.find(id);
+        if (e != code_editors.end() && e.value().isNull())
+            code_editors.erase(e);
+    });
+    window->show();
+}
+
+void DesignScene::open_selcted_item_editor(const QString& title) {
+    for (BaseItem* item : code_items())
+        if (item->title.trimmed() == title)
+            item->item_code_editor();
+}
+
+void DesignScene::close_all_editors() {
+    const auto windows = code_editors.values();
+    code_editors.clear();
+    for (const QPointer<QWidget>& w : windows)
+        if (w)
+            w->close();
 }
 
 void DesignScene::disconnect_bus() { get_bus().disconnect_listener(this); }
@@ -789,7 +862,19 @@ BaseItem* DesignScene::restore_item_from_data(const ordered_json& record, BaseIt
     return DeletionUndo::restore_item_from_data(*this, record, parent);
 }
 
-void DesignScene::close_editors_of_subtree(BaseItem*) {}
+void DesignScene::close_editors_of_subtree(BaseItem* item) {
+    QList<BaseItem*> items = item->get_all_descendants();
+    items.prepend(item);
+    for (BaseItem* i : items) {
+        auto it = code_editors.find(i->item_id());
+        if (it == code_editors.end())
+            continue;
+        QPointer<QWidget> w = it.value();
+        code_editors.erase(it);
+        if (w)
+            w->close();
+    }
+}
 
 bool DesignScene::undo_code_change(const QString& item_id) {
     if (!code_history.has(item_id)) {

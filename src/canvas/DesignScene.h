@@ -4,6 +4,8 @@
 #include "canvas/CodeHistory.h"
 
 #include <QGraphicsScene>
+#include <QPointer>
+#include <QWidget>
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -110,6 +112,17 @@ public:
     BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
     // Closes the open editor windows of an item and its descendants (before they are deleted).
     void close_editors_of_subtree(BaseItem* item);
+
+    // Editor windows. The application installs the factory that builds them (the canvas
+    // does not know the editor); the scene keeps at most one per item.
+    using EditorFactory = std::function<QWidget*(const QVariantList& request, const QStringList& parents,
+                                                 const QString& module_code, const QString& module_name,
+                                                 const QString& oop_file_path)>;
+    static EditorFactory& editor_factory();
+    QHash<QString, QPointer<QWidget>> code_editors;
+    void item_code_editor(const QVariantList& data);
+    void open_selcted_item_editor(const QString& title);
+    void close_all_editors();
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
