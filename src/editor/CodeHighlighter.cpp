@@ -20,15 +20,19 @@ int shift_position(int p, int position, int removed, int added) {
 
 // Characters covered by exactly one of two sorted, disjoint range lists.
 std::vector<Range> symmetric_difference(const std::vector<Range>& a, const std::vector<Range>& b) {
-    std::vector<std::pair<int, int>> edges; // (position, +1/-1)
-    edges.reserve((a.size() + b.size()) * 2);
-    for (const auto* list : {&a, &b})
-        for (const Range& r : *list)
+    auto edges_of = [](const std::vector<Range>& list) {
+        std::vector<std::pair<int, int>> edges; // (position, +1/-1), in order
+        edges.reserve(list.size() * 2);
+        for (const Range& r : list)
             if (r.second > r.first) {
                 edges.emplace_back(r.first, 1);
                 edges.emplace_back(r.second, -1);
             }
-    std::sort(edges.begin(), edges.end());
+        return edges;
+    };
+    const auto ea = edges_of(a), eb = edges_of(b);
+    std::vector<std::pair<int, int>> edges(ea.size() + eb.size());
+    std::merge(ea.begin(), ea.end(), eb.begin(), eb.end(), edges.begin());
     std::vector<Range> out;
     int depth = 0;
     int open_at = 0;
@@ -43,6 +47,15 @@ std::vector<Range> symmetric_difference(const std::vector<Range>& a, const std::
             out.emplace_back(open_at, pos);
     }
     return out;
+}
+
+void shift_scan(HighlightEngine::TripleQuotes& scan, int position, int removed, int added) {
+    for (Range& r : scan.ranges) {
+        r.first = shift_position(r.first, position, removed, added);
+        r.second = shift_position(r.second, position, removed, added);
+    }
+    if (scan.open_at >= 0)
+        scan.open_at = shift_position(scan.open_at, position, removed, added);
 }
 } // namespace
 
@@ -71,7 +84,7 @@ void CodeHighlighter::rehighlight() {
 
 void CodeHighlighter::_refresh_ranges() {
     _cached_text = document()->toPlainText();
-    _triple_quote_ranges = HighlightEngine::find_triple_quote_ranges(_cached_text);
+    _triple_quotes = HighlightEngine::scan_triple_quotes(_cached_text);
     _dirty = false;
 }
 
@@ -120,23 +133,21 @@ bool CodeHighlighter::_update_cached_text(int position, int removed, int added, 
 void CodeHighlighter::_before_reformat(int position, int removed, int added) {
     if (removed == 0 && added == 0)
         return;
-    std::vector<Range> old = std::move(_triple_quote_ranges);
-    for (Range& r : old) {
-        r.first = shift_position(r.first, position, removed, added);
-        r.second = shift_position(r.second, position, removed, added);
-    }
     bool structural = true;
-    if (!_update_cached_text(position, removed, added, structural)) {
-        _refresh_ranges();
-    } else if (!structural) {
+    const bool followed = _update_cached_text(position, removed, added, structural);
+    if (followed && !structural) {
         // Typing inside a quote-free line moves the ranges but never changes them.
-        _triple_quote_ranges = std::move(old);
+        shift_scan(_triple_quotes, position, removed, added);
         return;
-    } else {
-        _triple_quote_ranges = HighlightEngine::find_triple_quote_ranges(_cached_text);
     }
+    HighlightEngine::TripleQuotes old = _triple_quotes;
+    shift_scan(old, position, removed, added);
+    if (followed)
+        HighlightEngine::update_triple_quotes(_triple_quotes, _cached_text, position, removed, added);
+    else
+        _refresh_ranges();
     // Qt colours the lines of [position, position + added) itself.
-    for (const Range& r : symmetric_difference(old, _triple_quote_ranges)) {
+    for (const Range& r : symmetric_difference(old.ranges, _triple_quotes.ranges)) {
         if (r.first < position)
             pending_.emplace_back(r.first, std::min(r.second, position));
         if (r.second > position + added)
@@ -167,7 +178,7 @@ void CodeHighlighter::highlightBlock(const QString& text) {
     setCurrentBlockState(0);
     if (_dirty)
         _refresh_ranges();
-    engine_.highlight_line(text, currentBlock().position(), _triple_quote_ranges, spans_);
+    engine_.highlight_line(text, currentBlock().position(), _triple_quotes.ranges, spans_);
     for (const auto& s : spans_)
         setFormat(s.start, s.length, *s.format);
 }

@@ -10,7 +10,7 @@ class QTextDocument;
 
 // Colours Python code in an editor document. Every line ends with block state 0:
 // strings that span lines are known from the document-wide triple-quote ranges, which
-// are found again once per change of the text (never once per line).
+// follow each change of the text (they are never searched for once per line).
 class CodeHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -21,7 +21,7 @@ public:
     void rehighlight();
 
     const HighlightEngine& engine() const { return engine_; }
-    const std::vector<HighlightEngine::Range>& triple_quote_ranges() const { return _triple_quote_ranges; }
+    const std::vector<HighlightEngine::Range>& triple_quote_ranges() const { return _triple_quotes.ranges; }
 
 protected:
     void highlightBlock(const QString& text) override;
@@ -33,7 +33,7 @@ private:
     bool _update_cached_text(int position, int removed, int added, bool& structural);
 
     HighlightEngine engine_;
-    std::vector<HighlightEngine::Range> _triple_quote_ranges;
+    HighlightEngine::TripleQuotes _triple_quotes;
     // The document text the ranges belong to, kept up to date edit by edit.
     QString _cached_text;
     bool _dirty = true;

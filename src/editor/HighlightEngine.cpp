@@ -112,45 +112,146 @@ void HighlightEngine::_add_token(const QString& pattern, const QTextCharFormat& 
     rules_.push_back({QRegularExpression(pattern), format, QString()});
 }
 
-std::vector<HighlightEngine::Range> HighlightEngine::find_triple_quote_ranges(QStringView text) {
-    static const QString kinds[2] = {QStringLiteral("'''"), QStringLiteral("\"\"\"")};
-    std::vector<Range> ranges;
+namespace {
+using Range = HighlightEngine::Range;
+
+struct ScanState {
     bool inside = false;
     int open_at = 0;
-    int open_kind = 0;
-    qsizetype line_start = 0;
-    const qsizetype size = text.size();
-    while (true) {
-        qsizetype nl = text.indexOf(u'\n', line_start);
-        const qsizetype line_end = nl < 0 ? size : nl;
-        const QStringView line = text.mid(line_start, line_end - line_start);
-        if (!inside) {
-            for (int k = 0; k < 2; ++k) {
-                const qsizetype i = line.indexOf(kinds[k]);
-                if (i < 0)
-                    continue;
-                const qsizetype j = line.indexOf(kinds[k], i + 3);
-                if (j >= 0) {
-                    ranges.emplace_back(int(line_start + i), int(line_start + j + 3));
-                } else {
-                    inside = true;
-                    open_at = int(line_start + i);
-                    open_kind = k;
-                }
-                break;
-            }
-        } else {
-            const qsizetype k = line.indexOf(kinds[open_kind]);
-            if (k >= 0) {
-                ranges.emplace_back(open_at, int(line_start + k + 3));
-                inside = false;
-            }
+    int kind = 0;
+};
+
+const QString& quote_kind(int k) {
+    static const QString kinds[2] = {QStringLiteral("'''"), QStringLiteral("\"\"\"")};
+    return kinds[k];
+}
+
+inline bool is_quote(char16_t c) {
+    return c == u'\'' || c == u'"';
+}
+
+// One line of the scan: outside a string the first kind found (apostrophes tried
+// first) opens a string or records a one-line one; inside, the remembered kind closes it.
+void scan_line(QStringView text, qsizetype line_start, qsizetype line_end, ScanState& st,
+               std::vector<Range>& out) {
+    const QStringView line = text.mid(line_start, line_end - line_start);
+    if (!st.inside) {
+        for (int k = 0; k < 2; ++k) {
+            const qsizetype i = line.indexOf(quote_kind(k));
+            if (i < 0)
+                continue;
+            const qsizetype j = line.indexOf(quote_kind(k), i + 3);
+            if (j >= 0)
+                out.emplace_back(int(line_start + i), int(line_start + j + 3));
+            else
+                st = {true, int(line_start + i), k};
+            return;
         }
-        if (nl < 0)
-            break;
-        line_start = nl + 1;
+    } else {
+        const qsizetype k = line.indexOf(quote_kind(st.kind));
+        if (k >= 0) {
+            out.emplace_back(st.open_at, int(line_start + k + 3));
+            st.inside = false;
+        }
     }
-    return ranges;
+}
+
+// Scans from the line start `pos`. Only lines holding a quote character can open or
+// close a string, so the scan jumps from quote to quote. Before each such line,
+// `stop(line_start, state)` may end the scan; returns where it stopped, or -1.
+template <class Stop>
+qsizetype scan_from(QStringView text, qsizetype pos, ScanState& st, std::vector<Range>& out, Stop&& stop) {
+    const char16_t* d = text.utf16();
+    const qsizetype size = text.size();
+    while (pos < size) {
+        qsizetype q = pos;
+        while (q < size && !is_quote(d[q]))
+            ++q;
+        if (q >= size)
+            break;
+        qsizetype line_start = q;
+        while (line_start > pos && d[line_start - 1] != u'\n')
+            --line_start;
+        if (stop(line_start, st))
+            return line_start;
+        qsizetype line_end = q;
+        while (line_end < size && d[line_end] != u'\n')
+            ++line_end;
+        scan_line(text, line_start, line_end, st, out);
+        pos = line_end + 1;
+    }
+    return -1;
+}
+
+int shift(int p, int position, int removed, int added) {
+    if (p < position)
+        return p;
+    if (p >= position + removed)
+        return p + added - removed;
+    return position;
+}
+} // namespace
+
+HighlightEngine::TripleQuotes HighlightEngine::scan_triple_quotes(QStringView text) {
+    TripleQuotes result;
+    ScanState st;
+    scan_from(text, 0, st, result.ranges, [](qsizetype, const ScanState&) { return false; });
+    if (st.inside) {
+        result.open_at = st.open_at;
+        result.open_kind = st.kind;
+    }
+    return result;
+}
+
+void HighlightEngine::update_triple_quotes(TripleQuotes& scan, QStringView text, int position, int removed,
+                                           int added) {
+    std::vector<Range>& old = scan.ranges;
+    for (Range& r : old) {
+        r.first = shift(r.first, position, removed, added);
+        r.second = shift(r.second, position, removed, added);
+    }
+    if (scan.open_at >= 0)
+        scan.open_at = shift(scan.open_at, position, removed, added);
+
+    // The text before the edited line is unchanged, and so is the old scan up to there.
+    const qsizetype edit_line = position > 0 ? text.lastIndexOf(u'\n', position - 1) + 1 : 0;
+    // (A range cannot end at a line start, unless its end fell into the removed text:
+    // then it is not before the edited line.)
+    auto first_after = std::lower_bound(old.begin(), old.end(), int(edit_line),
+                                        [](const Range& r, int pos) { return r.second < pos; });
+    ScanState st;
+    if (first_after != old.end() && first_after->first < edit_line)
+        st = {true, first_after->first, text[first_after->first] == u'\'' ? 0 : 1};
+    else if (first_after == old.end() && scan.open_at >= 0 && scan.open_at < edit_line)
+        st = {true, scan.open_at, scan.open_kind};
+
+    // True when the old scan is outside any string at `line`, a line start after the edit.
+    auto old_outside = [&](qsizetype line) {
+        auto after = std::upper_bound(old.begin(), old.end(), int(line),
+                                      [](int pos, const Range& r) { return pos < r.first; });
+        if (after != old.begin() && std::prev(after)->second > line)
+            return false;
+        return !(scan.open_at >= 0 && scan.open_at < line && after == old.end());
+    };
+    std::vector<Range> found;
+    const qsizetype edit_end = position + added;
+    const qsizetype stopped =
+        scan_from(text, edit_line, st, found, [&](qsizetype line, const ScanState& now) {
+            return line > edit_end && !now.inside && old_outside(line);
+        });
+
+    std::vector<Range> result(old.begin(), first_after);
+    result.insert(result.end(), found.begin(), found.end());
+    if (stopped >= 0) {
+        // From here on the old scan holds; its open string, if any, lies after this point.
+        auto rest = std::lower_bound(old.begin(), old.end(), int(stopped),
+                                     [](const Range& r, int pos) { return r.first < pos; });
+        result.insert(result.end(), rest, old.end());
+    } else {
+        scan.open_at = st.inside ? st.open_at : -1;
+        scan.open_kind = st.inside ? st.kind : 0;
+    }
+    scan.ranges = std::move(result);
 }
 
 void HighlightEngine::highlight_line(QStringView line, int block_start, const std::vector<Range>& ranges,

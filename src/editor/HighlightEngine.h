@@ -30,8 +30,26 @@ public:
 
     HighlightEngine();
 
+    // The triple-quoted strings of a text, in document order, and the string left open
+    // at its end (not coloured, but needed to follow later edits).
+    struct TripleQuotes {
+        std::vector<Range> ranges;
+        int open_at = -1;
+        int open_kind = 0; // 0: three apostrophes, 1: three double quotes
+        bool operator==(const TripleQuotes&) const = default;
+    };
+
     // Triple-quoted strings of the whole text, in document order; an unclosed one is left out.
-    static std::vector<Range> find_triple_quote_ranges(QStringView text);
+    static std::vector<Range> find_triple_quote_ranges(QStringView text) {
+        return scan_triple_quotes(text).ranges;
+    }
+    static TripleQuotes scan_triple_quotes(QStringView text);
+    // Brings `scan` of the text before an edit up to date with `text`, the text after it
+    // (`removed` characters at `position` replaced by `added` ones). It scans from the
+    // edited line on only until the new scan is outside any string where the old one
+    // was too; from there the old result holds, moved by the length change.
+    static void update_triple_quotes(TripleQuotes& scan, QStringView text, int position, int removed,
+                                     int added);
 
     // Format spans of one line, in the order they are to be applied (later ones win).
     // `ranges` must be sorted, as find_triple_quote_ranges returns them.

@@ -3,6 +3,7 @@
 #include "editor/CodeHighlighter.h"
 #include "editor/HighlightEngine.h"
 
+#include <QRandomGenerator>
 #include <QTextLayout>
 
 using namespace editor_kit;
@@ -55,6 +56,8 @@ private slots:
     void closingATripleQuoteColoursTheLinesBetween();
     void rangesFollowEveryEdit_data();
     void rangesFollowEveryEdit();
+    void updatedScanEqualsFreshScan_data();
+    void updatedScanEqualsFreshScan();
     void everyLineEndsWithStateZero();
 };
 
@@ -246,6 +249,38 @@ void TestCodeHighlighter::rangesFollowEveryEdit() {
     check();
     w->editor->undo();
     check();
+}
+
+// Random edits of quote-heavy texts: the updated scan must always equal a fresh scan
+// of the edited text.
+void TestCodeHighlighter::updatedScanEqualsFreshScan_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u, 4u})
+        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+}
+
+void TestCodeHighlighter::updatedScanEqualsFreshScan() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const QString alphabet = "''''\"\"\"\"\n\nab #";
+    auto piece = [&](int max) {
+        QString s;
+        for (int n = int(random.bounded(max + 1)); n > 0; --n)
+            s += alphabet[int(random.bounded(int(alphabet.size())))];
+        return s;
+    };
+    QString text = piece(60);
+    auto scan = HighlightEngine::scan_triple_quotes(text);
+    for (int step = 0; step < 500; ++step) {
+        const int position = int(random.bounded(int(text.size()) + 1));
+        const int removed = int(random.bounded(std::min(4, int(text.size()) - position) + 1));
+        const QString inserted = piece(4);
+        const QString before = text;
+        text.replace(position, removed, inserted);
+        HighlightEngine::update_triple_quotes(scan, text, position, removed, int(inserted.size()));
+        if (!(scan == HighlightEngine::scan_triple_quotes(text)))
+            QFAIL(qPrintable(QString("step %1: '%2' -> '%3'").arg(step).arg(before, text)));
+    }
 }
 
 void TestCodeHighlighter::everyLineEndsWithStateZero() {
