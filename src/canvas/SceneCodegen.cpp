@@ -139,7 +139,7 @@ void find_signature_line_number(DesignScene& scene) {
     dialog->open();
 }
 
-void ai_export(DesignScene& scene) {
+QString ai_export(DesignScene& scene, const QString& output_path) {
     std::vector<CodeNode> nodes;
     for (BaseItem* root : scene.root_items())
         nodes.push_back(snapshot(root));
@@ -148,16 +148,17 @@ void ai_export(DesignScene& scene) {
     if (!scene.oop_file_path.isEmpty())
         file = scene.oop_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
-    const auto document = exporter.export_document();
+    const auto document = exporter.export_document(output_path);
     if (!document) {
         scene.status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
-        return;
+        return QString();
     }
     if (!exporter.error().isEmpty()) {
         dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());
-        return;
+        return QString();
     }
     scene.status(QString::fromUtf8("\u2705 AI export written: ") + exporter.written_path());
+    return exporter.written_path();
 }
 
 } // namespace SceneCodegen

@@ -22,6 +22,7 @@ void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>&
 void find_parent_classes_and_set_modifier(DesignScene& scene);
 // Shows the signature report of the selected module.
 void find_signature_line_number(DesignScene& scene);
-void ai_export(DesignScene& scene);
+// The written file, or "" when nothing was written (reported to the user).
+QString ai_export(DesignScene& scene, const QString& output_path = QString());
 
 } // namespace SceneCodegen

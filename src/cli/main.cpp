@@ -1,0 +1,229 @@
+// quorvin-cli: the application's project operations without a window. It loads a project
+// through the same loader as the GUI and runs the very same scene operations.
+#include "ConsoleDialogs.h"
+
+#include "app/ProjectFile.h"
+#include "app/ProjectLoader.h"
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+#include "canvas/SceneCodegen.h"
+#include "codegen/ProjectPaths.h"
+#include "codegen/SignatureReport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QTextStream out(stdout);
+QTextStream err(stderr);
+
+enum Exit { Ok = 0, Reported = 1, Usage = 2 };
+
+const char* const USAGE =
+    "usage: quorvin-cli <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
+    "  export-ai PROJECT.oop [-o PATH]\n"
+    "  signatures PROJECT.oop MODULE\n"
+    "  check PROJECT.oop\n"
+    "\n"
+    "Run 'quorvin-cli <command> --help' for the command's own help.\n";
+
+const char* const MERGE_HELP =
+    "usage: quorvin-cli merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
+    "\n"
+    "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
+    "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
+    "modules are merged, as if they were selected. The project file is not changed.\n";
+
+const char* const EXPORT_HELP =
+    "usage: quorvin-cli export-ai PROJECT.oop [-o PATH]\n"
+    "\n"
+    "Writes the AI document of the design (beside the project file unless -o names a path)\n"
+    "and prints its path.\n";
+
+const char* const SIGNATURES_HELP =
+    "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
+    "\n"
+    "Prints the signature report of a merged module.\n";
+
+const char* const CHECK_HELP =
+    "usage: quorvin-cli check PROJECT.oop\n"
+    "\n"
+    "Lists every problem of a project file (unknown kind, duplicate identifier, missing parent,\n"
+    "connection to a missing item, wrong type); exits with status 1 when there is any.\n";
+
+int usage(const char* text) {
+    err << text;
+    err.flush();
+    return Usage;
+}
+
+bool wants_help(const QStringList& args) { return args.contains("--help") || args.contains("-h"); }
+
+// Reads and restores a project; false when it could not be used (already reported).
+bool load(const QString& path, DesignScene& scene) {
+    ProjectFile::ReadResult read = ProjectFile::read(path);
+    if (read.status == ProjectFile::ReadResult::Status::Missing) {
+        err << "File not found: " << path << "\n";
+        return false;
+    }
+    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
+        err << "Invalid file format! " << read.error << "\n";
+        return false;
+    }
+    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
+    const ProjectLoader::Result result = ProjectLoader::restore(read.document, scene);
+    scene.project_dict = std::move(read.document);
+    for (const QString& w : result.warnings)
+        err << "warning: " << w << "\n";
+    for (const QString& e : result.errors)
+        err << "error: " << e << "\n";
+    err.flush();
+    return result.errors.isEmpty();
+}
+
+int merge(const QStringList& args, ConsoleDialogs& boxes) {
+    if (wants_help(args))
+        return out << MERGE_HELP, out.flush(), Ok;
+    QString project;
+    QStringList modules;
+    bool doc = true;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--no-docstrings")
+            doc = false;
+        else if (args[i] == "--module" && i + 1 < args.size())
+            modules << args[++i];
+        else if (!args[i].startsWith("-") && project.isEmpty())
+            project = args[i];
+        else
+            return usage(MERGE_HELP);
+    }
+    if (project.isEmpty())
+        return usage(MERGE_HELP);
+    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(), QString());
+    if (!load(project, scene))
+        return Reported;
+    for (const QString& title : modules) {
+        bool found = false;
+        for (BaseItem* root : scene.root_items())
+            if (root->title == title && ItemKinds::is_root(root->item_type)) {
+                root->setSelected(true);
+                found = true;
+            }
+        if (!found) {
+            err << "No module titled \"" << title << "\"\n";
+            return Reported;
+        }
+    }
+    const int before = boxes.problems;
+    SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    return boxes.problems > before ? Reported : Ok;
+}
+
+int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
+    if (wants_help(args))
+        return out << EXPORT_HELP, out.flush(), Ok;
+    QString project, output;
+    for (int i = 0; i < args.size(); ++i) {
+        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
+            output = args[++i];
+        else if (!args[i].startsWith("-") && project.isEmpty())
+            project = args[i];
+        else
+            return usage(EXPORT_HELP);
+    }
+    if (project.isEmpty())
+        return usage(EXPORT_HELP);
+    DesignScene scene;
+    if (!load(project, scene))
+        return Reported;
+    const QString written = SceneCodegen::ai_export(scene, output);
+    if (written.isEmpty()) {
+        if (boxes.problems == 0)
+            err << "Nothing to export: the design holds no item.\n";
+        return Reported;
+    }
+    out << written << "\n";
+    return Ok;
+}
+
+int signatures(const QStringList& args) {
+    if (wants_help(args))
+        return out << SIGNATURES_HELP, out.flush(), Ok;
+    if (args.size() != 2 || args[0].startsWith("-") || args[1].startsWith("-"))
+        return usage(SIGNATURES_HELP);
+    const QString project = QFileInfo(args[0]).absoluteFilePath();
+    if (!QFileInfo::exists(project)) {
+        err << "File not found: " << args[0] << "\n";
+        return Reported;
+    }
+    const SignatureReport report = SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
+    if (report.text.isEmpty()) {
+        err << report.status << "\n";
+        return Reported;
+    }
+    out << report.text << "\n";
+    return Ok;
+}
+
+int check(const QStringList& args) {
+    if (wants_help(args))
+        return out << CHECK_HELP, out.flush(), Ok;
+    if (args.size() != 1 || args[0].startsWith("-"))
+        return usage(CHECK_HELP);
+    ProjectFile::ReadResult read = ProjectFile::read(args[0]);
+    if (read.status == ProjectFile::ReadResult::Status::Missing) {
+        out << "File not found: " << args[0] << "\n";
+        return Reported;
+    }
+    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
+        out << "Invalid file format: " << read.error << "\n";
+        return Reported;
+    }
+    const QStringList problems = ProjectLoader::check(read.document);
+    for (const QString& p : problems)
+        out << p << "\n";
+    if (problems.isEmpty())
+        out << "No problems found.\n";
+    return problems.isEmpty() ? Ok : Reported;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quorvin");
+    QStringList args = QApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage(USAGE);
+    const QString command = args.takeFirst();
+    ConsoleDialogs boxes(out);
+    set_dialogs(&boxes);
+    int status = Usage;
+    if (command == "merge")
+        status = merge(args, boxes);
+    else if (command == "export-ai")
+        status = export_ai(args, boxes);
+    else if (command == "signatures")
+        status = signatures(args);
+    else if (command == "check")
+        status = check(args);
+    else if (command == "--help" || command == "-h" || command == "help")
+        return out << USAGE, out.flush(), Ok;
+    else
+        status = usage(USAGE);
+    out.flush();
+    err.flush();
+    set_dialogs(nullptr);
+    return status;
+}
