@@ -646,6 +646,8 @@ void MainWindow::control_item_toolbar_button() {
     bind({"copy_action_m"}, [s] { s->item_copy(nullptr); });
     bind({"paste_action_m"}, [s] { s->item_paste(nullptr); });
     bind({"test_line_number_action"}, [s] { s->find_signature_line_number(); });
+    bind({"todolist_filter_action"}, [s] { s->toggle_todo_filter(); });
+    bind({"flag_filter_action"}, [s] { s->toggle_red_flag_filter(); });
     bind({"fold_selected_action"}, [s] { s->fold_selected(); });
     bind({"unfold_selected_action"}, [s] { s->unfold_selected(); });
     bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
@@ -654,8 +656,7 @@ void MainWindow::control_item_toolbar_button() {
     // analysis, isolation, filters, variables and the terminal arrive with their own panels
     for (const char* f : {"datum_action_m", "datum_connection_action", "isolation_action_m", "isolation_action",
                           "unisolation_action_m", "unisolation_action", "var_inspector_action_m",
-                          "var_inspector_action", "todolist_filter_action", "flag_filter_action",
-                          "run_command_action", "run_action"})
+                          "var_inspector_action", "run_command_action", "run_action"})
         commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
     static const QList<std::pair<const char*, const char*>> kinds = {
         {"module_action", "Module"},           {"test_module_action", "Test Module"},
@@ -691,7 +692,10 @@ void MainWindow::send_code_for_merging(bool with_docstrings) {
     s->code_merging(oop_file_path, with_docstrings);
 }
 
-void MainWindow::on_search_text_changed(const QString&) {}
+void MainWindow::on_search_text_changed(const QString& text) {
+    if (DesignScene* s = scene())
+        s->filter_items_by_title(text);
+}
 
 void MainWindow::clear_search() {
     const QSignalBlocker block(search_input);
@@ -747,6 +751,7 @@ void MainWindow::apply_canvas_settings(const Settings& settings) {
     canvas->zoom_max = settings.get_double("zoom_max");
     canvas->scroll_step = settings.get_int("scroll_step");
     if (DesignScene* s = scene()) {
+        s->apply_settings();
         s->update();
         canvas->viewport()->update();
     }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include "canvas/CodeHistory.h"
+#include "canvas/ItemFilters.h"
 
 #include <QGraphicsScene>
 #include <QPointer>
@@ -130,6 +131,9 @@ public:
     CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking
     void code_merging(const QString& project_file_path, bool doc);
+    int filter_items_by_title(const QString& text) { return filters_.filter_items_by_title(*this, text); }
+    int toggle_red_flag_filter() { return filters_.toggle_red_flag_filter(*this); }
+    int toggle_todo_filter() { return filters_.toggle_todo_filter(*this); }
     void find_signature_line_number();
     void ai_export();
 
@@ -193,6 +197,7 @@ private:
     // Lays out each named tree once: batch commands fold many items and re-lay out at the end.
     static void relayout_roots(const QList<BaseItem*>& items);
 
+    ItemFilters filters_;
     QHash<QString, BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.
     std::map<quint64, BaseItem*> items_in_order_;
