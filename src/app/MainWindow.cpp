@@ -57,7 +57,13 @@ MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
 
 MainWindow::~MainWindow() {
     get_bus().disconnect_listener(this);
+    // the sub-window dies with the work area below; its clean-up must not run half-way
+    if (sub_window) {
+        sub_window->removeEventFilter(this);
+        disconnect(sub_window, nullptr, this, nullptr);
+    }
     delete undo_manager;
+    undo_manager = nullptr;
 }
 
 ordered_json& MainWindow::project_dict() {

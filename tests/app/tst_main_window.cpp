@@ -3,7 +3,9 @@
 #include "app/MainCommands.h"
 #include "core/Bus.h"
 #include "app/MainWindow.h"
+#include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
+#include "canvas/DesignScene.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 
@@ -29,6 +31,8 @@ private slots:
     void aboutBoxGoesThroughTheDialogs();
     void docksToggle();
     void statusMessageFromAnItemReachesTheWindow();
+    void escapeInTheSearchBoxClearsItAndShowsAllItems();
+    void commandsBindToTheNewestDesignOnly();
 };
 
 void TestMainWindow::frameHasTitleToolbarsAndDocks() {
@@ -133,6 +137,47 @@ void TestMainWindow::statusMessageFromAnItemReachesTheWindow() {
     QCOMPARE(w.statusBar()->currentMessage(), QString("The item is locked, you must unlock it first."));
     get_bus().send("BaseItem", "statusbar", QVariantList{""});
     QCOMPARE(w.statusBar()->currentMessage(), QString());
+}
+
+void TestMainWindow::escapeInTheSearchBoxClearsItAndShowsAllItems() {
+    ScriptedDialogs boxes;
+    MainWindow w;
+    w.show();
+    w.new_project();
+    DesignScene* s = w.scene();
+    auto* module = new BaseItem("Module", nullptr, "geometry");
+    module->set_item_id(s->new_unique_id());
+    s->addItem(module);
+    auto* cls = new BaseItem("Class", module, "Shape");
+    cls->set_item_id(s->new_unique_id());
+    module->add_child(cls);
+    w.search_input->setFocus();
+    QTest::keyClicks(w.search_input, "sha");
+    QVERIFY(!module->is_matched);
+    QVERIFY(cls->is_matched);
+    QTest::keyClick(w.search_input, Qt::Key_Escape);
+    QCOMPARE(w.search_input->text(), QString());
+    QVERIFY(module->is_matched);
+}
+
+void TestMainWindow::commandsBindToTheNewestDesignOnly() {
+    ScriptedDialogs boxes;
+    MainWindow w;
+    w.new_project();
+    w.sub_window->close();
+    QTRY_VERIFY(!w.sub_window);
+    w.new_project();
+    DesignScene* s = w.scene();
+    auto* module = new BaseItem("Module", nullptr, "m");
+    module->set_item_id(s->new_unique_id());
+    module->module_id = module->item_id();
+    module->update_path_recursive();
+    s->addItem(module);
+    module->setSelected(true);
+    w.commands->action("class_action")->trigger();
+    QCOMPARE(module->children.size(), 1);
+    w.commands->action("class_action_m")->trigger();
+    QCOMPARE(module->children.size(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)
