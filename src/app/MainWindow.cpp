@@ -269,10 +269,9 @@ void MainWindow::reciver(const BusMessage& m) {
     } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
         const QVariantList args = m.payload.toList();
         const QString path = args.isEmpty() ? m.payload.toString() : args.front().toString();
-        if (sub_window && !_close_sub_window_check())
+        // the close runs its own unsaved-changes check; a refused close keeps the project
+        if (sub_window && !sub_window->close())
             return;
-        if (sub_window)
-            sub_window->close();
         load_data(path);
     }
 }
@@ -469,14 +468,14 @@ void MainWindow::project_closed() {
 }
 
 void MainWindow::close_open() {
-    if (sub_window)
-        sub_window->close();
+    if (sub_window && !sub_window->close())
+        return;
     load_data();
 }
 
 void MainWindow::close_new_project() {
-    if (sub_window)
-        sub_window->close();
+    if (sub_window && !sub_window->close())
+        return;
     new_project();
 }
 
