@@ -167,7 +167,10 @@ void MainWindow::project_status_bar(const QString& text) {
 void MainWindow::toggle_inspector_dock() { inspector_dock->setVisible(!inspector_dock->isVisible()); }
 void MainWindow::toggle_file_dock() { file_dock->setVisible(!file_dock->isVisible()); }
 
-void MainWindow::open_settings() {}
+void MainWindow::open_settings() {
+    // the settings dialog is not part of this version; the file is edited by hand meanwhile
+    statusBar()->showMessage("Settings: edit " + get_settings().file_path(), 5000);
+}
 
 void MainWindow::define_project_structure() {
     const QString location = dialogs().existing_directory(
