@@ -300,9 +300,11 @@ void DesignScene::sender(const QString& command, const QVariant& payload, const 
     get_bus().send(channel, command, payload);
 }
 
-void DesignScene::reciver(const BusMessage&) {
-    // editor, external editor, code history and variable-table messages are handled by
-    // the parts that deliver those windows
+void DesignScene::reciver(const BusMessage& m) {
+    // passed on unchanged under the scene's own name; editor, external-editor, code-history
+    // and variable-table messages are handled by the parts that deliver those windows
+    if (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("remove_code_operations"))
+        sender("remove_code_operations", m.payload);
 }
 
 void DesignScene::disconnect_bus() { get_bus().disconnect_listener(this); }
