@@ -17,7 +17,6 @@ BENCHMARK(BM_BusItemMessage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecon
 
 static void BM_RebuildTree(benchmark::State& state) {
     DesignScene scene;
-    if (getenv("NOINDEX")) scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     BaseItem* module = BenchDesigns::module_with_descendants(scene, int(state.range(0)));
     BaseItem* first = module->children.front();
     bool folded = false;

@@ -1,15 +1,26 @@
 #include "app/MainWindow.h"
 
+#include "app/MainCommands.h"
+#include "app/ProjectFile.h"
+#include "app/ProjectLoader.h"
+#include "app/UndoManager.h"
+#include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
 #include "core/AppPaths.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "core/JsonVariant.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
+#include "scaffold/ProjectInfoDialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,25 +29,40 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
 
-MainWindow::MainWindow() {
+#include <functional>
+#include <iostream>
+#include <memory>
+
+using nlohmann::ordered_json;
+
+MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
     installEventFilter(this);
-    project_dict = nlohmann::ordered_json::object();
-    project_dict["items"] = nlohmann::ordered_json::array();
-    project_dict["connections_list"] = nlohmann::ordered_json::array();
     get_bus().listen(this, [this](const BusMessage& m) { reciver(m); });
-
     get_settings().apply(this);
     init_ui();
-    theme_icon_setting(get_settings().get("theme", "light").toString());
+    theme_icon_setting(get_settings().get_string("theme"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    get_bus().disconnect_listener(this);
+    delete undo_manager;
+}
+
+ordered_json& MainWindow::project_dict() {
+    if (DesignScene* s = scene())
+        return s->project_dict;
+    return empty_document_;
+}
+
+DesignScene* MainWindow::scene() const { return canvas ? canvas->design_scene() : nullptr; }
 
 void MainWindow::init_ui() {
     setWindowTitle("Quorvin");
-    menuBar();
     mdi_area = new QMdiArea(this);
     setCentralWidget(mdi_area);
     const QString icon = AppPaths::image("icon.png");
@@ -60,6 +86,25 @@ void MainWindow::init_ui() {
     addToolBar(Qt::LeftToolBarArea, item_toolbar);
 
     search_input = new QLineEdit(this);
+    commands = new MainCommands(this, main_toolbar, item_toolbar, search_input);
+    commands->create_menu_bar(menuBar());
+    commands->_main_toolbar();
+    commands->_item_toolbar();
+    connect(search_input, &QLineEdit::textChanged, this, &MainWindow::on_search_text_changed);
+
+    // commands that need no project are bound once
+    commands->bind("new_proj_menu_action", [this] { define_project_structure(); });
+    commands->bind("new_proj_action", [this] { define_project_structure(); });
+    commands->bind("new_oop_action_m", [this] { new_project(); });
+    commands->bind("new_oop_action", [this] { close_new_project(); });
+    commands->bind("load_m", [this] { load_data(); });
+    commands->bind("load", [this] { close_open(); });
+    commands->bind("settings_action_m", [this] { open_settings(); });
+    commands->bind("exit_action_m", [this] { close(); });
+    commands->bind("toggle_inspector_action_m", [this] { toggle_inspector_dock(); });
+    commands->bind("toggle_fileexplorer_action_m", [this] { toggle_file_dock(); });
+    commands->bind("about_action_m", [this] { show_about(); });
+    _set_project_commands(false);
 
     _create_background_logo();
 
@@ -90,8 +135,10 @@ void MainWindow::_create_background_logo() {
 }
 
 void MainWindow::_fit_background_logo() {
-    if (bg_label)
+    if (bg_label) {
         bg_label->setGeometry(0, 0, mdi_area->width(), mdi_area->height());
+        bg_label->lower();
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -99,58 +146,548 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     _fit_background_logo();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) { return QMainWindow::eventFilter(watched, event); }
-
 void MainWindow::project_status_bar(const QString& text) {
     if (status_bar)
         status_bar->showMessage(text, 3000);
 }
 
 void MainWindow::toggle_inspector_dock() { inspector_dock->setVisible(!inspector_dock->isVisible()); }
-
 void MainWindow::toggle_file_dock() { file_dock->setVisible(!file_dock->isVisible()); }
 
 void MainWindow::open_settings() {}
 
+void MainWindow::define_project_structure() {
+    const QString location = dialogs().existing_directory(
+        this, "Select Project Location - (Only Location , No Project Folder)", QDir::homePath());
+    if (location.isEmpty())
+        return;
+    if (define_new_project)
+        define_new_project->deleteLater();
+    define_new_project = new ProjectInfoDialog(location, this);
+    define_new_project->show();
+}
+
+void MainWindow::_open_scaffolded_project() {
+    if (!define_new_project)
+        return;
+    QString folder = define_new_project->target_folder();
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    const QString name = folder.mid(folder.lastIndexOf('/') + 1);
+    if (folder.isEmpty() || name.isEmpty())
+        return;
+    auto open = [this, folder, name] {
+        project_path = folder;
+        project_name = name;
+        project_src_path = folder + "/src/" + name;
+        oop_file_path = folder + "/" + name + ".oop";
+        new_project();
+        file_dock->navigate_to_path(folder);
+    };
+    if (sub_window) {
+        // the paths take effect once the open project is gone; a refused close abandons the request
+        if (!sub_window->close())
+            return;
+        auto retry = std::make_shared<std::function<void()>>();
+        *retry = [this, open, retry] {
+            if (sub_window)
+                QTimer::singleShot(100, this, *retry);
+            else
+                open();
+        };
+        QTimer::singleShot(100, this, *retry);
+        return;
+    }
+    open();
+}
+
 QString MainWindow::about_text() {
+    auto row = [](const QString& label, const QString& value, bool link) {
+        const QString shown = link ? "<span style='color:#2196F3;'>" + value + "</span>" : value;
+        return "<tr><td style='padding:2px 10px;'><b>" + label + "</b></td><td style='padding:2px 10px;'>" + shown +
+               "</td></tr>";
+    };
+    const QString rule = "<hr style='border:1px solid #e0e0e0; margin:10px 0;'>";
     return "<div style='text-align:center; margin:10px;'>"
            "<h1 style='color:#4CAF50; font-size:28px; margin:0;'>Quorvin</h1>"
            "<p style='color:#666666; font-size:14px; font-weight:bold; margin-top:0;'>"
            "Object-Oriented Python Design Tool</p>"
-           "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>"
-           "<hr style='border:1px solid #e0e0e0; margin:10px 0;'>"
+           "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>" +
+           rule +
            "<p style='color:#333333; font-size:13px; line-height:1.6;'>"
            "A visual tool for designing Python OOP structures.<br>"
            "Easily create and manage modules, classes, methods, and functions<br>"
-           "with an intuitive graphical interface.</p>"
-           "<hr style='border:1px solid #e0e0e0; margin:10px 0;'>"
-           "<table align='center' style='font-size:12px; text-align:left;'>"
-           "<tr><td style='padding:2px 10px;'><b>Author:</b></td><td style='padding:2px 10px;'>The Quorvin developers</td></tr>"
-           "<tr><td style='padding:2px 10px;'><b>Email:</b></td><td style='padding:2px 10px;'>"
-           "<span style='color:#2196F3;'>not published</span></td></tr>"
-           "<tr><td style='padding:2px 10px;'><b>Website:</b></td><td style='padding:2px 10px;'>"
-           "<span style='color:#2196F3;'>not published</span></td></tr>"
-           "<tr><td style='padding:2px 10px;'><b>GitHub:</b></td><td style='padding:2px 10px;'>"
-           "<span style='color:#2196F3;'>not published</span></td></tr>"
-           "<tr><td style='padding:2px 10px;'><b>LinkedIn:</b></td><td style='padding:2px 10px;'>"
-           "<span style='color:#2196F3;'>not published</span></td></tr>"
-           "</table>"
-           "<hr style='border:1px solid #e0e0e0; margin:10px 0;'>"
-           "</div>";
+           "with an intuitive graphical interface.</p>" +
+           rule + "<table align='center' style='font-size:12px; text-align:left;'>" +
+           row("Author:", "The Quorvin developers", false) + row("Email:", "-", true) + row("Website:", "-", true) +
+           row("GitHub:", "-", true) + row("LinkedIn:", "-", true) + "</table>" + rule + "</div>";
 }
 
 void MainWindow::show_about() { dialogs().message(Dialogs::Kind::About, this, "About Quorvin", about_text()); }
 
-void MainWindow::theme_icon_setting(const QString&) {}
+void MainWindow::theme_icon_setting(const QString& theme) { commands->theme_icon_setting(theme); }
+
+void MainWindow::_set_project_commands(bool enabled) {
+    commands->set_project_commands_enabled(enabled);
+    if (QAction* a = commands->action("new_proj_action"))
+        a->setEnabled(!(enabled && opened_from_file_));
+}
+
+// ---------------------------------------------------------------- bus
 
 void MainWindow::reciver(const BusMessage& m) {
-    if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("statusbar")) {
+    if (m.channel == QLatin1String("BaseItem")) {
+        if (m.command == QLatin1String("statusbar")) {
+            const QVariantList args = m.payload.toList();
+            statusBar()->showMessage(args.isEmpty() ? m.payload.toString() : args.front().toString());
+        } else if (m.command == QLatin1String("delete")) {
+            if (DesignScene* s = scene())
+                s->delete_items_with_undo();
+        }
+    } else if (m.channel == QLatin1String("DesignScene") && m.command == QLatin1String("undo")) {
+        if (!undo_manager)
+            undo_manager = new UndoManager;
+        if (auto record = variant_json(m.payload))
+            undo_manager->push(std::move(*record));
+    } else if (m.channel == QLatin1String("Canvas") && m.command == QLatin1String("undo")) {
+        do_undo();
+    } else if (m.channel == QLatin1String("ProjectInfoDialog") && m.command == QLatin1String("project open")) {
+        _open_scaffolded_project();
+    } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
         const QVariantList args = m.payload.toList();
-        statusBar()->showMessage(args.isEmpty() ? m.payload.toString() : args.front().toString());
+        const QString path = args.isEmpty() ? m.payload.toString() : args.front().toString();
+        if (sub_window && !_close_sub_window_check())
+            return;
+        if (sub_window)
+            sub_window->close();
+        load_data(path);
     }
 }
 
-void MainWindow::load_data(const QString&) {}
+// ---------------------------------------------------------------- lifecycle
+
+bool MainWindow::ensure_cache_folder() {
+    const QString folder = QFileInfo(oop_file_path).path();
+    const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
+    const QString cache = QDir(base).filePath("__oopcache__");
+    QDir().mkpath(cache);
+    if (!QFileInfo(cache).isDir())
+        return false;
+    statusBar()->showMessage("[Cache] Cache folder is ready ");
+    cache_folder = cache;
+    return true;
+}
+
+void MainWindow::new_project() {
+    if (sub_window) {
+        QTimer::singleShot(100, this, [this] { new_project(); });
+        return;
+    }
+    if (!ensure_cache_folder())
+        return;
+    created_cache_folder_ = oop_file_path.isEmpty() ? QString() : cache_folder;
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    canvas = new CanvasView([this](const QString& t) { project_status_bar(t); }, content);
+    status_bar = new QStatusBar(content);
+    layout->addWidget(canvas);
+    layout->addWidget(status_bar);
+    apply_canvas_settings(get_settings());
+
+    _set_project_commands(true);
+    sub_window = mdi_area->addSubWindow(content);
+    sub_window->setAttribute(Qt::WA_DeleteOnClose);
+    sub_window->setWindowTitle(project_name.isEmpty() ? QString("New Project") : project_name);
+    const QString icon = AppPaths::image("icon.png");
+    if (!icon.isEmpty())
+        sub_window->setWindowIcon(QIcon(icon));
+    sub_window->resize(500, 500);
+    sub_window->installEventFilter(this);
+    connect(sub_window, &QObject::destroyed, this, [this] { project_closed(); });
+
+    delete undo_manager;
+    undo_manager = new UndoManager;
+    sub_window->showMaximized();
+    control_item_toolbar_button();
+    show_oop_file_in_explorer();
+}
+
+bool MainWindow::load_data(const QString& given_path) {
+    if (sub_window) {
+        QTimer::singleShot(100, this, [this, given_path] { load_data(given_path); });
+        return false;
+    }
+    QString path = given_path;
+    if (path.isEmpty()) {
+        const QString last = get_settings().get_string("last_project_path");
+        const QString start = !last.isEmpty() && QFileInfo::exists(last) ? QFileInfo(last).path() : QString();
+        path = dialogs().open_file(this, "Open Project", start, "Quorvin Files (*.oop);;All Files (*.*)");
+        if (path.isEmpty())
+            return false;
+    }
+    oop_file_path = path;
+    project_name = QFileInfo(path).completeBaseName();
+    get_settings().set("last_project_path", path);
+    get_settings().save();
+
+    ProjectFile::ReadResult read = ProjectFile::read(path);
+    if (read.status == ProjectFile::ReadResult::Status::Missing) {
+        dialogs().warning(this, "Error", "File not found:\n" + path);
+        oop_file_path.clear();
+        project_name.clear();
+        return false;
+    }
+    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
+        dialogs().critical(this, "Error", "Invalid file format!");
+        oop_file_path.clear();
+        project_name.clear();
+        return false;
+    }
+    opened_from_file_ = true;
+    new_project();
+    if (!scene())
+        return false;
+    if (read.status == ProjectFile::ReadResult::Status::Empty) {
+        project_hash_code = calculate_project_hash();
+        _set_project_commands(true);
+        return true;
+    }
+    _restore_document(std::move(read.document));
+    return !property("quorvin_load_failed").toBool();
+}
+
+void MainWindow::_restore_document(ordered_json document) {
+    DesignScene* s = scene();
+    const ProjectLoader::Result result = ProjectLoader::restore(document, *s);
+    // the document stays whole: keys other than the two lists are written back unchanged
+    s->project_dict = std::move(document);
+    setProperty("quorvin_load_failed", !result.errors.isEmpty());
+    if (!result.errors.isEmpty())
+        dialogs().critical(this, "Load Error", "Could not load file: " + result.errors.join("\n"));
+    else if (!result.warnings.isEmpty())
+        dialogs().warning(this, "Load Warning",
+                          "The project file had problems that were repaired while loading:\n" +
+                              QStringList(result.warnings.mid(0, 20)).join("\n") +
+                              (result.warnings.size() > 20 ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
+                                                           : QString()));
+    _set_project_commands(true);
+    project_hash_code = calculate_project_hash();
+    show_oop_file_in_explorer();
+    refresh();
+}
+
+QString MainWindow::calculate_project_hash() {
+    DesignScene* s = scene();
+    if (!s)
+        return ProjectFile::digest(empty_document_);
+    s->sync_dict_from_scene();
+    return ProjectFile::digest(s->project_dict);
+}
+
+QString MainWindow::_save_path_dialog(const QString& title) {
+    QString path = dialogs().save_file(this, title, QString(), "Quorvin Project Files (*.oop)");
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(".oop"))
+        path += ".oop";
+    return path;
+}
+
+bool MainWindow::_write_project(const QString& path) {
+    DesignScene* s = scene();
+    if (!s)
+        return false;
+    s->sync_dict_from_scene();
+    project_hash_code = ProjectFile::digest(s->project_dict);
+    const QString error = ProjectFile::write(path, s->project_dict);
+    if (!error.isEmpty()) {
+        // the document still differs from the file: keep it marked as changed
+        project_hash_code.clear();
+        dialogs().critical(this, "Error", "Could not save file:\n" + error);
+        return false;
+    }
+    statusBar()->showMessage("OOP File saved: " + path, 3000);
+    if (sub_window)
+        sub_window->setWindowTitle(project_name);
+    show_oop_file_in_explorer();
+    return true;
+}
+
+bool MainWindow::save_data() {
+    if (oop_file_path.isEmpty()) {
+        const QString path = _save_path_dialog("Save Project");
+        if (path.isEmpty())
+            return false;
+        oop_file_path = path;
+        project_name = path.mid(path.lastIndexOf('/') + 1);
+    }
+    return _write_project(oop_file_path);
+}
+
+bool MainWindow::save_as_data() {
+    const QString path = _save_path_dialog("Save As Project");
+    if (path.isEmpty())
+        return false;
+    oop_file_path = path;
+    project_name = path.mid(path.lastIndexOf('/') + 1);
+    return _write_project(oop_file_path);
+}
+
+void MainWindow::project_closed() {
+    if (canvas && canvas->design_scene())
+        canvas->design_scene()->disconnect_bus();
+    canvas = nullptr;
+    sub_window = nullptr;
+    status_bar = nullptr;
+    delete undo_manager;
+    undo_manager = nullptr;
+    opened_from_file_ = false;
+    _set_project_commands(false);
+    project_name.clear();
+    oop_file_path.clear();
+    project_path.clear();
+    project_src_path.clear();
+    inspector_dock->clear_and_disable_item_dock();
+}
+
+void MainWindow::close_open() {
+    if (sub_window)
+        sub_window->close();
+    load_data();
+}
+
+void MainWindow::close_new_project() {
+    if (sub_window)
+        sub_window->close();
+    new_project();
+}
+
+bool MainWindow::show_oop_file_in_explorer() {
+    auto say = [this](const QString& t) { statusBar()->showMessage(t, 3000); };
+    if (oop_file_path.isEmpty()) {
+        say(QString::fromUtf8("\u274c No OOP File is Currently Open"));
+        return false;
+    }
+    const QFileInfo info(oop_file_path);
+    if (!info.exists()) {
+        say(QString::fromUtf8("\u274c File not found: ") + oop_file_path);
+        return false;
+    }
+    if (!QFileInfo(info.path()).isDir()) {
+        say(QString::fromUtf8("\u274c Folder not found: ") + info.path());
+        return false;
+    }
+    if (!file_dock) {
+        say(QString::fromUtf8("\u274c File Explorer dock not available"));
+        return false;
+    }
+    file_dock->navigate_to_path(info.absolutePath());
+    say(QString::fromUtf8("\U0001F4C1 Navigated to Folder: ") + info.absolutePath());
+    if (QFileSystemModel* model = file_dock->model()) {
+        const QModelIndex index = model->index(info.absoluteFilePath());
+        if (index.isValid()) {
+            file_dock->tree()->setCurrentIndex(index);
+            file_dock->tree()->scrollTo(index);
+            say(QString::fromUtf8("\U0001F4C4 File Highlighted: ") + info.fileName());
+        }
+    }
+    return true;
+}
+
+void MainWindow::refresh() {
+    DesignScene* s = scene();
+    if (!s) {
+        statusBar()->showMessage(QString::fromUtf8("\u274c No project loaded"), 2000);
+        return;
+    }
+    for (BaseItem* item : s->code_items())
+        item->update_tooltip();
+    s->update();
+    statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
+}
+
+// The question of closing a project that has changed; false when the user cancels.
+bool MainWindow::_ask_save_before_close() {
+    DesignScene* s = scene();
+    if (!s)
+        return true;
+    const QString digest = calculate_project_hash();
+    const bool has_items = !s->project_dict["items"].empty();
+    if (!has_items || digest == project_hash_code)
+        return true;
+    const auto answer = dialogs().question(this, "Save Project", "Do you want to save the project before closing?",
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes)
+        save_data();
+    return true;
+}
+
+bool MainWindow::_close_sub_window_check() { return _ask_save_before_close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!oop_file_path.isEmpty()) {
+        get_settings().set("last_project_path", oop_file_path);
+        get_settings().save();
+    }
+    if (scene() && oop_file_path.isEmpty()) {
+        const auto answer =
+            dialogs().question(this, "Save Project", "Project is not saved. Do you want to save it before closing?",
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save_data())) {
+            event->ignore();
+            return;
+        }
+    } else if (scene() && !_ask_save_before_close()) {
+        event->ignore();
+        return;
+    }
+    if (!created_cache_folder_.isEmpty() && QFileInfo(created_cache_folder_).isDir()) {
+        if (!QDir(created_cache_folder_).removeRecursively())
+            std::cout << "[Cleanup] Error: could not remove " << created_cache_folder_.toStdString() << std::endl;
+    }
+    if (undo_manager)
+        undo_manager->clear();
+    delete undo_manager;
+    undo_manager = nullptr;
+    if (sub_window) {
+        // the sub-window's own check was answered above
+        sub_window->removeEventFilter(this);
+    }
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sub_window && event->type() == QEvent::Close) {
+        if (!_close_sub_window_check()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (watched == this && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return _handle_escape();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::_handle_escape() {
+    clear_search();
+    if (!canvas)
+        return false;
+    canvas->handle_escape();
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void MainWindow::control_item_toolbar_button() {
+    if (!canvas)
+        return;
+    CanvasView* v = canvas;
+    DesignScene* s = scene();
+    auto bind = [this](std::initializer_list<const char*> fields, std::function<void()> op) {
+        for (const char* f : fields)
+            commands->bind(f, op);
+    };
+    bind({"save_m", "save"}, [this] { save_data(); });
+    bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
+    bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
+    bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
+    bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
+    bind({"ai_action_m", "ai_action"}, [this] { project_status_bar("AI export is not available yet"); });
+    bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
+    bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
+    bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
+    bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
+    bind({"move_down_action_m", "move_down_action"}, [s] { s->move_item_down(); });
+    bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
+    bind({"copy_action_m"}, [s] { s->item_copy(nullptr); });
+    bind({"paste_action_m"}, [s] { s->item_paste(nullptr); });
+    bind({"test_line_number_action"}, [this] { project_status_bar("Line numbers are not available yet"); });
+    bind({"fold_selected_action"}, [s] { s->fold_selected(); });
+    bind({"unfold_selected_action"}, [s] { s->unfold_selected(); });
+    bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
+    bind({"fold_all_action"}, [s] { s->fold_all(); });
+    bind({"unfold_all_action"}, [s] { s->unfold_all(); });
+    // analysis, isolation, filters, variables and the terminal arrive with their own panels
+    for (const char* f : {"datum_action_m", "datum_connection_action", "isolation_action_m", "isolation_action",
+                          "unisolation_action_m", "unisolation_action", "var_inspector_action_m",
+                          "var_inspector_action", "todolist_filter_action", "flag_filter_action",
+                          "run_command_action", "run_action"})
+        commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
+    static const QList<std::pair<const char*, const char*>> kinds = {
+        {"module_action", "Module"},           {"test_module_action", "Test Module"},
+        {"entry_point_action", "Entry Point"}, {"class_action", "Class"},
+        {"abstract_class_action", "Abstract"}, {"mixin_class_action", "Mixin"},
+        {"data_class_action", "Dataclass"},    {"exception_class_action", "Exception"},
+        {"enum_class_action", "Enum"},         {"nested_class_action", "Nested Class"},
+        {"descriptor_action", "Descriptor"},   {"method", "Method"},
+        {"magic_method", "Magic Method"},      {"static_method", "Static Method"},
+        {"class_method", "Class Method"},      {"property_item", "Property"},
+        {"function_action", "Function"},       {"async_function_action", "Async Function"},
+        {"generator_action", "Generator"},     {"decorator_action", "Decorator"},
+    };
+    for (const auto& [field, kind] : kinds) {
+        const QString k = kind;
+        auto op = [s, k] { s->create_item_of_kind(k); };
+        commands->bind(field, op);
+        commands->bind(QString(field) + "_m", op);
+    }
+}
+
+void MainWindow::send_code_for_merging(bool) {}
+
+void MainWindow::on_search_text_changed(const QString&) {}
+
+void MainWindow::clear_search() {
+    const QSignalBlocker block(search_input);
+    search_input->clear();
+    on_search_text_changed(QString());
+}
+
+// ---------------------------------------------------------------- undo
+
+void MainWindow::do_undo() {
+    auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
+    if (!undo_manager) {
+        say("No undo manager");
+        return;
+    }
+    if (!undo_manager->can_undo()) {
+        say("Nothing to undo");
+        return;
+    }
+    ordered_json record = *undo_manager->undo();
+    auto text_of = [&record](const char* key) {
+        auto it = record.find(key);
+        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
+                                                     : QString("Unknown");
+    };
+    const QString question = "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") +
+                             "<br><b>Time:</b> " + text_of("time") +
+                             QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
+                                              "the previous state.</span>");
+    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
+        undo_manager->push(std::move(record));
+        say("Undo cancelled");
+        return;
+    }
+    if (DesignScene* s = scene()) {
+        s->undo_delete_items(record);
+        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text_of("desc"));
+    }
+}
+
+void MainWindow::undo_delete() {
+    if (!undo_manager || !undo_manager->can_undo() || !scene())
+        return;
+    scene()->undo_delete_items(*undo_manager->undo());
+}
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {
     if (!canvas)
@@ -159,8 +696,8 @@ void MainWindow::apply_canvas_settings(const Settings& settings) {
     canvas->zoom_min = settings.get_double("zoom_min");
     canvas->zoom_max = settings.get_double("zoom_max");
     canvas->scroll_step = settings.get_int("scroll_step");
-    if (DesignScene* scene = canvas->design_scene()) {
-        scene->update();
+    if (DesignScene* s = scene()) {
+        s->update();
         canvas->viewport()->update();
     }
 }

@@ -11,8 +11,10 @@
 
 struct BusMessage;
 class CanvasView;
+class DesignScene;
 class FileExplorerDock;
 class InspectorDock;
+class MainCommands;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -22,7 +24,8 @@ class QToolBar;
 class UndoManager;
 class ProjectInfoDialog;
 
-// The one main window: work area with the project sub-window, toolbars, docks, logo.
+// The one main window: work area with the project sub-window, toolbars, docks, logo,
+// and the project lifecycle.
 class MainWindow : public QMainWindow, public CanvasSettingsTarget {
     Q_OBJECT
 public:
@@ -41,7 +44,6 @@ public:
     UndoManager* undo_manager = nullptr;
     std::optional<QString> command;
     QPointer<ProjectInfoDialog> define_new_project;
-    nlohmann::ordered_json project_dict;
     QMdiArea* mdi_area = nullptr;
     QToolBar* main_toolbar = nullptr;
     QToolBar* item_toolbar = nullptr;
@@ -50,6 +52,11 @@ public:
     QLabel* bg_label = nullptr;
     QPointer<QStatusBar> status_bar;
     QLineEdit* search_input = nullptr;
+    MainCommands* commands = nullptr;
+
+    // The project document: the open scene's, or an empty one without a project.
+    nlohmann::ordered_json& project_dict();
+    DesignScene* scene() const;
 
     void init_ui();
     void project_status_bar(const QString& text);
@@ -60,18 +67,51 @@ public:
     void theme_icon_setting(const QString& theme);
     void reciver(const BusMessage& message);
 
-    // Opens a project file; with an empty path asks for one.
-    void load_data(const QString& path = QString());
+    // --- project lifecycle ---
+    void new_project();
+    bool load_data(const QString& path = QString());
+    bool save_data();
+    bool save_as_data();
+    bool ensure_cache_folder();
+    QString calculate_project_hash();
+    void project_closed();
+    void close_open();
+    void close_new_project();
+    bool show_oop_file_in_explorer();
+    void refresh();
+    void define_project_structure();
+
+    // --- commands ---
+    void control_item_toolbar_button();
+    void send_code_for_merging(bool with_docstrings);
+    void on_search_text_changed(const QString& text);
+    void clear_search();
+
+    // --- undo ---
+    void do_undo();
+    void undo_delete();
 
     void apply_canvas_settings(const Settings& settings) override;
-
     static QString about_text();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void _create_background_logo();
     void _fit_background_logo();
+    void _set_project_commands(bool enabled);
+    bool _write_project(const QString& path);
+    bool _ask_save_before_close();
+    bool _handle_escape();
+    bool _close_sub_window_check();
+    void _restore_document(nlohmann::ordered_json document);
+    void _open_scaffolded_project();
+    QString _save_path_dialog(const QString& title);
+
+    nlohmann::ordered_json empty_document_;
+    QString created_cache_folder_;
+    bool opened_from_file_ = false;
 };

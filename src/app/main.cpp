@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 #include <QTimer>
 
 #include <iostream>
@@ -19,6 +20,12 @@ int main(int argc, char* argv[]) {
     MainWindow window;
     if (!file.isEmpty())
         QTimer::singleShot(100, &window, [&window, file] { window.load_data(file); });
+    // a comfortable first size: most of the screen, centred
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.resize(area.width() * 4 / 5, area.height() * 4 / 5);
+        window.move(area.center() - window.rect().center());
+    }
     window.show();
     return QApplication::exec();
 }

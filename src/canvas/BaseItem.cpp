@@ -20,6 +20,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+
+#include <unordered_map>
 #include <QPointer>
 #include <QStaticText>
 #include <QStyle>
@@ -31,14 +33,11 @@
 using nlohmann::ordered_json;
 
 BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_title)
-    : QGraphicsWidget(parent), item_type(kind), title(item_title) {
+    : QGraphicsObject(parent), item_type(kind), title(item_title) {
     is_foldable = ItemKinds::is_foldable(kind);
     COLOR_MAP = ColorMap::shared();
     color = COLOR_MAP->entry(kind).bg;
     setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
-    setPreferredSize(ROW_WIDTH, ROW_HEIGHT);
-    setMinimumSize(ROW_WIDTH, ROW_HEIGHT);
-    resize(ROW_WIDTH, ROW_HEIGHT);
     setZValue(0);
     left_node = new NodeItem("left", this);
     right_node = new NodeItem("right", this);
@@ -46,6 +45,8 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     setFlag(ItemIsSelectable, true);
     setFlag(ItemIsMovable, parent == nullptr);
     setAcceptHoverEvents(true);
+    // dragging snaps in itemChange, which Qt only calls with this flag
+    setFlag(ItemSendsGeometryChanges, true);
 }
 
 struct ItemTextCache {
@@ -101,6 +102,7 @@ void BaseItem::add_child(BaseItem* child, bool relayout) {
         return;
     children.append(child);
     child->laid_out_y_ = -1;
+    _mark_layout_dirty();
     child->setParentItem(this); // also puts it into this item's scene
     child->setFlag(ItemIsMovable, false);
     // under a folded item a new child stays hidden until the item unfolds
@@ -134,7 +136,10 @@ void BaseItem::remove_child(BaseItem* child) {
         s->update();
 }
 
-void BaseItem::_rebuild_tree() { get_root()->_rebuild_positions(); }
+void BaseItem::_rebuild_tree() {
+    _mark_layout_dirty();
+    get_root()->_rebuild_positions();
+}
 
 QList<BaseItem*> BaseItem::get_all_descendants() const {
     QList<BaseItem*> out;
@@ -167,6 +172,11 @@ void BaseItem::update_path_recursive() {
 
 // ---- layout and folding ----
 
+void BaseItem::_mark_layout_dirty() {
+    for (BaseItem* p = this; p; p = p->parent_base_item())
+        p->layout_dirty_ = true;
+}
+
 qreal BaseItem::_layout_children() {
     qreal y = ROW_HEIGHT + SPACING;
     for (BaseItem* child : children) {
@@ -175,20 +185,23 @@ qreal BaseItem::_layout_children() {
             child->setPos(INDENT, y);
             child->laid_out_y_ = y;
         }
-        const qreal h = child->is_folded ? qreal(ROW_HEIGHT) : child->_layout_children();
+        // a clean subtree keeps its layout: only the path to a change is walked again
+        const qreal h = child->is_folded      ? qreal(ROW_HEIGHT)
+                        : child->layout_dirty_ ? child->_layout_children()
+                                               : child->block_height_;
         y += h + SPACING;
     }
-    return is_folded ? ROW_HEIGHT : (children.isEmpty() ? ROW_HEIGHT : y - SPACING);
+    layout_dirty_ = false;
+    block_height_ = children.isEmpty() ? qreal(ROW_HEIGHT) : y - SPACING;
+    return block_height_;
 }
 
 qreal BaseItem::_rebuild_positions() {
     // A folded item's own block is one row, but its children are laid out when it unfolds.
-    const bool folded = is_folded;
-    is_folded = false;
+    layout_dirty_ = true;
     const qreal h = _layout_children();
-    is_folded = folded;
     update();
-    return folded ? ROW_HEIGHT : h;
+    return is_folded ? ROW_HEIGHT : h;
 }
 
 qreal BaseItem::get_total_height() const {
@@ -203,6 +216,7 @@ bool BaseItem::set_folded_no_layout(bool folded) {
     if (!is_foldable || is_folded == folded)
         return false;
     is_folded = folded;
+    _mark_layout_dirty();
     for (BaseItem* c : children)
         c->setVisible(!folded);
     return true;
@@ -313,64 +327,111 @@ QVariantMap BaseItem::data_for_inspector_dock() const {
 }
 
 namespace {
-void take_text(const ordered_json& r, const char* key, QString& field) {
-    auto it = r.find(key);
-    if (it != r.end() && it->is_string())
-        field = QString::fromStdString(it->get<std::string>());
+enum class RecordKey {
+    ItemId, CreatedAt, Author, ItemLock, Title, Revision, ItemTag, Docstring, Code, TodoList, ParentId, Path,
+    ItemSuppress, ItemModifire, Line, ModuleId, GFlag, RFlag, IsFolded, X, Y, Color, Comment, IconText
+};
+
+// One pass over the record: a lookup per key instead of a linear search of the record
+// for each field (opening 20,000 items would spend its time comparing key names).
+const std::unordered_map<std::string, RecordKey>& record_keys() {
+    static const std::unordered_map<std::string, RecordKey> keys = {
+        {"item_id", RecordKey::ItemId},       {"created_at", RecordKey::CreatedAt},
+        {"author", RecordKey::Author},        {"item_lock", RecordKey::ItemLock},
+        {"title", RecordKey::Title},          {"revision", RecordKey::Revision},
+        {"item_tag", RecordKey::ItemTag},     {"docstring", RecordKey::Docstring},
+        {"code", RecordKey::Code},            {"todo_list", RecordKey::TodoList},
+        {"parent_id", RecordKey::ParentId},   {"path", RecordKey::Path},
+        {"item_suppress", RecordKey::ItemSuppress}, {"item_modifire", RecordKey::ItemModifire},
+        {"line", RecordKey::Line},            {"module_id", RecordKey::ModuleId},
+        {"g_flag", RecordKey::GFlag},         {"r_flag", RecordKey::RFlag},
+        {"is_folded", RecordKey::IsFolded},   {"x", RecordKey::X},
+        {"y", RecordKey::Y},                  {"color", RecordKey::Color},
+        {"comment", RecordKey::Comment},      {"icon_text", RecordKey::IconText},
+    };
+    return keys;
 }
-void take_bool(const ordered_json& r, const char* key, bool& field) {
-    auto it = r.find(key);
-    if (it != r.end() && it->is_boolean())
-        field = it->get<bool>();
+
+bool as_text(const ordered_json& v, QString& field) {
+    if (!v.is_string())
+        return false;
+    const std::string& s = v.get_ref<const std::string&>();
+    field = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    return true;
+}
+
+void as_bool(const ordered_json& v, bool& field) {
+    if (v.is_boolean())
+        field = v.get<bool>();
+}
+
+bool as_coordinate(const ordered_json& v, qreal& field) {
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
+        return false;
+    field = v.get<double>();
+    return true;
 }
 } // namespace
 
 void BaseItem::apply_record(const ordered_json& r) {
     if (!r.is_object())
         return;
-    QString id;
-    take_text(r, "item_id", id);
-    if (!id.isEmpty())
-        set_item_id(id);
-    take_text(r, "created_at", created_at);
-    take_text(r, "author", author);
-    take_bool(r, "item_lock", item_lock);
-    take_text(r, "title", title);
-    take_text(r, "revision", revision);
-    take_text(r, "item_tag", item_tag);
-    take_text(r, "docstring", docstring);
-    take_text(r, "code", code);
-    if (auto it = r.find("todo_list"); it != r.end() && it->is_array())
-        todo_list = *it;
-    if (auto it = r.find("parent_id"); it != r.end() && it->is_string())
-        parent_id = QString::fromStdString(it->get<std::string>());
-    take_text(r, "path", path);
-    take_bool(r, "item_suppress", item_suppress);
-    QString modifier = item_modifire;
-    take_text(r, "item_modifire", modifier);
-    if (modifier.isEmpty() || modifier == "private" || modifier == "protect" || modifier == "parent")
-        item_modifire = modifier;
-    if (auto it = r.find("line"); it != r.end() && it->is_number_integer())
-        line = int(std::clamp<long long>(it->get<long long>(), 0, INT_MAX));
-    take_text(r, "module_id", module_id);
-    take_bool(r, "g_flag", g_flag);
-    take_bool(r, "r_flag", r_flag);
-    take_bool(r, "is_folded", is_folded);
+    qreal x = pos().x(), y = pos().y();
+    for (auto it = r.begin(); it != r.end(); ++it) {
+        auto key = record_keys().find(it.key());
+        if (key == record_keys().end())
+            continue;
+        const ordered_json& v = it.value();
+        QString text;
+        switch (key->second) {
+        case RecordKey::ItemId:
+            if (as_text(v, text) && !text.isEmpty())
+                set_item_id(text);
+            break;
+        case RecordKey::CreatedAt: as_text(v, created_at); break;
+        case RecordKey::Author: as_text(v, author); break;
+        case RecordKey::ItemLock: as_bool(v, item_lock); break;
+        case RecordKey::Title: as_text(v, title); break;
+        case RecordKey::Revision: as_text(v, revision); break;
+        case RecordKey::ItemTag: as_text(v, item_tag); break;
+        case RecordKey::Docstring: as_text(v, docstring); break;
+        case RecordKey::Code: as_text(v, code); break;
+        case RecordKey::TodoList:
+            if (v.is_array())
+                todo_list = v;
+            break;
+        case RecordKey::ParentId:
+            if (as_text(v, text))
+                parent_id = text;
+            break;
+        case RecordKey::Path: as_text(v, path); break;
+        case RecordKey::ItemSuppress: as_bool(v, item_suppress); break;
+        case RecordKey::ItemModifire:
+            if (as_text(v, text) && (text.isEmpty() || text == "private" || text == "protect" || text == "parent"))
+                item_modifire = text;
+            break;
+        case RecordKey::Line:
+            if (v.is_number_integer())
+                line = int(std::clamp<long long>(v.get<long long>(), 0, INT_MAX));
+            break;
+        case RecordKey::ModuleId: as_text(v, module_id); break;
+        case RecordKey::GFlag: as_bool(v, g_flag); break;
+        case RecordKey::RFlag: as_bool(v, r_flag); break;
+        case RecordKey::IsFolded: as_bool(v, is_folded); break;
+        case RecordKey::X: as_coordinate(v, x); break;
+        case RecordKey::Y: as_coordinate(v, y); break;
+        case RecordKey::Color:
+            if (as_text(v, text) && QColor::isValidColorName(text))
+                color = QColor(text);
+            break;
+        case RecordKey::Comment: as_text(v, comment); break;
+        case RecordKey::IconText: as_text(v, icon_text); break;
+        }
+    }
     if (!is_foldable)
         is_folded = false;
-    qreal x = pos().x(), y = pos().y();
-    if (auto it = r.find("x"); it != r.end() && it->is_number() && std::isfinite(it->get<double>()))
-        x = it->get<double>();
-    if (auto it = r.find("y"); it != r.end() && it->is_number() && std::isfinite(it->get<double>()))
-        y = it->get<double>();
     setPos(x, y);
     laid_out_y_ = -1;
-    QString color_text;
-    take_text(r, "color", color_text);
-    if (QColor::isValidColorName(color_text))
-        color = QColor(color_text);
-    take_text(r, "comment", comment);
-    take_text(r, "icon_text", icon_text);
 }
 
 void BaseItem::refresh_item_data(const QVariant& payload) {
@@ -616,13 +677,13 @@ void BaseItem::_set_highlight(bool on) {
 void BaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
     _hover = true;
     update();
-    QGraphicsWidget::hoverEnterEvent(event);
+    QGraphicsObject::hoverEnterEvent(event);
 }
 
 void BaseItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
     _hover = false;
     update();
-    QGraphicsWidget::hoverLeaveEvent(event);
+    QGraphicsObject::hoverLeaveEvent(event);
 }
 
 // ---- drawing ----
@@ -884,7 +945,7 @@ QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) 
         if (auto* new_scene = design_scene())
             new_scene->_register_item(this);
     }
-    return QGraphicsWidget::itemChange(change, value);
+    return QGraphicsObject::itemChange(change, value);
 }
 
 // ---- interaction ----
@@ -901,16 +962,16 @@ void BaseItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         event->accept();
     }
     update_tooltip();
-    QGraphicsWidget::mousePressEvent(event);
+    QGraphicsObject::mousePressEvent(event);
 }
 
 void BaseItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsWidget::mouseMoveEvent(event);
+    QGraphicsObject::mouseMoveEvent(event);
     update_all_connections();
 }
 
 void BaseItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsWidget::mouseReleaseEvent(event);
+    QGraphicsObject::mouseReleaseEvent(event);
     if (!item_lock && !item_suppress)
         sender("dock", data_for_inspector_dock());
     update_all_connections();
@@ -927,7 +988,7 @@ void BaseItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     } else {
         item_code_editor();
     }
-    QGraphicsWidget::mouseDoubleClickEvent(event);
+    QGraphicsObject::mouseDoubleClickEvent(event);
 }
 
 bool BaseItem::message_dialog(const QString& title, const QString& message, const QString& type,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QGraphicsWidget>
+#include <QGraphicsObject>
 #include <QList>
 #include <QPainterPath>
 #include <QString>
@@ -21,7 +21,9 @@ class QMenu;
 struct ItemTextCache;
 
 // One node of a module tree: a 200 x 42 box that stands for one piece of Python code.
-class BaseItem : public QGraphicsWidget {
+// A graphics object rather than a graphics widget: every widget joins one tab-focus chain
+// that Qt walks on each re-parenting, which makes building a large tree quadratic.
+class BaseItem : public QGraphicsObject {
     Q_OBJECT
 public:
     enum { Type = UserType + 1 };
@@ -58,10 +60,19 @@ public:
     bool item_suppress = false;
     bool item_isolate = false;
     bool is_matched = true;
-    bool is_folded = false;
-    bool is_foldable = false;
     QColor color;
+    bool is_foldable = false;
+    // The fields a layout pass reads sit together, so walking 20,000 items touches one
+    // cache line per item.
+    bool is_folded = false;
     QList<BaseItem*> children;
+
+private:
+    qreal laid_out_y_ = -1;
+    bool layout_dirty_ = true;
+    qreal block_height_ = ROW_HEIGHT;
+
+public:
     NodeItem* left_node = nullptr;
     NodeItem* right_node = nullptr;
     QStringList code_history;
@@ -86,8 +97,11 @@ public:
     DesignScene* design_scene() const;
 
     // --- layout and folding ---
-    // Lays out the descendants; returns this item's total height.
+    // Lays out the descendants; returns this item's total height. Only subtrees marked as
+    // changed are walked: every change of `children` or of a fold state goes through
+    // add_child, remove_child, fold/unfold or `_rebuild_tree` on the changed item.
     qreal _rebuild_positions();
+    void _mark_layout_dirty();
     qreal get_total_height() const;
     void fold();
     void unfold();
@@ -169,9 +183,6 @@ private:
     qreal _layout_children();
     QString item_id_;
     bool bus_registered_ = false;
-    // Position given by the last layout, kept beside `children` so a layout pass that
-    // moves nothing touches little memory.
-    qreal laid_out_y_ = -1;
     QString second_icon_;
     QString third_icon_;
     bool third_icon_visible_ = false;

@@ -274,15 +274,27 @@ void CanvasView::cancel_move_mode() {
 }
 
 void CanvasView::handle_escape() {
-    if (main_scene->is_placing)
-        main_scene->cancel_placement();
-    else if (connection_mode)
+    // each state is cancelled on its own: one press ends placement and connection mode together
+    bool cancelled = false;
+    if (main_scene->is_placing) {
+        main_scene->cancel_placement(); // says "Placement cancelled"
+        cancelled = true;
+    }
+    if (connection_mode) {
         leave_connection_mode();
-    else if (move_mode)
+        viewport()->setCursor(Qt::ArrowCursor);
+        _status("Connection mode exited");
+        cancelled = true;
+    }
+    if (move_mode) {
         cancel_move_mode();
-    else {
+        _status("Move mode cancelled");
+        cancelled = true;
+    }
+    if (!cancelled) {
         main_scene->clearSelection();
         _clear_all_highlights();
+        _status("Selection cleared");
     }
     main_scene->update();
     viewport()->update();

@@ -4,10 +4,13 @@
 #include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DatumItem.h"
+#include "canvas/DeletionUndo.h"
+#include "canvas/ItemClipboard.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "core/JsonVariant.h"
 #include "settings/Settings.h"
 
 #include <QCryptographicHash>
@@ -578,14 +581,14 @@ BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent
     const QString kind = QString::fromStdString(kind_it->get<std::string>());
     if (!ItemKinds::is_known(kind))
         return nullptr;
-    if (!parent && !ItemKinds::is_root(kind)) {
+    if (ItemKinds::is_root(kind)) {
+        parent = nullptr; // a module always stands at the root
+    } else if (!parent) {
         auto pid = record.find("parent_id");
         if (pid != record.end() && pid->is_string())
             parent = item_by_id(QString::fromStdString(pid->get<std::string>()));
+        // a record whose parent is gone comes back as a root at its recorded position
     }
-    // a module stands at the root and every other kind under an item
-    if (ItemKinds::is_root(kind) != (parent == nullptr))
-        return nullptr;
     auto* item = new BaseItem(kind, parent);
     item->apply_record(record);
     // an identifier the scene already has (or none) would misroute messages: draw a new one
@@ -730,9 +733,98 @@ void DesignScene::clear_all_datums() {
 
 // ---- operations delivered by other parts ----
 
-void DesignScene::item_copy(BaseItem*) {}                  // the clipboard fills this in
-void DesignScene::item_cut(BaseItem*) {}                   // the clipboard fills this in
-BaseItem* DesignScene::item_paste(BaseItem*) { return nullptr; } // the clipboard fills this in
-void DesignScene::delete_items_with_undo() {}              // deletion with undo fills this in
-bool DesignScene::undo_code_change(const QString&) { return false; } // code history fills this in
+void DesignScene::item_copy(BaseItem* item) { ItemClipboard::item_copy(*this, item); }
+void DesignScene::item_cut(BaseItem* item) { ItemClipboard::item_cut(*this, item); }
+BaseItem* DesignScene::item_paste(BaseItem* target) { return ItemClipboard::item_paste(*this, target); }
+
+void DesignScene::delete_items_with_undo() {
+    if (selectedItems().isEmpty()) {
+        status("Select an item first");
+        return;
+    }
+    QList<BaseItem*> selected;
+    for (QGraphicsItem* g : selectedItems())
+        if (g->type() == BaseItem::Type)
+            selected.append(static_cast<BaseItem*>(g));
+    const QList<BaseItem*> items = DeletionUndo::outermost(selected);
+    if (items.isEmpty())
+        return;
+    for (BaseItem* item : items)
+        if (item->item_lock || item->item_suppress) {
+            status(QString("Cannot delete: %1 is locked/suppressed").arg(item->title));
+            return;
+        }
+    const auto answer = dialogs().question(
+        nullptr, "Confirm Delete",
+        QString("Delete %1 item(s): %2?").arg(items.size()).arg(DeletionUndo::names_text(items)));
+    if (answer != QMessageBox::Yes) {
+        status("Delete cancelled");
+        return;
+    }
+    const ordered_json record = DeletionUndo::deletion_record(items);
+    sender("undo", json_variant(record));
+    for (BaseItem* item : items) {
+        close_editors_of_subtree(item);
+        if (BaseItem* parent = item->parent_base_item()) {
+            parent->remove_child(item);
+        } else {
+            remove_connections_of_subtree(item);
+            removeItem(item);
+        }
+        delete item;
+    }
+    update();
+    status(QString("Deleted %1 items (Ctrl+Z to undo)").arg(items.size()));
+}
+
+void DesignScene::undo_delete_items(const ordered_json& record) {
+    auto items = record.find("items");
+    if (items == record.end() || !items->is_array())
+        return;
+    for (const auto& tree : *items)
+        DeletionUndo::restore_item_from_data(*this, tree, nullptr);
+    refresh_graphics();
+}
+
+BaseItem* DesignScene::restore_item_from_data(const ordered_json& record, BaseItem* parent) {
+    return DeletionUndo::restore_item_from_data(*this, record, parent);
+}
+
+void DesignScene::close_editors_of_subtree(BaseItem*) {}
+
+bool DesignScene::undo_code_change(const QString& item_id) {
+    if (!code_history.has(item_id)) {
+        status("No history found for this item");
+        return false;
+    }
+    const QStringList versions = code_history.versions(item_id);
+    if (versions.size() < 2) {
+        status("No previous version to restore");
+        return false;
+    }
+    BaseItem* item = item_by_id(item_id);
+    if (!item) {
+        status("Item not found");
+        return false;
+    }
+    const int n = int(versions.size());
+    const QString text = QString("<b>Restore previous code for:</b> %1<br><br><b>Current version:</b> %2<br>"
+                                 "<b>Will restore to:</b> Version %3<br><br>"
+                                 "<span style='color: orange;'>\u26a0\ufe0f This will replace the current code with "
+                                 "the previous version.</span>")
+                             .arg(item->title.toHtmlEscaped())
+                             .arg(n)
+                             .arg(n - 1);
+    if (dialogs().question(nullptr, "Confirm Undo Code", text) != QMessageBox::Yes) {
+        status("Undo cancelled");
+        return false;
+    }
+    const QString previous = code_history.step_back(item_id);
+    item->item_code_body(previous);
+    item->item_title_and_modifire_refresh(previous);
+    item->update();
+    refresh_graphics();
+    status(QString("Code restored to previous version for: %1").arg(item->title));
+    return true;
+}
 void DesignScene::find_parent_classes_and_set_modifier() {} // inheritance marking fills this in

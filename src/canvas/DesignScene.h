@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include "canvas/CodeHistory.h"
+
 #include <QGraphicsScene>
 #include <QHash>
 #include <QSet>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <map>
 
 struct BusMessage;
@@ -103,6 +106,15 @@ public:
     virtual BaseItem* item_paste(BaseItem* target);    // clipboard
     virtual void delete_items_with_undo();             // undo of deletions
     virtual bool undo_code_change(const QString& item_id); // code history
+    void undo_delete_items(const nlohmann::ordered_json& record);
+    BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
+    // Closes the open editor windows of an item and its descendants (before they are deleted).
+    void close_editors_of_subtree(BaseItem* item);
+
+    // In-memory clipboard: an item tree record, or nothing.
+    std::optional<nlohmann::ordered_json> copied_item;
+    // Per-item code versions (editor opened, code saved).
+    CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking
 
     // --- identity ---

@@ -22,10 +22,12 @@ struct MainLine {
 class CodeParser {
 public:
     static MainLine _find_main_line(const QString& code);
-    static std::optional<QString> get_signature_only(const QString& code, const QString& item_type = QString());
+    static std::optional<QString> get_signature_only(const QString& code,
+                                                     const QString& item_type = QString());
     static QStringList get_decorators_only(const QString& code, const QString& item_type = QString());
     static std::optional<QString> extract_name(const QString& code, const QString& item_type = QString());
-    static std::optional<QString> extract_parameters(const QString& code, const QString& item_type = QString());
+    static std::optional<QString> extract_parameters(const QString& code,
+                                                     const QString& item_type = QString());
     static QStringList extract_body(const QString& code, const QString& item_type = QString());
     // The leading docstring after the first signature line, and the code without it.
     static std::pair<QString, QString> extract_docstring(const QString& code);

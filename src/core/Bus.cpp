@@ -59,24 +59,32 @@ void Bus::readdress(QObject* owner, const QString& old_id, const QString& new_id
 void Bus::disconnect_listener(QObject* owner) { _forget(owner); }
 
 void Bus::_forget(QObject* owner) {
+    // Touch only the owner's own entries: destroying a scene of 20,000 items forgets each one.
     auto drop = [&](std::vector<Listener>& vec) {
-        for (auto& l : vec)
-            if (l.raw_owner == owner) {
-                l.alive = false;
-                l.raw_owner = nullptr;
-            }
+        if (delivering_) {
+            for (auto& l : vec)
+                if (l.raw_owner == owner) {
+                    l.alive = false;
+                    l.raw_owner = nullptr;
+                    needs_compact_ = true;
+                }
+        } else {
+            vec.erase(std::remove_if(vec.begin(), vec.end(), [owner](const Listener& l) { return l.raw_owner == owner; }),
+                      vec.end());
+        }
     };
-    drop(general_);
     auto id = address_of_.find(owner);
     if (id != address_of_.end()) {
         auto it = addressed_.find(id.value());
-        if (it != addressed_.end())
+        if (it != addressed_.end()) {
             drop(it.value());
+            if (it.value().empty())
+                addressed_.erase(it);
+        }
         address_of_.erase(id);
+        return;
     }
-    needs_compact_ = true;
-    if (!delivering_)
-        _compact();
+    drop(general_);
 }
 
 void Bus::_compact() {

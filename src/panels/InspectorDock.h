@@ -1,11 +1,26 @@
 #pragma once
 
+#include "panels/TodoEntries.h"
+
+#include <QColor>
 #include <QDockWidget>
+#include <QHash>
+#include <QPair>
+#include <QPointer>
 #include <QVariantMap>
 
 struct BusMessage;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TodoDialog;
 
-// Property panel of the clicked item.
+// Property panel of the item last clicked on the canvas. It knows items only through
+// the bus: it shows the inspector record of `BaseItem`/`dock` and answers with one
+// `InspectorDock`/`refresh_item_data` when the user applies.
 class InspectorDock : public QDockWidget {
     Q_OBJECT
 public:
@@ -13,11 +28,56 @@ public:
 
     void clear_and_disable_item_dock();
     void load_item_data_to_dock(const QVariantMap& record);
+    void enable_item_dock(bool enabled);
+    void apply_all_changes();
+    void open_todo();
+    void update_todo_display();
+    void on_green_flag_toggled(bool checked);
+    void on_red_flag_toggled(bool checked);
+    void clear_flags();
+    void on_comment_changed();
     void reciver(const BusMessage& message);
     void sender(const QVariant& payload);
 
-    QString current_item_id() const { return item_id_; }
+    // "" while the dock is empty.
+    QString current_item_id() const { return current_item_id_; }
+    // Replaces the shown item's to-do entries (the to-do dialog's Apply).
+    void set_todo_list(const TodoEntries::List& list);
+
+    // Header colours per kind: background and text. Fixed; the kind colour settings
+    // of the canvas do not apply here.
+    static const QHash<QString, QPair<QColor, QColor>>& COLOR_MAP();
+
+    TodoEntries::List todo_list;
+    bool g_flag = false;
+    bool r_flag = false;
+    QPointer<TodoDialog> dialog;
+
+    QFrame* status_box = nullptr;
+    QLabel* title_label = nullptr;
+    QTabWidget* tabs = nullptr;
+    QLabel* id_label = nullptr;
+    QLabel* created_label = nullptr;
+    QLabel* type_label = nullptr;
+    QLineEdit* author_edit = nullptr;
+    QLineEdit* revision_edit = nullptr;
+    QLineEdit* title_edit = nullptr;
+    QLineEdit* tag_edit = nullptr;
+    QPlainTextEdit* comment_edit = nullptr;
+    QPushButton* green_flag_btn = nullptr;
+    QPushButton* red_flag_btn = nullptr;
+    QPlainTextEdit* docstring_edit = nullptr;
+    QPushButton* todo_btn = nullptr;
+    QPushButton* apply_btn = nullptr;
 
 private:
-    QString item_id_;
+    QWidget* _build_general_tab();
+    QWidget* _build_document_tab();
+    QPushButton* _make_flag_button(const QString& tooltip, const QString& icon, const QString& fallback,
+                                   const QString& checked_bg, const QString& checked_border);
+    void _set_header(const QString& kind, const QString& text);
+    void _set_title_editable(bool editable);
+    void _update_action_buttons();
+
+    QString current_item_id_;
 };

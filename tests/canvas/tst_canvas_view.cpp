@@ -342,7 +342,7 @@ void TestCanvasView::clipboardKeysNeedExactlyCtrl_data() {
     QTest::newRow("paste link") << int(Qt::Key_V) << "link" << ctrl << "Please select a valid target BaseItem!";
     QTest::newRow("paste locked") << int(Qt::Key_V) << "locked" << ctrl
                                   << "Cannot paste under a locked or suppressed item!";
-    QTest::newRow("copy plain item") << int(Qt::Key_C) << "plain" << ctrl << "";
+    QTest::newRow("copy plain item") << int(Qt::Key_C) << "plain" << ctrl << "Item \"A\" copied with all children";
     QTest::newRow("ctrl+shift+c is no copy") << int(Qt::Key_C) << "" << int(Qt::ControlModifier | Qt::ShiftModifier)
                                              << "";
     QTest::newRow("plain x is no cut") << int(Qt::Key_X) << "" << int(Qt::NoModifier) << "";
@@ -440,11 +440,12 @@ void TestCanvasView::escapeLeavesModesInOrder() {
     f.view.start_connection_mode();
     f.view.activate_move_mode(); // ends connection mode
     f.view.start_connection_mode(); // both on now
-    f.view.handle_escape();
+    f.a->setSelected(true);
+    f.view.handle_escape(); // one press ends both, and the selection stays
     QVERIFY(!f.view.connection_mode);
-    QVERIFY(f.view.move_mode);
-    f.view.handle_escape();
     QVERIFY(!f.view.move_mode);
+    QVERIFY(f.a->isSelected());
+    QCOMPARE(f.status.last(), QString("Move mode cancelled"));
     f.a->setSelected(true);
     f.a->_set_highlight(true);
     f.view.handle_escape();

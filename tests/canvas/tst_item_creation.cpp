@@ -376,10 +376,13 @@ void TestItemCreation::restoreItemAppliesDecorationsAndRefusesBadRecords() {
     ordered_json bad = cls_record;
     bad["item_type"] = "Widget";
     QVERIFY(!g.scene.restore_item(bad));
+    // a record whose parent is gone comes back as a root; a module always stands at the root
     bad = cls_record;
     bad["parent_id"] = "zzzzzz";
-    QVERIFY(!g.scene.restore_item(bad));
-    QVERIFY(!g.scene.restore_item(mod_record, c2));
+    BaseItem* orphan = g.scene.restore_item(bad);
+    QVERIFY(orphan && !orphan->parent_base_item());
+    BaseItem* module_again = g.scene.restore_item(mod_record, c2);
+    QVERIFY(module_again && !module_again->parent_base_item());
     BaseItem* dup = g.scene.restore_item(cls_record, m2);
     QVERIFY(dup);
     QVERIFY(dup->item_id() != c2->item_id());

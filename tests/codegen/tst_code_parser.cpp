@@ -33,22 +33,23 @@ void TestCodeParser::mainLineScanFindsSignatureAndDecorators_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
 
-    QTest::newRow("decorated property") << "@property\ndef area(self) -> float:\n    return self.w * self.h"
-                                        << QVariant("def area(self) -> float:") << QStringList{"@property"} << 1 << 1;
+    QTest::newRow("decorated property")
+        << "@property\ndef area(self) -> float:\n    return self.w * self.h"
+        << QVariant("def area(self) -> float:") << QStringList{"@property"} << 1 << 1;
     QTest::newRow("signature kept as written, not trimmed")
         << "    def f(self):\n        pass" << QVariant("    def f(self):") << QStringList{} << 0 << 0;
     QTest::newRow("signature over three lines")
-        << "def f(a,\n      b,\n      c):\n    return a" << QVariant("def f(a,\n      b,\n      c):") << QStringList{}
-        << 0 << 2;
+        << "def f(a,\n      b,\n      c):\n    return a" << QVariant("def f(a,\n      b,\n      c):")
+        << QStringList{} << 0 << 2;
     QTest::newRow("blank lines inside a long signature are not collected")
         << "def f(a,\n\n   b):\n  x" << QVariant("def f(a,\n   b):") << QStringList{} << 0 << 2;
     QTest::newRow("comment after the colon runs on to the next colon line")
         << "def f(x):  # note\n    if x:\n        return 1" << QVariant("def f(x):  # note\n    if x:")
         << QStringList{} << 0 << 1;
-    QTest::newRow("a lone colon ends the signature") << "class A(B\n)\n:\n  x = 1" << QVariant("class A(B\n)\n:")
-                                                    << QStringList{} << 0 << 2;
-    QTest::newRow("text ends before the colon") << "def f(a,\n  b\n\n" << QVariant("def f(a,\n  b") << QStringList{}
-                                                << 0 << 3;
+    QTest::newRow("a lone colon ends the signature")
+        << "class A(B\n)\n:\n  x = 1" << QVariant("class A(B\n)\n:") << QStringList{} << 0 << 2;
+    QTest::newRow("text ends before the colon") << "def f(a,\n  b\n\n"
+                                                << QVariant("def f(a,\n  b") << QStringList{} << 0 << 3;
     QTest::newRow("prefix test: an assignment to default qualifies")
         << "import os\ndefault = 3" << QVariant("default = 3") << QStringList{} << 1 << 1;
     QTest::newRow("decorators collected across other lines")
@@ -80,34 +81,38 @@ void TestCodeParser::nameAndParametersFollowThePatternTables_data() {
     QTest::addColumn<QVariant>("name");
     QTest::addColumn<QVariant>("parameters");
 
-    QTest::newRow("property") << "@property\ndef area(self) -> float:\n    return 1" << "Property" << QVariant("area")
-                              << QVariant("self");
+    QTest::newRow("property") << "@property\ndef area(self) -> float:\n    return 1"
+                              << "Property" << QVariant("area") << QVariant("self");
     QTest::newRow("class without parentheses falls back to the initialiser")
-        << "class Shape:\n    def __init__(self, w, h):\n        pass" << "Class" << QVariant("Shape")
-        << QVariant("self, w, h");
-    QTest::newRow("class with two bases") << "class Square(Shape, Mixin):\n    pass" << "Class" << QVariant("Square")
-                                          << QVariant("Shape, Mixin");
-    QTest::newRow("empty parentheses give empty text") << "def run():\n    go()" << "Function" << QVariant("run")
-                                                       << QVariant("");
+        << "class Shape:\n    def __init__(self, w, h):\n        pass"
+        << "Class" << QVariant("Shape") << QVariant("self, w, h");
+    QTest::newRow("class with two bases") << "class Square(Shape, Mixin):\n    pass"
+                                          << "Class" << QVariant("Square") << QVariant("Shape, Mixin");
+    QTest::newRow("empty parentheses give empty text") << "def run():\n    go()"
+                                                       << "Function" << QVariant("run") << QVariant("");
     QTest::newRow("module: the function wins over an earlier class")
-        << "import os\nclass A:\n    x = 1\ndef helper(a):\n    pass" << "Module" << QVariant("helper")
-        << QVariant("a");
-    QTest::newRow("async function") << "async def fetch(url, *, timeout=3):\n    ..." << "Async Function"
-                                    << QVariant("fetch") << QVariant("url, *, timeout=3");
+        << "import os\nclass A:\n    x = 1\ndef helper(a):\n    pass"
+        << "Module" << QVariant("helper") << QVariant("a");
+    QTest::newRow("async function") << "async def fetch(url, *, timeout=3):\n    ..."
+                                    << "Async Function" << QVariant("fetch") << QVariant("url, *, timeout=3");
     QTest::newRow("a default with parentheses cuts the text short")
-        << "def f(a=g(1), b=2):\n    pass" << "Function" << QVariant("f") << QVariant("a=g(1");
-    QTest::newRow("parameters spanning lines") << "def f(a,\n      b):\n    pass" << "Method" << QVariant("f")
-                                               << QVariant("a,\n      b");
-    QTest::newRow("unicode identifiers") << "def grüße(wert):\n    pass" << "Function" << QVariant("grüße")
-                                         << QVariant("wert");
+        << "def f(a=g(1), b=2):\n    pass"
+        << "Function" << QVariant("f") << QVariant("a=g(1");
+    QTest::newRow("parameters spanning lines") << "def f(a,\n      b):\n    pass"
+                                               << "Method" << QVariant("f") << QVariant("a,\n      b");
+    QTest::newRow("unicode identifiers") << "def grüße(wert):\n    pass"
+                                         << "Function" << QVariant("grüße") << QVariant("wert");
     QTest::newRow("kind pattern fails, table fallback finds a def")
-        << "def f(x):\n    pass" << "Class" << QVariant("f") << QVariant("x");
-    QTest::newRow("search is not anchored") << "x = 1  # def later(y)" << "" << QVariant("later") << QVariant("y");
-    QTest::newRow("unknown kind uses the table order") << "class K(B): pass\ndef m(q): pass" << "Entry Point"
-                                                       << QVariant("m") << QVariant("q");
-    QTest::newRow("nothing matches") << "x = 1" << "Function" << QVariant() << QVariant();
-    QTest::newRow("opening parenthesis without a closing one") << "def f(a, b" << "Function" << QVariant("f")
-                                                               << QVariant();
+        << "def f(x):\n    pass"
+        << "Class" << QVariant("f") << QVariant("x");
+    QTest::newRow("search is not anchored") << "x = 1  # def later(y)"
+                                            << "" << QVariant("later") << QVariant("y");
+    QTest::newRow("unknown kind uses the table order") << "class K(B): pass\ndef m(q): pass"
+                                                       << "Entry Point" << QVariant("m") << QVariant("q");
+    QTest::newRow("nothing matches") << "x = 1"
+                                     << "Function" << QVariant() << QVariant();
+    QTest::newRow("opening parenthesis without a closing one") << "def f(a, b"
+                                                               << "Function" << QVariant("f") << QVariant();
 }
 
 void TestCodeParser::nameAndParametersFollowThePatternTables() {
@@ -123,10 +128,10 @@ void TestCodeParser::bodyLeavesOutSignatureDecoratorsAndEmptyBodies_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("body");
 
-    QTest::newRow("one body line as written") << "@property\ndef area(self) -> float:\n    return self.w"
-                                              << QStringList{"    return self.w"};
-    QTest::newRow("after a three-line signature") << "def f(a,\n      b,\n      c):\n    return a"
-                                                  << QStringList{"    return a"};
+    QTest::newRow("one body line as written")
+        << "@property\ndef area(self) -> float:\n    return self.w" << QStringList{"    return self.w"};
+    QTest::newRow("after a three-line signature")
+        << "def f(a,\n      b,\n      c):\n    return a" << QStringList{"    return a"};
     QTest::newRow("only pass") << "def f():\n    pass" << QStringList{};
     QTest::newRow("only comments") << "def f():\n    # one\n    # two" << QStringList{};
     QTest::newRow("pass followed by a comment") << "def f():\n    pass\n    # later" << QStringList{};
@@ -137,7 +142,8 @@ void TestCodeParser::bodyLeavesOutSignatureDecoratorsAndEmptyBodies_data() {
     QTest::newRow("lines above the signature come first")
         << "# note\n@deco\ndef f():\n    return 1" << QStringList{"# note", "    return 1"};
     QTest::newRow("blank head and tail removed, inner blanks and comments kept")
-        << "def f():\n\n    a = 1\n\n    # c\n    return a\n\n" << QStringList{"    a = 1", "", "    # c", "    return a"};
+        << "def f():\n\n    a = 1\n\n    # c\n    return a\n\n"
+        << QStringList{"    a = 1", "", "    # c", "    return a"};
     QTest::newRow("no signature") << "import os\nx = 1" << QStringList{};
 }
 
@@ -154,25 +160,40 @@ void TestCodeParser::docstringIsSplitOffAfterTheFirstSignatureLine_data() {
 
     QTest::newRow("multi-line with a blank line")
         << "def f():\n    \"\"\"First line.\n\n        Second line.\n    \"\"\"\n    return 1"
-        << "First line.\nSecond line." << "def f():\n    return 1";
+        << "First line.\nSecond line."
+        << "def f():\n    return 1";
     QTest::newRow("text on the opening and closing lines")
-        << "class A:\n    '''Opening\n    closing''' trailing\n    x = 1" << "Opening\nclosing"
+        << "class A:\n    '''Opening\n    closing''' trailing\n    x = 1"
+        << "Opening\nclosing"
         << "class A:\n    x = 1";
-    QTest::newRow("one-line form") << "def f():\n\n    '''Short.'''\n    pass" << "Short."
+    QTest::newRow("one-line form") << "def f():\n\n    '''Short.'''\n    pass"
+                                   << "Short."
                                    << "def f():\n\n    pass";
-    QTest::newRow("two triple quotes are an empty docstring") << "def f():\n    \"\"\"\"\"\"\n    pass" << ""
+    QTest::newRow("two triple quotes are an empty docstring") << "def f():\n    \"\"\"\"\"\"\n    pass"
+                                                              << ""
                                                               << "def f():\n    pass";
-    QTest::newRow("a statement first: unchanged") << "def f():\n    x = 1\n    \"\"\"no\"\"\"" << ""
+    QTest::newRow("a statement first: unchanged") << "def f():\n    x = 1\n    \"\"\"no\"\"\""
+                                                  << ""
                                                   << "def f():\n    x = 1\n    \"\"\"no\"\"\"";
-    QTest::newRow("signature over lines: no docstring found")
-        << "def f(a,\n      b):\n    \"\"\"Doc.\"\"\"" << "" << "def f(a,\n      b):\n    \"\"\"Doc.\"\"\"";
+    QTest::newRow("signature over lines: no docstring found") << "def f(a,\n      b):\n    \"\"\"Doc.\"\"\""
+                                                              << ""
+                                                              << "def f(a,\n      b):\n    \"\"\"Doc.\"\"\"";
     QTest::newRow("unterminated: every remaining line belongs to it")
-        << "def f():\n    \"\"\"Never\n    closed\n    x = 1" << "Never\nclosed\nx = 1" << "def f():";
-    QTest::newRow("quote kinds do not mix") << "def f():\n    '''a \"\"\" b\n    '''\n    pass" << "a \"\"\" b"
+        << "def f():\n    \"\"\"Never\n    closed\n    x = 1"
+        << "Never\nclosed\nx = 1"
+        << "def f():";
+    QTest::newRow("quote kinds do not mix") << "def f():\n    '''a \"\"\" b\n    '''\n    pass"
+                                            << "a \"\"\" b"
                                             << "def f():\n    pass";
-    QTest::newRow("def needs a blank after it") << "define = 1\n\"\"\"x\"\"\"" << "" << "define = 1\n\"\"\"x\"\"\"";
-    QTest::newRow("signature at the end of the text") << "x = 1\ndef f():\n" << "" << "x = 1\ndef f():\n";
-    QTest::newRow("empty code") << "" << "" << "";
+    QTest::newRow("def needs a blank after it") << "define = 1\n\"\"\"x\"\"\""
+                                                << ""
+                                                << "define = 1\n\"\"\"x\"\"\"";
+    QTest::newRow("signature at the end of the text") << "x = 1\ndef f():\n"
+                                                      << ""
+                                                      << "x = 1\ndef f():\n";
+    QTest::newRow("empty code") << ""
+                                << ""
+                                << "";
 }
 
 void TestCodeParser::docstringIsSplitOffAfterTheFirstSignatureLine() {
@@ -192,16 +213,22 @@ void TestCodeParser::normalisationPutsTheSignatureInColumnZero_data() {
         << "    @staticmethod\n    def make(x):\n        return x\n\n        # done"
         << "@staticmethod\ndef make(x):\n    return x\n\n    # done";
     QTest::newRow("comment above an undecorated function moves below the signature")
-        << "# helper\n\ndef f():\n    return 1" << "def f():\n# helper\n    return 1";
+        << "# helper\n\ndef f():\n    return 1"
+        << "def f():\n# helper\n    return 1";
     QTest::newRow("comment above a decorator stays above it")
-        << "# helper\n\n@deco\n\n  def f():\n      return 1" << "# helper\n\n@deco\ndef f():\n    return 1";
-    QTest::newRow("lines between decorators move below the signature")
-        << "@a\n# why\n@b\ndef f():\n  pass" << "@a\n@b\ndef f():\n# why\n  pass";
+        << "# helper\n\n@deco\n\n  def f():\n      return 1"
+        << "# helper\n\n@deco\ndef f():\n    return 1";
+    QTest::newRow("lines between decorators move below the signature") << "@a\n# why\n@b\ndef f():\n  pass"
+                                                                       << "@a\n@b\ndef f():\n# why\n  pass";
     QTest::newRow("shallower lines below stay as written")
-        << "        def f(a,\n              b):\n    x\n            y" << "def f(a,\n      b):\n    x\n    y";
-    QTest::newRow("a tab is no indentation") << "  def f():\n\tx\n    y" << "def f():\n\tx\n  y";
-    QTest::newRow("no signature: unchanged") << "  @deco\n  x = 1" << "  @deco\n  x = 1";
-    QTest::newRow("empty") << "" << "";
+        << "        def f(a,\n              b):\n    x\n            y"
+        << "def f(a,\n      b):\n    x\n    y";
+    QTest::newRow("a tab is no indentation") << "  def f():\n\tx\n    y"
+                                             << "def f():\n\tx\n  y";
+    QTest::newRow("no signature: unchanged") << "  @deco\n  x = 1"
+                                             << "  @deco\n  x = 1";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCodeParser::normalisationPutsTheSignatureInColumnZero() {

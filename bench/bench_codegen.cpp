@@ -1,0 +1,116 @@
+// Merge and AI export of a generated design, as the scene hands it over.
+#include "codegen/AIProjectExporter.h"
+#include "codegen/CodeNode.h"
+#include "codegen/LineMapper.h"
+#include "codegen/Merge.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+nlohmann::ordered_json bench_record(int n, const char* kind, const std::string& title,
+                                    const std::string& parent, const std::string& path,
+                                    const std::string& code) {
+    char id[8];
+    std::snprintf(id, sizeof id, "%06x", 0x100000 + n);
+    return {{"item_id", id},
+            {"created_at", "Sunday | 15 December 2024 | 06:00:00"},
+            {"author", "Bench"},
+            {"item_lock", false},
+            {"item_type", kind},
+            {"title", title},
+            {"revision", "1.0"},
+            {"item_tag", ""},
+            {"docstring", "Generated item.\n\nSecond paragraph."},
+            {"code", code},
+            {"todo_list", nlohmann::ordered_json::array()},
+            {"parent_id", parent.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(parent)},
+            {"path", path},
+            {"item_suppress", false},
+            {"item_modifire", ""},
+            {"line", 0},
+            {"module_id", "100000"},
+            {"g_flag", false},
+            {"r_flag", false},
+            {"is_folded", false},
+            {"x", 25.0},
+            {"y", double(47 * n)},
+            {"color", "#6495ed"},
+            {"comment", ""},
+            {"icon_text", "M"}};
+}
+
+// `total` items in modules of about 1,000 items: classes of ten methods each.
+std::vector<CodeNode> generated_design(int total) {
+    std::vector<CodeNode> modules;
+    int n = 0;
+    while (n < total) {
+        const std::string mod_id = [&] {
+            char id[8];
+            std::snprintf(id, sizeof id, "%06x", 0x100000 + n);
+            return std::string(id);
+        }();
+        CodeNode module{bench_record(n++, "Module", "module_" + std::to_string(modules.size()), "", "/",
+                                     "import os\nimport sys")};
+        for (int c = 0; n < total && c < 91; ++c) {
+            const std::string cls_title = "Class" + std::to_string(c);
+            CodeNode cls{bench_record(n, "Class", cls_title, mod_id, "/" + std::to_string(n),
+                                      "class " + cls_title + "(Base):\n    count = 0")};
+            const std::string cls_id = cls.item_id().toStdString();
+            ++n;
+            for (int m = 0; n < total && m < 10; ++m, ++n) {
+                const std::string name = "method_" + std::to_string(m);
+                cls.children.push_back(CodeNode{bench_record(
+                    n, "Method", name, cls_id, "/" + cls_id + "/" + std::to_string(n),
+                    "@staticmethod\ndef " + name + "(self, a, b=2):\n    total = a + b\n    return total")});
+            }
+            module.children.push_back(std::move(cls));
+        }
+        modules.push_back(std::move(module));
+    }
+    return modules;
+}
+
+std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
+    std::vector<const CodeNode*> out;
+    for (const CodeNode& n : nodes)
+        out.push_back(&n);
+    return out;
+}
+
+} // namespace
+
+static void BM_Merge(benchmark::State& state) {
+    const std::vector<CodeNode> design = generated_design(int(state.range(0)));
+    const std::vector<const CodeNode*> modules = pointers(design);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const Merge merge(modules, dir.path(), true);
+        benchmark::DoNotOptimize(merge.statistics());
+    }
+}
+BENCHMARK(BM_Merge)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+static void BM_LineMapping(benchmark::State& state) {
+    const std::vector<CodeNode> design = generated_design(int(state.range(0)));
+    const std::vector<const CodeNode*> modules = pointers(design);
+    QTemporaryDir dir;
+    const Merge merge(modules, dir.path(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LineMapper::update_line_numbers_after_merge(modules, dir.path()));
+}
+BENCHMARK(BM_LineMapping)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+static void BM_AiExport(benchmark::State& state) {
+    const std::vector<CodeNode> design = generated_design(int(state.range(0)));
+    const std::vector<const CodeNode*> roots = pointers(design);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        AIProjectExporter exporter(AIProjectExporter::input_from(roots), dir.filePath("bench.oop"),
+                                   "Review.");
+        benchmark::DoNotOptimize(exporter.export_document(dir.filePath("export.txt")));
+    }
+}
+BENCHMARK(BM_AiExport)->Arg(20000)->Unit(benchmark::kMillisecond);

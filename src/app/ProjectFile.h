@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+// The ".oop" project file: reading, the exact text form it is written in, and the
+// digest that tells whether a document changed.
+namespace ProjectFile {
+
+struct ReadResult {
+    enum class Status { Ok, Empty, Missing, Invalid };
+    Status status = Status::Invalid;
+    nlohmann::ordered_json document;
+    QString error;
+};
+
+// Deeper nesting than this is refused: writing it back would recurse without bound.
+constexpr int MAX_DEPTH = 256;
+
+ReadResult read(const QString& path);
+ReadResult parse(const QByteArray& bytes);
+
+// Indent 4, every non-ASCII character as a \u escape, keys in document order.
+QByteArray text(const nlohmann::ordered_json& document);
+// Writes through QSaveFile; "" on success, else the error text.
+QString write(const QString& path, const nlohmann::ordered_json& document);
+
+// SHA-256 (lowercase hex) of the document's compact text.
+QString digest(const nlohmann::ordered_json& document);
+
+// An empty document: "items" and "connections_list".
+nlohmann::ordered_json empty_document();
+
+} // namespace ProjectFile

@@ -1,0 +1,284 @@
+#include "canvas/ItemClipboard.h"
+
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+using nlohmann::ordered_json;
+
+namespace ItemClipboard {
+
+namespace {
+QString& test_path() {
+    static QString path;
+    return path;
+}
+
+// A clipboard larger than this is not ours.
+constexpr qint64 MAX_FILE_SIZE = 512LL * 1024 * 1024;
+constexpr int MAX_DEPTH = 256;
+
+QString private_folder() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+#ifdef Q_OS_WIN
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("quorvin");
+#else
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                            .filePath(QString("quorvin-%1").arg(::getuid()));
+#endif
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return own;
+}
+
+QString text(const ordered_json& j, const char* key, const QString& fallback) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
+}
+
+BaseItem* as_code_item(QGraphicsItem* g) { return g && g->type() == BaseItem::Type ? static_cast<BaseItem*>(g) : nullptr; }
+
+QGraphicsItem* first_selected(DesignScene& scene) {
+    const QList<QGraphicsItem*> selected = scene.selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+// Fresh identifiers and time stamps for the whole subtree; returns nullptr when a record
+// names an unknown kind.
+BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override) {
+    const QString kind = text(record, "item_type", QString());
+    if (!ItemKinds::is_known(kind))
+        return nullptr;
+    const QString title = title_override.isEmpty() ? text(record, "title", "Untitled") : title_override;
+    auto* item = new BaseItem(kind, parent, title);
+    item->set_item_id(scene.new_unique_id());
+    item->created_at = DesignScene::generate_time_stamp();
+    item->author = text(record, "author", "Unknown");
+    item->code = text(record, "code", "");
+    item->icon_text = text(record, "icon_text", "");
+    item->docstring = text(record, "docstring", "");
+    item->item_tag = text(record, "item_tag", "");
+    item->comment = text(record, "comment", "");
+    item->revision = text(record, "revision", "1.0");
+    if (auto it = record.find("todo_list"); it != record.end() && it->is_array())
+        item->todo_list = *it;
+    item->module_id = parent ? parent->module_id : item->item_id();
+    double x = 0, y = 0;
+    if (auto it = record.find("x"); it != record.end() && it->is_number())
+        x = it->get<double>();
+    if (auto it = record.find("y"); it != record.end() && it->is_number())
+        y = it->get<double>();
+    item->setPos(x + 30, y + 30);
+    const QString modifier = text(record, "item_modifire", "");
+    if (!modifier.isEmpty())
+        item->set_third_icon(modifier);
+    if (parent)
+        parent->add_child(item);
+    else
+        scene.addItem(item);
+    if (auto kids = record.find("children"); kids != record.end() && kids->is_array())
+        for (const auto& child : *kids)
+            if (child.is_object())
+                build(scene, child, item, QString());
+    item->update_path_recursive();
+    item->update();
+    return item;
+}
+
+// Copy and cut share their start: the clipboard is emptied before the item is checked.
+BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop) {
+    scene.copied_item.reset();
+    remove_file();
+    stop = true;
+    QGraphicsItem* g = given ? given : first_selected(scene);
+    if (!g) {
+        scene.status("Select an Item First!");
+        return nullptr;
+    }
+    BaseItem* item = as_code_item(g);
+    if (!item) {
+        scene.status("Please select a valid Item!");
+        return nullptr;
+    }
+    stop = false;
+    return item;
+}
+} // namespace
+
+QString file_path() {
+    if (!test_path().isEmpty())
+        return test_path();
+    // test runs never touch the user's clipboard, nor each other's
+    if (QStandardPaths::isTestModeEnabled())
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QString("quorvin_clipboard_test_%1.json").arg(QCoreApplication::applicationPid()));
+    return QDir(private_folder()).filePath("quorvin_clipboard.json");
+}
+
+void set_file_path_for_tests(const QString& path) { test_path() = path; }
+
+QString write_file(const ordered_json& data) {
+    QSaveFile file(file_path());
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = QByteArray::fromStdString(data.dump(2, ' ', true, ordered_json::error_handler_t::replace));
+    if (file.write(bytes) != bytes.size()) {
+        const QString e = file.errorString();
+        file.cancelWriting();
+        return e;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+std::optional<ordered_json> read_file() {
+    QFile file(file_path());
+    if (!file.exists() || file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    bool too_deep = false;
+    auto guard = [&too_deep](int depth, ordered_json::parse_event_t, ordered_json&) {
+        too_deep = too_deep || depth > MAX_DEPTH;
+        return !too_deep;
+    };
+    ordered_json data = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), guard, false);
+    if (too_deep || data.is_discarded() || !data.is_object())
+        return std::nullopt;
+    auto item = data.find("copied_item");
+    if (item == data.end() || !item->is_object())
+        return std::nullopt;
+    return *item;
+}
+
+void remove_file() { QFile::remove(file_path()); }
+
+void item_copy(DesignScene& scene, QGraphicsItem* given) {
+    bool stop = false;
+    BaseItem* item = take_source(scene, given, stop);
+    if (stop)
+        return;
+    if (item->item_lock || item->item_suppress) {
+        scene.status("Selected Item is lock or suppress");
+        return;
+    }
+    ordered_json tree = item->get_tree_data();
+    tree["is_cut"] = false;
+    scene.copied_item = tree;
+    ordered_json file = ordered_json::object();
+    file["copied_item"] = tree;
+    file["is_cut"] = false;
+    const QString error = write_file(file);
+    if (!error.isEmpty()) {
+        scene.status("Failed to save copy data: " + error);
+        return;
+    }
+    scene.status(QString("Item \"%1\" copied with all children").arg(item->title));
+}
+
+void item_cut(DesignScene& scene, QGraphicsItem* given) {
+    bool stop = false;
+    BaseItem* item = take_source(scene, given, stop);
+    if (stop)
+        return;
+    if (item->item_lock) {
+        scene.status("Cannot cut a locked item! Unlock it first.");
+        return;
+    }
+    if (item->item_suppress) {
+        scene.status("Cannot cut a suppressed item!");
+        return;
+    }
+    ordered_json tree = item->get_tree_data();
+    tree["is_cut"] = true;
+    scene.copied_item = tree;
+    ordered_json file = ordered_json::object();
+    file["copied_item"] = tree;
+    file["is_cut"] = true;
+    const QString error = write_file(file);
+    if (!error.isEmpty()) {
+        scene.status("Failed to save cut data: " + error);
+        return;
+    }
+    const QString title = item->title;
+    scene.remove_connections_of_subtree(item);
+    if (BaseItem* parent = item->parent_base_item())
+        parent->remove_child(item);
+    else
+        scene.removeItem(item);
+    delete item;
+    scene.clearSelection();
+    scene.update();
+    scene.status(QString("Item \"%1\" cut with all children (Ctrl+V to paste)").arg(title));
+}
+
+BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
+    std::optional<ordered_json> source = scene.copied_item;
+    if (!source)
+        source = read_file();
+    if (!source || !source->is_object()) {
+        scene.status("Nothing to paste! Copy or Cut an item first.");
+        return nullptr;
+    }
+    const QString kind = text(*source, "item_type", QString());
+    const bool root_kind = ItemKinds::is_root(kind);
+    QGraphicsItem* target_g = given_target;
+    if (!target_g && !root_kind) {
+        target_g = first_selected(scene);
+        if (!target_g) {
+            scene.status(QString("Cannot paste \"%1\" at root level! Select a target item.").arg(kind));
+            return nullptr;
+        }
+    }
+    BaseItem* target = nullptr;
+    if (target_g) {
+        target = as_code_item(target_g);
+        if (!target) {
+            scene.status("Please select a valid target Item!");
+            return nullptr;
+        }
+        if (target->item_lock || target->item_suppress) {
+            scene.status("The target item is locked or suppressed");
+            return nullptr;
+        }
+        if (!ItemKinds::allowed_under(kind, target->item_type)) {
+            scene.status(QString("Cannot paste \"%1\" under \"%2\"!").arg(kind, target->item_type));
+            return nullptr;
+        }
+    }
+    QStringList siblings;
+    for (BaseItem* b : target ? target->children : scene.root_items())
+        siblings << b->title;
+    const QString title = text(*source, "title", "Untitled");
+    const QString new_title = siblings.contains(title) ? title + "_copy" : QString();
+    BaseItem* top = build(scene, *source, target, new_title);
+    if (!top) {
+        scene.status("Failed to paste item!");
+        return nullptr;
+    }
+    scene.clearSelection();
+    top->setSelected(true);
+    for (BaseItem* d : top->get_all_descendants())
+        d->setSelected(true);
+    scene.copied_item.reset();
+    remove_file();
+    if (target)
+        scene.status(QString("Item \"%1\" pasted under \"%2\" with all children").arg(top->title, target->title));
+    else
+        scene.status(QString("Module \"%1\" pasted at root level with all children").arg(top->title));
+    scene.update();
+    return top;
+}
+
+} // namespace ItemClipboard

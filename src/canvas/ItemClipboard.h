@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+class BaseItem;
+class DesignScene;
+class QGraphicsItem;
+
+// Copy, cut and paste of whole subtrees. The data lives in the scene's memory and in
+// "quorvin_clipboard.json" in a folder only the user can read, so running instances of the
+// same user share it.
+namespace ItemClipboard {
+
+QString file_path();
+// Tests point the clipboard file elsewhere; "" restores the default.
+void set_file_path_for_tests(const QString& path);
+
+// "" on success, else the error text.
+QString write_file(const nlohmann::ordered_json& data);
+// The file's data when it exists and holds a usable clipboard; the file is untrusted.
+std::optional<nlohmann::ordered_json> read_file();
+void remove_file();
+
+void item_copy(DesignScene& scene, QGraphicsItem* item);
+void item_cut(DesignScene& scene, QGraphicsItem* item);
+BaseItem* item_paste(DesignScene& scene, QGraphicsItem* target);
+
+} // namespace ItemClipboard

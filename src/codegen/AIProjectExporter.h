@@ -1,0 +1,66 @@
+#pragma once
+
+#include "codegen/CodeNode.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Builds and writes the document handed to a language-model assistant: the prompt
+// with a project summary, project metadata, and the item tree with numbered code.
+class AIProjectExporter {
+public:
+    // `project_dict` holds "items" (item records, sorted by path length then "y") and
+    // may hold "connections_list"; `ai_prompt` is the prompt setting.
+    AIProjectExporter(nlohmann::ordered_json project_dict, std::optional<QString> project_file_path,
+                      QString ai_prompt);
+
+    // The export: the document, or nothing when there are no records (then nothing
+    // is written). Without `output_path` the file goes beside the project file. A
+    // failed write still returns the document; `error()` then tells why.
+    std::optional<nlohmann::ordered_json> export_document(const QString& output_path = QString());
+
+    const QString& written_path() const { return written_path_; }
+    const QString& error() const { return error_; }
+
+    // The clock of the export; tests fix it.
+    void set_now(const QDateTime& now) { now_ = now; }
+
+    // The export input of a design: the records of every item that is not suppressed
+    // (children of a suppressed item included), sorted stably by the length of
+    // "path" and then by "y".
+    static nlohmann::ordered_json input_from(const std::vector<const CodeNode*>& roots);
+    // The document as written: two-blank indentation, non-ASCII characters as they are.
+    static QByteArray document_text(const nlohmann::ordered_json& document);
+
+    // The parts of the document: `metadata` and `tree` are built here and moved into
+    // `export_data` when the document is assembled.
+    nlohmann::ordered_json project_dict;
+    std::optional<QString> project_file_path;
+    QString project_name;
+    nlohmann::ordered_json metadata;
+    nlohmann::ordered_json tree;
+    nlohmann::ordered_json export_data;
+
+private:
+    void _collect_metadata();
+    void _build_tree();
+    nlohmann::ordered_json _build_tree_item(int record, std::vector<char>& visited) const;
+    static std::string _extract_code_with_lines(const std::string& code);
+    QString _create_ai_comment() const;
+    QString _get_default_output_path() const;
+    bool _save_file(const QString& path);
+    QString _get_current_date() const;
+    QDateTime _now() const { return now_.isValid() ? now_ : QDateTime::currentDateTime(); }
+
+    QString ai_prompt_;
+    QDateTime now_;
+    QString written_path_;
+    QString error_;
+    std::vector<std::vector<int>> children_of_; // record index -> child record indices, sorted
+};

@@ -1,0 +1,107 @@
+#include "codegen/CodeNode.h"
+
+#include <QHash>
+
+QString CodeNode::text(const char* key, const QString& fallback) const {
+    if (!record.is_object())
+        return fallback;
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        return fallback;
+    return QString::fromStdString(it->get_ref<const std::string&>());
+}
+
+bool CodeNode::flag(const char* key) const {
+    if (!record.is_object())
+        return false;
+    const auto it = record.find(key);
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::vector<CodeNode> CodeNode::forest_from_records(const nlohmann::ordered_json& items) {
+    std::vector<CodeNode> forest;
+    if (!items.is_array())
+        return forest;
+    const int n = int(items.size());
+    std::vector<QString> parents(n);
+    QHash<QString, int> index; // the first record of an identifier wins
+    for (int i = 0; i < n; ++i) {
+        CodeNode probe;
+        if (items[i].is_object())
+            probe.record = items[i];
+        parents[i] = probe.text("parent_id");
+        const QString id = probe.item_id();
+        if (!id.isEmpty() && !index.contains(id))
+            index.insert(id, i);
+    }
+    std::vector<std::vector<int>> kids(n);
+    std::vector<int> roots;
+    for (int i = 0; i < n; ++i) {
+        if (!items[i].is_object())
+            continue;
+        if (parents[i].isEmpty()) {
+            roots.push_back(i);
+            continue;
+        }
+        const auto it = index.constFind(parents[i]);
+        if (it != index.constEnd() && *it != i)
+            kids[*it].push_back(i);
+    }
+    // Iterative, and each record is placed once, so neither deep nesting nor a cycle
+    // of parents can hurt.
+    std::vector<char> placed(n, 0);
+    struct Frame {
+        int record;
+        CodeNode* node;
+    };
+    forest.reserve(roots.size());
+    for (int r : roots) {
+        placed[r] = 1;
+        forest.push_back(CodeNode{items[r], {}});
+    }
+    for (size_t ri = 0; ri < roots.size(); ++ri) {
+        std::vector<Frame> stack{{roots[ri], &forest[ri]}};
+        while (!stack.empty()) {
+            const Frame f = stack.back();
+            stack.pop_back();
+            std::vector<int> taken;
+            for (int k : kids[f.record])
+                if (!placed[k]) {
+                    placed[k] = 1;
+                    taken.push_back(k);
+                }
+            // Reserved up front: the frames keep pointers into this vector.
+            f.node->children.reserve(taken.size());
+            for (int k : taken)
+                f.node->children.push_back(CodeNode{items[k], {}});
+            for (size_t c = 0; c < taken.size(); ++c)
+                stack.push_back({taken[c], &f.node->children[c]});
+        }
+    }
+    return forest;
+}
+
+CodeNode CodeNode::from_tree_record(const nlohmann::ordered_json& tree_record) {
+    CodeNode root;
+    if (!tree_record.is_object())
+        return root;
+    struct Frame {
+        const nlohmann::ordered_json* source;
+        CodeNode* node;
+    };
+    std::vector<Frame> stack{{&tree_record, &root}};
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        f.node->record = *f.source;
+        f.node->record.erase("children");
+        const auto it = f.source->find("children");
+        if (it == f.source->end() || !it->is_array())
+            continue;
+        f.node->children.resize(it->size());
+        for (size_t i = 0; i < it->size(); ++i)
+            if ((*it)[i].is_object())
+                stack.push_back({&(*it)[i], &f.node->children[i]});
+    }
+    return root;
+}

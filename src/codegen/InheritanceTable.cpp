@@ -1,0 +1,76 @@
+#include "codegen/InheritanceTable.h"
+
+#include "codegen/CodeParser.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+const QStringList& class_kinds() {
+    static const QStringList k{"Class",     "Abstract", "Mixin",        "Dataclass",
+                               "Exception", "Enum",     "Nested Class", "Descriptor"};
+    return k;
+}
+
+struct ClassEntry {
+    const CodeNode* node;
+    QString module;
+};
+
+void collect(const CodeNode& node, const QString& module, std::vector<ClassEntry>& out) {
+    if (class_kinds().contains(node.item_type()))
+        out.push_back({&node, module});
+    for (const CodeNode& child : node.children)
+        collect(child, module, out);
+}
+} // namespace
+
+QStringList InheritanceTable::parent_names_in(const QString& parameters) {
+    QStringList names;
+    if (parameters.isEmpty() || parameters == QLatin1String("None"))
+        return names;
+    static const QSet<QString> skipped{"self", "cls", "*args", "**kwargs", "object"};
+    for (const QString& raw : parameters.split(QLatin1Char(','))) {
+        const QString name = raw.trimmed();
+        if (!name.isEmpty() && !skipped.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+InheritanceTable
+InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const CodeNode*>& roots) {
+    InheritanceTable table;
+    std::vector<ClassEntry> classes;
+    for (const CodeNode* root : roots) {
+        if (!root)
+            continue;
+        const QString kind = root->item_type();
+        const bool is_module = kind == QLatin1String("Module") || kind == QLatin1String("Test Module");
+        collect(*root, is_module ? root->title() : QString(), classes);
+    }
+    for (const ClassEntry& entry : classes) {
+        const std::optional<QString> params = CodeParser::extract_parameters(entry.node->code(), "Class");
+        if (!params)
+            continue;
+        const QString id = entry.node->item_id();
+        for (const QString& name : parent_names_in(*params)) {
+            table.parent_names.insert(name);
+            std::vector<InheritanceChild>& children = table.inheritance_relations[name];
+            const bool known = std::any_of(children.begin(), children.end(),
+                                           [&id](const InheritanceChild& c) { return c.item_id == id; });
+            if (!known)
+                children.push_back({entry.node->title(), entry.node->item_type(), entry.module, id});
+        }
+    }
+    for (const ClassEntry& entry : classes) {
+        const QString modifier = entry.node->text("item_modifire");
+        const bool is_parent = table.parent_names.contains(entry.node->title());
+        if (is_parent && modifier.isEmpty())
+            table.modifier_changes.insert(entry.node->item_id(), QStringLiteral("parent"));
+        else if (!is_parent && modifier == QLatin1String("parent"))
+            table.modifier_changes.insert(entry.node->item_id(), QString());
+    }
+    return table;
+}

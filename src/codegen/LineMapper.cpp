@@ -1,0 +1,161 @@
+#include "codegen/LineMapper.h"
+
+#include "codegen/CodeParser.h"
+#include "codegen/ProjectPaths.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <utility>
+
+namespace {
+
+const QStringList& class_kinds() {
+    static const QStringList k{"Class",     "Abstract", "Mixin",        "Dataclass",
+                               "Exception", "Enum",     "Nested Class", "Descriptor"};
+    return k;
+}
+
+QString piece(const QStringList& pieces, int i) {
+    return i < pieces.size() ? pieces[i] : QString();
+}
+
+QString cut_at(QString text, QChar c) {
+    const qsizetype at = text.indexOf(c);
+    return at < 0 ? text : text.left(at);
+}
+
+int leading_blanks(const QString& line) {
+    int n = 0;
+    while (n < line.size() && (line.at(n) == QLatin1Char(' ') || line.at(n) == QLatin1Char('\t')))
+        ++n;
+    return n;
+}
+
+// Key of the signature map -> line number (from 1).
+QHash<QString, int> signature_map(const QStringList& lines) {
+    static const QRegularExpression class_re(QStringLiteral(R"(class\s+(\w+))"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    QHash<QString, int> map;
+    // Open classes with their indentation, innermost last: a line closes every class
+    // indented as deep as it or deeper, so the members of a class that follow a
+    // nested class are keyed under their own class again.
+    std::vector<std::pair<int, QString>> open;
+    const auto close_to = [&open](int indent) {
+        while (!open.empty() && open.back().first >= indent)
+            open.pop_back();
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        const int indent = leading_blanks(lines[i]);
+        if (trimmed.startsWith(QLatin1String("class "))) {
+            const QRegularExpressionMatch m = class_re.match(trimmed);
+            if (!m.hasMatch())
+                continue;
+            close_to(indent);
+            open.emplace_back(indent, m.captured(1));
+            map.insert(m.captured(1), i + 1);
+            continue;
+        }
+        const SignatureRecord sig = LineMapper::detect_signature(trimmed);
+        if (!sig.is_signature || !sig.name)
+            continue;
+        close_to(indent);
+        const QString key = open.empty() ? QStringLiteral("module:") + *sig.name
+                                         : open.back().second + QLatin1Char(':') + *sig.name;
+        map.insert(key, i + 1);
+    }
+    return map;
+}
+
+void map_descendants(const CodeNode& node, const QString& enclosing_class, const QHash<QString, int>& map,
+                     int line_count, QHash<QString, int>& out) {
+    for (const CodeNode& child : node.children) {
+        const QString kind = child.item_type();
+        const bool is_class = class_kinds().contains(kind);
+        int line = 0;
+        if (kind == QLatin1String("Entry Point")) {
+            line = line_count;
+        } else if (const std::optional<QString> name = CodeParser::extract_name(child.code(), kind)) {
+            if (is_class)
+                line = map.value(child.title(), map.value(*name, 0));
+            else if (!enclosing_class.isEmpty())
+                line = map.value(enclosing_class + QLatin1Char(':') + *name, 0);
+            else
+                line = map.value(QStringLiteral("module:") + *name, 0);
+        }
+        out.insert(child.item_id(), line);
+        map_descendants(child, is_class ? child.title() : enclosing_class, map, line_count, out);
+    }
+}
+
+} // namespace
+
+SignatureRecord LineMapper::detect_signature(const QString& line) {
+    SignatureRecord r;
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+        return r;
+    const QStringList pieces = t.split(QLatin1Char(' '));
+    if (t.startsWith(QLatin1String("class "))) {
+        r.type = QStringLiteral("class");
+        r.name = cut_at(cut_at(piece(pieces, 1), QLatin1Char('(')), QLatin1Char(':')).trimmed();
+    } else if (t.startsWith(QLatin1String("async def "))) {
+        r.type = QStringLiteral("async_function");
+        r.name = cut_at(piece(pieces, 2), QLatin1Char('(')).trimmed();
+    } else if (t.startsWith(QLatin1String("def "))) {
+        const QString name = cut_at(piece(pieces, 1), QLatin1Char('(')).trimmed();
+        const bool magic = name.startsWith(QLatin1String("__")) && name.endsWith(QLatin1String("__"));
+        r.type = magic ? QStringLiteral("magic_method") : QStringLiteral("method");
+        r.name = name;
+    } else {
+        return r;
+    }
+    r.is_signature = true;
+    r.signature = t;
+    return r;
+}
+
+QStringList LineMapper::file_lines(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}
+
+std::optional<QString> LineMapper::read_module_file(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+QHash<QString, int> LineMapper::map_module(const CodeNode& module, const QString& file_text) {
+    const QStringList lines = file_lines(file_text);
+    const QHash<QString, int> map = signature_map(lines);
+    QHash<QString, int> out;
+    map_descendants(module, QString(), map, int(lines.size()), out);
+    out.insert(module.item_id(), 1);
+    return out;
+}
+
+QHash<QString, int> LineMapper::update_line_numbers_after_merge(const std::vector<const CodeNode*>& modules,
+                                                                const QString& src_folder) {
+    QHash<QString, int> out;
+    if (src_folder.isEmpty())
+        return out;
+    for (const CodeNode* module : modules) {
+        if (!module)
+            continue;
+        const QString path = ProjectPaths::module_file(src_folder, module->title());
+        const std::optional<QString> text = read_module_file(path);
+        if (!text)
+            continue;
+        out.insert(map_module(*module, *text));
+    }
+    return out;
+}

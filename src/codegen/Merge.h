@@ -1,0 +1,90 @@
+#pragma once
+
+#include "codegen/CodeNode.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <set>
+#include <vector>
+
+class QWidget;
+
+// One message box the run asks its caller to show, in order; the last one of a run
+// is always the "Merge Statistics" box. `type` is "error", "warning" or "info".
+struct MergeBox {
+    QString type;
+    QString title;
+    QString text;
+};
+
+// What became of one module of the run.
+struct MergedModule {
+    QString title;
+    QString path; // the module file; "" when the title was refused
+    QString text; // the text built for it (empty when its code is empty)
+    bool written = false;
+    QString backup_path; // where the hand-edited old content was kept, or ""
+};
+
+// One merge run: writes one file per module (its title plus ".py") into the source
+// folder and reports in plain data. The whole run happens in the constructor.
+//
+// Hand edits are never lost. Beside the modules the run keeps DIGEST_FILE, a map of
+// module file name to the SHA-256 of the bytes the last merge wrote there. It lives
+// in the source folder, not in "__oopcache__", because the cache folder is removed
+// whenever the program closes. When a module file exists and its bytes differ both
+// from that digest (or no digest is known) and from the new text, its old content is
+// first saved as "<title>.py.<yyyyMMdd-HHmmss>.bak" beside it, and the statistics
+// box lists the backup.
+class Merge {
+public:
+    static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
+
+    // `modules` are the module trees to write, in order; `doc` selects the merge with
+    // docstrings. The folder is created when missing.
+    Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc);
+
+    const std::vector<MergeBox>& boxes() const { return boxes_; }
+    const std::vector<MergedModule>& results() const { return results_; }
+    // The four general counters and one counter per kind met.
+    QMap<QString, int> statistics() const;
+    const QString& statistics_text() const { return statistics_text_; }
+
+    // The titles that occur more than once, each once, in order of first repetition.
+    static QStringList find_duplicates(const QStringList& titles);
+    // The text of one module file, without writing; `boxes` receives the "No Signature"
+    // errors, `missing_signature` tells whether there was one.
+    static QString module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes = nullptr,
+                               bool* missing_signature = nullptr);
+
+    // Shows one box through the dialog interface; "question" asks Yes/No and yields
+    // true for Yes, every other type yields true. `detailed` is appended to the text.
+    static bool show_message_dialog(const QString& title, const QString& message, const QString& type,
+                                    const QString& detailed = QString(), QWidget* parent = nullptr);
+    // Shows every box of `boxes` in order.
+    static void show_boxes(const std::vector<MergeBox>& boxes, QWidget* parent = nullptr);
+
+private:
+    struct Builder;
+    void module_extract(const std::vector<const CodeNode*>& modules);
+    void write_module(const QStringList& content, const QString& module_title);
+    void _show_statistics();
+
+    QStringList module_name;
+    QString src_path;
+    bool doc;
+    std::set<QString> counted_items;
+    int modules_processed = 0;
+    int files_created = 0;
+    int total_lines_written = 0;
+    int total_lines_source = 0;
+    std::map<QString, int> kind_counts;
+    std::vector<MergeBox> boxes_;
+    std::vector<MergedModule> results_;
+    QString statistics_text_;
+    std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
+    bool digests_changed_ = false;
+};

@@ -1,0 +1,72 @@
+#include "codegen/ProjectPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QString ProjectPaths::source_folder_for(const QString& project_file_path) {
+    if (project_file_path.isEmpty())
+        return QString();
+    const QFileInfo project(project_file_path);
+    const QDir folder(project.absolutePath());
+    const QString name = project.completeBaseName();
+    if (!name.isEmpty()) {
+        const QString package = folder.filePath(QStringLiteral("src/") + name);
+        if (QFileInfo(package).isDir())
+            return QDir::cleanPath(package);
+    }
+    return QDir::cleanPath(folder.filePath(QStringLiteral("src")));
+}
+
+namespace {
+bool fail(QString* error, const QString& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool title_is_safe(const QString& title, QString* error) {
+    if (title.trimmed().isEmpty())
+        return fail(error, QStringLiteral("the title is empty"));
+    for (const QChar c : title) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return fail(error, QStringLiteral("the title holds a path separator"));
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return fail(error, QStringLiteral("the title holds a control character"));
+    }
+    if (title.contains(QLatin1String("..")))
+        return fail(error, QStringLiteral("the title holds \"..\""));
+    // Names Windows reserves or refuses; refused everywhere so that a project merges
+    // alike on every system.
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(title).hasMatch())
+        return fail(error, QStringLiteral("the title is a reserved file name"));
+    static const QRegularExpression refused(QStringLiteral("[<>:\"|?*]"));
+    if (refused.match(title).hasMatch() || title.endsWith(QLatin1Char(' ')) ||
+        title.endsWith(QLatin1Char('.')))
+        return fail(error, QStringLiteral("the title is not a valid file name"));
+    if ((title + QStringLiteral(".py")).toUtf8().size() > 255)
+        return fail(error, QStringLiteral("the title is too long for a file name"));
+    return true;
+}
+} // namespace
+
+QString ProjectPaths::module_file(const QString& folder, const QString& title, QString* error) {
+    if (!title_is_safe(title, error))
+        return QString();
+    const QFileInfo dir(folder);
+    if (!dir.isDir())
+        return fail(error, QStringLiteral("the source folder does not exist")), QString();
+    const QString target = QDir(dir.absoluteFilePath()).absoluteFilePath(title + QStringLiteral(".py"));
+    const QFileInfo info(target);
+    if (info.isSymLink())
+        return fail(error, QStringLiteral("the module file is a symbolic link")), QString();
+    if (info.exists() && !info.isFile())
+        return fail(error, QStringLiteral("the module file is not a regular file")), QString();
+    const QStringList inside = QFileInfo(info.absolutePath()).canonicalFilePath().split(QLatin1Char('/'));
+    const QStringList expected = dir.canonicalFilePath().split(QLatin1Char('/'));
+    if (inside != expected)
+        return fail(error, QStringLiteral("the module file would lie outside the source folder")), QString();
+    return QDir::cleanPath(target);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Where merged module files live. The merge writes there and every reader of merged
+// files (line mapping, signature report, relation analysis, completion) looks there,
+// so writer and readers can never disagree.
+//
+// The rule, from the project file P/<name>.oop alone:
+//   - P/src/<name> when that folder exists: the new-project dialog lays a project out
+//     as P/<name>.oop beside P/src/<name>/__init__.py, and modules merged into that
+//     package folder import as part of the package;
+//   - P/src otherwise (any project saved elsewhere by hand).
+// A project without a file has no source folder ("").
+class ProjectPaths {
+public:
+    static QString source_folder_for(const QString& project_file_path);
+
+    // The file of a module titled `title` in `folder`: folder/title.py, or "" with
+    // `error` set when the title would put the file anywhere but directly inside the
+    // folder (a path separator, "..", a control character, a name that file systems
+    // refuse or reserve, a target that is a symbolic link or a folder). `folder` must
+    // exist; the comparison is on canonical paths, component by component.
+    static QString module_file(const QString& folder, const QString& title, QString* error = nullptr);
+};

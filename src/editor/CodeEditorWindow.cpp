@@ -1,0 +1,275 @@
+#include "editor/CodeEditorWindow.h"
+
+#include "core/AppPaths.h"
+#include "core/Bus.h"
+#include "core/Dialogs.h"
+#include "editor/CompletionHook.h"
+#include "editor/FindReplaceBar.h"
+#include "editor/LineNumberArea.h"
+#include "editor/PyCodeEditor.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_title,
+                                   const QString& item_type, const QString& item_code, bool item_lock,
+                                   int item_line, const QStringList& item_parents, const QString& module_code,
+                                   const QString& module_name, const QString& oop_file_path, QWidget* parent)
+    : QWidget(parent), item_id_(item_id), item_title_(item_title), item_type_(item_type),
+      item_code_(item_code), item_lock_(item_lock), item_line_(item_line), module_code_(module_code),
+      module_name_(module_name), oop_file_path_(oop_file_path) {
+    item_parents_ = item_parents;
+    std::reverse(item_parents_.begin(), item_parents_.end());
+    start_line_number_ = item_line_ > 0 ? item_line_ : 1;
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QString icon = AppPaths::image(QStringLiteral("icon.png"));
+    if (!icon.isEmpty())
+        setWindowIcon(QIcon(icon));
+    setWindowTitle(title_from_parents(item_parents_));
+    resize(900, 400);
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    editor = new PyCodeEditor(start_line_number_, module_code_, module_name_, oop_file_path_, this);
+    line_number_area = new LineNumberArea(editor, start_line_number_, this);
+    find_replace_widget = new FindReplaceBar(editor, this);
+    find_replace_widget->hide();
+    _build_toolbar();
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(line_number_area);
+    row->addWidget(editor);
+
+    status_bar = new QStatusBar(this);
+    status_bar->setSizeGripEnabled(false);
+    status_bar->setStyleSheet(QStringLiteral("QStatusBar { background: #1E1E1E; color: #888888; padding: 2px "
+                                             "8px; font-family: Consolas; font-size: 10pt; }"));
+
+    layout->addWidget(toolbar);
+    layout->addWidget(find_replace_widget);
+    layout->addLayout(row);
+    layout->addWidget(status_bar);
+
+    connect(editor, &PyCodeEditor::find_requested, this, &CodeEditorWindow::toggle_find_replace);
+    connect(editor, &PyCodeEditor::replace_requested, this, [this] {
+        toggle_find_replace();
+        find_replace_widget->replace_input->setFocus();
+        find_replace_widget->replace_input->selectAll();
+    });
+    connect(editor, &PyCodeEditor::font_size_changed, line_number_area, qOverload<>(&QWidget::update));
+    connect(find_replace_widget, &FindReplaceBar::close_requested, this,
+            &CodeEditorWindow::hide_find_replace);
+
+    get_bus().listen(this, [this](const BusMessage& m) { receiver(m.channel, m); });
+    load_code();
+}
+
+CodeEditorWindow* CodeEditorWindow::from_request(const QVariantList& request, const QStringList& parents,
+                                                 const QString& module_code, const QString& module_name,
+                                                 const QString& oop_file_path) {
+    if (request.size() < 5 || request[0].toString().isEmpty())
+        return nullptr;
+    const int line = request.size() > 5 && request[5].canConvert<int>() ? std::max(0, request[5].toInt()) : 0;
+    return new CodeEditorWindow(request[0].toString(), request[1].toString(), request[2].toString(),
+                                request[3].toString(), request[4].toBool(), line, parents, module_code,
+                                module_name, oop_file_path);
+}
+
+QString CodeEditorWindow::title_from_parents(const QStringList& root_first) {
+    QStringList pieces;
+    for (const QString& t : root_first)
+        pieces << "[ " + t + " ]";
+    return pieces.join(QStringLiteral(" -> "));
+}
+
+void CodeEditorWindow::_build_toolbar() {
+    toolbar = new QToolBar(this);
+    toolbar->setMovable(false);
+    toolbar->setIconSize(QSize(20, 20));
+    toolbar->setStyleSheet(QStringLiteral(
+        "QToolBar { background: #E4E8ED; border: none; padding: 4px 8px; spacing: 6px; }"
+        "QToolButton { background: transparent; border: none; border-radius: 3px; padding: 4px; }"
+        "QToolButton:hover { background: #D0D0D0; }"
+        "QToolButton:pressed { background: #B8B8B8; }"
+        "QLabel { color: #7F7F7F; background: transparent; }"));
+
+    // A missing icon file leaves the entry with its fallback text.
+    auto make = [this](const QString& file, const QString& fallback, const QString& tip) {
+        auto* action = new QAction(fallback, this);
+        const QString path = AppPaths::image(file);
+        if (!path.isEmpty())
+            action->setIcon(QIcon(path));
+        action->setToolTip(tip);
+        toolbar->addAction(action);
+        return action;
+    };
+    save_action = make(QStringLiteral("save.png"), QString(), QStringLiteral("Save and Close (Ctrl+S)"));
+    save_action->setShortcut(QKeySequence::Save);
+    save_action->setShortcutContext(Qt::WindowShortcut);
+    connect(save_action, &QAction::triggered, this, &CodeEditorWindow::save_and_close);
+
+    find_action =
+        make(QStringLiteral("find.png"), QStringLiteral("🔍"), QStringLiteral("Find & Replace (Ctrl+F)"));
+    find_action->setCheckable(true);
+    connect(find_action, &QAction::triggered, this, &CodeEditorWindow::toggle_find_replace);
+
+    toolbar->addSeparator();
+
+    font_decrease_action = make(QStringLiteral("font_decrease.png"), QStringLiteral("A-"),
+                                QStringLiteral("Decrease Font Size (Ctrl+-  or Ctrl+Mouse Scroll)"));
+    font_decrease_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+-")));
+    font_decrease_action->setShortcutContext(Qt::WindowShortcut);
+    connect(font_decrease_action, &QAction::triggered, this, &CodeEditorWindow::decrease_font_size);
+
+    font_increase_action = make(QStringLiteral("font_increase.png"), QStringLiteral("A+"),
+                                QStringLiteral("Increase Font Size (Ctrl+= or Ctrl+Mouse Scroll)"));
+    font_increase_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+=")));
+    font_increase_action->setShortcutContext(Qt::WindowShortcut);
+    connect(font_increase_action, &QAction::triggered, this, &CodeEditorWindow::increase_font_size);
+
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    spacer->setStyleSheet(QStringLiteral("background: transparent;"));
+    toolbar->addWidget(spacer);
+
+    toolbar_title = new QLabel(item_id_, toolbar);
+    toolbar_title->setStyleSheet(QStringLiteral(
+        "color: #7F7F7F; font-family: Consolas; font-size: 12pt; font-weight: bold; padding: 4px 12px;"));
+    toolbar->addWidget(toolbar_title);
+}
+
+void CodeEditorWindow::load_code() {
+    Settings& s = get_settings();
+    if (editor->autocomplete())
+        editor->autocomplete()->set_enabled(s.get_bool(QStringLiteral("autocomplete")));
+    editor->setPlainText(item_code_);
+
+    QFont font(s.get_string(QStringLiteral("editor_font_family")));
+    font.setPointSize(std::clamp(s.get_int(QStringLiteral("editor_font_size")), PyCodeEditor::min_font_size,
+                                 PyCodeEditor::max_font_size));
+    font.setBold(true);
+    editor->setFont(font);
+    const int tab_setting = std::max(1, s.get_int(QStringLiteral("editor_tab_size")));
+    editor->setTabStopDistance(tab_setting * QFontMetricsF(font).horizontalAdvance(u' '));
+
+    editor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid #444;"
+                       " padding: 4px; selection-background-color: #264f78;"
+                       " selection-color: #ffffff; }")
+            .arg(s.get_string(QStringLiteral("editor_bg")), s.get_string(QStringLiteral("editor_fg"))));
+    line_number_area->set_colours(QColor(s.get_string(QStringLiteral("line_number_bg"))),
+                                  QColor(s.get_string(QStringLiteral("line_number_fg"))));
+}
+
+bool CodeEditorWindow::is_changed() const {
+    return editor->toPlainText() != item_code_;
+}
+
+void CodeEditorWindow::save_code() {
+    editor->fix_indentation();
+    const QString code = editor->toPlainText();
+    if (code == item_code_) {
+        status_bar->showMessage(QStringLiteral("No changes to save"), 1500);
+        return;
+    }
+    sender(QStringLiteral("save_code"), QVariantList{item_id_, code});
+    item_code_ = code;
+    sender(QStringLiteral("returned-code"), QVariantList{item_id_, code});
+    status_bar->showMessage("Code saved for: " + item_title_, 2000);
+}
+
+void CodeEditorWindow::save_and_close() {
+    save_code();
+    close();
+}
+
+void CodeEditorWindow::closeEvent(QCloseEvent* event) {
+    if (CompletionHook* popup = editor->autocomplete()) {
+        try {
+            popup->deactivate();
+        } catch (...) {
+            // a popup that cannot hide must not keep the window open
+        }
+    }
+    if (is_changed()) {
+        const auto answer =
+            dialogs().question(this, QStringLiteral("Unsaved Changes"),
+                               QStringLiteral("Do you want to save changes before closing?"),
+                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        if (answer == QMessageBox::Save) {
+            save_code();
+        } else if (answer != QMessageBox::Discard) {
+            event->ignore();
+            return;
+        }
+    }
+    sender(QStringLiteral("remove_code_operations"), item_id_);
+    sender(QStringLiteral("editor_closed"), item_id_);
+    event->accept();
+}
+
+void CodeEditorWindow::increase_font_size() {
+    editor->step_font_size(+1);
+}
+void CodeEditorWindow::decrease_font_size() {
+    editor->step_font_size(-1);
+}
+
+void CodeEditorWindow::toggle_find_replace() {
+    if (find_replace_widget->isHidden()) {
+        find_replace_widget->show();
+        find_action->setChecked(true);
+        find_replace_widget->find_input->setFocus();
+        find_replace_widget->find_input->selectAll();
+    } else {
+        find_replace_widget->hide();
+        find_action->setChecked(false);
+        editor->setFocus();
+    }
+}
+
+void CodeEditorWindow::hide_find_replace() {
+    find_replace_widget->hide();
+    find_action->setChecked(false);
+    editor->setFocus();
+}
+
+void CodeEditorWindow::bring_to_front() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void CodeEditorWindow::sender(const QString& command, const QVariant& payload, const QString& channel) {
+    get_bus().send(channel, command, payload);
+}
+
+void CodeEditorWindow::receiver(const QString& channel, const BusMessage& data) {
+    if (channel != QLatin1String("PyCodeEditor") || data.command != QLatin1String("LineNumber"))
+        return;
+    if (!editor || !editor->is_sending())
+        return; // another window's editor
+    const QVariantList position = data.payload.toList();
+    if (position.size() == 2)
+        line_number_updater(position[0].toInt(), position[1].toInt());
+}
+
+void CodeEditorWindow::line_number_updater(int line, int column) {
+    status_bar->showMessage(QStringLiteral("L : %1  C : %2").arg(line).arg(column));
+}

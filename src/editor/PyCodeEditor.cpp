@@ -1,0 +1,376 @@
+#include "editor/PyCodeEditor.h"
+
+#include "core/Bus.h"
+#include "editor/CodeHighlighter.h"
+#include "editor/CompletionHook.h"
+#include "settings/Settings.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+int leading_whitespace(const QString& line) {
+    int n = 0;
+    while (n < line.size() && (line[n] == u' ' || line[n] == u'\t'))
+        ++n;
+    return n;
+}
+
+// The blocks from the one holding the selection's start to the one holding its end.
+std::pair<QTextBlock, QTextBlock> touched_blocks(const QTextCursor& cursor) {
+    QTextDocument* doc = cursor.document();
+    return {doc->findBlock(cursor.selectionStart()), doc->findBlock(cursor.selectionEnd())};
+}
+
+bool is_return(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+PyCodeEditor::PyCodeEditor(int start_line_number, const QString& module_code, const QString& module_name,
+                           const QString& oop_file_path, QWidget* parent)
+    : QPlainTextEdit(parent), _start_line_number(start_line_number), module_code_(module_code),
+      module_name_(module_name), oop_file_path_(oop_file_path) {
+    setObjectName(QStringLiteral("PyCodeEditor"));
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    highlighter_ = new CodeHighlighter(document());
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PyCodeEditor::_cursor_moved);
+    _highlight_current_line();
+}
+
+void PyCodeEditor::sender(const QString& command, const QVariant& payload) {
+    const bool was = sending_;
+    sending_ = true;
+    get_bus().send(QStringLiteral("PyCodeEditor"), command, payload);
+    sending_ = was;
+}
+
+int PyCodeEditor::block_top(const QTextBlock& block) const {
+    return qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+}
+
+int PyCodeEditor::block_height(const QTextBlock& block) const {
+    return qRound(blockBoundingRect(block).height());
+}
+
+QString PyCodeEditor::normalized_indentation(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        int i = 0, width = 0;
+        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) {
+            width += line[i] == u'\t' ? tab_size : 1;
+            ++i;
+        }
+        if (i == 0)
+            continue;
+        line = QString(width / tab_size * tab_size, u' ') + line.mid(i);
+    }
+    return lines.join(u'\n');
+}
+
+void PyCodeEditor::fix_indentation() {
+    const QString fixed = normalized_indentation(toPlainText());
+    const int block = textCursor().blockNumber();
+    setPlainText(fixed);
+    // Keep the cursor on its line; columns may have moved with the indentation.
+    QTextCursor c(document()->findBlockByNumber(std::min(block, document()->blockCount() - 1)));
+    setTextCursor(c);
+}
+
+int PyCodeEditor::get_visual_column(const QTextCursor& cursor, int tab_width) {
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    int column = 0;
+    for (QChar ch : before)
+        column = ch == u'\t' ? (column / tab_width + 1) * tab_width : column + 1;
+    return column + 1;
+}
+
+void PyCodeEditor::_cursor_moved() {
+    const QTextCursor c = textCursor();
+    sender(QStringLiteral("LineNumber"),
+           QVariantList{c.blockNumber() + _start_line_number, get_visual_column(c, tab_size)});
+    _highlight_current_line();
+}
+
+void PyCodeEditor::_highlight_current_line() {
+    QTextEdit::ExtraSelection line;
+    line.format.setBackground(QColor(45, 45, 55));
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.cursor = textCursor();
+    line.cursor.clearSelection();
+    setExtraSelections({line});
+}
+
+void PyCodeEditor::step_font_size(int delta) {
+    QFont f = font();
+    const int size = std::clamp(f.pointSize() + delta, min_font_size, max_font_size);
+    f.setPointSize(size);
+    setFont(f);
+    get_settings().set(QStringLiteral("editor_font_size"), size);
+    get_settings().save();
+    const int tab_setting = std::max(1, get_settings().get_int(QStringLiteral("editor_tab_size")));
+    setTabStopDistance(tab_setting * QFontMetricsF(f).horizontalAdvance(u' '));
+    emit font_size_changed(size);
+    viewport()->update();
+}
+
+void PyCodeEditor::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        step_font_size(event->angleDelta().y() > 0 ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void PyCodeEditor::keyPressEvent(QKeyEvent* event) {
+    if (_handle_key(event)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+bool PyCodeEditor::_handle_key(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool control_only = mods == Qt::ControlModifier;
+    const bool popup = autocomplete_ && autocomplete_->is_visible();
+    const QString typed = event->text();
+    QTextCursor cursor = textCursor();
+
+    if (key == Qt::Key_Escape) {
+        if (popup)
+            autocomplete_->deactivate();
+        else
+            window()->close();
+        return true;
+    }
+    if (popup && (key == Qt::Key_Tab || is_return(key))) {
+        autocomplete_->complete_selected();
+        return true;
+    }
+    if (popup && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        key == Qt::Key_Up ? autocomplete_->select_previous() : autocomplete_->select_next();
+        return true;
+    }
+    if (key == Qt::Key_Tab && !mods.testFlag(Qt::ShiftModifier) && cursor.hasSelection()) {
+        _indent_selection();
+        return true;
+    }
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && mods.testFlag(Qt::ShiftModifier))) {
+        _dedent_lines(cursor.hasSelection());
+        return true;
+    }
+    if (key == Qt::Key_Down && control_only) {
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        return true;
+    }
+    if (key == Qt::Key_Left && control_only) {
+        if (cursor.positionInBlock() > 0) {
+            const int pos = cursor.position();
+            cursor.setPosition(pos);
+            cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+        }
+        return true;
+    }
+    if (typed == u"'" || typed == u"\"") {
+        if (cursor.hasSelection())
+            _wrap_selection(typed, typed, 0);
+        else
+            _type_quote(typed[0]);
+        return true;
+    }
+    if (is_return(key)) {
+        const QString line = cursor.block().text();
+        if (line.trimmed().startsWith(u'#')) {
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            setTextCursor(cursor);
+            QPlainTextEdit::keyPressEvent(event);
+            return true;
+        }
+    }
+    if (typed == u"(") {
+        _wrap_selection("(", ")", 1);
+        return true;
+    }
+    if (typed == u"{") {
+        cursor.hasSelection() ? _wrap_selection("{", ": }", 1) : _wrap_selection("{", "}", 1);
+        return true;
+    }
+    if (typed == u"[") {
+        cursor.hasSelection() ? _wrap_selection("[", " , ]", 2) : _wrap_selection("[", "]", 1);
+        return true;
+    }
+    if (key == Qt::Key_Backspace && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+        !cursor.hasSelection())
+        return _backspace_in_indent();
+    if (key == Qt::Key_F && control_only) {
+        emit find_requested();
+        return true;
+    }
+    if (key == Qt::Key_H && control_only) {
+        emit replace_requested();
+        return true;
+    }
+    if (key == Qt::Key_Slash && control_only) {
+        _toggle_comments();
+        return true;
+    }
+    if (is_return(key)) {
+        _auto_indent(event);
+        return true;
+    }
+    return false;
+}
+
+void PyCodeEditor::_indent_selection() {
+    QTextCursor cursor = textCursor();
+    const auto [first, last] = touched_blocks(cursor);
+    cursor.beginEditBlock();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        QTextCursor at(b);
+        at.insertText(QStringLiteral("    "));
+        if (b == last)
+            break;
+    }
+    cursor.endEditBlock();
+}
+
+void PyCodeEditor::_dedent_lines(bool whole_selection) {
+    QTextCursor cursor = textCursor();
+    QTextBlock first = cursor.block(), last = cursor.block();
+    if (whole_selection)
+        std::tie(first, last) = touched_blocks(cursor);
+    cursor.beginEditBlock();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const int n = std::min(tab_size, leading_whitespace(b.text()));
+        if (n > 0) {
+            QTextCursor at(b);
+            at.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, n);
+            at.removeSelectedText();
+        }
+        if (b == last)
+            break;
+    }
+    cursor.endEditBlock();
+}
+
+void PyCodeEditor::_type_quote(QChar quote) {
+    QTextCursor cursor = textCursor();
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    int copies = 0;
+    while (copies < before.size() && before[before.size() - 1 - copies] == quote)
+        ++copies;
+    if (copies == 0) {
+        cursor.insertText(QString(2, quote));
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+    } else if (copies == 1) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+    } else if (copies == 2) {
+        cursor.insertText(QString(4, quote));
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 3);
+    } else {
+        return;
+    }
+    setTextCursor(cursor);
+}
+
+// Replaces the selection (or nothing) by before + selection + after and leaves the
+// cursor `cursor_back` characters before the end of what was inserted.
+void PyCodeEditor::_wrap_selection(const QString& before, const QString& after, int cursor_back) {
+    QTextCursor cursor = textCursor();
+    const QString selected = cursor.selectedText();
+    cursor.beginEditBlock();
+    cursor.insertText(before + selected + after);
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, cursor_back);
+    setTextCursor(cursor);
+}
+
+bool PyCodeEditor::_backspace_in_indent() {
+    QTextCursor cursor = textCursor();
+    const int indent = leading_whitespace(cursor.block().text());
+    const int column = cursor.positionInBlock();
+    if (indent == 0 || column > indent)
+        return false;
+    const int n = std::min(tab_size, column);
+    if (n > 0) {
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, n);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+    }
+    return true;
+}
+
+void PyCodeEditor::_toggle_comments() {
+    QTextCursor cursor = textCursor();
+    QTextBlock first = cursor.block(), last = cursor.block();
+    const bool selection = cursor.hasSelection();
+    if (selection)
+        std::tie(first, last) = touched_blocks(cursor);
+
+    auto each_block = [&](auto&& fn) {
+        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+            fn(b);
+            if (b == last)
+                break;
+        }
+    };
+    auto remove_marker = [](const QTextBlock& b) {
+        const QString t = b.text();
+        const int n = t.startsWith(u"# ") ? 2 : t.startsWith(u'#') ? 1 : 0;
+        if (n) {
+            QTextCursor at(b);
+            at.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, n);
+            at.removeSelectedText();
+        }
+    };
+    auto add_marker = [](const QTextBlock& b) { QTextCursor(b).insertText(QStringLiteral("# ")); };
+
+    bool all_commented = true;
+    each_block([&](const QTextBlock& b) {
+        const QString t = b.text();
+        if (!t.isEmpty() && !t.startsWith(u'#'))
+            all_commented = false;
+    });
+    if (!selection)
+        all_commented = first.text().startsWith(u'#');
+
+    cursor.beginEditBlock();
+    each_block(all_commented ? std::function<void(const QTextBlock&)>(remove_marker)
+                             : std::function<void(const QTextBlock&)>(add_marker));
+    cursor.endEditBlock();
+}
+
+void PyCodeEditor::_auto_indent(QKeyEvent*) {
+    QTextCursor cursor = textCursor();
+    QTextBlock block = cursor.block();
+    int n = leading_whitespace(block.text());
+    if (n > 0 && n % tab_size != 0) {
+        // Rounds a stray indentation up first; the cursor moves along with the text.
+        QTextCursor at(block);
+        at.insertText(QString(tab_size - n % tab_size, u' '));
+        cursor = textCursor();
+        n = leading_whitespace(block.text());
+    }
+    const QString text = block.text();
+    const int p = cursor.positionInBlock();
+    int last = int(text.size());
+    while (last > 0 && text[last - 1].isSpace())
+        --last;
+    const bool colon = last > 0 && text[last - 1] == u':';
+    const int indent = (p >= last && colon) ? n + tab_size : (p <= n ? p : n);
+    cursor.beginEditBlock();
+    cursor.insertBlock();
+    cursor.insertText(QString(indent, u' '));
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}

@@ -1,0 +1,650 @@
+// Merge, line mapping, signature report and inheritance marking.
+//
+// Golden cases: tests/data/<case>/design.json (a list of module tree records) beside
+// expected_doc/<module>.py and expected_nodoc/<module>.py. After a deliberate change
+// of the merged layout, regenerate the expected files and review the diff:
+//   QUORVIN_REGENERATE_GOLDEN=1 build-codegen/bin/tst_merge mergedFilesMatchGoldenFiles
+#include "ScriptedDialogs.h"
+
+#include "codegen/CodeNode.h"
+#include "codegen/InheritanceTable.h"
+#include "codegen/LineMapper.h"
+#include "codegen/Merge.h"
+#include "codegen/ProjectPaths.h"
+#include "codegen/SignatureReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json record(const QString& id, const QString& kind, const QString& title, const QString& code) {
+    return ordered_json{{"item_id", id.toStdString()},
+                        {"created_at", "Sunday | 15 December 2024 | 06:00:00"},
+                        {"author", "Ada"},
+                        {"item_type", kind.toStdString()},
+                        {"title", title.toStdString()},
+                        {"revision", "1.0"},
+                        {"docstring", ""},
+                        {"code", code.toStdString()},
+                        {"item_suppress", false},
+                        {"item_modifire", ""}};
+}
+
+CodeNode node(const QString& id, const QString& kind, const QString& title, const QString& code,
+              std::vector<CodeNode> children = {}) {
+    return CodeNode{record(id, kind, title, code), std::move(children)};
+}
+
+std::vector<CodeNode> load_design(const QString& case_name) {
+    QFile f(QStringLiteral(QUORVIN_TEST_DATA "/%1/design.json").arg(case_name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const ordered_json list = ordered_json::parse(f.readAll().toStdString());
+    std::vector<CodeNode> modules;
+    for (const ordered_json& tree : list)
+        modules.push_back(CodeNode::from_tree_record(tree));
+    return modules;
+}
+
+std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
+    std::vector<const CodeNode*> out;
+    for (const CodeNode& n : nodes)
+        out.push_back(&n);
+    return out;
+}
+
+QString read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                       : QStringLiteral("<missing %1>").arg(path);
+}
+
+void write(const QString& path, const QString& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+// The lines around the first difference, for a readable failure.
+QString diff(const QString& expected, const QString& actual) {
+    const QStringList e = expected.split('\n'), a = actual.split('\n');
+    qsizetype i = 0;
+    while (i < e.size() && i < a.size() && e[i] == a[i])
+        ++i;
+    QString out = QStringLiteral("first difference at line %1\n").arg(i + 1);
+    for (qsizetype k = std::max<qsizetype>(0, i - 2); k < i + 4; ++k) {
+        if (k < e.size())
+            out += QStringLiteral("- %1| %2\n").arg(k + 1).arg(e[k]);
+        if (k < a.size())
+            out += QStringLiteral("+ %1| %2\n").arg(k + 1).arg(a[k]);
+    }
+    return out;
+}
+
+const QString kStamp = QStringLiteral("Sunday | 15 December 2024 | 06:00:00");
+
+} // namespace
+
+class TestMerge : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void layoutExampleLineByLine_data();
+    void layoutExampleLineByLine();
+    void mergedFilesMatchGoldenFiles_data();
+    void mergedFilesMatchGoldenFiles();
+    void nestedClassesFirstAndSuppressedSubtreesLeftOut();
+    void duplicateModulesWriteNothing();
+    void itemWithoutSignatureCancelsOnlyItsModule();
+    void moduleWithoutCodeWritesNoFile();
+    void unsafeModuleTitlesWriteNothingOutside_data();
+    void unsafeModuleTitlesWriteNothingOutside();
+    void symlinkedModuleFileIsRefused();
+    void handEditsAreKeptAsBackups();
+    void statisticsCountEachItemOnceInKindOrder();
+    void boxesAreShownThroughTheDialogInterface();
+    void snapshotFromFlatRecordsKeepsListOrder();
+    void sourceFolderFollowsTheProjectLayout();
+    void lineNumbersPointAtSignatures();
+    void lineNumbersOfSameNamesAndMissingNames();
+    void membersAfterANestedClassKeepTheirClassLines();
+    void missingModuleFileKeepsOldNumbers();
+    void signatureDetection_data();
+    void signatureDetection();
+    void reportListsSignaturesAndTheEntryPoint();
+    void reportNeedsDoubleQuotedMainCheck();
+    void reportStatusWhenFileIsMissing();
+    void inheritanceMarksParentsWithKeywordArguments();
+    void inheritanceUsesParserFallbackAndClearsStaleParents();
+};
+
+void TestMerge::layoutExampleLineByLine_data() {
+    QTest::addColumn<bool>("doc");
+    QTest::addColumn<QStringList>("lines");
+    const QString a = QStringLiteral("|| Item Author : Ada || Item Revision : 1.0");
+    QTest::newRow("with docstrings") << true
+                                     << QStringList{"",
+                                                    "'''",
+                                                    "|| Item ID : a00001 || Created at : " + kStamp,
+                                                    "|| Item Author : Ada || Item Revision : 2.1",
+                                                    "Shapes of the plane.",
+                                                    "",
+                                                    "'''",
+                                                    "import os",
+                                                    "",
+                                                    "",
+                                                    "def area(r):",
+                                                    "",
+                                                    "    '''",
+                                                    "    || Item ID : a00002 || Created at : " + kStamp,
+                                                    "    " + a,
+                                                    "",
+                                                    "    '''",
+                                                    "    return r * r",
+                                                    "",
+                                                    "class Circle:",
+                                                    "",
+                                                    "    '''",
+                                                    "    || Item ID : a00003 || Created at : " + kStamp,
+                                                    "    " + a,
+                                                    "",
+                                                    "    '''",
+                                                    "    radius = 1",
+                                                    "",
+                                                    "    def grow(self):",
+                                                    "",
+                                                    "        '''",
+                                                    "        || Item ID : a00004 || Created at : " + kStamp,
+                                                    "        " + a,
+                                                    "",
+                                                    "        '''",
+                                                    "        self.radius += 1"};
+    QTest::newRow("without docstrings") << false
+                                        << QStringList{"import os",
+                                                       "",
+                                                       "",
+                                                       "def area(r):",
+                                                       "    return r * r",
+                                                       "",
+                                                       "class Circle:",
+                                                       "    radius = 1",
+                                                       "",
+                                                       "    def grow(self):",
+                                                       "        self.radius += 1"};
+}
+
+void TestMerge::layoutExampleLineByLine() {
+    QFETCH(bool, doc);
+    QFETCH(QStringList, lines);
+    ScriptedDialogs boxes;
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design("merge_layout");
+    QCOMPARE(design.size(), size_t(1));
+    const Merge merge(pointers(design), dir.path(), doc);
+    const QStringList written = read(dir.filePath("shapes.py")).split('\n');
+    for (qsizetype i = 0; i < std::max(written.size(), lines.size()); ++i)
+        QCOMPARE(QStringLiteral("%1| %2").arg(i + 1).arg(written.value(i, "<none>")),
+                 QStringLiteral("%1| %2").arg(i + 1).arg(lines.value(i, "<none>")));
+    QVERIFY(boxes.boxes.isEmpty()); // the merge reports as data; the caller shows the boxes
+    QCOMPARE(merge.boxes().back().title, QString("Merge Statistics"));
+}
+
+void TestMerge::mergedFilesMatchGoldenFiles_data() {
+    QTest::addColumn<QString>("case_name");
+    QTest::addColumn<bool>("doc");
+    for (const char* c : {"merge_layout", "merge_order"}) {
+        QTest::addRow("%s with docstrings", c) << QString(c) << true;
+        QTest::addRow("%s without docstrings", c) << QString(c) << false;
+    }
+}
+
+void TestMerge::mergedFilesMatchGoldenFiles() {
+    QFETCH(QString, case_name);
+    QFETCH(bool, doc);
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design(case_name);
+    QVERIFY(!design.empty());
+    const Merge merge(pointers(design), dir.path(), doc);
+    const QString expected_dir =
+        QStringLiteral(QUORVIN_TEST_DATA "/%1/%2").arg(case_name, doc ? "expected_doc" : "expected_nodoc");
+    const bool regenerate = qEnvironmentVariableIsSet("QUORVIN_REGENERATE_GOLDEN");
+    if (regenerate)
+        QDir().mkpath(expected_dir);
+    for (const CodeNode& module : design) {
+        const QString name = module.title() + ".py";
+        const QString actual = read(dir.filePath(name));
+        if (regenerate) {
+            write(expected_dir + "/" + name, actual);
+            continue;
+        }
+        const QString expected = read(expected_dir + "/" + name);
+        if (actual != expected)
+            QFAIL(qPrintable(name + ": " + diff(expected, actual)));
+    }
+}
+
+void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design("merge_order");
+    const Merge merge(pointers(design), dir.path(), false);
+    const QString text = read(dir.filePath("zoo.py"));
+    // Functions, then the class with its nested class before its own members, then
+    // the entry point; members keep their sibling order.
+    const QStringList order{"async def fetch(url):",
+                            "def helper(a,",
+                            "class Pen(Base):",
+                            "    class Gate:",
+                            "        def swing(self):",
+                            "    def feed(self, food):",
+                            "    def count(self) -> int:",
+                            "    def __len__(self):",
+                            "if __name__ == \"__main__\":"};
+    qsizetype at = -1;
+    for (const QString& line : order) {
+        const qsizetype next = text.indexOf(line);
+        QVERIFY2(next > at, qPrintable(line));
+        at = next;
+    }
+    for (const char* absent : {"hidden", "Gone", "never", "Skipped"})
+        QVERIFY2(!text.contains(absent), absent);
+    QCOMPARE(merge.statistics().value("Method"), 2); // feed and swing; the suppressed one is never reached
+}
+
+void TestMerge::duplicateModulesWriteNothing() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os"),
+                                        node("a00002", "Module", "util", "import re"),
+                                        node("a00003", "Test Module", "app", "import unittest")};
+    const Merge merge(pointers(modules), dir.path(), true);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(merge.boxes().size(), size_t(2));
+    QCOMPARE(merge.boxes()[0].type, QString("error"));
+    QCOMPARE(merge.boxes()[0].title, QString("Duplicate Module"));
+    QCOMPARE(merge.boxes()[0].text, QString("Module ['app'] is/are not Unique"));
+    QVERIFY(merge.boxes()[1].text.contains("• Files Created: 0<br>"));
+    QCOMPARE(merge.statistics().value("modules_processed"), 0);
+    QCOMPARE(Merge::find_duplicates({"b", "a", "b", "a", "b", "c"}), (QStringList{"b", "a"}));
+}
+
+void TestMerge::itemWithoutSignatureCancelsOnlyItsModule() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{
+        node("a00001", "Module", "broken", "import os",
+             {node("a00002", "Class", "Shape", "x = 1",
+                   {node("a00003", "Method", "m", "def m(self):\n    pass")})}),
+        node("b00001", "Module", "fine", "import re",
+             {node("b00002", "Function", "f", "def f():\n    return 1")})};
+    const Merge merge(pointers(modules), dir.path(), false);
+    QVERIFY(!QFile::exists(dir.filePath("broken.py")));
+    QCOMPARE(read(dir.filePath("fine.py")), QString("import re\n\n\ndef f():\n    return 1"));
+    QCOMPARE(merge.boxes().front().title, QString("No Signature"));
+    QCOMPARE(
+        merge.boxes().front().text,
+        QString("Class <b>Shape</b> in Module <b>broken</b> has no correct signature. Merging Cancel...."));
+    QCOMPARE(merge.statistics().value("files_created"), 1);
+    QVERIFY(!merge.results()[0].written);
+    QVERIFY(merge.results()[1].written);
+}
+
+void TestMerge::moduleWithoutCodeWritesNoFile() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{
+        node("a00001", "Module", "empty", "", {node("a00002", "Function", "f", "def f():\n    return 1")})};
+    const Merge merge(pointers(modules), dir.path(), true);
+    QVERIFY(!QFile::exists(dir.filePath("empty.py")));
+    QCOMPARE(merge.boxes().size(), size_t(1)); // the statistics box only
+    QCOMPARE(merge.statistics().value("Module"), 1);
+    QCOMPARE(merge.statistics().value("Function"), 0); // children are never reached
+}
+
+void TestMerge::unsafeModuleTitlesWriteNothingOutside_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("parent folder") << "../escape";
+    QTest::newRow("separator") << "sub/inner";
+    QTest::newRow("backslash") << "sub\\inner";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("reserved name") << "CON";
+    QTest::newRow("control character") << "a\nb";
+    QTest::newRow("empty") << "";
+    QTest::newRow("too long") << QString(300, 'x');
+}
+
+void TestMerge::unsafeModuleTitlesWriteNothingOutside() {
+    QFETCH(QString, title);
+    QTemporaryDir root;
+    const QString src = root.filePath("src");
+    QDir().mkpath(src + "/sub");
+    const std::vector<CodeNode> modules{node("a00001", "Module", title, "import os"),
+                                        node("a00002", "Module", "good", "import re")};
+    const Merge merge(pointers(modules), src, true);
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{});
+    QCOMPARE(QDir(src + "/sub").entryList(QDir::Files), QStringList{});
+    QCOMPARE(QDir(src).entryList({"*.py"}, QDir::Files), QStringList{"good.py"});
+    QCOMPARE(merge.boxes().front().title, QString("Invalid Module Name"));
+    QVERIFY(merge.boxes().front().text.startsWith("❌ Module <b>" + title + "</b> was not written: "));
+    QCOMPARE(merge.statistics().value("files_created"), 1);
+}
+
+void TestMerge::symlinkedModuleFileIsRefused() {
+    QTemporaryDir root;
+    const QString src = root.filePath("src");
+    QDir().mkpath(src);
+    write(root.filePath("victim.txt"), "keep me");
+    QVERIFY(QFile::link(root.filePath("victim.txt"), src + "/app.py"));
+    const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os")};
+    const Merge merge(pointers(modules), src, true);
+    QCOMPARE(read(root.filePath("victim.txt")), QString("keep me"));
+    QCOMPARE(merge.boxes().front().text, QString("❌ Module <b>app</b> was not written: the module file is a "
+                                                 "symbolic link."));
+}
+
+void TestMerge::handEditsAreKeptAsBackups() {
+    QTemporaryDir dir;
+    const auto backups = [&dir] { return QDir(dir.path()).entryList({"app.py.*.bak"}, QDir::Files); };
+    std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os")};
+
+    // A file that no merge wrote is somebody's work.
+    write(dir.filePath("app.py"), "# written by hand\n");
+    const Merge first(pointers(modules), dir.path(), false);
+    QCOMPARE(backups().size(), 1);
+    QCOMPARE(read(dir.filePath(backups()[0])), QString("# written by hand\n"));
+    QCOMPARE(first.results()[0].backup_path, dir.filePath(backups()[0]));
+    QVERIFY(first.statistics_text().contains("<b>💾 Edited Files Kept as Backups:</b><br>"));
+    QVERIFY(first.statistics_text().contains("• app.py → " + backups()[0] + "<br>"));
+
+    // Replacing our own output needs no backup, changed design or not.
+    modules[0].record["code"] = "import sys";
+    const Merge second(pointers(modules), dir.path(), false);
+    QCOMPARE(backups().size(), 1);
+    QVERIFY(!second.statistics_text().contains("Backups"));
+    QCOMPARE(read(dir.filePath("app.py")), QString("import sys\n"));
+
+    // A hand edit of merged output is kept before the next merge replaces it.
+    write(dir.filePath("app.py"), "import sys\nprint('tuned')\n");
+    const Merge third(pointers(modules), dir.path(), false);
+    QCOMPARE(backups().size(), 2);
+    QCOMPARE(read(third.results()[0].backup_path), QString("import sys\nprint('tuned')\n"));
+    QCOMPARE(read(dir.filePath("app.py")), QString("import sys\n"));
+}
+
+void TestMerge::statisticsCountEachItemOnceInKindOrder() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{
+        node("a00001", "Module", "app", "import os\nimport re",
+             {node("a00002", "Class", "Shape", "class Shape:\n    pass",
+                   {node("a00003", "Method", "area", "def area(self):\n    '''x'''\n    return 1"),
+                    node("a00004", "Enum", "Inner", "class Inner:\n    A = 1")}),
+              node("a00005", "Async Function", "go", "async def go():\n    pass"),
+              node("a00006", "Entry Point", "main", "main()")})};
+    const Merge merge(pointers(modules), dir.path(), true);
+    const QString lead = "\n        ";
+    const QString expected =
+        lead + "<b>✅ Merge Completed Successfully</b><br><br>" + lead + "<b>Mode:</b> with Docstrings<br>" +
+        lead + "<hr>" + lead + "<b>📊 General Statistics:</b><br>" + lead + "• Modules Processed: 1<br>" +
+        lead + "• Files Created: 1<br>" + lead +
+        "• Total Lines Written: " + QString::number(read(dir.filePath("app.py")).count('\n') + 1) + "<br>" +
+        lead + "• Total Lines in Source Code: 9<br>" + lead + "<hr>" + lead +
+        "<b>📋 Detailed Item Breakdown:</b><br>" + lead +
+        "• Async Function: 1<br>• Class: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
+        "<b>📁 Output Path:</b><br>" + lead + "<code>" + dir.path() + "</code>" + lead;
+    QCOMPARE(merge.statistics_text(), expected);
+    QCOMPARE(merge.boxes().back().type, QString("info"));
+    QCOMPARE(merge.boxes().back().text, expected);
+}
+
+void TestMerge::boxesAreShownThroughTheDialogInterface() {
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os"),
+                                        node("a00002", "Module", "app", "import re")};
+    const Merge merge(pointers(modules), dir.path(), true);
+    Merge::show_boxes(merge.boxes());
+    QCOMPARE(dialogs.boxes.size(), 2);
+    QCOMPARE(dialogs.boxes[0].kind, QString("critical"));
+    QCOMPARE(dialogs.boxes[0].title, QString("Duplicate Module"));
+    QCOMPARE(dialogs.boxes[1].kind, QString("information"));
+    QCOMPARE(dialogs.boxes[1].text, merge.statistics_text());
+    dialogs.plan_button(QMessageBox::No);
+    QVERIFY(!Merge::show_message_dialog("Replace?", "Replace the file?", "question"));
+    QVERIFY(Merge::show_message_dialog("Careful", "Text", "warning", "More"));
+    QCOMPARE(dialogs.last().kind, QString("warning"));
+    QCOMPARE(dialogs.last().text, QString("Text\n\nMore"));
+}
+
+void TestMerge::snapshotFromFlatRecordsKeepsListOrder() {
+    ordered_json items = ordered_json::array();
+    items.push_back(record("m00001", "Module", "app", "import os"));
+    items.push_back(record("c00001", "Class", "A", "class A: pass"));
+    items.push_back(record("f00001", "Method", "two", "def two(self): pass"));
+    items.push_back(record("f00002", "Method", "one", "def one(self): pass"));
+    items.push_back(record("x00001", "Class", "Orphan", "class Orphan: pass"));
+    items.push_back(record("y00001", "Class", "Loop1", ""));
+    items.push_back(record("y00002", "Class", "Loop2", ""));
+    items.push_back("not a record");
+    items[0]["parent_id"] = nullptr;
+    items[1]["parent_id"] = "m00001";
+    items[2]["parent_id"] = "c00001";
+    items[3]["parent_id"] = "c00001";
+    items[4]["parent_id"] = "gone00";
+    items[5]["parent_id"] = "y00002";
+    items[6]["parent_id"] = "y00001";
+    const std::vector<CodeNode> forest = CodeNode::forest_from_records(items);
+    QCOMPARE(forest.size(), size_t(1));
+    QCOMPARE(forest[0].children.size(), size_t(1));
+    const CodeNode& cls = forest[0].children[0];
+    QCOMPARE(cls.title(), QString("A"));
+    QCOMPARE(cls.children.size(), size_t(2));
+    QCOMPARE(cls.children[0].title(), QString("two"));
+    QCOMPARE(cls.children[1].title(), QString("one"));
+
+    ordered_json tree = items[0];
+    tree["children"] = {items[1]};
+    tree["children"][0]["children"] = {items[2], 5};
+    const CodeNode from_tree = CodeNode::from_tree_record(tree);
+    QVERIFY(!from_tree.record.contains("children"));
+    QCOMPARE(from_tree.children[0].children[0].title(), QString("two"));
+    QCOMPARE(from_tree.children[0].children[1].item_type(), QString()); // not a record: an empty node
+}
+
+void TestMerge::sourceFolderFollowsTheProjectLayout() {
+    QTemporaryDir dir;
+    QCOMPARE(ProjectPaths::source_folder_for(dir.filePath("shop.oop")), dir.filePath("src"));
+    QDir().mkpath(dir.filePath("src/shop"));
+    QCOMPARE(ProjectPaths::source_folder_for(dir.filePath("shop.oop")), dir.filePath("src/shop"));
+    QCOMPARE(ProjectPaths::source_folder_for(dir.filePath("other.oop")), dir.filePath("src"));
+    QCOMPARE(ProjectPaths::source_folder_for(QString()), QString());
+}
+
+void TestMerge::lineNumbersPointAtSignatures() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design("merge_layout");
+    const Merge merge(pointers(design), dir.path(), true);
+    const QHash<QString, int> lines =
+        LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
+    QCOMPARE(lines.value("a00001"), 1);
+    QCOMPARE(lines.value("a00002"), 11);
+    QCOMPARE(lines.value("a00003"), 20);
+    QCOMPARE(lines.value("a00004"), 29);
+    QCOMPARE(lines.size(), 4);
+}
+
+void TestMerge::lineNumbersOfSameNamesAndMissingNames() {
+    const CodeNode module =
+        node("m00001", "Module", "app", "",
+             {node("c00001", "Class", "A", "class A:\n    pass",
+                   {node("f00001", "Method", "run", "def run(self): pass")}),
+              node("c00002", "Class", "B", "class B:\n    pass",
+                   {node("f00002", "Method", "run", "def run(self): pass")}),
+              node("f00003", "Function", "tool", "def tool(): pass"),
+              node("f00004", "Function", "tool", "def tool(): pass"),
+              node("f00005", "Function", "odd", "x = 1"), node("e00001", "Entry Point", "main", "main()")});
+    const QString file =
+        "def tool():\n    pass\ndef tool():\n    pass\nclass A:\n    def run(self):\n        pass\n"
+        "class B:\n\n    # comment\n    def run(self):\n        pass\nmain()\n";
+    const QHash<QString, int> lines = LineMapper::map_module(module, file);
+    QCOMPARE(lines.value("m00001"), 1);
+    QCOMPARE(lines.value("c00001"), 5);
+    QCOMPARE(lines.value("f00001"), 6);
+    QCOMPARE(lines.value("c00002"), 8);
+    QCOMPARE(lines.value("f00002"), 11);
+    QCOMPARE(lines.value("f00003"), 3); // the later of two module functions
+    QCOMPARE(lines.value("f00004"), 3);
+    QCOMPARE(lines.value("f00005", -1), 0); // no name
+    QCOMPARE(lines.value("e00001"), 13);    // the file's line count
+}
+
+void TestMerge::membersAfterANestedClassKeepTheirClassLines() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design("merge_order");
+    const Merge merge(pointers(design), dir.path(), false);
+    const QHash<QString, int> lines =
+        LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
+    const QStringList file = read(dir.filePath("zoo.py")).split('\n');
+    const auto line_of = [&file](const QString& text) { return int(file.indexOf(text)) + 1; };
+    QCOMPARE(lines.value("b00010"), line_of("class Pen(Base):"));
+    QCOMPARE(lines.value("b00012"), line_of("    class Gate:"));
+    QCOMPARE(lines.value("b00013"), line_of("        def swing(self):"));
+    QCOMPARE(lines.value("b00011"), line_of("    def feed(self, food):"));
+    QCOMPARE(lines.value("b00014"), line_of("    def count(self) -> int:"));
+    QCOMPARE(lines.value("b00030"), line_of("async def fetch(url):"));
+    QCOMPARE(lines.value("b00031"), line_of("def helper(a,"));
+    QCOMPARE(lines.value("b00015"), 0); // suppressed: not in the file
+}
+
+void TestMerge::missingModuleFileKeepsOldNumbers() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{node("a00001", "Module", "absent", "import os")};
+    QVERIFY(LineMapper::update_line_numbers_after_merge(pointers(modules), dir.path()).isEmpty());
+    QVERIFY(LineMapper::update_line_numbers_after_merge(pointers(modules), QString()).isEmpty());
+}
+
+void TestMerge::signatureDetection_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("is_signature");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("class with bases") << "  class Shape(Base):  " << true << "class"
+                                      << "Shape";
+    QTest::newRow("class without bases") << "class Shape:" << true << "class"
+                                         << "Shape";
+    QTest::newRow("async function") << "async def fetch(url):" << true << "async_function"
+                                    << "fetch";
+    QTest::newRow("magic method") << "    def __init__(self):" << true << "magic_method"
+                                  << "__init__";
+    QTest::newRow("method") << "def run(self):" << true << "method"
+                            << "run";
+    QTest::newRow("two blanks give an empty name") << "def  run():" << true << "method"
+                                                   << "";
+    QTest::newRow("comment") << "# def run():" << false << ""
+                             << "";
+    QTest::newRow("statement") << "return defaults" << false << ""
+                               << "";
+    QTest::newRow("empty") << "   " << false << ""
+                           << "";
+}
+
+void TestMerge::signatureDetection() {
+    QFETCH(QString, line);
+    QFETCH(bool, is_signature);
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    const SignatureRecord r = LineMapper::detect_signature(line);
+    QCOMPARE(r.is_signature, is_signature);
+    QCOMPARE(r.type.value_or(QString()), type);
+    QCOMPARE(r.name.value_or(QString()), name);
+    QCOMPARE(r.signature.value_or(QString()), is_signature ? line.trimmed() : QString());
+}
+
+void TestMerge::reportListsSignaturesAndTheEntryPoint() {
+    QTemporaryDir dir;
+    write(dir.filePath("app.py"),
+          "import os\n\nclass Shape:\n    def __init__(self):\n        pass\n\n"
+          "    def area(self):\n        return 1\n\nasync def go():\n    pass\n# def no():\n"
+          "if __name__ == \"__main__\":\n    go()\n");
+    const SignatureReport report = SignatureReport::for_module("app", dir.path());
+    QVERIFY(report.status.isEmpty());
+    QCOMPARE(report.dialog_title, QString("Signatures - app"));
+    const QString eq(80, '='), dash(80, '-');
+    const auto row = [](const QString& a, const QString& b, const QString& c) {
+        return a.leftJustified(40) + " " + b.leftJustified(20) + " " + c.leftJustified(10);
+    };
+    const QStringList expected{eq,
+                               "🔍 SIGNATURE LINE NUMBERS",
+                               eq,
+                               "",
+                               "📦 MODULE: app",
+                               "   File: " + dir.filePath("app.py"),
+                               dash,
+                               "Name                                     Type                 Line      ",
+                               dash,
+                               row("Shape", "Class", "3"),
+                               row("__init__", "Magic Method", "4"),
+                               row("area", "Method", "7"),
+                               row("go", "Function", "10"),
+                               dash,
+                               row("__main__ (Entry Point)", "Entry Point", "14"),
+                               dash,
+                               "Total signatures found: 5",
+                               eq};
+    QCOMPARE(report.text.split('\n'), expected);
+    QCOMPARE(report.rows.size(), size_t(5));
+}
+
+void TestMerge::reportNeedsDoubleQuotedMainCheck() {
+    const SignatureReport report = SignatureReport::from_text(
+        "app", "/x/app.py", "def go():\n    pass\nif __name__ == '__main__':\n    go()");
+    QCOMPARE(report.rows.size(), size_t(1));
+    QVERIFY(!report.text.contains("Entry Point"));
+    QVERIFY(report.text.endsWith("Total signatures found: 1\n" + QString(80, '=')));
+}
+
+void TestMerge::reportStatusWhenFileIsMissing() {
+    QTemporaryDir dir;
+    QCOMPARE(SignatureReport::for_module("app", QString()).status, QString("Source path not found!"));
+    const SignatureReport missing = SignatureReport::for_module("app", dir.path());
+    QCOMPARE(missing.status, "File not found: " + dir.filePath("app.py"));
+    QVERIFY(missing.text.isEmpty());
+}
+
+void TestMerge::inheritanceMarksParentsWithKeywordArguments() {
+    std::vector<CodeNode> design{
+        node("m00001", "Module", "shapes", "import abc",
+             {node("c00001", "Class", "Shape", "class Shape(Base, metaclass=ABCMeta):\n    pass"),
+              node("c00002", "Class", "Base", "class Base:\n    pass"),
+              node("c00003", "Class", "ABCMeta", "class ABCMeta:\n    pass"),
+              node("c00004", "Abstract", "metaclass=ABCMeta", "class Other(None):\n    pass")})};
+    design[0].children[2].record["item_modifire"] = "private";
+    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(pointers(design));
+    QCOMPARE(t.parent_names, (QSet<QString>{"Base", "metaclass=ABCMeta"}));
+    QCOMPARE(t.inheritance_relations.size(), size_t(2));
+    const InheritanceChild& child = t.inheritance_relations.at("Base").front();
+    QCOMPARE(child.title, QString("Shape"));
+    QCOMPARE(child.type, QString("Class"));
+    QCOMPARE(child.module, QString("shapes"));
+    QCOMPARE(child.item_id, QString("c00001"));
+    // "Base" becomes a parent; the private class keeps its modifier.
+    QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00004", "parent"}}));
+}
+
+void TestMerge::inheritanceUsesParserFallbackAndClearsStaleParents() {
+    std::vector<CodeNode> design{
+        node("m00001", "Module", "game", "",
+             {node("c00001", "Class", "Pet", "class Pet:\n    def __init__(self, owner):\n        pass"),
+              node("c00002", "Class", "owner", "class owner:\n    pass"),
+              node("c00003", "Class", "Old", "class Old:\n    pass")})};
+    design[0].children[2].record["item_modifire"] = "parent";
+    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(pointers(design));
+    QCOMPARE(t.parent_names, QSet<QString>{"owner"});
+    QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00003", ""}}));
+    QCOMPARE(InheritanceTable::parent_names_in(" self, cls,*args , **kwargs, a.b ,, object"),
+             QStringList{"a.b"});
+}
+
+QTEST_MAIN(TestMerge)
+#include "tst_merge.moc"

@@ -1,0 +1,11 @@
+import os
+
+
+def area(r):
+    return r * r
+
+class Circle:
+    radius = 1
+
+    def grow(self):
+        self.radius += 1

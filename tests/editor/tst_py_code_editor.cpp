@@ -1,0 +1,352 @@
+#include "EditorTestKit.h"
+#include "ScriptedDialogs.h"
+
+#include "editor/CompletionHook.h"
+#include "editor/FindReplaceBar.h"
+
+#include <QLineEdit>
+#include <QStatusBar>
+
+using namespace editor_kit;
+
+namespace {
+// Plays strokes separated by blanks: one character is typed as that character, a
+// name ("Tab", "Shift+Tab", "Ctrl+/") is pressed as that key.
+void play(QWidget* w, const QString& strokes) {
+    for (const QString& s : strokes.split(' ', Qt::SkipEmptyParts)) {
+        if (s.size() == 1) {
+            QTest::keyClick(w, s[0].toLatin1());
+        } else if (s == "Shift+Tab") {
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier); // what X11 delivers
+        } else {
+            const QKeyCombination k = QKeySequence(s)[0];
+            QTest::keyClick(w, k.key(), k.keyboardModifiers());
+        }
+    }
+}
+
+class FakePopup : public CompletionHook {
+public:
+    bool visible = true;
+    QStringList calls;
+    bool is_visible() const override { return visible; }
+    void deactivate() override {
+        calls << "deactivate";
+        visible = false;
+    }
+    void complete_selected() override { calls << "complete"; }
+    void select_previous() override { calls << "previous"; }
+    void select_next() override { calls << "next"; }
+    void set_enabled(bool) override {}
+};
+} // namespace
+
+class TestPyCodeEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { isolate_settings(); }
+    void keyTableRows_data();
+    void keyTableRows();
+    void blockCommandsAreOneUndoStep_data();
+    void blockCommandsAreOneUndoStep();
+    void popupTakesItsKeysOnlyWhileVisible();
+    void escapeClosesTheWindowThroughItsProtocol();
+    void findKeysOpenTheBarAndFocusItsFields();
+    void visualColumnCountsTabStops_data();
+    void visualColumnCountsTabStops();
+    void normaliserRoundsIndentationDown_data();
+    void normaliserRoundsIndentationDown();
+};
+
+void TestPyCodeEditor::keyTableRows_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("strokes");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("quote once pairs") << "|"
+                                      << "'"
+                                      << "'|'";
+    QTest::newRow("quote twice steps over") << "|"
+                                            << "' '"
+                                            << "''|";
+    QTest::newRow("quote thrice opens triple") << "|"
+                                               << "' ' '"
+                                               << "'''|'''";
+    QTest::newRow("double quote thrice") << "|"
+                                         << "\" \" \""
+                                         << "\"\"\"|\"\"\"";
+    QTest::newRow("quote after closed string steps") << "'ab'|x"
+                                                     << "'"
+                                                     << "'ab'x|";
+    QTest::newRow("quote after three does nothing") << "'''|"
+                                                    << "'"
+                                                    << "'''|";
+    QTest::newRow("quote wraps selection") << "^abc|"
+                                           << "\""
+                                           << "\"abc\"|";
+    QTest::newRow("other quote kind pairs") << "'|"
+                                            << "\""
+                                            << "'\"|\"";
+
+    QTest::newRow("tab with selection indents touched lines") << "^a\nb|\nc"
+                                                              << "Tab"
+                                                              << "    a\n    b\nc";
+    QTest::newRow("tab to next line start touches it") << "^a\n|b"
+                                                       << "Tab"
+                                                       << "    a\n    b";
+    QTest::newRow("tab without selection inserts a tab") << "a|"
+                                                         << "Tab"
+                                                         << "a\t|";
+    QTest::newRow("shift-tab selection") << "^      a\n  b\n\t\t\tc|"
+                                         << "Shift+Tab"
+                                         << "  a\nb\nc";
+    QTest::newRow("shift-tab two blanks") << "  a|b"
+                                          << "Shift+Tab"
+                                          << "a|b";
+    QTest::newRow("shift-tab two tabs") << "\t\tx|"
+                                        << "Shift+Tab"
+                                        << "x|";
+    QTest::newRow("shift-tab mixed stops at four") << "\t  \t  x|"
+                                                   << "Shift+Tab"
+                                                   << "  x|";
+
+    QTest::newRow("ctrl-down selects to next word") << "|foo bar"
+                                                    << "Ctrl+Down"
+                                                    << "^foo |bar";
+    QTest::newRow("ctrl-left selects to line start") << "x\nab|cd"
+                                                     << "Ctrl+Left"
+                                                     << "x\n|ab^cd";
+    QTest::newRow("ctrl-left at line start") << "x\n|ab"
+                                             << "Ctrl+Left"
+                                             << "x\n|ab";
+
+    QTest::newRow("return in comment goes to line end") << "    # ab|cd"
+                                                        << "Return"
+                                                        << "    # abcd\n|";
+    QTest::newRow("return on comment without indent") << "#x|"
+                                                      << "Return"
+                                                      << "#x\n|";
+
+    QTest::newRow("paren pair") << "f|"
+                                << "("
+                                << "f(|)";
+    QTest::newRow("paren wraps") << "^ab|"
+                                 << "("
+                                 << "(ab|)";
+    QTest::newRow("brace pair") << "|"
+                                << "{"
+                                << "{|}";
+    QTest::newRow("brace wraps as dict") << "^k|"
+                                         << "{"
+                                         << "{k: |}";
+    QTest::newRow("bracket pair") << "|"
+                                  << "["
+                                  << "[|]";
+    QTest::newRow("bracket wraps as list") << "^a|"
+                                           << "["
+                                           << "[a ,| ]";
+
+    QTest::newRow("backspace deletes an indent step") << "        |x"
+                                                      << "Backspace"
+                                                      << "    |x";
+    QTest::newRow("backspace at column 6 of 8") << "      |  x"
+                                                << "Backspace"
+                                                << "  |  x";
+    QTest::newRow("backspace at column 2 of 4") << "  |  x"
+                                                << "Backspace"
+                                                << "|  x";
+    QTest::newRow("backspace at column 0 keeps lines") << "a\n|    x"
+                                                       << "Backspace"
+                                                       << "a\n|    x";
+    QTest::newRow("backspace in code is default") << "    ab|"
+                                                  << "Backspace"
+                                                  << "    a|";
+    QTest::newRow("backspace on unindented line joins") << "a\n|b"
+                                                        << "Backspace"
+                                                        << "a|b";
+    QTest::newRow("backspace with selection deletes it") << "    ^  |x"
+                                                         << "Backspace"
+                                                         << "    |x";
+
+    QTest::newRow("comment toggle adds") << "a|"
+                                         << "Ctrl+/"
+                                         << "# a|";
+    QTest::newRow("comment toggle removes hash blank") << "# a|"
+                                                       << "Ctrl+/"
+                                                       << "a|";
+    QTest::newRow("comment toggle removes hash") << "#a|"
+                                                 << "Ctrl+/"
+                                                 << "a|";
+    QTest::newRow("comment toggle indented adds another") << "    # a|"
+                                                          << "Ctrl+/"
+                                                          << "#     # a|";
+    QTest::newRow("comment selection code empty commented") << "^x\n\n#y|"
+                                                            << "Ctrl+/"
+                                                            << "# x\n# \n# #y";
+    QTest::newRow("uncomment selection") << "^# a\n\n#b|"
+                                         << "Ctrl+/"
+                                         << "a\n\nb";
+
+    QTest::newRow("enter after colon indent 4") << "    def f():|"
+                                                << "Return"
+                                                << "    def f():\n        |";
+    QTest::newRow("enter after colon indent 3") << "   def f():|"
+                                                << "Return"
+                                                << "    def f():\n        |";
+    QTest::newRow("enter after colon and blanks") << "if x:  |"
+                                                  << "Return"
+                                                  << "if x:  \n    |";
+    QTest::newRow("enter keeps indentation") << "    x = 1|"
+                                             << "Return"
+                                             << "    x = 1\n    |";
+    QTest::newRow("enter in leading blanks keeps column") << "  |  code"
+                                                          << "Return"
+                                                          << "  \n  |  code";
+    QTest::newRow("enter before colon uses indentation") << "    if a|:"
+                                                         << "Return"
+                                                         << "    if a\n    |:";
+    QTest::newRow("keypad enter") << "x:|"
+                                  << "Enter"
+                                  << "x:\n    |";
+    QTest::newRow("enter replaces selection") << "    a^bc|d"
+                                              << "Return"
+                                              << "    a\n    |d";
+}
+
+void TestPyCodeEditor::keyTableRows() {
+    QFETCH(QString, before);
+    QFETCH(QString, strokes);
+    QFETCH(QString, after);
+    auto w = open_window();
+    set_marked_text(w->editor, before);
+    play(w->editor, strokes);
+    if (after.contains('|'))
+        QCOMPARE(marked_text(w->editor), after);
+    else
+        QCOMPARE(w->editor->toPlainText(), after);
+}
+
+void TestPyCodeEditor::blockCommandsAreOneUndoStep_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("strokes");
+    QTest::newRow("tab") << "^a\nb\nc|"
+                         << "Tab";
+    QTest::newRow("shift-tab") << "^    a\n    b|"
+                               << "Shift+Tab";
+    QTest::newRow("comment") << "^a\nb\nc|"
+                             << "Ctrl+/";
+    QTest::newRow("enter with indent") << "    x|"
+                                       << "Return";
+}
+
+void TestPyCodeEditor::blockCommandsAreOneUndoStep() {
+    QFETCH(QString, before);
+    QFETCH(QString, strokes);
+    auto w = open_window();
+    set_marked_text(w->editor, before);
+    const QString text = w->editor->toPlainText();
+    play(w->editor, strokes);
+    QVERIFY(w->editor->toPlainText() != text);
+    w->editor->undo();
+    QCOMPARE(w->editor->toPlainText(), text);
+}
+
+void TestPyCodeEditor::popupTakesItsKeysOnlyWhileVisible() {
+    auto w = open_window();
+    FakePopup popup;
+    w->editor->set_autocomplete(&popup);
+    set_marked_text(w->editor, "ab|");
+    play(w->editor, "Up Down Tab Return Escape");
+    QCOMPARE(popup.calls, (QStringList{"previous", "next", "complete", "complete", "deactivate"}));
+    QVERIFY(w->isVisible());
+    QCOMPARE(marked_text(w->editor), QString("ab|"));
+    // hidden popup: the keys edit again
+    play(w->editor, "Tab");
+    QCOMPARE(marked_text(w->editor), QString("ab\t|"));
+    QCOMPARE(popup.calls.size(), 5);
+    w->editor->set_autocomplete(nullptr);
+}
+
+void TestPyCodeEditor::escapeClosesTheWindowThroughItsProtocol() {
+    ScriptedDialogs dialogs;
+    auto w = open_window("x = 1");
+    BusRecorder bus({"CodeEditorWindow"});
+    QTest::keyClicks(w->editor, "y");
+    dialogs.plan_button(QMessageBox::Cancel);
+    play(w->editor, "Escape");
+    QVERIFY(w->isVisible());
+    QCOMPARE(dialogs.last().title, QString("Unsaved Changes"));
+    QVERIFY(bus.commands.isEmpty());
+
+    dialogs.plan_button(QMessageBox::Discard);
+    play(w->editor, "Escape");
+    QVERIFY(!w->isVisible());
+    QCOMPARE(bus.commands, (QStringList{"remove_code_operations", "editor_closed"}));
+}
+
+void TestPyCodeEditor::findKeysOpenTheBarAndFocusItsFields() {
+    auto w = open_window("abc");
+    FindReplaceBar* bar = w->find_replace_widget;
+    bar->replace_input->setText("old");
+    play(w->editor, "Ctrl+F");
+    QVERIFY(bar->isVisible());
+    QVERIFY(w->find_action->isChecked());
+    QVERIFY(bar->find_input->hasFocus());
+    play(bar->find_input, "Ctrl+F"); // the field is not the editor: nothing happens there
+    QVERIFY(bar->isVisible());
+    w->editor->setFocus();
+    play(w->editor, "Ctrl+F");
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!w->find_action->isChecked());
+    QVERIFY(w->editor->hasFocus());
+
+    play(w->editor, "Ctrl+H");
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->replace_input->hasFocus());
+    QCOMPARE(bar->replace_input->selectedText(), QString("old"));
+}
+
+void TestPyCodeEditor::visualColumnCountsTabStops_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("two letters and a tab") << "ab\t|x" << 0 << "L : 1  C : 5";
+    QTest::newRow("tab at start") << "\t|" << 0 << "L : 1  C : 5";
+    QTest::newRow("four letters and a tab") << "abcd\t|" << 0 << "L : 1  C : 9";
+    QTest::newRow("from line 42") << "a\nbc|" << 42 << "L : 43  C : 3";
+}
+
+void TestPyCodeEditor::visualColumnCountsTabStops() {
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QString, status);
+    auto w = open_window(QString(), line);
+    set_marked_text(w->editor, text);
+    QCOMPARE(w->status_bar->currentMessage(), status);
+}
+
+void TestPyCodeEditor::normaliserRoundsIndentationDown_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tab") << "\tx"
+                         << "    x";
+    QTest::newRow("three blanks") << "   x"
+                                  << "x";
+    QTest::newRow("tab and two blanks") << "\t  x"
+                                        << "    x";
+    QTest::newRow("inside triple quotes too") << "s = '''\n      a\n'''"
+                                              << "s = '''\n    a\n'''";
+    QTest::newRow("blank-only line") << "a\n      \nb"
+                                     << "a\n    \nb";
+    QTest::newRow("inner tabs stay") << "    a\tb"
+                                     << "    a\tb";
+}
+
+void TestPyCodeEditor::normaliserRoundsIndentationDown() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(PyCodeEditor::normalized_indentation(text), expected);
+}
+
+QTEST_MAIN(TestPyCodeEditor)
+#include "tst_py_code_editor.moc"
