@@ -657,13 +657,16 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
 
 // ---- connections ----
 
-QList<ConnectionItem*> DesignScene::connections() const {
-    QList<ConnectionItem*> out;
-    // connections live at the top level: scanning the roots beats asking for every element
-    for (QGraphicsItem* g : items(Qt::AscendingOrder))
-        if (g->type() == ConnectionItem::Type)
-            out.append(static_cast<ConnectionItem*>(g));
-    return out;
+QList<ConnectionItem*> DesignScene::connections() const { return connections_; }
+
+void DesignScene::_register_connection(ConnectionItem* c) {
+    if (!closing_ && !connections_.contains(c))
+        connections_.append(c);
+}
+
+void DesignScene::_unregister_connection(ConnectionItem* c) {
+    if (!closing_)
+        connections_.removeOne(c);
 }
 
 bool DesignScene::remove_connection(QGraphicsItem* g) {

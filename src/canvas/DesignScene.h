@@ -144,7 +144,10 @@ public:
     // Detaches it from both ports and deletes it; false for anything that is not a connection.
     bool remove_connection(QGraphicsItem* connection);
     void remove_connections_of_subtree(BaseItem* item);
+    // Connections in the order they entered the scene.
     QList<ConnectionItem*> connections() const;
+    void _register_connection(ConnectionItem* c);
+    void _unregister_connection(ConnectionItem* c);
 
     // --- datum markers ---
     void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
@@ -184,4 +187,5 @@ private:
     quint64 next_order_ = 0;
     bool closing_ = false;
     QSet<const BaseItem*> datum_owners_;
+    QList<ConnectionItem*> connections_;
 };

@@ -8,6 +8,9 @@
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 
+#include "core/Bus.h"
+
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -66,6 +69,7 @@ private slots:
     void restoreConnectionNeedsBothItems();
     void syncAppendsConnectionRecords();
     void messageDialogGoesThroughDialogs();
+    void editorClosingIsPassedOnUnderTheScenesName();
 };
 
 void TestItemCreation::creationUnderEveryParentKind_data() {
@@ -455,6 +459,17 @@ void TestItemCreation::messageDialogGoesThroughDialogs() {
     QCOMPARE(d.last().kind, QString("warning"));
     f.scene.show_message_dialog("I", "i", "other");
     QCOMPARE(d.last().kind, QString("information"));
+}
+
+void TestItemCreation::editorClosingIsPassedOnUnderTheScenesName() {
+    Fixture f;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    get_bus().send("CodeEditorWindow", "remove_code_operations", QString("abc123"));
+    QCOMPARE(spy.size(), 2);
+    const BusMessage inner = spy[0][0].value<BusMessage>(); // delivered inside the outer one
+    QCOMPARE(inner.channel, QString("DesignScene"));
+    QCOMPARE(inner.command, QString("remove_code_operations"));
+    QCOMPARE(inner.payload.toString(), QString("abc123"));
 }
 
 QTEST_MAIN(TestItemCreation)
