@@ -721,6 +721,8 @@ const PaintFonts& fonts() {
 }
 } // namespace
 
+bool BaseItem::full_detail(qreal lod) { return lod * fonts().title_fm.height() >= 3; }
+
 QRectF BaseItem::boundingRect() const {
     // the selection border and the children mark reach slightly outside the box
     return QRectF(-2, -2, ROW_WIDTH + 4, ROW_HEIGHT + 10);
@@ -804,7 +806,7 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
 
     // Far out the text would be under three pixels tall: boxes and badges only.
     const qreal lod = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
-    if (lod < 0.3) {
+    if (!full_detail(lod)) {
         painter->setPen(selected ? QPen(border, border_width) : Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRect(r);

@@ -83,6 +83,9 @@ public:
     void cancel_placement();
     QPointF snap_to_grid(const QPointF& p) const;
     static qreal snap_value(qreal v, int grid);
+    // The first grid line at or before an edge: the edge truncated toward zero, then
+    // lowered to a multiple of the grid (-45 gives -60 for a grid of 30).
+    static long long grid_start(qreal edge, int grid);
 
     void move_item_up();
     void move_item_down();

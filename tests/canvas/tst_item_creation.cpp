@@ -62,6 +62,8 @@ private slots:
     void placementSnapsToTheGridTiesToEven();
     void secondModuleWhilePlacingIsRefusedAndEscapeCancels();
     void siblingReordering();
+    void gridLinesStartAtOrBeforeTheEdge_data();
+    void gridLinesStartAtOrBeforeTheEdge();
     void templatesAreWrittenExactly();
     void datumLabelsSortAndClear();
     void datumGeometryAndStyles();
@@ -283,6 +285,25 @@ void TestItemCreation::siblingReordering() {
     f.scene.move_item_up();
     QCOMPARE(f.status.last(), QString("Moved A up"));
     QCOMPARE(a->pos(), QPointF(25, 47));
+}
+
+void TestItemCreation::gridLinesStartAtOrBeforeTheEdge_data() {
+    QTest::addColumn<double>("edge");
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<qlonglong>("start");
+    QTest::newRow("-45") << -45.0 << 30 << qlonglong(-60);
+    QTest::newRow("-60 exact") << -60.0 << 30 << qlonglong(-60);
+    QTest::newRow("45") << 45.0 << 30 << qlonglong(30);
+    QTest::newRow("-0.5 truncates to 0") << -0.5 << 30 << qlonglong(0);
+    QTest::newRow("-30.7") << -30.7 << 30 << qlonglong(-30);
+    QTest::newRow("grid 0 taken as 1") << -7.0 << 0 << qlonglong(-7);
+}
+
+void TestItemCreation::gridLinesStartAtOrBeforeTheEdge() {
+    QFETCH(double, edge);
+    QFETCH(int, grid);
+    QFETCH(qlonglong, start);
+    QCOMPARE(DesignScene::grid_start(edge, grid), start);
 }
 
 void TestItemCreation::templatesAreWrittenExactly() {
