@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-// `modules` modules side by side, each holding classes of ten methods, `total` items in all.
-void grid_design(DesignScene& scene, int total, int modules) {
+// `modules` modules in rows of `columns`, each holding classes of ten methods, `total` items in all.
+void grid_design(DesignScene& scene, int total, int modules, int columns = 10) {
     const int per_module = total / modules;
     int n = 0;
     for (int m = 0; m < modules; ++m) {
@@ -19,7 +19,7 @@ void grid_design(DesignScene& scene, int total, int modules) {
         module->module_id = module->item_id();
         module->path = "/";
         module->icon_text = "M";
-        module->setPos((m % 10) * 260.0, (m / 10) * (per_module * 47.0 + 100));
+        module->setPos((m % columns) * 260.0, (m / columns) * (per_module * 47.0 + 100));
         scene.addItem(module);
         ++n;
         BaseItem* cls = nullptr;
@@ -40,11 +40,12 @@ void grid_design(DesignScene& scene, int total, int modules) {
 }
 } // namespace
 
-// One full frame of a view showing 5,000 items.
+// One full frame of a view showing 5,000 items (50 modules in two rows, fitted: zoom about 0.1).
 static void BM_PaintItems(benchmark::State& state) {
     CanvasView view([](const QString&) {});
     view.resize(1600, 1000);
-    grid_design(*view.design_scene(), int(state.range(0)), 10);
+    grid_design(*view.design_scene(), int(state.range(0)), 50, 25);
+    view.show();
     view.zoom_to_fit();
     QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -52,6 +53,8 @@ static void BM_PaintItems(benchmark::State& state) {
         view.render(&painter, QRectF(), view.viewport()->rect());
     }
     state.counters["zoom"] = view.zoom;
+    state.counters["frame_w"] = frame.width();
+    state.counters["frame_h"] = frame.height();
 }
 BENCHMARK(BM_PaintItems)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -60,6 +63,7 @@ static void BM_PaintItemsHalfZoom(benchmark::State& state) {
     CanvasView view([](const QString&) {});
     view.resize(1600, 1000);
     grid_design(*view.design_scene(), int(state.range(0)), 10);
+    view.show();
     view.scale(0.5, 0.5);
     view.centerOn(1200, 1000);
     QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);

@@ -56,6 +56,7 @@ struct ItemTextCache {
     QList<QStaticText> lines;
     QString badge_source;
     QStaticText badge;
+    QFont badge_font;
     QString info_source;
     QStaticText info;
 };
@@ -720,6 +721,8 @@ const PaintFonts& fonts() {
 }
 } // namespace
 
+bool BaseItem::full_detail(qreal lod) { return lod * fonts().title_fm.height() >= 3; }
+
 QRectF BaseItem::boundingRect() const {
     // the selection border and the children mark reach slightly outside the box
     return QRectF(-2, -2, ROW_WIDTH + 4, ROW_HEIGHT + 10);
@@ -803,7 +806,7 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
 
     // Far out the text would be under three pixels tall: boxes and badges only.
     const qreal lod = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
-    if (lod < 0.3) {
+    if (!full_detail(lod)) {
         painter->setPen(selected ? QPen(border, border_width) : Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRect(r);
@@ -866,11 +869,16 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         st.setTextFormat(Qt::PlainText);
         st.prepare(QTransform(), font);
     };
-    painter->setFont(fonts().badge);
     if (tc.badge_source != icon_text || tc.badge.text().isEmpty()) {
         tc.badge_source = icon_text;
-        prepare(tc.badge, icon_text, fonts().badge);
+        // two bold letters at 16 pt are wider than the badge: they shrink until they fit
+        tc.badge_font = fonts().badge;
+        const qreal width = QFontMetricsF(tc.badge_font).horizontalAdvance(icon_text);
+        if (width > badge.width() - 3)
+            tc.badge_font.setPointSizeF(std::max<qreal>(7, 16 * (badge.width() - 3) / width));
+        prepare(tc.badge, icon_text, tc.badge_font);
     }
+    painter->setFont(tc.badge_font);
     painter->setPen(r_flag ? QColor(255, 0, 0) : g_flag ? QColor(0, 200, 0) : QColor(35, 35, 35));
     draw_centred(badge.translated(0, -1), tc.badge, Qt::AlignHCenter);
 

@@ -126,6 +126,8 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     QPainterPath shape() const override;
+    // False at a scale where the title would be under three pixels tall (lighter drawing).
+    static bool full_detail(qreal level_of_detail);
     void update_tooltip();
     // The HTML the tooltip gets (kept separate so it can be checked without a tooltip).
     QString build_tooltip() const;

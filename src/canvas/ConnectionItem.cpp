@@ -1,6 +1,7 @@
 #include "canvas/ConnectionItem.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
 #include "canvas/NodeItem.h"
 
 #include <QCryptographicHash>
@@ -33,7 +34,23 @@ ConnectionItem::ConnectionItem(NodeItem* start, NodeItem* end, const QString& st
     update_position();
 }
 
-ConnectionItem::~ConnectionItem() { detach(); }
+ConnectionItem::~ConnectionItem() {
+    if (auto* s = qobject_cast<DesignScene*>(scene()))
+        s->_unregister_connection(this);
+    detach();
+}
+
+QVariant ConnectionItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    // the scene keeps its connections in a list: saving must not walk every element
+    if (change == ItemSceneChange) {
+        if (auto* old_scene = qobject_cast<DesignScene*>(scene()))
+            old_scene->_unregister_connection(this);
+    } else if (change == ItemSceneHasChanged) {
+        if (auto* new_scene = qobject_cast<DesignScene*>(scene()))
+            new_scene->_register_connection(this);
+    }
+    return QGraphicsPathItem::itemChange(change, value);
+}
 
 QString ConnectionItem::generate_unique_id() {
     const QByteArray text = QByteArray::number(QDateTime::currentMSecsSinceEpoch() / 1000.0, 'f', 6);

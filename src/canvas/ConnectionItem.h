@@ -54,5 +54,6 @@ public:
     static QPainterPath build_path(const QPointF& s, const QPointF& p1, const QPointF& p2, const QPointF& e);
 
     QRectF boundingRect() const override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 };

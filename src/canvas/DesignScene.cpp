@@ -395,6 +395,12 @@ void DesignScene::apply_settings() {
     invalidate(sceneRect(), BackgroundLayer);
 }
 
+long long DesignScene::grid_start(qreal edge, int grid) {
+    const long long g = std::max(1, grid);
+    const long long v = static_cast<long long>(edge); // truncated toward zero
+    return v - ((v % g) + g) % g;
+}
+
 void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
     const bool dark = get_settings().get_string("theme") == "dark";
     painter->fillRect(rect, dark ? QColor(45, 45, 45) : QColor(245, 245, 245));
@@ -405,15 +411,10 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
         return;
     QPen pen(grid_color, 0);
     painter->setPen(pen);
-    auto first_line = [g](qreal edge) {
-        const long long v = static_cast<long long>(edge); // truncated toward zero
-        const long long m = ((v % g) + g) % g;
-        return v - m;
-    };
     QVector<QLineF> lines;
-    for (long long x = first_line(rect.left()); x < rect.right(); x += g)
+    for (long long x = grid_start(rect.left(), g); x < rect.right(); x += g)
         lines.append(QLineF(x, rect.top(), x, rect.bottom()));
-    for (long long y = first_line(rect.top()); y < rect.bottom(); y += g)
+    for (long long y = grid_start(rect.top(), g); y < rect.bottom(); y += g)
         lines.append(QLineF(rect.left(), y, rect.right(), y));
     painter->drawLines(lines);
 }
@@ -729,13 +730,16 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
 
 // ---- connections ----
 
-QList<ConnectionItem*> DesignScene::connections() const {
-    QList<ConnectionItem*> out;
-    // connections live at the top level: scanning the roots beats asking for every element
-    for (QGraphicsItem* g : items(Qt::AscendingOrder))
-        if (g->type() == ConnectionItem::Type)
-            out.append(static_cast<ConnectionItem*>(g));
-    return out;
+QList<ConnectionItem*> DesignScene::connections() const { return connections_; }
+
+void DesignScene::_register_connection(ConnectionItem* c) {
+    if (!closing_ && !connections_.contains(c))
+        connections_.append(c);
+}
+
+void DesignScene::_unregister_connection(ConnectionItem* c) {
+    if (!closing_)
+        connections_.removeOne(c);
 }
 
 bool DesignScene::remove_connection(QGraphicsItem* g) {

@@ -86,6 +86,9 @@ public:
     void cancel_placement();
     QPointF snap_to_grid(const QPointF& p) const;
     static qreal snap_value(qreal v, int grid);
+    // The first grid line at or before an edge: the edge truncated toward zero, then
+    // lowered to a multiple of the grid (-45 gives -60 for a grid of 30).
+    static long long grid_start(qreal edge, int grid);
 
     void move_item_up();
     void move_item_down();
@@ -164,7 +167,10 @@ public:
     // Detaches it from both ports and deletes it; false for anything that is not a connection.
     bool remove_connection(QGraphicsItem* connection);
     void remove_connections_of_subtree(BaseItem* item);
+    // Connections in the order they entered the scene.
     QList<ConnectionItem*> connections() const;
+    void _register_connection(ConnectionItem* c);
+    void _unregister_connection(ConnectionItem* c);
 
     // --- datum markers ---
     void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
@@ -205,4 +211,5 @@ private:
     quint64 next_order_ = 0;
     bool closing_ = false;
     QSet<const BaseItem*> datum_owners_;
+    QList<ConnectionItem*> connections_;
 };

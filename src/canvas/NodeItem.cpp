@@ -21,7 +21,7 @@ QRectF NodeItem::boundingRect() const { return QRectF(0, 0, SIZE, SIZE); }
 
 void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     // far out a port is a fraction of a pixel
-    if (option && option->levelOfDetailFromTransform(painter->worldTransform()) < 0.3)
+    if (option && !BaseItem::full_detail(option->levelOfDetailFromTransform(painter->worldTransform())))
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(Qt::black, 1));

@@ -4,6 +4,8 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
 #include "canvas/DesignScene.h"
+#include "canvas/IconCache.h"
+#include "core/AppPaths.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -105,6 +108,7 @@ private slots:
     void fillFollowsSelectionHoverAndHighlight();
     void colourMapIsSharedAndFollowsSettings();
     void longTitlesBreakIntoTwoLines();
+    void iconsDrawOnlyWhenTheirFileExists();
     void tooltipListsFiveChildrenAndEscapes();
     void tooltipCutsCodeAndDocstring_data();
     void tooltipCutsCodeAndDocstring();
@@ -207,6 +211,28 @@ void TestItemBehaviour::longTitlesBreakIntoTwoLines() {
     QCOMPARE(item.title_start_x(), 41.0);
     item.set_third_icon("private");
     QCOMPARE(item.title_available_width(), 200 - 41 - 12 - 26.0);
+}
+
+void TestItemBehaviour::iconsDrawOnlyWhenTheirFileExists() {
+    // the build tree carries assets/image; an empty application folder has none
+    QTemporaryDir empty;
+    BaseItem item("Method");
+    item.set_second_icon("lock");
+    QCOMPARE(item.second_icon_file(), QString("lock.svg"));
+    const bool shipped = IconCache::available("lock.svg");
+    QCOMPARE(item.title_start_x(), shipped ? 63.0 : 41.0);
+    AppPaths::set_app_folder(empty.path());
+    IconCache::clear();
+    QVERIFY(!IconCache::available("lock.svg"));
+    QCOMPARE(item.title_start_x(), 41.0);
+    QImage img(200, 42, QImage::Format_ARGB32);
+    QPainter p(&img);
+    IconCache::draw(&p, QRectF(0, 0, 18, 18), "lock.svg"); // silently nothing
+    item.set_second_icon("anything");
+    QVERIFY(item.second_icon_file().isEmpty());
+    p.end();
+    AppPaths::set_app_folder(QString());
+    IconCache::clear();
 }
 
 void TestItemBehaviour::tooltipListsFiveChildrenAndEscapes() {

@@ -8,6 +8,9 @@
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 
+#include "core/Bus.h"
+
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -59,6 +62,8 @@ private slots:
     void placementSnapsToTheGridTiesToEven();
     void secondModuleWhilePlacingIsRefusedAndEscapeCancels();
     void siblingReordering();
+    void gridLinesStartAtOrBeforeTheEdge_data();
+    void gridLinesStartAtOrBeforeTheEdge();
     void templatesAreWrittenExactly();
     void datumLabelsSortAndClear();
     void datumGeometryAndStyles();
@@ -66,6 +71,7 @@ private slots:
     void restoreConnectionNeedsBothItems();
     void syncAppendsConnectionRecords();
     void messageDialogGoesThroughDialogs();
+    void editorClosingIsPassedOnUnderTheScenesName();
 };
 
 void TestItemCreation::creationUnderEveryParentKind_data() {
@@ -281,6 +287,25 @@ void TestItemCreation::siblingReordering() {
     QCOMPARE(a->pos(), QPointF(25, 47));
 }
 
+void TestItemCreation::gridLinesStartAtOrBeforeTheEdge_data() {
+    QTest::addColumn<double>("edge");
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<qlonglong>("start");
+    QTest::newRow("-45") << -45.0 << 30 << qlonglong(-60);
+    QTest::newRow("-60 exact") << -60.0 << 30 << qlonglong(-60);
+    QTest::newRow("45") << 45.0 << 30 << qlonglong(30);
+    QTest::newRow("-0.5 truncates to 0") << -0.5 << 30 << qlonglong(0);
+    QTest::newRow("-30.7") << -30.7 << 30 << qlonglong(-30);
+    QTest::newRow("grid 0 taken as 1") << -7.0 << 0 << qlonglong(-7);
+}
+
+void TestItemCreation::gridLinesStartAtOrBeforeTheEdge() {
+    QFETCH(double, edge);
+    QFETCH(int, grid);
+    QFETCH(qlonglong, start);
+    QCOMPARE(DesignScene::grid_start(edge, grid), start);
+}
+
 void TestItemCreation::templatesAreWrittenExactly() {
     // spot checks of the trickier templates: escapes, blank lines, the one without a final break
     QCOMPARE(ItemKinds::default_code("Entry Point"), QString("#if __name__ == \"__main__\" :\n#    pass\n"));
@@ -455,6 +480,17 @@ void TestItemCreation::messageDialogGoesThroughDialogs() {
     QCOMPARE(d.last().kind, QString("warning"));
     f.scene.show_message_dialog("I", "i", "other");
     QCOMPARE(d.last().kind, QString("information"));
+}
+
+void TestItemCreation::editorClosingIsPassedOnUnderTheScenesName() {
+    Fixture f;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    get_bus().send("CodeEditorWindow", "remove_code_operations", QString("abc123"));
+    QCOMPARE(spy.size(), 2);
+    const BusMessage inner = spy[0][0].value<BusMessage>(); // delivered inside the outer one
+    QCOMPARE(inner.channel, QString("DesignScene"));
+    QCOMPARE(inner.command, QString("remove_code_operations"));
+    QCOMPARE(inner.payload.toString(), QString("abc123"));
 }
 
 QTEST_MAIN(TestItemCreation)
