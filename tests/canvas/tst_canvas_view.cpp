@@ -242,6 +242,15 @@ void TestCanvasView::validMoveUpdatesModuleIdsAndPaths() {
     QCOMPARE(f.b->pos(), QPointF(25, 47));
     QCOMPARE(f.e->pos(), QPointF(25, 141));
     QCOMPARE(f.a->pos(), QPointF(25, 188));
+    // a move out of a class closes the gap there too
+    QTest::keyClick(&f.view, Qt::Key_M);
+    f.click(f.centre_of(f.c1));
+    f.click(f.centre_of(f.a));
+    QCOMPARE(f.c1->parent_base_item(), f.a);
+    QVERIFY(f.c->children.isEmpty());
+    QCOMPARE(f.e->pos(), QPointF(25, 94));
+    QCOMPARE(f.c1->pos(), QPointF(25, 141));
+    QCOMPARE(f.c1->module_id, f.m2->item_id());
     // the document follows
     bool found = false;
     for (const auto& r : f.scene->project_dict["items"])

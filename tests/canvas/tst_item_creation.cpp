@@ -285,6 +285,14 @@ void TestItemCreation::siblingReordering() {
     f.scene.move_item_up();
     QCOMPARE(f.status.last(), QString("Moved A up"));
     QCOMPARE(a->pos(), QPointF(25, 47));
+    // below the root too
+    BaseItem* m1 = f.child(a, "Method", "m1");
+    BaseItem* m2 = f.child(a, "Method", "m2");
+    f.select(m2);
+    f.scene.move_item_up();
+    QCOMPARE(a->children, (QList<BaseItem*>{m2, m1}));
+    QCOMPARE(m2->pos(), QPointF(25, 47));
+    QCOMPARE(m1->pos(), QPointF(25, 94));
 }
 
 void TestItemCreation::gridLinesStartAtOrBeforeTheEdge_data() {
