@@ -6,6 +6,7 @@
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
+#include "canvas/ColorMap.h"
 #include "canvas/DesignScene.h"
 #include "core/AppPaths.h"
 #include "editor/CodeEditorWindow.h"
@@ -758,6 +759,7 @@ void MainWindow::apply_canvas_settings(const Settings& settings) {
     canvas->zoom_min = settings.get_double("zoom_min");
     canvas->zoom_max = settings.get_double("zoom_max");
     canvas->scroll_step = settings.get_int("scroll_step");
+    ColorMap::invalidate(); // items built from now on take the new kind colours
     if (DesignScene* s = scene()) {
         s->apply_settings();
         s->update();

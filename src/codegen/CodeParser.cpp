@@ -19,8 +19,11 @@ struct PatternRow {
     const QRegularExpression* parameters_head;
 };
 
+// Every pattern starts at a word start: without it "@dataclass\nclass Point" names the
+// class "class" (the search finds "class" inside "dataclass" and takes the next word).
 QRegularExpression compile(const char* pattern) {
-    QRegularExpression re(QString::fromLatin1(pattern), QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression re(QStringLiteral("(?<!\\w)") + QString::fromLatin1(pattern),
+                          QRegularExpression::UseUnicodePropertiesOption);
     re.optimize();
     return re;
 }

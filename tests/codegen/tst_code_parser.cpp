@@ -93,6 +93,10 @@ void TestCodeParser::nameAndParametersFollowThePatternTables_data() {
     QTest::newRow("module: the function wins over an earlier class")
         << "import os\nclass A:\n    x = 1\ndef helper(a):\n    pass"
         << "Module" << QVariant("helper") << QVariant("a");
+    QTest::newRow("a decorator ending in the keyword is not the keyword")
+        << "@dataclass\nclass Point:\n    x: int = 0" << "Dataclass" << QVariant("Point") << QVariant();
+    QTest::newRow("a word ending in def is no def") << "@undef\ndef real(a):\n    pass"
+                                                    << "Function" << QVariant("real") << QVariant("a");
     QTest::newRow("async function") << "async def fetch(url, *, timeout=3):\n    ..."
                                     << "Async Function" << QVariant("fetch") << QVariant("url, *, timeout=3");
     QTest::newRow("a default with parentheses cuts the text short")
