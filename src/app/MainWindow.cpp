@@ -9,10 +9,10 @@
 #include "canvas/ColorMap.h"
 #include "canvas/DesignScene.h"
 #include "core/AppPaths.h"
-#include "editor/CodeEditorWindow.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
+#include "editor/CodeEditorWindow.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "scaffold/ProjectInfoDialog.h"
@@ -372,19 +372,25 @@ bool MainWindow::load_data(const QString& given_path) {
         _set_project_commands(true);
         return true;
     }
-    _restore_document(std::move(read.document));
-    return !property("quorvin_load_failed").toBool();
+    return _restore_document(std::move(read.document));
 }
 
-void MainWindow::_restore_document(ordered_json document) {
+bool MainWindow::_restore_document(ordered_json document) {
     DesignScene* s = scene();
     const ProjectLoader::Result result = ProjectLoader::restore(document, *s);
     // the document stays whole: keys other than the two lists are written back unchanged
     s->project_dict = std::move(document);
-    setProperty("quorvin_load_failed", !result.errors.isEmpty());
-    if (!result.errors.isEmpty())
-        dialogs().critical(this, "Load Error", "Could not load file: " + result.errors.join("\n"));
-    else if (!result.warnings.isEmpty())
+    const bool failed = !result.errors.isEmpty();
+    if (failed) {
+        // Saving what could be restored over the file would drop the records that could
+        // not: the design is shown detached from its file, so a save asks for a new one.
+        oop_file_path.clear();
+        s->oop_file_path.clear();
+        dialogs().critical(this, "Load Error",
+                           "Could not load file: " + result.errors.join("\n") +
+                               "\n\nThe file was left unchanged; save the design under a new name to keep "
+                               "what was restored.");
+    } else if (!result.warnings.isEmpty())
         dialogs().warning(this, "Load Warning",
                           "The project file had problems that were repaired while loading:\n" +
                               QStringList(result.warnings.mid(0, 20)).join("\n") +
@@ -394,6 +400,7 @@ void MainWindow::_restore_document(ordered_json document) {
     project_hash_code = calculate_project_hash();
     show_oop_file_in_explorer();
     refresh();
+    return !failed;
 }
 
 QString MainWindow::calculate_project_hash() {

@@ -107,7 +107,7 @@ private:
     bool _ask_save_before_close();
     bool _handle_escape();
     bool _close_sub_window_check();
-    void _restore_document(nlohmann::ordered_json document);
+    bool _restore_document(nlohmann::ordered_json document);
     void _open_scaffolded_project();
     QString _save_path_dialog(const QString& title);
 
