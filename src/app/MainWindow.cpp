@@ -57,7 +57,14 @@ MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
 
 MainWindow::~MainWindow() {
     get_bus().disconnect_listener(this);
+    // An open sub-window is destroyed with the work area after this body; its clean-up
+    // must not run on a half-destroyed window (it would free the undo stack twice).
+    if (sub_window) {
+        sub_window->disconnect(this);
+        sub_window->removeEventFilter(this);
+    }
     delete undo_manager;
+    undo_manager = nullptr;
 }
 
 ordered_json& MainWindow::project_dict() {
