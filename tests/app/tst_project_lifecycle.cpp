@@ -7,6 +7,7 @@
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
+#include "core/Bus.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,7 @@ private slots:
     void childBeforeItsParentBecomesARootWhereRecorded();
     void connectionToAMissingItemIsDroppedAndNotWrittenBack();
     void zeroByteFileOpensAsAnEmptyDesign();
+    void fileChosenInTheExplorerReplacesTheOpenProject();
     void failuresShowTheirBox_data();
     void failuresShowTheirBox();
     void closingTheSubWindowAsksOnlyAfterAChange_data();
@@ -288,6 +290,23 @@ void TestProjectLifecycle::zeroByteFileOpensAsAnEmptyDesign() {
     QVERIFY(t.w.sub_window);
     QCOMPARE(t.w.sub_window->windowTitle(), QString("blank"));
     QVERIFY(t.scene()->code_items().isEmpty());
+    QVERIFY(t.boxes.boxes.isEmpty());
+}
+
+void TestProjectLifecycle::fileChosenInTheExplorerReplacesTheOpenProject() {
+    Window t;
+    const QString first = t.path("first.oop"), second = t.path("second.oop");
+    ordered_json doc = ProjectFile::empty_document();
+    doc["items"].push_back(record("a00001", "Module", "one", nullptr, 0.0, 0.0));
+    write_bytes(first, dump(doc));
+    doc["items"][0]["item_id"] = "b00001";
+    write_bytes(second, dump(doc));
+    QVERIFY(t.w.load_data(first));
+    // the dock sends the path as plain text
+    get_bus().send("FileExplorerDock", "oop_file_opened", second);
+    QTRY_VERIFY(t.w.sub_window && t.scene() && t.scene()->item_by_id("b00001"));
+    QCOMPARE(t.w.oop_file_path, second);
+    QCOMPARE(t.w.sub_window->windowTitle(), QString("second"));
     QVERIFY(t.boxes.boxes.isEmpty());
 }
 
