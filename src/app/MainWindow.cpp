@@ -280,10 +280,9 @@ void MainWindow::reciver(const BusMessage& m) {
         _open_scaffolded_project();
     } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
         const QString path = first_text(m.payload);
-        if (sub_window && !_close_sub_window_check())
+        // the sub-window's close runs the save question itself, once
+        if (sub_window && !sub_window->close())
             return;
-        if (sub_window)
-            sub_window->close();
         load_data(path);
     }
 }
@@ -479,15 +478,17 @@ void MainWindow::project_closed() {
     inspector_dock->clear_and_disable_item_dock();
 }
 
+// A refused close abandons the request; it would otherwise wait for the sub-window for
+// as long as it stays open and then surprise the user.
 void MainWindow::close_open() {
-    if (sub_window)
-        sub_window->close();
+    if (sub_window && !sub_window->close())
+        return;
     load_data();
 }
 
 void MainWindow::close_new_project() {
-    if (sub_window)
-        sub_window->close();
+    if (sub_window && !sub_window->close())
+        return;
     new_project();
 }
 
@@ -549,8 +550,9 @@ bool MainWindow::_ask_save_before_close() {
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
+    // a save that did not write keeps the project open: closing now would lose the changes
     if (answer == QMessageBox::Yes)
-        save_data();
+        return save_data();
     return true;
 }
 

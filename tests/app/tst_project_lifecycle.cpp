@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
 #include "canvas/BaseItem.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,6 +137,10 @@ private slots:
     void connectionToAMissingItemIsDroppedAndNotWrittenBack();
     void zeroByteFileOpensAsAnEmptyDesign();
     void fileChosenInTheExplorerReplacesTheOpenProject();
+    void refusedCloseAbandonsTheNextOpenOrNewDesign_data();
+    void refusedCloseAbandonsTheNextOpenOrNewDesign();
+    void failedSaveOnClosingKeepsTheProjectOpen();
+    void closingTheMainWindowAsksAfterItemsWereAddedToAnEmptyFile();
     void failuresShowTheirBox_data();
     void failuresShowTheirBox();
     void closingTheSubWindowAsksOnlyAfterAChange_data();
@@ -302,12 +308,90 @@ void TestProjectLifecycle::fileChosenInTheExplorerReplacesTheOpenProject() {
     doc["items"][0]["item_id"] = "b00001";
     write_bytes(second, dump(doc));
     QVERIFY(t.w.load_data(first));
+    // a changed project is asked about once; Cancel keeps it
+    t.scene()->item_by_id("a00001")->comment = "changed";
+    t.boxes.plan_button(QMessageBox::Cancel);
+    get_bus().send("FileExplorerDock", "oop_file_opened", second);
+    QTest::qWait(250);
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(t.w.oop_file_path, first);
+    QVERIFY(t.scene()->item_by_id("a00001"));
+
     // the dock sends the path as plain text
+    t.boxes.clear();
+    t.boxes.plan_button(QMessageBox::No);
     get_bus().send("FileExplorerDock", "oop_file_opened", second);
     QTRY_VERIFY(t.w.sub_window && t.scene() && t.scene()->item_by_id("b00001"));
     QCOMPARE(t.w.oop_file_path, second);
     QCOMPARE(t.w.sub_window->windowTitle(), QString("second"));
-    QVERIFY(t.boxes.boxes.isEmpty());
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(t.boxes.boxes[0].title, QString("Save Project"));
+}
+
+void TestProjectLifecycle::refusedCloseAbandonsTheNextOpenOrNewDesign_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << "load";
+    QTest::newRow("new") << "new_oop_action";
+}
+
+void TestProjectLifecycle::refusedCloseAbandonsTheNextOpenOrNewDesign() {
+    QFETCH(QString, command);
+    Window t;
+    t.w.new_project();
+    BaseItem* m = t.root("Module", "one", QPointF(0, 0));
+    t.boxes.plan(t.path("c.oop"));
+    QVERIFY(t.w.save_data());
+    QPointer<DesignScene> before = t.scene();
+    m->comment = "changed";
+    t.boxes.clear();
+    t.boxes.plan_button(QMessageBox::Cancel);
+    t.w.commands->action(command)->trigger();
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    // closing it later by hand does not bring back the abandoned request
+    t.boxes.plan_button(QMessageBox::No);
+    t.w.sub_window->close();
+    QTRY_VERIFY(!t.w.sub_window);
+    QTest::qWait(300);
+    QCOMPARE(t.boxes.boxes.size(), 2);
+    QVERIFY(!t.w.sub_window);
+}
+
+void TestProjectLifecycle::failedSaveOnClosingKeepsTheProjectOpen() {
+    Window t;
+    QDir(t.dir.path()).mkdir("sub");
+    const QString path = t.path("sub/p.oop");
+    t.w.new_project();
+    BaseItem* m = t.root("Module", "one", QPointF(0, 0));
+    t.boxes.plan(path);
+    QVERIFY(t.w.save_data());
+    m->comment = "unsaved work";
+    QVERIFY(QDir(t.path("sub")).removeRecursively());
+    t.boxes.clear();
+
+    t.boxes.plan_button(QMessageBox::Yes);
+    QVERIFY(!t.w.sub_window->close());
+    QCOMPARE(t.boxes.boxes.size(), 2);
+    QCOMPARE(t.boxes.boxes[1].kind, QString("critical"));
+    QVERIFY(t.boxes.boxes[1].text.startsWith("Could not save file:\n"));
+    t.boxes.plan_button(QMessageBox::Yes);
+    QVERIFY(!t.w.close());
+    QVERIFY(t.w.sub_window);
+    QCOMPARE(m->comment, QString("unsaved work"));
+}
+
+void TestProjectLifecycle::closingTheMainWindowAsksAfterItemsWereAddedToAnEmptyFile() {
+    Window t;
+    const QString path = t.path("blank.oop");
+    write_bytes(path, QByteArray());
+    QVERIFY(t.w.load_data(path));
+    t.root("Module", "added", QPointF(0, 0));
+    t.boxes.plan_button(QMessageBox::Yes);
+    QVERIFY(t.w.close());
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(t.boxes.boxes[0].text, QString("Do you want to save the project before closing?"));
+    QVERIFY(read_bytes(path).contains("\"added\""));
+    // the cache folder made beside the file is gone with the window
+    QVERIFY(!QFileInfo::exists(t.path("__oopcache__")));
 }
 
 // ---------------------------------------------------------------- failures

@@ -8,6 +8,8 @@
 #include "canvas/ItemKinds.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QWidget>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -97,6 +99,7 @@ private slots:
     void secondCtrlVHasNothingToPaste();
     void anotherSceneReadsTheClipboardFile();
     void cutRemovesTheSubtreeAndItsConnections();
+    void cutClosesTheEditorsOfTheSubtree();
     void untrustedClipboardFilesAreRefused_data();
     void untrustedClipboardFilesAreRefused();
     void refusedCopyEmptiesTheClipboard();
@@ -281,6 +284,21 @@ void TestClipboard::cutRemovesTheSubtreeAndItsConnections() {
     QVERIFY(back);
     QCOMPARE(back->title, QString("A"));
     QCOMPARE(subtree(back).size(), 4);
+}
+
+void TestClipboard::cutClosesTheEditorsOfTheSubtree() {
+    Design d;
+    auto saved = DesignScene::editor_factory();
+    DesignScene::editor_factory() = [](const QVariantList&, const QStringList&, const QString&, const QString&,
+                                       const QString&) -> QWidget* { return new QWidget; };
+    d.scene->item_code_editor({d.n1->item_id(), d.n1->title, d.n1->item_type, d.n1->code, false});
+    DesignScene::editor_factory() = saved;
+    QPointer<QWidget> editor = d.scene->code_editors.value(d.n1->item_id());
+    QVERIFY(editor && editor->isVisible());
+    d.scene->item_cut(d.a);
+    QVERIFY(!editor || !editor->isVisible());
+    QVERIFY(d.scene->code_editors.isEmpty());
+    delete editor.data();
 }
 
 void TestClipboard::untrustedClipboardFilesAreRefused_data() {
