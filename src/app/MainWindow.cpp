@@ -42,6 +42,18 @@
 
 using nlohmann::ordered_json;
 
+namespace {
+// The text a message carries, alone or as the first element of a list. QVariant turns a
+// plain text into a list of its characters, so the list form is taken only when it is one.
+QString first_text(const QVariant& payload) {
+    if (payload.typeId() == QMetaType::QVariantList || payload.typeId() == QMetaType::QStringList) {
+        const QVariantList list = payload.toList();
+        return list.isEmpty() ? QString() : list.front().toString();
+    }
+    return payload.toString();
+}
+} // namespace
+
 MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
     installEventFilter(this);
     get_bus().listen(this, [this](const BusMessage& m) { reciver(m); });
@@ -58,10 +70,11 @@ MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
 
 MainWindow::~MainWindow() {
     get_bus().disconnect_listener(this);
-    // the sub-window dies with the work area below; its clean-up must not run half-way
+    // An open sub-window is destroyed with the work area after this body; its clean-up
+    // must not run on a half-destroyed window (it would free the undo stack twice).
     if (sub_window) {
+        sub_window->disconnect(this);
         sub_window->removeEventFilter(this);
-        disconnect(sub_window, nullptr, this, nullptr);
     }
     delete undo_manager;
     undo_manager = nullptr;
@@ -255,8 +268,7 @@ void MainWindow::_set_project_commands(bool enabled) {
 void MainWindow::reciver(const BusMessage& m) {
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
-            const QVariantList args = m.payload.toList();
-            statusBar()->showMessage(args.isEmpty() ? m.payload.toString() : args.front().toString());
+            statusBar()->showMessage(first_text(m.payload));
         } else if (m.command == QLatin1String("delete")) {
             if (DesignScene* s = scene())
                 s->delete_items_with_undo();
@@ -271,9 +283,8 @@ void MainWindow::reciver(const BusMessage& m) {
     } else if (m.channel == QLatin1String("ProjectInfoDialog") && m.command == QLatin1String("project open")) {
         _open_scaffolded_project();
     } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
-        const QVariantList args = m.payload.toList();
-        const QString path = args.isEmpty() ? m.payload.toString() : args.front().toString();
-        // the close runs its own unsaved-changes check; a refused close keeps the project
+        const QString path = first_text(m.payload);
+        // the sub-window's close runs the save question itself, once
         if (sub_window && !sub_window->close())
             return;
         load_data(path);
@@ -478,6 +489,8 @@ void MainWindow::project_closed() {
     inspector_dock->clear_and_disable_item_dock();
 }
 
+// A refused close abandons the request; it would otherwise wait for the sub-window for
+// as long as it stays open and then surprise the user.
 void MainWindow::close_open() {
     if (sub_window && !sub_window->close())
         return;
@@ -548,8 +561,9 @@ bool MainWindow::_ask_save_before_close() {
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
+    // a save that did not write keeps the project open: closing now would lose the changes
     if (answer == QMessageBox::Yes)
-        save_data();
+        return save_data();
     return true;
 }
 

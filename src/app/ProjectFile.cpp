@@ -52,6 +52,12 @@ ReadResult parse(const QByteArray& bytes) {
         r.document = empty_document();
         return r;
     }
+    // JSON text never holds a raw NUL; the parser would take it for the end of the input
+    // and accept whatever valid text came before it
+    if (bytes.contains('\0')) {
+        r.error = "the file holds NUL bytes";
+        return r;
+    }
     if (nesting_depth(bytes) > MAX_DEPTH) {
         r.error = "nesting too deep";
         return r;

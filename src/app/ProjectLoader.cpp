@@ -175,6 +175,10 @@ ProjectLoader::Result ProjectLoader::restore(const ordered_json& document, Desig
                 return;
             if (item->item_id() != id)
                 item->set_item_id(id);
+            // a parent link the file could not honour must not be written back: the next
+            // open could then attach the item elsewhere, or keep a cycle alive
+            if (!parent && item->parent_id && !item->parent_id->isEmpty())
+                item->parent_id.reset();
             folded.append(item->is_folded);
             item->is_folded = false; // folded in the pass below, once the subtree exists
             restored.insert(id, item);

@@ -200,6 +200,9 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
         scene.status("Cannot cut a suppressed item!");
         return;
     }
+    // an editor left open on a cut item would save into nothing; closing it first also
+    // lets its unsaved text reach the item before the record is taken
+    scene.close_editors_of_subtree(item);
     ordered_json tree = item->get_tree_data();
     tree["is_cut"] = true;
     scene.copied_item = tree;

@@ -1,0 +1,234 @@
+#include "ScriptedDialogs.h"
+
+#include "app/MainCommands.h"
+#include "app/MainWindow.h"
+#include "app/UndoManager.h"
+#include "canvas/BaseItem.h"
+#include "canvas/CanvasView.h"
+#include "canvas/DesignScene.h"
+#include "editor/CodeEditorWindow.h"
+#include "editor/PyCodeEditor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A main window with an open design in a temporary current folder (the cache folder of a
+// design without a file goes there).
+struct Window {
+    QTemporaryDir dir;
+    QString old_current = QDir::currentPath();
+    ScriptedDialogs boxes;
+    MainWindow w;
+    BaseItem* module = nullptr;
+
+    Window() {
+        QDir::setCurrent(dir.path());
+        w.new_project();
+        module = new BaseItem("Module", nullptr, "m");
+        module->set_item_id(scene()->new_unique_id());
+        module->module_id = module->item_id();
+        scene()->addItem(module);
+        module->update_path_recursive();
+    }
+    ~Window() {
+        boxes.clear();
+        if (scene())
+            scene()->close_all_editors();
+        if (w.sub_window)
+            w.sub_window->removeEventFilter(&w);
+        QDir::setCurrent(old_current);
+    }
+    DesignScene* scene() const { return w.scene(); }
+    CanvasView* view() const { return w.canvas; }
+    BaseItem* add(const QString& kind, const QString& title, const QString& code = QString()) {
+        auto* item = new BaseItem(kind, module, title);
+        item->set_item_id(scene()->new_unique_id());
+        item->module_id = module->item_id();
+        item->code = code;
+        module->add_child(item);
+        item->update_path_recursive();
+        return item;
+    }
+    void delete_item(BaseItem* item) {
+        scene()->clearSelection();
+        item->setSelected(true);
+        boxes.plan_button(QMessageBox::Yes);
+        scene()->delete_items_with_undo();
+    }
+    void ctrl_z() { QTest::keyClick(view()->viewport(), Qt::Key_Z, Qt::ControlModifier); }
+    QString window_status() const { return w.statusBar()->currentMessage(); }
+    QString project_status() const { return w.status_bar ? w.status_bar->currentMessage() : QString(); }
+};
+} // namespace
+
+class TestUndo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void undoStackKeepsTheNewestFifty();
+    void cancelledUndoLeavesTheRecordOnTop();
+    void undoWithoutAStackOrRecordOnlyReports();
+    void undoCommandUndoesOneDeletionPerUseAfterReopening();
+    void codeHistoryWalksBackThroughSavedVersions();
+    void ctrlZUndoesCodeOfTheSelectedItemNeverADeletion();
+};
+
+void TestUndo::undoStackKeepsTheNewestFifty() {
+    Window t;
+    QStringList ids;
+    for (int i = 0; i < 51; ++i)
+        ids << t.add("Function", QString("f%1").arg(i))->item_id();
+    for (const QString& id : ids)
+        t.delete_item(t.scene()->item_by_id(id));
+    QVERIFY(t.module->children.isEmpty());
+    QCOMPARE(t.w.undo_manager->size(), 50);
+    for (int i = 0; i < 50; ++i)
+        t.w.undo_delete();
+    QVERIFY(!t.w.undo_manager->can_undo());
+    t.w.undo_delete(); // nothing left: no effect
+    QCOMPARE(t.module->children.size(), 50);
+    QVERIFY(!t.scene()->item_by_id(ids.front()));
+    for (int i = 1; i < 51; ++i)
+        QVERIFY2(t.scene()->item_by_id(ids[i]), qPrintable(ids[i]));
+}
+
+void TestUndo::cancelledUndoLeavesTheRecordOnTop() {
+    Window t;
+    BaseItem* a = t.add("Function", "a");
+    BaseItem* b = t.add("Function", "b");
+    const QString a_id = a->item_id(), b_id = b->item_id();
+    t.delete_item(a);
+    t.delete_item(b);
+    t.boxes.clear();
+
+    t.boxes.plan_button(QMessageBox::No);
+    t.w.do_undo();
+    QCOMPARE(t.boxes.last().title, QString("Confirm Undo"));
+    QVERIFY(t.boxes.last().text.contains("<b>Operation:</b> Delete 1 items"));
+    QVERIFY(t.boxes.last().text.contains(QString::fromUtf8("\u26a0\ufe0f This will restore the previous state.")));
+    QCOMPARE(t.window_status(), QString("Undo cancelled"));
+    QCOMPARE(t.w.undo_manager->size(), 2);
+    QVERIFY(!t.scene()->item_by_id(b_id));
+
+    t.boxes.plan_button(QMessageBox::Yes);
+    t.w.do_undo();
+    QVERIFY(t.scene()->item_by_id(b_id));
+    QVERIFY(!t.scene()->item_by_id(a_id));
+    QCOMPARE(t.project_status(), QString::fromUtf8("\u2705 Undo: Delete 1 items"));
+    QCOMPARE(t.w.undo_manager->size(), 1);
+}
+
+void TestUndo::undoWithoutAStackOrRecordOnlyReports() {
+    Window t;
+    t.w.do_undo();
+    QCOMPARE(t.window_status(), QString("Nothing to undo"));
+    QVERIFY(t.boxes.boxes.isEmpty());
+    t.boxes.plan_button(QMessageBox::No);
+    t.w.sub_window->close();
+    QTRY_VERIFY(!t.w.sub_window);
+    QVERIFY(!t.w.undo_manager);
+    t.w.do_undo();
+    QCOMPARE(t.window_status(), QString("No undo manager"));
+}
+
+void TestUndo::undoCommandUndoesOneDeletionPerUseAfterReopening() {
+    Window t;
+    t.boxes.plan_button(QMessageBox::No);
+    t.w.sub_window->close();
+    QTRY_VERIFY(!t.w.sub_window);
+    t.w.new_project();
+    t.module = new BaseItem("Module", nullptr, "m");
+    t.module->set_item_id(t.scene()->new_unique_id());
+    t.module->module_id = t.module->item_id();
+    t.scene()->addItem(t.module);
+    BaseItem* a = t.add("Function", "a");
+    BaseItem* b = t.add("Function", "b");
+    t.delete_item(a);
+    t.delete_item(b);
+    QAction* undo = t.w.commands->action("undo_action_m");
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(t.module->children.size(), 1);
+    QCOMPARE(t.w.undo_manager->size(), 1);
+}
+
+void TestUndo::codeHistoryWalksBackThroughSavedVersions() {
+    Window t;
+    const QString a_code = "def work():\n    return 'A'\n";
+    const QString b_code = "def work():\n    return 'B'\n";
+    BaseItem* item = t.add("Function", "work", a_code);
+    const QString id = item->item_id();
+    item->item_code_editor();
+    auto* editor = qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value(id).data());
+    QVERIFY(editor);
+    QCOMPARE(t.scene()->code_history.versions(id), QStringList{a_code});
+
+    editor->editor->setPlainText(b_code);
+    editor->save_code();
+    QCOMPARE(item->code, b_code);
+    QCOMPARE(t.scene()->code_history.versions(id), (QStringList{a_code, b_code}));
+    editor->save_code(); // unchanged: no new version
+    QCOMPARE(t.scene()->code_history.versions(id).size(), 2);
+
+    t.boxes.plan_button(QMessageBox::Yes);
+    QVERIFY(t.scene()->undo_code_change(id));
+    QCOMPARE(t.boxes.last().title, QString("Confirm Undo Code"));
+    QVERIFY(t.boxes.last().text.contains("<b>Current version:</b> 2"));
+    QVERIFY(t.boxes.last().text.contains("<b>Will restore to:</b> Version 1"));
+    QCOMPARE(item->code, a_code);
+    QCOMPARE(t.scene()->code_history.versions(id), QStringList{a_code});
+    QCOMPARE(t.project_status(), QString("Code restored to previous version for: work"));
+    t.boxes.clear();
+    QVERIFY(!t.scene()->undo_code_change(id));
+    QCOMPARE(t.project_status(), QString("No previous version to restore"));
+    QVERIFY(t.boxes.boxes.isEmpty());
+    // the history outlives the editor window
+    editor->close();
+    QTRY_VERIFY(!t.scene()->code_editors.contains(id));
+    QCOMPARE(t.scene()->code_history.versions(id), QStringList{a_code});
+}
+
+void TestUndo::ctrlZUndoesCodeOfTheSelectedItemNeverADeletion() {
+    Window t;
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
+    BaseItem* doomed = t.add("Function", "doomed");
+    BaseItem* item = t.add("Function", "kept", "x = 1\n");
+    const QString doomed_id = doomed->item_id();
+    t.delete_item(doomed);
+    t.scene()->code_history.add(item->item_id(), "x = 0\n");
+    t.scene()->code_history.add(item->item_id(), "x = 1\n");
+    t.boxes.clear();
+
+    t.scene()->clearSelection();
+    item->setSelected(true);
+    t.boxes.plan_button(QMessageBox::Yes);
+    t.ctrl_z();
+    QCOMPARE(t.boxes.last().title, QString("Confirm Undo Code"));
+    QCOMPARE(item->code, QString("x = 0\n"));
+    QVERIFY(!t.scene()->item_by_id(doomed_id));
+    QCOMPARE(t.w.undo_manager->size(), 1);
+    // an item without history reports it, and still leaves the deletion alone
+    t.boxes.clear();
+    t.ctrl_z();
+    QCOMPARE(t.project_status(), QString("No previous version to restore"));
+    QVERIFY(t.boxes.boxes.isEmpty());
+    QCOMPARE(t.w.undo_manager->size(), 1);
+
+    // with nothing selected it undoes the newest deletion, after asking
+    t.scene()->clearSelection();
+    t.boxes.plan_button(QMessageBox::Yes);
+    t.ctrl_z();
+    QCOMPARE(t.boxes.last().title, QString("Confirm Undo"));
+    QVERIFY(t.scene()->item_by_id(doomed_id));
+    QCOMPARE(t.w.undo_manager->size(), 0);
+}
+
+QTEST_MAIN(TestUndo)
+#include "tst_undo.moc"
