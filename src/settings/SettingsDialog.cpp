@@ -41,11 +41,11 @@ const char* const EDITOR_GROUP_STYLE =
 } // namespace
 
 const QStringList& SettingsDialog::color_kinds() {
-    static const QStringList kinds{
-        "Module",        "Entry Point",  "Test Module",  "Class",          "Abstract",
-        "Mixin",         "Dataclass",    "Exception",    "Enum",           "Nested Class",
-        "Descriptor",    "Method",       "Static Method", "Class Method",  "Magic Method",
-        "Property",      "Function",     "Async Function", "Generator",    "Decorator"};
+    static const QStringList kinds{"Module",        "Entry Point",    "Test Module",  "Class",
+                                   "Abstract",      "Mixin",          "Dataclass",    "Exception",
+                                   "Enum",          "Nested Class",   "Descriptor",   "Method",
+                                   "Static Method", "Class Method",   "Magic Method", "Property",
+                                   "Function",      "Async Function", "Generator",    "Decorator"};
     return kinds;
 }
 
@@ -229,7 +229,8 @@ QWidget* SettingsDialog::_build_ai_prompt() {
     auto* page = new QWidget();
     auto* v = new QVBoxLayout(page);
 
-    auto* info = new QLabel("Customize the AI prompt that is sent to the AI model when analyzing project code.");
+    auto* info =
+        new QLabel("Customize the AI prompt that is sent to the AI model when analyzing project code.");
     info->setWordWrap(true);
     info->setStyleSheet("color: #888;");
     v->addWidget(info);
@@ -285,7 +286,8 @@ QColor SettingsDialog::_default_color(const QString& kind) const {
 }
 
 void SettingsDialog::_fill_preview(QLabel* preview, const QString& color) {
-    preview->setStyleSheet(QString("background-color: %1; border: 1px solid #888; border-radius: 4px;").arg(color));
+    preview->setStyleSheet(
+        QString("background-color: %1; border: 1px solid #888; border-radius: 4px;").arg(color));
 }
 
 void SettingsDialog::_load_to_ui() {

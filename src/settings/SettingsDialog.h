@@ -30,7 +30,8 @@ public:
     using Values = QList<QPair<QString, QVariant>>;
 
     // `store` null means the program's store (get_settings()).
-    explicit SettingsDialog(QWidget* parent = nullptr, SettingsDialogHooks hooks = {}, Settings* store = nullptr);
+    explicit SettingsDialog(QWidget* parent = nullptr, SettingsDialogHooks hooks = {},
+                            Settings* store = nullptr);
 
     // The item kinds in the order of the Colors tab.
     static const QStringList& color_kinds();

@@ -28,29 +28,48 @@ using nlohmann::ordered_json;
 namespace {
 // What the control of `key` shows, in the type the store keeps.
 QVariant shown(const SettingsDialog& d, const QString& key) {
-    if (key == "theme") return d.theme->currentText();
-    if (key == "font_family") return d.font_family->currentText();
-    if (key == "font_size") return d.font_size->value();
-    if (key == "grid_size") return d.grid_size->value();
-    if (key == "grid_color") return d.grid_color->text();
+    if (key == "theme")
+        return d.theme->currentText();
+    if (key == "font_family")
+        return d.font_family->currentText();
+    if (key == "font_size")
+        return d.font_size->value();
+    if (key == "grid_size")
+        return d.grid_size->value();
+    if (key == "grid_color")
+        return d.grid_color->text();
     if (key == "external_editor") {
         const int id = d.external_editor->checkedId();
         return id < 0 ? QString() : SettingsDialog::external_editor_values()[id];
     }
-    if (key == "editor_font_family") return d.editor_font_family->currentText();
-    if (key == "editor_bg") return d.editor_bg->text();
-    if (key == "editor_fg") return d.editor_fg->text();
-    if (key == "line_number_bg") return d.line_number_bg->text();
-    if (key == "line_number_fg") return d.line_number_fg->text();
-    if (key == "editor_font_size") return d.editor_font_size->value();
-    if (key == "editor_tab_size") return d.editor_tab_size->value();
-    if (key == "autocomplete") return d.autocomplete->isChecked();
-    if (key == "zoom_step") return d.zoom_step->value();
-    if (key == "zoom_min") return d.zoom_min->value();
-    if (key == "zoom_max") return d.zoom_max->value();
-    if (key == "scroll_step") return d.scroll_step->value();
-    if (key == "ai_prompt") return d.ai_prompt->toPlainText();
-    if (key.startsWith("color_")) return d.color_pickers.value(key.mid(6))->text();
+    if (key == "editor_font_family")
+        return d.editor_font_family->currentText();
+    if (key == "editor_bg")
+        return d.editor_bg->text();
+    if (key == "editor_fg")
+        return d.editor_fg->text();
+    if (key == "line_number_bg")
+        return d.line_number_bg->text();
+    if (key == "line_number_fg")
+        return d.line_number_fg->text();
+    if (key == "editor_font_size")
+        return d.editor_font_size->value();
+    if (key == "editor_tab_size")
+        return d.editor_tab_size->value();
+    if (key == "autocomplete")
+        return d.autocomplete->isChecked();
+    if (key == "zoom_step")
+        return d.zoom_step->value();
+    if (key == "zoom_min")
+        return d.zoom_min->value();
+    if (key == "zoom_max")
+        return d.zoom_max->value();
+    if (key == "scroll_step")
+        return d.scroll_step->value();
+    if (key == "ai_prompt")
+        return d.ai_prompt->toPlainText();
+    if (key.startsWith("color_"))
+        return d.color_pickers.value(key.mid(6))->text();
     return QVariant();
 }
 
@@ -61,9 +80,13 @@ SettingsDialogHooks kind_colours() {
 }
 
 // JSON values compare as their texts, which also print on a mismatch.
-QString text(const ordered_json& j) { return QString::fromStdString(j.dump()); }
+QString text(const ordered_json& j) {
+    return QString::fromStdString(j.dump());
+}
 
-QString default_colour(const QString& kind) { return ItemKinds::default_background(kind).name(); }
+QString default_colour(const QString& kind) {
+    return ItemKinds::default_background(kind).name();
+}
 } // namespace
 
 class TestSettingsDialog : public QObject {
@@ -82,6 +105,7 @@ private slots:
     void cancelLeavesStoreAndFileUnchanged();
     void resetAllStoresTheDefaultsAtOnce();
     void resetAllAnsweredNoChangesNothing();
+    void colourRowsNameEveryKindOnce();
     void colourChoices_data();
     void colourChoices();
     void colourFieldTakesLowercaseNameOrNothingOnCancel();
@@ -112,7 +136,8 @@ void TestSettingsDialog::fieldsShowTheStoreAndApplyKeepsThem_data() {
     QTest::addColumn<QVariant>("expected_shown");
     QTest::addColumn<QByteArray>("stored_text");
 
-    auto row = [](const char* name, const char* key, ordered_json value, QVariant shown, ordered_json stored) {
+    auto row = [](const char* name, const char* key, ordered_json value, QVariant shown,
+                  ordered_json stored) {
         QTest::newRow(name) << QString(key) << QByteArray::fromStdString(value.dump()) << shown
                             << QByteArray::fromStdString(stored.dump());
     };
@@ -327,8 +352,19 @@ void TestSettingsDialog::resetAllAnsweredNoChangesNothing() {
     QCOMPARE(file_bytes(), file_before);
 }
 
+void TestSettingsDialog::colourRowsNameEveryKindOnce() {
+    // the rows are spelled out here, apart from the canvas's catalogue; a typo would store a key no item
+    // reads
+    QStringList rows = SettingsDialog::color_kinds();
+    QStringList kinds = ItemKinds::all_kinds();
+    rows.sort();
+    kinds.sort();
+    QCOMPARE(rows, kinds);
+}
+
 void TestSettingsDialog::colourChoices_data() {
-    QTest::addColumn<QVariantList>("picks"); // a QColor per "Choose Color" (invalid: cancelled), "reset" per "↺"
+    QTest::addColumn<QVariantList>(
+        "picks"); // a QColor per "Choose Color" (invalid: cancelled), "reset" per "↺"
     QTest::addColumn<QString>("expected");
     QTest::newRow("chosen") << QVariantList{QColor("#12AB34")} << "#12ab34";
     QTest::newRow("chosen then reset") << QVariantList{QColor("#12ab34"), "reset"} << default_colour("Class");
