@@ -37,6 +37,8 @@ public:
     QColor kind_color(const QString& kind) const;
 
     void set(const QString& key, const QVariant& value);
+    // The whole map becomes the default table again (colour keys and remembered paths go too).
+    void reset_to_defaults() { data_ = _defaults(); }
     bool save();
     // Style sheet and font for the theme; canvas keys into `window` when it has a canvas.
     void apply(QWidget* window = nullptr) const;
