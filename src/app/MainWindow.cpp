@@ -8,6 +8,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
 #include "core/AppPaths.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
@@ -16,6 +17,7 @@
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "scaffold/ProjectInfoDialog.h"
+#include "settings/SettingsDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,8 +184,29 @@ void MainWindow::toggle_inspector_dock() { inspector_dock->setVisible(!inspector
 void MainWindow::toggle_file_dock() { file_dock->setVisible(!file_dock->isVisible()); }
 
 void MainWindow::open_settings() {
-    // the settings dialog is not part of this version; the file is edited by hand meanwhile
-    statusBar()->showMessage("Settings: edit " + get_settings().file_path(), 5000);
+    SettingsDialogHooks hooks;
+    hooks.default_color = [](const QString& kind) { return ItemKinds::default_background(kind); };
+    hooks.recolor_items = [this] {
+        DesignScene* s = scene();
+        if (!s)
+            return;
+        // the store's apply has already dropped the old map; this one holds the new kind colours
+        ColorMap::invalidate();
+        const auto map = ColorMap::shared();
+        for (BaseItem* item : s->code_items()) {
+            item->COLOR_MAP = map;
+            item->color = map->entry(item->item_type).bg;
+            item->update();
+        }
+        s->update();
+        for (QGraphicsView* v : s->views())
+            v->viewport()->update();
+    };
+    hooks.theme_icons = [this](const QString& theme) { theme_icon_setting(theme); };
+    // modal but not blocking, so nothing waits on a nested event loop
+    auto* dialog = new SettingsDialog(this, hooks);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void MainWindow::define_project_structure() {
