@@ -20,11 +20,13 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <vector>
 
 struct BusMessage;
 class BaseItem;
 class ConnectionItem;
 class DatumItem;
+struct RelationPlanEntry;
 class QWidget;
 
 // The canvas of one project: holds the module trees, their connections and markers,
@@ -175,6 +177,10 @@ public:
     // --- datum markers ---
     void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
     void clear_all_datums();
+    // Removes every marker without a word (a new analysis run starts with this).
+    void remove_all_datums();
+    // Relation analysis: markers for the selected callable item, or for the whole design.
+    std::vector<RelationPlanEntry> analyze_and_draw_connections();
     DatumItem* datum_of(const BaseItem* item, const QString& direction) const;
 
     // --- bus ---
