@@ -54,8 +54,15 @@ const SyntaxReading& empty_reading() {
 RelationAnalysis::RelationAnalysis(std::vector<RelationItem> items, QString source_folder, SyntaxReader reader)
     : items_(std::move(items)), source_folder_(std::move(source_folder)), reader_(std::move(reader)) {}
 
-bool RelationAnalysis::is_callable_kind(const QString& kind) { return callable_kinds().contains(kind); }
-bool RelationAnalysis::is_class_kind(const QString& kind) { return class_kinds().contains(kind); }
+// asked for every item and every ancestor: a hash lookup, not a list scan
+bool RelationAnalysis::is_callable_kind(const QString& kind) {
+    static const QSet<QString> kinds(callable_kinds().begin(), callable_kinds().end());
+    return kinds.contains(kind);
+}
+bool RelationAnalysis::is_class_kind(const QString& kind) {
+    static const QSet<QString> kinds(class_kinds().begin(), class_kinds().end());
+    return kinds.contains(kind);
+}
 
 QString RelationAnalysis::module_letter(int p) {
     static const QString greek = QString::fromUtf8("αβγδεζηθικλμνξοπρστυφχψω");
@@ -213,7 +220,10 @@ QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QStr
     if (code_it == module_code_.constEnd() || code_it->text.isEmpty())
         return keys;
     const ModuleCode& module = *code_it;
-    const SyntaxReading& reading = _reading(module_id, module.text);
+    // module readings were made in the batch; looking them up by identifier spares
+    // hashing the whole module text for every line
+    const auto module_reading = module_reading_.constFind(module_id);
+    const SyntaxReading& reading = module_reading == module_reading_.constEnd() ? empty_reading() : *module_reading;
     const QString letter = module_letter_.value(module_id, "?");
 
     // from-imports of the caller's module decide first, whatever the receiver
@@ -251,21 +261,7 @@ QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QStr
                 keys.append(key);
             return keys;
         }
-        QString class_code;
-        if (module.merged) {
-            const QRegularExpression re("class " + cls + R"(.*?(?=\nclass |\n\z|$))",
-                                        QRegularExpression::DotMatchesEverythingOption);
-            const QRegularExpressionMatch match = re.match(module.text);
-            if (match.hasMatch())
-                class_code = match.captured(0);
-        }
-        if (class_code.isEmpty())
-            for (const RelationItem& item : items_)
-                if (item.title == cls && (item.item_type == "Class" || item.item_type == "Abstract" ||
-                                          item.item_type == "Dataclass")) {
-                    class_code = item.code;
-                    break;
-                }
+        const QString class_code = _class_code(module_id, module, cls);
         if (class_code.isEmpty())
             return keys;
         const SyntaxReading& class_reading = _reading(module_id + "_" + cls, class_code);
@@ -273,6 +269,24 @@ QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QStr
         on_self = &class_reading.assign_self;
     }
     return keys;
+}
+
+QString RelationAnalysis::_class_code(const QString& module_id, const ModuleCode& module, const QString& cls) {
+    const QString cache_key = module_id + '\n' + cls;
+    if (auto it = class_code_.constFind(cache_key); it != class_code_.constEnd())
+        return *it;
+    QString code;
+    if (module.merged) {
+        const QRegularExpression re("class " + cls + R"(.*?(?=\nclass |\n\z|$))",
+                                    QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = re.match(module.text);
+        if (match.hasMatch())
+            code = match.captured(0);
+    }
+    if (code.isEmpty())
+        code = class_item_code_.value(cls);
+    class_code_.insert(cache_key, code);
+    return code;
 }
 
 RelationResult RelationAnalysis::run(int selected) {
@@ -299,9 +313,14 @@ RelationResult RelationAnalysis::run(int selected) {
         result.item_keys.append(_item_key(i));
 
     QHash<QString, std::vector<int>> callables_of;
-    for (int i = 0; i < n; ++i)
-        if (is_callable_kind(items_[size_t(i)].item_type))
-            callables_of[items_[size_t(i)].module_id].push_back(i);
+    for (int i = 0; i < n; ++i) {
+        const RelationItem& item = items_[size_t(i)];
+        if (is_callable_kind(item.item_type))
+            callables_of[item.module_id].push_back(i);
+        if ((item.item_type == "Class" || item.item_type == "Abstract" || item.item_type == "Dataclass") &&
+            !class_item_code_.contains(item.title))
+            class_item_code_.insert(item.title, item.code);
+    }
     for (int m : modules) {
         const RelationItem& module = items_[size_t(m)];
         if (module_index_.value(module.item_id) != m)
@@ -342,11 +361,14 @@ RelationResult RelationAnalysis::run(int selected) {
         batch.emplace_back(id, module_code_.value(id).text);
     }
     _read_batch(batch);
+    for (const auto& [id, text] : batch)
+        module_reading_.insert(id, _reading(id, text));
 
     // uses
     QHash<QString, QStringList> usage;
     QStringList usage_order;
     QHash<QString, QStringList> reverse;
+    QSet<QString> reverse_pairs; // used key + '\n' + caller label: a popular item has thousands of callers
     for (int i = 0; i < n; ++i) {
         const RelationItem& item = items_[size_t(i)];
         if (!is_callable_kind(item.item_type))
@@ -381,8 +403,14 @@ RelationResult RelationAnalysis::run(int selected) {
         const QString caller_label = labels_.value(caller);
         if (caller_label.isEmpty())
             continue;
-        for (const QString& label : used)
-            append_unique(reverse[key_of_label_.value(label)], caller_label);
+        for (const QString& label : used) {
+            const QString used_key = key_of_label_.value(label);
+            const QString pair = used_key + '\n' + caller_label;
+            if (!reverse_pairs.contains(pair)) {
+                reverse_pairs.insert(pair);
+                reverse[used_key].append(caller_label);
+            }
+        }
     }
 
     // plan

@@ -100,6 +100,11 @@ private:
     QHash<QString, QString> key_of_label_;
     QHash<QString, QString> first_key_by_suffix_;
     QSet<QString> duplicate_names_;
+    QString _class_code(const QString& module_id, const ModuleCode& module, const QString& cls);
+
     QHash<QString, SyntaxReading> readings_; // identifier + '\n' + code -> reading
+    QHash<QString, SyntaxReading> module_reading_; // module id -> reading of its code
+    QHash<QString, QString> class_item_code_;      // title -> code of the first class item
+    QHash<QString, QString> class_code_;           // module id + '\n' + class -> class code
     QString reader_error_;
 };
