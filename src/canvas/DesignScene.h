@@ -3,6 +3,7 @@
 #include <QColor>
 #include "canvas/CodeHistory.h"
 #include "canvas/ItemFilters.h"
+#include "codegen/RelationAnalysis.h"
 
 #include <QGraphicsScene>
 #include <QPointer>
@@ -26,7 +27,6 @@ struct BusMessage;
 class BaseItem;
 class ConnectionItem;
 class DatumItem;
-struct RelationPlanEntry;
 class QWidget;
 
 // The canvas of one project: holds the module trees, their connections and markers,
