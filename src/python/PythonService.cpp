@@ -19,8 +19,15 @@ PythonService& python_service() {
 
 QString PythonService::interpreter() {
     const QString chosen = get_settings().get_string("python_interpreter").trimmed();
-    if (chosen.isEmpty())
-        return QStandardPaths::findExecutable("python3");
+    if (chosen.isEmpty()) {
+        QString found = QStandardPaths::findExecutable("python3");
+#ifdef Q_OS_WIN
+        // the python.org installer puts only "python" on the path
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable("python");
+#endif
+        return found;
+    }
     // a bare name is looked up on the search path, a path is taken as it is
     if (!chosen.contains('/') && !chosen.contains('\\'))
         return QStandardPaths::findExecutable(chosen);
