@@ -8,6 +8,7 @@
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "canvas/SceneRelations.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
@@ -804,6 +805,14 @@ void DesignScene::clear_all_datums() {
         status("No datums to clear.");
         return;
     }
+    remove_all_datums();
+    update();
+    for (QGraphicsView* v : views())
+        v->viewport()->update();
+    status("All datums cleared.");
+}
+
+void DesignScene::remove_all_datums() {
     const QList<DatumItem*> all = datum_items;
     datum_items.clear();
     datum_owners_.clear();
@@ -812,10 +821,10 @@ void DesignScene::clear_all_datums() {
             removeItem(d);
         delete d;
     }
-    update();
-    for (QGraphicsView* v : views())
-        v->viewport()->update();
-    status("All datums cleared.");
+}
+
+std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
+    return SceneRelations::analyze_and_draw_connections(*this);
 }
 
 // ---- operations delivered by other parts ----

@@ -3,6 +3,7 @@
 #include <QColor>
 #include "canvas/CodeHistory.h"
 #include "canvas/ItemFilters.h"
+#include "codegen/RelationAnalysis.h"
 
 #include <QGraphicsScene>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <vector>
 
 struct BusMessage;
 class BaseItem;
@@ -175,6 +177,10 @@ public:
     // --- datum markers ---
     void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
     void clear_all_datums();
+    // Removes every marker without a word (a new analysis run starts with this).
+    void remove_all_datums();
+    // Relation analysis: markers for the selected callable item, or for the whole design.
+    std::vector<RelationPlanEntry> analyze_and_draw_connections();
     DatumItem* datum_of(const BaseItem* item, const QString& direction) const;
 
     // --- bus ---

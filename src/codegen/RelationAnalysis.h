@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+// One code item as the relation analysis sees it, in scene order.
+struct RelationItem {
+    QString item_id;
+    QString item_type;
+    QString title;
+    QString module_id;
+    QString code;
+    int parent = -1;           // index in the item list, -1 for a root
+    std::vector<int> children; // indexes, in sibling order
+};
+
+// What the syntax tree of one code text tells: from-imports (imported name -> module
+// text, in the order the names were first met) and the names bound to calls of plain
+// names (target -> called name; attributes of self apart).
+struct SyntaxReading {
+    bool parsed = false;
+    std::vector<std::pair<QString, QString>> imports;
+    QHash<QString, QString> assign_plain;
+    QHash<QString, QString> assign_self;
+};
+
+// Reads a batch of (identifier, code text) pairs, one reading per pair in that order.
+// Sets `error` (and returns empty readings) when no reader is at hand at all.
+using SyntaxReader = std::function<std::vector<SyntaxReading>(
+    const std::vector<std::pair<QString, QString>>& texts, QString* error)>;
+
+struct RelationPlanEntry {
+    QString key;
+    QString output;
+    QStringList inputs;
+    QStringList used;
+};
+
+struct RelationMarker {
+    int item = -1; // index in the item list
+    QString direction; // "output" or "input"
+    QString label;
+};
+
+struct RelationResult {
+    std::vector<RelationPlanEntry> plan;
+    std::vector<RelationMarker> markers;
+    QStringList item_keys;           // per item
+    QHash<QString, QString> labels;  // item key -> label
+    QHash<QString, QStringList> usage;
+    QString status;                  // "" when the run has nothing to say
+    QString reader_error;            // why the syntax readings were missing, "" when they were had
+};
+
+// Finds which callable items use which, and plans the lettered markers for them.
+// Plain data in, plain data out: the scene side applies the markers.
+class RelationAnalysis {
+public:
+    // `source_folder`: where merged module files are ("" when the project has no file).
+    RelationAnalysis(std::vector<RelationItem> items, QString source_folder, SyntaxReader reader);
+
+    // `selected`: index of the first selected code item, -1 for none.
+    RelationResult run(int selected);
+
+    static QString module_letter(int position);
+    static QString remove_comments_and_docstrings(const QString& code);
+    static QString remove_inline_comment(const QString& line);
+    static bool is_callable_kind(const QString& kind);
+    static bool is_class_kind(const QString& kind);
+
+private:
+    struct ModuleCode {
+        QString text;
+        bool merged = false;
+    };
+
+    QString _item_key(int index) const;
+    ModuleCode _module_code(int module) const;
+    QString _first_key_ending_with(const QString& name) const;
+    QStringList _resolve_duplicate(const QString& line, const QString& called, const QString& module_id);
+    const SyntaxReading& _reading(const QString& identifier, const QString& code);
+    void _read_batch(const std::vector<std::pair<QString, QString>>& texts);
+
+    std::vector<RelationItem> items_;
+    QString source_folder_;
+    SyntaxReader reader_;
+
+    QHash<QString, QString> module_letter_;  // module id -> letter
+    QHash<QString, int> module_index_;       // module id -> item index (first)
+    QHash<QString, QString> letter_of_module_title_; // first module of a title -> its letter
+    QHash<QString, ModuleCode> module_code_;
+    QHash<QString, QString> labels_;         // key -> label
+    QStringList key_order_;
+    QHash<QString, QString> key_of_label_;
+    QHash<QString, QString> first_key_by_suffix_;
+    QSet<QString> duplicate_names_;
+    QString _class_code(const QString& module_id, const ModuleCode& module, const QString& cls);
+
+    QHash<QString, SyntaxReading> readings_; // identifier + '\n' + code -> reading
+    QHash<QString, SyntaxReading> module_reading_; // module id -> reading of its code
+    QHash<QString, QString> class_item_code_;      // title -> code of the first class item
+    QHash<QString, QString> class_code_;           // module id + '\n' + class -> class code
+    QString reader_error_;
+};

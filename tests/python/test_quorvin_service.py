@@ -1,0 +1,103 @@
+import io
+import json
+import os
+import subprocess
+import sys
+import unittest
+from contextlib import redirect_stderr
+
+import quorvin_service as service
+
+SCRIPT = os.path.join(os.path.dirname(service.__file__), "quorvin_service.py")
+
+
+def readings(code, identifier="m1"):
+    with redirect_stderr(io.StringIO()) as err:
+        result = service.syntax_readings({"modules": [{"id": identifier, "code": code}]})
+    return result["modules"][0], err.getvalue()
+
+
+class SyntaxReadings(unittest.TestCase):
+    def test_from_imports_map_names_not_aliases_and_later_wins(self):
+        code = ("from shapes import Circle as C, Square\n"
+                "def f():\n"
+                "    from tools import Square\n"
+                "from . import rel\n"
+                "from .pkg import inner\n")
+        module, _ = readings(code)
+        self.assertEqual(dict(module["imports"]),
+                         {"Circle": "shapes", "Square": "tools", "inner": "pkg"})
+
+    def test_assignments_of_calls_of_plain_names(self):
+        cases = [
+            ("w = Worker()", {"w": "Worker"}, {}),
+            ("self.worker = Worker(1)", {}, {"worker": "Worker"}),
+            ("a = b = Make()", {"a": "Make", "b": "Make"}, {}),
+            ("x = mod.Make()", {}, {}),            # not a plain name
+            ("x = 3", {}, {}),
+            ("other.w = Worker()", {}, {}),        # attribute of something else
+            ("a, b = Pair()", {}, {}),             # tuple targets are not names
+            ("w = One()\nclass K:\n    def m(self):\n        w = Two()\n", {"w": "Two"}, {}),
+        ]
+        for code, plain, on_self in cases:
+            with self.subTest(code=code):
+                module, _ = readings(code)
+                self.assertEqual(module["assign_plain"], plain)
+                self.assertEqual(module["assign_self"], on_self)
+
+    def test_bad_module_is_an_error_of_its_own(self):
+        with redirect_stderr(io.StringIO()) as err:
+            result = service.syntax_readings({"modules": [
+                {"id": "bad", "code": "def broken(:\n"},
+                {"id": "nul", "code": "x = 1\0"},
+                {"id": "num", "code": 5},
+                {"id": "good", "code": "from a import b\n"},
+            ]})
+        out = result["modules"]
+        self.assertIn("error", out[0])
+        self.assertIn("error", out[1])
+        self.assertIn("error", out[2])
+        self.assertEqual(out[3]["imports"], [["b", "a"]])
+        lines = err.getvalue().splitlines()
+        self.assertTrue(lines[0].startswith("[AST Error] Module bad: "), lines)
+        # null bytes are a SyntaxError or a ValueError depending on the Python version
+        self.assertTrue(lines[1].startswith("[AST Error] "), lines)
+
+    def test_deep_nesting_does_not_crash(self):
+        module, _ = readings("x = " + "(" * 5000 + ")" * 5000)
+        self.assertIn("error", module)
+
+
+class Protocol(unittest.TestCase):
+    def test_request_lines(self):
+        cases = [
+            ('{"id": 1, "method": "ping"}', 1, "result"),
+            ('{"id": 2, "method": "nope"}', 2, "error"),
+            ('{"id": 3, "method": "syntax_readings", "params": {"modules": 4}}', 3, "error"),
+            ('not json', None, "error"),
+            ('[1, 2]', None, "error"),
+        ]
+        for line, request_id, key in cases:
+            with self.subTest(line=line):
+                answer = service.handle_line(line)
+                self.assertEqual(answer["id"], request_id)
+                self.assertIn(key, answer)
+        self.assertIsNone(service.handle_line("   \n"))
+
+    def test_process_answers_every_line_in_order_and_survives_garbage(self):
+        requests = [
+            "garbage",
+            json.dumps({"id": 7, "method": "syntax_readings",
+                        "params": {"modules": [{"id": "m", "code": "from ü import ß\n"}]}}),
+            json.dumps({"id": 8, "method": "ping"}),
+        ]
+        done = subprocess.run([sys.executable, SCRIPT], input="\n".join(requests) + "\n",
+                              capture_output=True, text=True, encoding="utf-8", timeout=30)
+        answers = [json.loads(l) for l in done.stdout.splitlines()]
+        self.assertEqual([a["id"] for a in answers], [None, 7, 8])
+        self.assertEqual(answers[1]["result"]["modules"][0]["imports"], [["ß", "ü"]])
+        self.assertEqual(done.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,9 @@
+# The Python helper's own tests, run with the interpreter the build finds.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME python_service
+           COMMAND ${Python3_EXECUTABLE} -m unittest -v test_quorvin_service
+           WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(python_service PROPERTIES
+    ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1")
+endif()
