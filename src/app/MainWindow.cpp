@@ -707,7 +707,8 @@ void MainWindow::control_item_toolbar_button() {
     bind({"fold_all_action"}, [s] { s->fold_all(); });
     bind({"unfold_all_action"}, [s] { s->unfold_all(); });
     // analysis, isolation, filters, variables and the terminal arrive with their own panels
-    for (const char* f : {"datum_action_m", "datum_connection_action", "isolation_action_m", "isolation_action",
+    bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_and_draw_connections(); });
+    for (const char* f : {"isolation_action_m", "isolation_action",
                           "unisolation_action_m", "unisolation_action", "var_inspector_action_m",
                           "var_inspector_action", "run_command_action", "run_action"})
         commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
