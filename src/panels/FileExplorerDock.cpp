@@ -103,7 +103,9 @@ FileExplorerDock::FileExplorerDock(QWidget* parent)
 }
 
 FileExplorerDock::~FileExplorerDock() {
-    // the model's gatherer uses the icon provider, which goes before the child objects do
+    // the model's gatherer uses the icon provider, which goes before the child objects do;
+    // an open name editor goes first so it has no model left to commit to
+    tree_->reset();
     delete fs_model_;
 }
 
