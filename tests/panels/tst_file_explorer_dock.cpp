@@ -149,6 +149,7 @@ private slots:
 
     void doubleClickDependsOnTheEntry_data();
     void doubleClickDependsOnTheEntry();
+    void projectFileAnswerMayShowTheFolderAgain();
 
     void editorCommandFollowsPlatformAndSetting_data();
     void editorCommandFollowsPlatformAndSetting();
@@ -549,6 +550,33 @@ void TestFileExplorerDock::doubleClickDependsOnTheEntry() {
         QVERIFY(!e.dock.tree()->isExpanded(e.index(path)));
         QVERIFY(bus.messages.isEmpty());
     }
+}
+
+// The main window answers oop_file_opened by loading the file and showing its folder
+// again, which replaces the model while the double-click is still being handled.
+void TestFileExplorerDock::projectFileAnswerMayShowTheFolderAgain() {
+    Folder folder({"design.oop", "src/main.py"});
+    Explorer e;
+    QObject answer;
+    int answered = 0;
+    get_bus().listen(&answer, [&](const BusMessage& m) {
+        if (m.channel == "FileExplorerDock" && m.command == "oop_file_opened") {
+            ++answered;
+            e.dock.navigate_to_path(m.payload.toList().value(0).toString());
+        }
+    });
+    e.show(folder);
+    QFileSystemModel* first_model = e.dock.model();
+    const QString path = folder.path("design.oop");
+    QTRY_VERIFY(e.dock.tree()->visualRect(e.index(path)).isValid());
+
+    QTest::mouseDClick(e.dock.tree()->viewport(), Qt::LeftButton, {}, e.centre_of(path));
+
+    QCOMPARE(answered, 1);
+    QVERIFY(e.dock.model() != first_model);
+    QCOMPARE(e.dock.project_root(), folder.path());
+    QTRY_COMPARE(e.dock.model()->rowCount(e.dock.tree()->rootIndex()), 2);
+    QVERIFY(e.ran.isEmpty() && e.started.isEmpty());
 }
 
 // ---------------------------------------------------------------- platform commands
