@@ -48,14 +48,13 @@ void default_run(const FileLauncher::Command& command, std::function<void(const 
             finish(process->errorString());
     });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, finish, program = command.program](int code, QProcess::ExitStatus status) {
+                     [finish, program = command.program](int code, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit)
                              finish(QString("%1 stopped unexpectedly").arg(program));
                          else if (code != 0)
                              finish(QString("%1 ended with exit code %2").arg(program).arg(code));
                          else
                              finish(QString());
-                         Q_UNUSED(process);
                      });
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(command.program, command.args);
