@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-ExplorerFileModel::ExplorerFileModel(QObject* parent) : QFileSystemModel(parent) { setReadOnly(false); }
+ExplorerFileModel::ExplorerFileModel(QObject* parent) : QFileSystemModel(parent) {
+    setReadOnly(false);
+}
 
 QString ExplorerFileModel::name_refusal(const QString& name) {
     if (name.trimmed().isEmpty())
@@ -55,8 +57,9 @@ bool ExplorerFileModel::setData(const QModelIndex& index, const QVariant& value,
         return false;
     }
     if (!QFileSystemModel::setData(index, value, role)) {
-        dialogs().warning(nullptr, "Error", QString("Could not rename:\n%1 could not be renamed to \"%2\".")
-                                                .arg(QDir::toNativeSeparators(filePath(index)), name));
+        dialogs().warning(nullptr, "Error",
+                          QString("Could not rename:\n%1 could not be renamed to \"%2\".")
+                              .arg(QDir::toNativeSeparators(filePath(index)), name));
         return false;
     }
     return true;

@@ -85,7 +85,8 @@ FileExplorerDock::FileExplorerDock(QWidget* parent)
     tree_->setAcceptDrops(false);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setStyleSheet(tree_style);
-    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _show_context_menu(pos); });
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { _show_context_menu(pos); });
     connect(tree_, &CustomTreeView::file_double_clicked, this,
             [this](const QModelIndex& index) { _on_file_double_clicked(index); });
     connect(tree_, &CustomTreeView::delete_requested, this, [this](const QModelIndex& index) {
@@ -109,8 +110,12 @@ FileExplorerDock::~FileExplorerDock() {
     delete fs_model_;
 }
 
-QFileSystemModel* FileExplorerDock::model() const { return fs_model_; }
-QTreeView* FileExplorerDock::tree() const { return tree_; }
+QFileSystemModel* FileExplorerDock::model() const {
+    return fs_model_;
+}
+QTreeView* FileExplorerDock::tree() const {
+    return tree_;
+}
 
 void FileExplorerDock::sender(const QString& command, const QVariant& payload) {
     get_bus().send("FileExplorerDock", command, payload);
@@ -178,7 +183,8 @@ QString FileExplorerDock::_target_folder() const {
     const QFileInfo current(current_path_);
     QString folder = current.isDir() ? current.absoluteFilePath() : current.absolutePath();
     // a selected entry that was removed meanwhile leaves the root as the target
-    if (folder != project_root_ && (!QFileInfo(folder).isDir() || !ExplorerFileModel::is_inside(project_root_, folder)))
+    if (folder != project_root_ &&
+        (!QFileInfo(folder).isDir() || !ExplorerFileModel::is_inside(project_root_, folder)))
         folder = project_root_;
     return folder;
 }
@@ -188,8 +194,8 @@ void FileExplorerDock::_new_file() {
         return;
     const QDir folder(_target_folder());
     QString name = "untitled.py";
-    for (int counter = 1; QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink();
-         ++counter)
+    for (int counter = 1;
+         QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink(); ++counter)
         name = QString("untitled_%1.py").arg(counter);
     const QString path = folder.filePath(name);
     // NewOnly: a file that appeared meanwhile is never truncated
@@ -211,13 +217,14 @@ void FileExplorerDock::_new_folder() {
         return;
     const QDir folder(_target_folder());
     QString name = "NewFolder";
-    for (int counter = 1; QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink();
-         ++counter)
+    for (int counter = 1;
+         QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink(); ++counter)
         name = QString("NewFolder_%1").arg(counter);
     const QString path = folder.filePath(name);
     if (!folder.mkdir(name)) {
-        const QString reason = folder.exists() ? QString("%1 could not be made").arg(QDir::toNativeSeparators(path))
-                                               : QString("%1 does not exist").arg(QDir::toNativeSeparators(folder.path()));
+        const QString reason =
+            folder.exists() ? QString("%1 could not be made").arg(QDir::toNativeSeparators(path))
+                            : QString("%1 does not exist").arg(QDir::toNativeSeparators(folder.path()));
         dialogs().warning(this, "Error", "Could not create folder:\n" + reason);
         return;
     }
@@ -248,8 +255,8 @@ std::unique_ptr<QMenu> FileExplorerDock::context_menu_for(const QPoint& pos) {
     auto menu = std::make_unique<QMenu>(this);
     menu->setStyleSheet(menu_style);
     connect(menu->addAction("Open"), &QAction::triggered, this, [this, path] { _open_item(path); });
-    connect(menu->addAction(QString::fromUtf8("\U0001F4C2 Reveal in File Explorer")), &QAction::triggered, this,
-            [this, path] { _reveal_in_explorer(path); });
+    connect(menu->addAction(QString::fromUtf8("\U0001F4C2 Reveal in File Explorer")), &QAction::triggered,
+            this, [this, path] { _reveal_in_explorer(path); });
     menu->addSeparator();
     connect(menu->addAction("Rename"), &QAction::triggered, this, [this, path] { _rename_item(path); });
     connect(menu->addAction("Delete"), &QAction::triggered, this, [this, path] { _delete_item(path); });
@@ -296,7 +303,8 @@ void FileExplorerDock::_rename_item(const QString& path) {
     }
     if (!ExplorerFileModel::is_inside(project_root_, path)) {
         dialogs().warning(this, "Error",
-                          "Could not rename:\n" + QDir::toNativeSeparators(path) + " is outside the shown folder.");
+                          "Could not rename:\n" + QDir::toNativeSeparators(path) +
+                              " is outside the shown folder.");
         return;
     }
     const QString target = QDir(info.absolutePath()).filePath(name);

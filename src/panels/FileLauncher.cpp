@@ -82,7 +82,8 @@ FileLauncher::FileLauncher()
           return false;
       }),
       find_program([](const QString& program) { return QStandardPaths::findExecutable(program); }),
-      file_exists([](const QString& path) { return QFileInfo::exists(path); }), read_output(default_read_output),
+      file_exists([](const QString& path) { return QFileInfo::exists(path); }),
+      read_output(default_read_output),
       profile_folder([] { return qEnvironmentVariable("USERPROFILE", QDir::homePath()); }) {}
 
 FileLauncher::Platform FileLauncher::current_platform() {
@@ -108,7 +109,8 @@ bool FileLauncher::_mac_app_running(const QString& name) const {
     return names.contains(name);
 }
 
-std::optional<FileLauncher::Command> FileLauncher::editor_command(const QString& setting, const QString& path) const {
+std::optional<FileLauncher::Command> FileLauncher::editor_command(const QString& setting,
+                                                                  const QString& path) const {
     const QString file = _native(path);
     const QString editor = setting.trimmed().toLower();
     if (platform == Platform::Windows) {
@@ -124,7 +126,8 @@ std::optional<FileLauncher::Command> FileLauncher::editor_command(const QString&
                           QString(profile_folder()).replace('/', '\\') +
                               R"(\AppData\Local\Programs\Microsoft VS Code\Code.exe)"};
         else if (editor == "sublime")
-            candidates = {R"(C:\Program Files\Sublime Text\subl.exe)", R"(C:\Program Files\Sublime Text 3\subl.exe)",
+            candidates = {R"(C:\Program Files\Sublime Text\subl.exe)",
+                          R"(C:\Program Files\Sublime Text 3\subl.exe)",
                           R"(C:\Program Files\Sublime Text 4\subl.exe)",
                           R"(C:\Program Files (x86)\Sublime Text\subl.exe)",
                           R"(C:\Program Files (x86)\Sublime Text 3\subl.exe)"};

@@ -83,7 +83,9 @@ struct Explorer {
             ran << c;
             done(run_error);
         };
-        l.find_program = [this](const QString& p) { return on_path.contains(p) ? "/opt/bin/" + p : QString(); };
+        l.find_program = [this](const QString& p) {
+            return on_path.contains(p) ? "/opt/bin/" + p : QString();
+        };
         dock.resize(360, 500);
         dock.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dock));
@@ -100,9 +102,7 @@ struct Explorer {
         const QRect rect = dock.tree()->visualRect(index(path));
         return rect.center();
     }
-    std::unique_ptr<QMenu> menu_over(const QString& path) {
-        return dock.context_menu_for(centre_of(path));
-    }
+    std::unique_ptr<QMenu> menu_over(const QString& path) { return dock.context_menu_for(centre_of(path)); }
 };
 
 void trigger(QMenu* menu, const QString& text) {
@@ -238,13 +238,17 @@ void TestFileExplorerDock::newEntryTakesTheFirstFreeName_data() {
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("file in empty root") << false << QStringList{} << "" << "untitled.py";
+    QTest::newRow("file in empty root") << false << QStringList{} << ""
+                                        << "untitled.py";
     QTest::newRow("file after two taken") << false << QStringList{"untitled.py", "untitled_1.py"} << ""
                                           << "untitled_2.py";
     QTest::newRow("file beside the selected file")
-        << false << QStringList{"pkg/a.py", "untitled.py"} << "pkg/a.py" << "pkg/untitled.py";
-    QTest::newRow("file in the selected folder") << false << QStringList{"pkg/"} << "pkg" << "pkg/untitled.py";
-    QTest::newRow("folder in empty root") << true << QStringList{} << "" << "NewFolder";
+        << false << QStringList{"pkg/a.py", "untitled.py"} << "pkg/a.py"
+        << "pkg/untitled.py";
+    QTest::newRow("file in the selected folder") << false << QStringList{"pkg/"} << "pkg"
+                                                 << "pkg/untitled.py";
+    QTest::newRow("folder in empty root") << true << QStringList{} << ""
+                                          << "NewFolder";
     QTest::newRow("folder after two taken") << true << QStringList{"NewFolder/", "NewFolder_1"} << ""
                                             << "NewFolder_2";
     QTest::newRow("folder beside the selected file") << true << QStringList{"pkg/a.py"} << "pkg/a.py"
@@ -308,20 +312,53 @@ void TestFileExplorerDock::newEntryInAVanishedFolderWarns() {
 
 void TestFileExplorerDock::renameFollowsTheTypedName_data() {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("answer"); // "" cancels
-    QTest::addColumn<QString>("after");  // the entry's name afterwards
+    QTest::addColumn<QString>("answer");  // "" cancels
+    QTest::addColumn<QString>("after");   // the entry's name afterwards
     QTest::addColumn<QString>("refusal"); // part of the warning, "" for none
-    QTest::newRow("file") << "a.txt" << "b.txt" << "b.txt" << "";
-    QTest::newRow("folder") << "pkg" << "lib" << "lib" << "";
-    QTest::newRow("surrounding blanks dropped") << "a.txt" << " c.txt " << "c.txt" << "";
-    QTest::newRow("cancelled") << "a.txt" << "" << "a.txt" << "";
-    QTest::newRow("same name") << "a.txt" << "a.txt" << "a.txt" << "";
-    QTest::newRow("into the parent folder") << "a.txt" << "../escaped.txt" << "a.txt" << "path separator";
-    QTest::newRow("into a subfolder") << "a.txt" << "pkg/moved.txt" << "a.txt" << "path separator";
-    QTest::newRow("backslash") << "a.txt" << "pkg\\moved.txt" << "a.txt" << "path separator";
-    QTest::newRow("dot dot") << "pkg" << ".." << "pkg" << "not a name";
-    QTest::newRow("blank") << "a.txt" << "   " << "a.txt" << "empty";
-    QTest::newRow("taken name keeps both") << "a.txt" << "other.txt" << "a.txt" << "already exists";
+    QTest::newRow("file") << "a.txt"
+                          << "b.txt"
+                          << "b.txt"
+                          << "";
+    QTest::newRow("folder") << "pkg"
+                            << "lib"
+                            << "lib"
+                            << "";
+    QTest::newRow("surrounding blanks dropped") << "a.txt"
+                                                << " c.txt "
+                                                << "c.txt"
+                                                << "";
+    QTest::newRow("cancelled") << "a.txt"
+                               << ""
+                               << "a.txt"
+                               << "";
+    QTest::newRow("same name") << "a.txt"
+                               << "a.txt"
+                               << "a.txt"
+                               << "";
+    QTest::newRow("into the parent folder") << "a.txt"
+                                            << "../escaped.txt"
+                                            << "a.txt"
+                                            << "path separator";
+    QTest::newRow("into a subfolder") << "a.txt"
+                                      << "pkg/moved.txt"
+                                      << "a.txt"
+                                      << "path separator";
+    QTest::newRow("backslash") << "a.txt"
+                               << "pkg\\moved.txt"
+                               << "a.txt"
+                               << "path separator";
+    QTest::newRow("dot dot") << "pkg"
+                             << ".."
+                             << "pkg"
+                             << "not a name";
+    QTest::newRow("blank") << "a.txt"
+                           << "   "
+                           << "a.txt"
+                           << "empty";
+    QTest::newRow("taken name keeps both") << "a.txt"
+                                           << "other.txt"
+                                           << "a.txt"
+                                           << "already exists";
 }
 
 void TestFileExplorerDock::renameFollowsTheTypedName() {
@@ -445,8 +482,8 @@ void TestFileExplorerDock::contextMenuOpensOnlyOverAnEntry() {
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(texts, (QStringList{"Open", QString::fromUtf8("\U0001F4C2 Reveal in File Explorer"), "-", "Rename",
-                                 "Delete", "-", "Copy Path"}));
+    QCOMPARE(texts, (QStringList{"Open", QString::fromUtf8("\U0001F4C2 Reveal in File Explorer"), "-",
+                                 "Rename", "Delete", "-", "Copy Path"}));
 
     const QPoint below_last(20, e.dock.tree()->viewport()->height() - 3);
     QVERIFY(!e.dock.tree()->indexAt(below_last).isValid());
@@ -460,11 +497,23 @@ void TestFileExplorerDock::contextMenuEntriesReachTheSystem_data() {
     QTest::addColumn<QString>("ran");     // program run and waited for, with the entry's path
     QTest::addColumn<QString>("started"); // program started, with the entry's folder
     QTest::addColumn<QString>("warning");
-    QTest::newRow("open") << "a.txt" << "Open" << "" << "xdg-open" << "" << "";
-    QTest::newRow("open fails") << "a.txt" << "Open" << "xdg-open ended with exit code 3" << "xdg-open" << ""
+    QTest::newRow("open") << "a.txt"
+                          << "Open"
+                          << ""
+                          << "xdg-open"
+                          << ""
+                          << "";
+    QTest::newRow("open fails") << "a.txt"
+                                << "Open"
+                                << "xdg-open ended with exit code 3"
+                                << "xdg-open"
+                                << ""
                                 << "Could not open:\nxdg-open ended with exit code 3";
     QTest::newRow("reveal a file shows its folder")
-        << "a.txt" << QString::fromUtf8("\U0001F4C2 Reveal in File Explorer") << "" << "" << "xdg-open" << "";
+        << "a.txt" << QString::fromUtf8("\U0001F4C2 Reveal in File Explorer") << ""
+        << ""
+        << "xdg-open"
+        << "";
 }
 
 void TestFileExplorerDock::contextMenuEntriesReachTheSystem() {
@@ -482,7 +531,8 @@ void TestFileExplorerDock::contextMenuEntriesReachTheSystem() {
 
     trigger(e.menu_over(folder.path(entry)).get(), action);
 
-    const QList<Command> expected_ran = ran.isEmpty() ? QList<Command>{} : QList<Command>{{ran, {folder.path(entry)}}};
+    const QList<Command> expected_ran =
+        ran.isEmpty() ? QList<Command>{} : QList<Command>{{ran, {folder.path(entry)}}};
     const QList<Command> expected_started =
         started.isEmpty() ? QList<Command>{} : QList<Command>{{started, {folder.path()}}};
     QCOMPARE(e.ran, expected_ran);
@@ -501,18 +551,27 @@ void TestFileExplorerDock::doubleClickDependsOnTheEntry_data() {
     QTest::addColumn<QString>("started"); // editor program started with the path
     QTest::addColumn<bool>("opened_by_default");
     const QStringList subl{"subl"};
-    QTest::newRow("folder only toggles") << "pkg" << "sublime" << subl << true << false << "" << false;
-    QTest::newRow("project file is announced") << "design.oop" << "sublime" << subl << true << true << "" << false;
+    QTest::newRow("folder only toggles") << "pkg"
+                                         << "sublime" << subl << true << false << "" << false;
+    QTest::newRow("project file is announced") << "design.oop"
+                                               << "sublime" << subl << true << true << "" << false;
     QTest::newRow("python in the chosen editor")
-        << "main.py" << "sublime" << subl << true << false << "/opt/bin/subl" << false;
+        << "main.py"
+        << "sublime" << subl << true << false << "/opt/bin/subl" << false;
     QTest::newRow("upper-case suffix is python")
-        << "MAIN.PY" << "vscode" << QStringList{"code"} << true << false << "/opt/bin/code" << false;
-    QTest::newRow("no setting means sublime") << "main.py" << "" << subl << true << false << "/opt/bin/subl" << false;
-    QTest::newRow("python, editor missing") << "main.py" << "vscode" << subl << true << false << "" << true;
-    QTest::newRow("python, editor 'other'") << "main.py" << "other" << subl << true << false << "" << true;
+        << "MAIN.PY"
+        << "vscode" << QStringList{"code"} << true << false << "/opt/bin/code" << false;
+    QTest::newRow("no setting means sublime") << "main.py"
+                                              << "" << subl << true << false << "/opt/bin/subl" << false;
+    QTest::newRow("python, editor missing") << "main.py"
+                                            << "vscode" << subl << true << false << "" << true;
+    QTest::newRow("python, editor 'other'") << "main.py"
+                                            << "other" << subl << true << false << "" << true;
     QTest::newRow("python, editor fails to start")
-        << "main.py" << "sublime" << subl << false << false << "/opt/bin/subl" << true;
-    QTest::newRow("other file") << "notes.txt" << "sublime" << subl << true << false << "" << true;
+        << "main.py"
+        << "sublime" << subl << false << false << "/opt/bin/subl" << true;
+    QTest::newRow("other file") << "notes.txt"
+                                << "sublime" << subl << true << false << "" << true;
 }
 
 void TestFileExplorerDock::doubleClickDependsOnTheEntry() {
@@ -540,8 +599,10 @@ void TestFileExplorerDock::doubleClickDependsOnTheEntry() {
         QCOMPARE(bus.messages[0].command, QString("oop_file_opened"));
         QCOMPARE(bus.messages[0].payload.toList(), QVariantList{path});
     }
-    const QList<Command> expected_started = started.isEmpty() ? QList<Command>{} : QList<Command>{{started, {path}}};
-    const QList<Command> expected_ran = opened_by_default ? QList<Command>{{"xdg-open", {path}}} : QList<Command>{};
+    const QList<Command> expected_started =
+        started.isEmpty() ? QList<Command>{} : QList<Command>{{started, {path}}};
+    const QList<Command> expected_ran =
+        opened_by_default ? QList<Command>{{"xdg-open", {path}}} : QList<Command>{};
     QCOMPARE(e.started, expected_started);
     QCOMPARE(e.ran, expected_ran);
     if (entry == "pkg") {
@@ -593,19 +654,22 @@ void TestFileExplorerDock::editorCommandFollowsPlatformAndSetting_data() {
     QTest::newRow("linux pycharm") << P::Other << "pycharm" << QStringList{"pycharm"}
                                    << Command{"/opt/bin/pycharm", {f}};
     QTest::newRow("linux code missing") << P::Other << "vscode" << QStringList{"subl"} << Command{};
-    QTest::newRow("linux notepad is gedit unchecked") << P::Other << "notepad" << QStringList{} << Command{"gedit", {f}};
+    QTest::newRow("linux notepad is gedit unchecked")
+        << P::Other << "notepad" << QStringList{} << Command{"gedit", {f}};
     QTest::newRow("linux other") << P::Other << "other" << QStringList{"subl"} << Command{};
-    QTest::newRow("mac vscode running")
-        << P::MacOS << "vscode" << QStringList{"Finder", "Visual Studio Code"}
-        << Command{"open", {"-a", "Visual Studio Code", f}};
+    QTest::newRow("mac vscode running") << P::MacOS << "vscode" << QStringList{"Finder", "Visual Studio Code"}
+                                        << Command{"open", {"-a", "Visual Studio Code", f}};
     QTest::newRow("mac sublime not running") << P::MacOS << "sublime" << QStringList{"Finder"} << Command{};
-    QTest::newRow("mac notepad is TextEdit") << P::MacOS << "notepad" << QStringList{} << Command{"open", {"-a", "TextEdit", f}};
+    QTest::newRow("mac notepad is TextEdit")
+        << P::MacOS << "notepad" << QStringList{} << Command{"open", {"-a", "TextEdit", f}};
     QTest::newRow("windows sublime takes the first that exists")
         << P::Windows << "sublime"
-        << QStringList{R"(C:\Program Files (x86)\Sublime Text 3\subl.exe)", R"(C:\Program Files\Sublime Text 4\subl.exe)"}
+        << QStringList{R"(C:\Program Files (x86)\Sublime Text 3\subl.exe)",
+                       R"(C:\Program Files\Sublime Text 4\subl.exe)"}
         << Command{R"(C:\Program Files\Sublime Text 4\subl.exe)", {wf}};
     QTest::newRow("windows vscode in the user profile")
-        << P::Windows << "vscode" << QStringList{R"(C:\Users\ada\AppData\Local\Programs\Microsoft VS Code\Code.exe)"}
+        << P::Windows << "vscode"
+        << QStringList{R"(C:\Users\ada\AppData\Local\Programs\Microsoft VS Code\Code.exe)"}
         << Command{R"(C:\Users\ada\AppData\Local\Programs\Microsoft VS Code\Code.exe)", {wf}};
     QTest::newRow("windows notepad++ missing") << P::Windows << "notepad" << QStringList{} << Command{};
 }
@@ -661,17 +725,28 @@ void TestFileExplorerDock::revealCommandFollowsPlatform() {
 void TestFileExplorerDock::iconFollowsFolderOrSuffix_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("folder") << "pkg.py/" << "folder.png";
-    QTest::newRow("python") << "main.py" << "python_icon.png";
-    QTest::newRow("upper-case suffix") << "MAIN.PY" << "python_icon.png";
-    QTest::newRow("notebook") << "a.ipynb" << "ipynb_icon.png";
-    QTest::newRow("text") << "a.txt" << "txt.png";
-    QTest::newRow("json") << "a.json" << "json.png";
-    QTest::newRow("csv") << "a.csv" << "csv.png";
-    QTest::newRow("database") << "a.db" << "db.png";
-    QTest::newRow("jpeg") << "a.JPEG" << "image.png";
-    QTest::newRow("project") << "design.oop" << "oop1.png";
-    QTest::newRow("unknown") << "Makefile" << "file_unknown.png";
+    QTest::newRow("folder") << "pkg.py/"
+                            << "folder.png";
+    QTest::newRow("python") << "main.py"
+                            << "python_icon.png";
+    QTest::newRow("upper-case suffix") << "MAIN.PY"
+                                       << "python_icon.png";
+    QTest::newRow("notebook") << "a.ipynb"
+                              << "ipynb_icon.png";
+    QTest::newRow("text") << "a.txt"
+                          << "txt.png";
+    QTest::newRow("json") << "a.json"
+                          << "json.png";
+    QTest::newRow("csv") << "a.csv"
+                         << "csv.png";
+    QTest::newRow("database") << "a.db"
+                              << "db.png";
+    QTest::newRow("jpeg") << "a.JPEG"
+                          << "image.png";
+    QTest::newRow("project") << "design.oop"
+                             << "oop1.png";
+    QTest::newRow("unknown") << "Makefile"
+                             << "file_unknown.png";
 }
 
 void TestFileExplorerDock::iconFollowsFolderOrSuffix() {
