@@ -65,9 +65,14 @@ bool is_identifier(const QString& id) {
 
 // Walks the records in file order and reports what a restore will meet. `item` is
 // called for every restorable record with its final identifier and parent identifier.
+// Deeper trees than this are no design: every level lengthens every path below it, so a
+// long chain of parents costs quadratic time and memory. Deeper records start a new tree.
+constexpr int MAX_TREE_DEPTH = 64;
+
 struct Walk {
     QStringList errors, warnings;
     QSet<QString> seen;
+    QHash<QString, int> depth;
 
     template <typename OnItem>
     void items(const ordered_json& list, OnItem on_item, const std::function<QString()>& fresh_id) {
@@ -117,6 +122,15 @@ struct Walk {
             } else if (parent == id) {
                 parent_found.clear();
             }
+            int level = parent_found.isEmpty() || ItemKinds::is_root(kind) ? 0 : depth.value(parent_found) + 1;
+            if (level > MAX_TREE_DEPTH) {
+                warnings << QString("item %1: nested more than %2 levels deep; it becomes a root")
+                                .arg(id)
+                                .arg(MAX_TREE_DEPTH);
+                parent_found.clear();
+                level = 0;
+            }
+            depth.insert(id, level);
             on_item(record, id, parent_found);
         }
     }
@@ -170,15 +184,21 @@ ProjectLoader::Result ProjectLoader::restore(const ordered_json& document, Desig
         document.value("items", ordered_json::array()),
         [&](const ordered_json& record, const QString& id, const QString& parent_id) {
             BaseItem* parent = parent_id.isEmpty() ? nullptr : restored.value(parent_id, nullptr);
-            BaseItem* item = scene.restore_item(record, parent, false);
+            BaseItem* item = nullptr;
+            if (!parent && !text_of(record, "parent_id").isEmpty()) {
+                // The walk decided this item has no parent (missing, itself, or too deep).
+                // Left in the record, the link would be looked up by the scene anyway and
+                // written back, so the next open could attach the item after all.
+                ordered_json orphan = record;
+                orphan["parent_id"] = nullptr;
+                item = scene.restore_item(orphan, nullptr, false);
+            } else {
+                item = scene.restore_item(record, parent, false);
+            }
             if (!item)
                 return;
             if (item->item_id() != id)
                 item->set_item_id(id);
-            // a parent link the file could not honour must not be written back: the next
-            // open could then attach the item elsewhere, or keep a cycle alive
-            if (!parent && item->parent_id && !item->parent_id->isEmpty())
-                item->parent_id.reset();
             folded.append(item->is_folded);
             item->is_folded = false; // folded in the pass below, once the subtree exists
             restored.insert(id, item);

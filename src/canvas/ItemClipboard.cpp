@@ -23,6 +23,13 @@ QString& test_path() {
     return path;
 }
 
+QString& test_mode_path() {
+    static QString path;
+    return path;
+}
+
+void remove_test_mode_file() { QFile::remove(test_mode_path()); }
+
 // A clipboard larger than this is not ours.
 constexpr qint64 MAX_FILE_SIZE = 512LL * 1024 * 1024;
 constexpr int MAX_DEPTH = 256;
@@ -119,10 +126,16 @@ BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop) {
 QString file_path() {
     if (!test_path().isEmpty())
         return test_path();
-    // test runs never touch the user's clipboard, nor each other's
-    if (QStandardPaths::isTestModeEnabled())
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-            .filePath(QString("quorvin_clipboard_test_%1.json").arg(QCoreApplication::applicationPid()));
+    // test runs never touch the user's clipboard, nor each other's, and leave nothing behind
+    if (QStandardPaths::isTestModeEnabled()) {
+        if (test_mode_path().isEmpty()) {
+            test_mode_path() = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                   .filePath(QString("quorvin_clipboard_test_%1.json")
+                                                 .arg(QCoreApplication::applicationPid()));
+            qAddPostRoutine(remove_test_mode_file);
+        }
+        return test_mode_path();
+    }
     return QDir(private_folder()).filePath("quorvin_clipboard.json");
 }
 

@@ -631,6 +631,14 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable_data() {
                                          record("b00001", "Class", "B", "a00001", 0, 0),
                                          record("c00001", "Class", "C", "c00001", 0, 0)}))
         << "warning" << "Load Warning" << true;
+    {
+        // a chain of twenty thousand parents, each level lengthening every path below it
+        ordered_json chain = ordered_json::array({record("000001", "Module", "m", nullptr, 0, 0)});
+        for (int i = 2; i < 20002; ++i)
+            chain.push_back(record(QString("%1").arg(i, 6, 16, QChar('0')).toLatin1().constData(), "Abstract", "c",
+                                   QString("%1").arg(i - 1, 6, 16, QChar('0')).toStdString(), 0, 0));
+        QTest::newRow("parent chain twenty thousand deep") << doc_with(chain) << "warning" << "Load Warning" << true;
+    }
     QTest::newRow("deeply nested arrays")
         << QByteArray(R"({"items": [], "deep": )") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
         << "critical" << "Error" << false;
@@ -667,6 +675,9 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable() {
         QCOMPARE(t.boxes.boxes[0].title, title);
     }
     if (t.w.sub_window) {
+        // no tree is deeper than a design can sensibly be
+        for (BaseItem* item : t.scene()->code_items())
+            QVERIFY2(item->path.size() <= 7 * 65 + 1, qPrintable(item->item_id()));
         // what came back can be saved again and the file opens cleanly afterwards; after a
         // load error the bad file is left alone and the save asks for a new one
         QString saved = path;
