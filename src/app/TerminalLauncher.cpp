@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <iostream>
@@ -26,7 +27,10 @@ bool default_start_detached(const TerminalLauncher::Launch& launch, QString* err
 }
 
 QString native(const QString& path, TerminalLauncher::Platform platform) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // dialog paths are absolute already; a relative one could read as an option
+    static const QRegularExpression drive("^[A-Za-z]:[/\\\\]");
+    const QString absolute =
+        QFileInfo(path).isAbsolute() || drive.match(path).hasMatch() ? path : QFileInfo(path).absoluteFilePath();
     return platform == TerminalLauncher::Platform::Windows ? QString(absolute).replace('/', '\\') : absolute;
 }
 
