@@ -29,8 +29,9 @@ bool default_start_detached(const TerminalLauncher::Launch& launch, QString* err
 QString native(const QString& path, TerminalLauncher::Platform platform) {
     // dialog paths are absolute already; a relative one could read as an option
     static const QRegularExpression drive("^[A-Za-z]:[/\\\\]");
-    const QString absolute =
-        QFileInfo(path).isAbsolute() || drive.match(path).hasMatch() ? path : QFileInfo(path).absoluteFilePath();
+    const QString absolute = QFileInfo(path).isAbsolute() || drive.match(path).hasMatch()
+                                 ? path
+                                 : QFileInfo(path).absoluteFilePath();
     return platform == TerminalLauncher::Platform::Windows ? QString(absolute).replace('/', '\\') : absolute;
 }
 
@@ -65,7 +66,8 @@ const QStringList& apple_script() {
 } // namespace
 
 TerminalLauncher::TerminalLauncher()
-    : platform(current_platform()), start_detached(default_start_detached), show_status([](const QString&, int) {}) {}
+    : platform(current_platform()), start_detached(default_start_detached),
+      show_status([](const QString&, int) {}) {}
 
 TerminalLauncher::Platform TerminalLauncher::current_platform() {
 #if defined(Q_OS_WIN)
@@ -81,7 +83,8 @@ QString TerminalLauncher::quoted_path(const QString& path) {
     return path.contains(' ') ? "\"" + path + "\"" : path;
 }
 
-TerminalLauncher::Command TerminalLauncher::command_for_file(const QString& path, Platform platform, bool full) {
+TerminalLauncher::Command TerminalLauncher::command_for_file(const QString& path, Platform platform,
+                                                             bool full) {
     const QString file = native(path, platform);
     const QString q = quoted_path(file);
     const QString cmd_q = "\"" + file + "\"";
@@ -104,7 +107,9 @@ TerminalLauncher::Command TerminalLauncher::command_for_file(const QString& path
             return {"echo \"" + message + "\"", {"echo", message}, {}};
         }
         if (platform == Platform::MacOS && ext == "command")
-            return {"chmod +x " + q + " && " + q, {"/bin/sh", "-c", "chmod +x -- \"$1\" && exec \"$1\"", "sh", file}, {}};
+            return {"chmod +x " + q + " && " + q,
+                    {"/bin/sh", "-c", "chmod +x -- \"$1\" && exec \"$1\"", "sh", file},
+                    {}};
     }
     return {q, {file}, {}};
 }
@@ -133,7 +138,8 @@ QString TerminalLauncher::working_folder(const QString& oop_file_path, QString* 
 
 QString TerminalLauncher::launch_script(const QString& dir, const Command& command) {
     QString line = command.cmd_line.isEmpty() ? command.text : command.cmd_line;
-    return QStringList{"@echo off", "cd /d \"" + native(dir, Platform::Windows) + "\"", line, "pause"}.join("\r\n") +
+    return QStringList{"@echo off", "cd /d \"" + native(dir, Platform::Windows) + "\"", line, "pause"}.join(
+               "\r\n") +
            "\r\n";
 }
 
@@ -141,10 +147,9 @@ QString TerminalLauncher::launch_script_path() {
     return QDir(AppPaths::private_temp_folder()).filePath("quorvin_terminal.bat");
 }
 
-std::optional<TerminalLauncher::Launch> TerminalLauncher::terminal_launch(Platform platform, const QString& dir,
-                                                                           const Command& command,
-                                                                           const QString& script_path,
-                                                                           QString* error) {
+std::optional<TerminalLauncher::Launch>
+TerminalLauncher::terminal_launch(Platform platform, const QString& dir, const Command& command,
+                                  const QString& script_path, QString* error) {
     if (platform == Platform::Windows) {
         const QString script = native(script_path, platform);
         bool unsafe = unsafe_for_cmd(dir) || unsafe_for_cmd(script);
@@ -171,8 +176,9 @@ std::optional<TerminalLauncher::Launch> TerminalLauncher::terminal_launch(Platfo
 }
 
 bool TerminalLauncher::set_terminal_command_from_file(QWidget* parent) {
-    const QString path = dialogs().open_file(parent, "Select Python File to Run in Python Interpreter",
-                                             QDir::currentPath(), "Only Python Files (*.py);;Python Files (*.py)");
+    const QString path =
+        dialogs().open_file(parent, "Select Python File to Run in Python Interpreter", QDir::currentPath(),
+                            "Only Python Files (*.py);;Python Files (*.py)");
     if (path.isEmpty())
         return false;
     command = command_for_file(path, platform, true);

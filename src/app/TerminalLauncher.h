@@ -61,8 +61,9 @@ public:
     static QString working_folder(const QString& oop_file_path, QString* status_text = nullptr);
     // The process that opens the terminal; nothing with `error` when the paths cannot be
     // handed over safely. `script_path` is the Windows launch script.
-    static std::optional<Launch> terminal_launch(Platform platform, const QString& dir, const Command& command,
-                                                 const QString& script_path, QString* error);
+    static std::optional<Launch> terminal_launch(Platform platform, const QString& dir,
+                                                 const Command& command, const QString& script_path,
+                                                 QString* error);
     // The Windows launch script's text.
     static QString launch_script(const QString& dir, const Command& command);
     static QString launch_script_path();

@@ -36,7 +36,9 @@ QString strip_trailing_backslashes(QString s) {
     return s;
 }
 
-int paren_balance(const QString& s) { return int(s.count('(')) - int(s.count(')')); }
+int paren_balance(const QString& s) {
+    return int(s.count('(')) - int(s.count(')'));
+}
 
 QString kept_or_whole(const QStringList& kept, const QString& text) {
     const QString rest = kept.join('\n').trimmed();
@@ -76,8 +78,10 @@ std::optional<QList<QPair<int, int>>> python_import_ranges(const QString& text) 
     return ranges;
 }
 
-const QString PYCHARM_MISSING = "PyCharm not found. Please install PyCharm or select another editor in Settings.";
-const QString VSCODE_MISSING = "VS Code not found. Please install VS Code or select another editor in Settings.";
+const QString PYCHARM_MISSING =
+    "PyCharm not found. Please install PyCharm or select another editor in Settings.";
+const QString VSCODE_MISSING =
+    "VS Code not found. Please install VS Code or select another editor in Settings.";
 const QString SUBLIME_MISSING =
     "Sublime Text not found. Please install Sublime Text or select another editor in Settings.";
 const QString NONE_FOUND = "No valid editor found. Please install an editor and select it in Settings.";
@@ -232,7 +236,8 @@ QString ExternalCodeEditorLogic::file_name() const {
 QString ExternalCodeEditorLogic::file_text() const {
     QStringList lines;
     if (item_type != "Module" && item_type != "Test Module" && !imports.isEmpty())
-        lines << "# IMPORTS_START" << imports << "# IMPORTS_END" << "";
+        lines << "# IMPORTS_START" << imports << "# IMPORTS_END"
+              << "";
     if (!item_code.isEmpty())
         lines << item_code;
     return lines.join('\n');
@@ -264,7 +269,8 @@ ExternalCodeEditorLogic::Choice ExternalCodeEditorLogic::editor_choice(const QSt
                               R"(\AppData\Local\Programs\Microsoft VS Code\Code.exe)"};
             missing = VSCODE_MISSING;
         } else if (editor == "sublime") {
-            candidates = {R"(C:\Program Files\Sublime Text\subl.exe)", R"(C:\Program Files\Sublime Text 3\subl.exe)",
+            candidates = {R"(C:\Program Files\Sublime Text\subl.exe)",
+                          R"(C:\Program Files\Sublime Text 3\subl.exe)",
                           R"(C:\Program Files\Sublime Text 4\subl.exe)",
                           R"(C:\Program Files (x86)\Sublime Text\subl.exe)",
                           R"(C:\Program Files (x86)\Sublime Text 3\subl.exe)"};
@@ -325,9 +331,9 @@ void ExternalCodeEditorLogic::write_vscode_workspace() const {
 
     // keys of our own are set, the rest of an existing file stays
     ordered_json pyright = read_json_map(folder.filePath("pyrightconfig.json"));
-    pyright["include"] = {"src"};
-    pyright["exclude"] = {"**/__pycache__", "**/.venv", "**/venv", "**/__oopcache__"};
-    pyright["extraPaths"] = {src};
+    pyright["include"] = ordered_json::array({"src"});
+    pyright["exclude"] = ordered_json::array({"**/__pycache__", "**/.venv", "**/venv", "**/__oopcache__"});
+    pyright["extraPaths"] = ordered_json::array({src});
     pyright["pythonVersion"] = "3.10";
     pyright["typeCheckingMode"] = "basic";
     pyright["useLibraryCodeForTypes"] = true;
@@ -372,7 +378,8 @@ bool ExternalCodeEditorLogic::open_editor() {
     const Choice chosen = editor_choice(choice, file);
     if (!chosen.command) {
         dialogs().warning(nullptr, "Editor Not Found",
-                          chosen.not_found + "\n\nPlease go to Settings > General and select an available editor.");
+                          chosen.not_found +
+                              "\n\nPlease go to Settings > General and select an available editor.");
         return false;
     }
     QString error;

@@ -73,9 +73,9 @@ void TstTerminalLauncher::commandFollowsPlatformAndExtension_data() {
     QTest::addColumn<QString>("cmd_line");
 
     const QString w = R"(C:\My Work\main.py)";
-    QTest::newRow("windows py with blank") << Platform::Windows << "C:/My Work/main.py" << true
-                                           << "python \"" + w + "\"" << QStringList{"python", w}
-                                           << "python \"" + w + "\"";
+    QTest::newRow("windows py with blank")
+        << Platform::Windows << "C:/My Work/main.py" << true << "python \"" + w + "\""
+        << QStringList{"python", w} << "python \"" + w + "\"";
     QTest::newRow("windows bat") << Platform::Windows << "C:/w/run.BAT" << true << R"(call C:\w\run.BAT)"
                                  << QStringList{"call", R"(C:\w\run.BAT)"} << R"(call "C:\w\run.BAT")";
     QTest::newRow("windows exe") << Platform::Windows << "C:/w/app.exe" << true << R"(C:\w\app.exe)"
@@ -93,8 +93,8 @@ void TstTerminalLauncher::commandFollowsPlatformAndExtension_data() {
                               << QStringList{"bash", "/u/run.sh"} << "";
     QTest::newRow("linux exe") << Platform::Other << "/u/a.exe" << true << "echo \"Cannot run .exe on Linux\""
                                << QStringList{"echo", "Cannot run .exe on Linux"} << "";
-    QTest::newRow("linux other") << Platform::Other << "/u/tool" << true << "/u/tool" << QStringList{"/u/tool"}
-                                 << "";
+    QTest::newRow("linux other") << Platform::Other << "/u/tool" << true << "/u/tool"
+                                 << QStringList{"/u/tool"} << "";
     // the remembered file uses the shorter table
     QTest::newRow("remembered sh") << Platform::Other << "/u/run.sh" << false << "/u/run.sh"
                                    << QStringList{"/u/run.sh"} << "";
@@ -121,9 +121,9 @@ void TstTerminalLauncher::terminalGetsConstantScriptAndPathsAsArguments() {
     const auto linux_launch = TerminalLauncher::terminal_launch(Platform::Other, "/p/src", c, {}, &error);
     QVERIFY(linux_launch);
     QCOMPARE(linux_launch->program, QString("gnome-terminal"));
-    QCOMPARE(linux_launch->args,
-             (QStringList{"--working-directory=/p/src", "--", "bash", "-c",
-                          "cd -- \"$1\" && shift && \"$@\"; exec bash", "bash", "/p/src", "python3", "/p/my app.py"}));
+    QCOMPARE(linux_launch->args, (QStringList{"--working-directory=/p/src", "--", "bash", "-c",
+                                              "cd -- \"$1\" && shift && \"$@\"; exec bash", "bash", "/p/src",
+                                              "python3", "/p/my app.py"}));
 
     const auto mac = TerminalLauncher::terminal_launch(Platform::MacOS, "/p/src", c, {}, &error);
     QVERIFY(mac);
@@ -137,8 +137,10 @@ void TstTerminalLauncher::terminalGetsConstantScriptAndPathsAsArguments() {
     QVERIFY(script.contains("tell application \"Terminal\""));
     QVERIFY(!script.contains("/p/"));
 
-    const TerminalLauncher::Command w{"python \"C:\\a b\\m.py\"", {"python", "C:\\a b\\m.py"}, "python \"C:\\a b\\m.py\""};
-    const auto win = TerminalLauncher::terminal_launch(Platform::Windows, "C:/p", w, "C:/t/quorvin_terminal.bat", &error);
+    const TerminalLauncher::Command w{
+        "python \"C:\\a b\\m.py\"", {"python", "C:\\a b\\m.py"}, "python \"C:\\a b\\m.py\""};
+    const auto win =
+        TerminalLauncher::terminal_launch(Platform::Windows, "C:/p", w, "C:/t/quorvin_terminal.bat", &error);
     QVERIFY(win);
     QCOMPARE(win->program, QString("cmd.exe"));
     QCOMPARE(win->args.mid(0, 5), (QStringList{"/c", "start", "", "cmd", "/k"}));
@@ -146,11 +148,12 @@ void TstTerminalLauncher::terminalGetsConstantScriptAndPathsAsArguments() {
 }
 
 void TstTerminalLauncher::windowsRefusesPathsCmdWouldExpand() {
-    for (const QString& bad : {QString("C:\\%PATH%\\m.py"), QString("C:\\a!b\\m.py"), QString("C:\\a\"&calc\\m.py"),
-                               QString("C:\\a\nb\\m.py")}) {
+    for (const QString& bad : {QString("C:\\%PATH%\\m.py"), QString("C:\\a!b\\m.py"),
+                               QString("C:\\a\"&calc\\m.py"), QString("C:\\a\nb\\m.py")}) {
         const TerminalLauncher::Command c{"python " + bad, {"python", bad}, "python \"" + bad + "\""};
         QString error;
-        QVERIFY2(!TerminalLauncher::terminal_launch(Platform::Windows, "C:/p", c, "C:/t/x.bat", &error), qPrintable(bad));
+        QVERIFY2(!TerminalLauncher::terminal_launch(Platform::Windows, "C:/p", c, "C:/t/x.bat", &error),
+                 qPrintable(bad));
         QVERIFY(!error.isEmpty());
     }
     const TerminalLauncher::Command ok{"python m.py", {"python", "C:\\m.py"}, "python \"C:\\m.py\""};
@@ -159,7 +162,8 @@ void TstTerminalLauncher::windowsRefusesPathsCmdWouldExpand() {
 }
 
 void TstTerminalLauncher::windowsLaunchScriptQuotesEveryPath() {
-    const TerminalLauncher::Command c{"python C:\\a&b\\m.py", {"python", "C:\\a&b\\m.py"}, "python \"C:\\a&b\\m.py\""};
+    const TerminalLauncher::Command c{
+        "python C:\\a&b\\m.py", {"python", "C:\\a&b\\m.py"}, "python \"C:\\a&b\\m.py\""};
     const QString script = TerminalLauncher::launch_script("/p/my dir", c);
     const QStringList lines = script.split("\r\n");
     QCOMPARE(lines.size(), 5);
@@ -224,7 +228,8 @@ void TstTerminalLauncher::chosenFileIsRememberedAcrossRuns() {
     boxes.plan(other);
     QVERIFY(later.launcher.set_terminal_command_from_file(nullptr));
     later.launcher.run_project(QString());
-    QCOMPARE(later.started.back().args.mid(later.started.back().args.size() - 2), (QStringList{"bash", other}));
+    QCOMPARE(later.started.back().args.mid(later.started.back().args.size() - 2),
+             (QStringList{"bash", other}));
 }
 
 void TstTerminalLauncher::cancelledChoiceKeepsCommand() {
@@ -281,7 +286,8 @@ void TstTerminalLauncher::startFailureIsReportedShortly() {
     Recorder r;
     r.fail = true;
     r.launcher.run_project(QString());
-    const QString error = "execvp: No such file or directory (gnome-terminal is not installed on this system)";
+    const QString error =
+        "execvp: No such file or directory (gnome-terminal is not installed on this system)";
     QCOMPARE(r.shown.back(), QString::fromUtf8("\u274c Error: ") + error.left(50));
 }
 
