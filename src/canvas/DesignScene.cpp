@@ -478,6 +478,11 @@ void DesignScene::_read_external_file() {
                       << std::endl;
         return;
     }
+    // one item's code; anything this large is not what the user meant to save
+    if (file.size() > 64LL * 1024 * 1024) {
+        std::cerr << "[ERROR] External editor file is too large: " << path.toStdString() << std::endl;
+        return;
+    }
     const QString code = _external_editor->extract_user_code(QString::fromUtf8(file.readAll()));
     if (code.isEmpty())
         return;
