@@ -728,7 +728,7 @@ void MainWindow::control_item_toolbar_button() {
     bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
     bind({"fold_all_action"}, [s] { s->fold_all(); });
     bind({"unfold_all_action"}, [s] { s->unfold_all(); });
-    // analysis, isolation, filters, variables and the terminal arrive with their own panels
+    // analysis, isolation, filters and variables arrive with their own panels
     bind({"run_command_action"}, [this] { set_terminal_command_from_file(); });
     bind({"run_action"}, [this] { run_project(); });
     bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_and_draw_connections(); });
