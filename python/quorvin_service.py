@@ -101,6 +101,24 @@ def syntax_readings(params):
     return {"modules": out}
 
 
+def import_lines(params):
+    """First and last line (1-based) of every import statement of a text, nested ones too.
+
+    params: {"code": text}
+    result: {"ranges": [[first, last], ...]} or {"error": text} when the text does not parse
+    """
+    code = params.get("code") if isinstance(params, dict) else None
+    if not isinstance(code, str):
+        raise ValueError("params.code must be a text")
+    try:
+        tree = ast.parse(code)
+        ranges = [[node.lineno, node.end_lineno or node.lineno] for node in ast.walk(tree)
+                  if isinstance(node, (ast.Import, ast.ImportFrom))]
+    except (SyntaxError, ValueError, RecursionError, MemoryError) as exc:
+        return {"error": "%s: %s" % (type(exc).__name__, exc)}
+    return {"ranges": sorted(ranges)}
+
+
 def ping(params):
     return {"protocol": PROTOCOL_VERSION, "python": sys.version.split()[0],
             "jedi": _jedi_available()}
@@ -108,6 +126,7 @@ def ping(params):
 
 METHODS = {
     "ping": ping,
+    "import_lines": import_lines,
     "syntax_readings": syntax_readings,
 }
 

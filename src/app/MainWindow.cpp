@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
@@ -14,6 +15,7 @@
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
+#include "editor/ExternalEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "scaffold/ProjectInfoDialog.h"
@@ -56,14 +58,21 @@ QString first_text(const QVariant& payload) {
 }
 } // namespace
 
-MainWindow::MainWindow() : empty_document_(ProjectFile::empty_document()) {
+MainWindow::MainWindow()
+    : empty_document_(ProjectFile::empty_document()), terminal_launcher_(std::make_unique<TerminalLauncher>()) {
     installEventFilter(this);
+    terminal_launcher_->show_status = [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); };
     get_bus().listen(this, [this](const BusMessage& m) { reciver(m); });
     // the scene opens editor windows through this, so the canvas need not know the editor
     DesignScene::editor_factory() = [](const QVariantList& request, const QStringList& parents,
                                        const QString& module_code, const QString& module_name,
                                        const QString& oop_file) -> QWidget* {
         return CodeEditorWindow::from_request(request, parents, module_code, module_name, oop_file);
+    };
+    DesignScene::external_editor_factory() =
+        [](const QString& module_code, const QString& item_id, const QString& title, const QString& code,
+           const QString& project_file, int line, const QString& kind) -> std::unique_ptr<DesignScene::ExternalSession> {
+        return std::make_unique<ExternalCodeEditorLogic>(module_code, item_id, title, code, project_file, line, kind);
     };
     get_settings().apply(this);
     init_ui();
@@ -675,6 +684,19 @@ bool MainWindow::_handle_escape() {
 
 // ---------------------------------------------------------------- commands
 
+bool MainWindow::set_terminal_command_from_file() {
+    if (!terminal_launcher_->set_terminal_command_from_file(this))
+        return false;
+    command = terminal_launcher_->command->text;
+    return true;
+}
+
+void MainWindow::run_project() {
+    terminal_launcher_->run_project(oop_file_path);
+    if (terminal_launcher_->command)
+        command = terminal_launcher_->command->text;
+}
+
 void MainWindow::control_item_toolbar_button() {
     if (!canvas)
         return;
@@ -706,11 +728,13 @@ void MainWindow::control_item_toolbar_button() {
     bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
     bind({"fold_all_action"}, [s] { s->fold_all(); });
     bind({"unfold_all_action"}, [s] { s->unfold_all(); });
-    // analysis, isolation, filters, variables and the terminal arrive with their own panels
+    // analysis, isolation, filters and variables arrive with their own panels
+    bind({"run_command_action"}, [this] { set_terminal_command_from_file(); });
+    bind({"run_action"}, [this] { run_project(); });
     bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_and_draw_connections(); });
     for (const char* f : {"isolation_action_m", "isolation_action",
                           "unisolation_action_m", "unisolation_action", "var_inspector_action_m",
-                          "var_inspector_action", "run_command_action", "run_action"})
+                          "var_inspector_action"})
         commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
     static const QList<std::pair<const char*, const char*>> kinds = {
         {"module_action", "Module"},           {"test_module_action", "Test Module"},

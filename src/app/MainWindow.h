@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 
 struct BusMessage;
@@ -23,6 +24,7 @@ class QStatusBar;
 class QToolBar;
 class UndoManager;
 class ProjectInfoDialog;
+class TerminalLauncher;
 
 // The one main window: work area with the project sub-window, toolbars, docks, logo,
 // and the project lifecycle.
@@ -83,6 +85,10 @@ public:
 
     // --- commands ---
     void control_item_toolbar_button();
+    // The terminal launcher: choose the file to run, run it in a terminal.
+    bool set_terminal_command_from_file();
+    void run_project();
+    TerminalLauncher& terminal_launcher() { return *terminal_launcher_; }
     void send_code_for_merging(bool with_docstrings);
     void on_search_text_changed(const QString& text);
     void clear_search();
@@ -112,6 +118,7 @@ private:
     QString _save_path_dialog(const QString& title);
 
     nlohmann::ordered_json empty_document_;
+    std::unique_ptr<TerminalLauncher> terminal_launcher_;
     QString created_cache_folder_;
     bool opened_from_file_ = false;
 };

@@ -16,6 +16,10 @@
 #include "settings/Settings.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
@@ -25,6 +29,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <iostream>
 #include <cmath>
 
 using nlohmann::ordered_json;
@@ -323,7 +328,9 @@ DesignScene::EditorFactory& DesignScene::editor_factory() {
 }
 
 void DesignScene::reciver(const BusMessage& m) {
-    if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("editor")) {
+    if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("open_external_editor")) {
+        external_editor(m.payload.toMap());
+    } else if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("editor")) {
         // the request is the item's; the parents go on a copy
         QVariantList request = m.payload.toList();
         if (request.size() < 7 && !request.isEmpty())
@@ -392,6 +399,95 @@ void DesignScene::close_all_editors() {
     for (const QPointer<QWidget>& w : windows)
         if (w)
             w->close();
+}
+
+DesignScene::ExternalEditorFactory& DesignScene::external_editor_factory() {
+    static ExternalEditorFactory factory;
+    return factory;
+}
+
+void DesignScene::external_editor(const QVariantMap& record) {
+    if (!external_editor_factory())
+        return;
+    QString module_code;
+    if (BaseItem* module = item_by_id(record.value("module_id").toString()))
+        if (module->item_type == QLatin1String("Module") || module->item_type == QLatin1String("Test Module"))
+            module_code = module->code;
+    std::unique_ptr<ExternalSession> session = external_editor_factory()(
+        module_code, record.value("item_id").toString(), record.value("item_title").toString(),
+        record.value("item_code").toString(), oop_file_path, record.value("item_line").toInt(),
+        record.value("item_type").toString());
+    // a failed start keeps the running round trip: its file must not feed another item
+    if (!session || !session->open_editor()) {
+        status("Failed to open external editor");
+        return;
+    }
+    if (!external_watcher) {
+        external_watcher = new QFileSystemWatcher(this);
+        connect(external_watcher, &QFileSystemWatcher::fileChanged, this,
+                [this](const QString& path) { _on_external_file_changed(path); });
+        _rewatch_timer = new QTimer(this);
+        _rewatch_timer->setInterval(100);
+        connect(_rewatch_timer, &QTimer::timeout, this, [this] { _rewatch_external_file(); });
+    }
+    _rewatch_timer->stop();
+    if (!external_watcher->files().isEmpty())
+        external_watcher->removePaths(external_watcher->files());
+    const QString title = record.value("item_title").toString();
+    _external_editor = std::move(session);
+    _external_file_path = _external_editor->get_file_path();
+    _pending_path.clear();
+    external_watcher->addPath(_external_file_path);
+    status("External editor opened for: " + title);
+}
+
+void DesignScene::_on_external_file_changed(const QString& path) {
+    if (path != _external_file_path)
+        return;
+    _pending_path = path;
+    // the watcher drops a file that was replaced by renaming a new one over it
+    if (!external_watcher->files().contains(path) && !external_watcher->addPath(path)) {
+        _rewatch_tries = 0;
+        _rewatch_timer->start();
+    }
+    QTimer::singleShot(200, this, [this] { _read_external_file(); });
+}
+
+void DesignScene::_rewatch_external_file() {
+    if (external_watcher->addPath(_external_file_path)) {
+        _rewatch_timer->stop();
+        _on_external_file_changed(_external_file_path);
+    } else if (++_rewatch_tries >= 30) {
+        _rewatch_timer->stop();
+        std::cerr << "[ERROR] External editor file is gone: " << _external_file_path.toStdString() << std::endl;
+    }
+}
+
+void DesignScene::_read_external_file() {
+    if (_pending_path.isEmpty())
+        return;
+    const QString path = _pending_path;
+    _pending_path.clear();
+    if (!_external_editor || path != _external_file_path)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // still missing: the re-watch reads it once it is back
+        if (!_rewatch_timer->isActive())
+            std::cerr << "[ERROR] Could not read external editor file: " << file.errorString().toStdString()
+                      << std::endl;
+        return;
+    }
+    // one item's code; anything this large is not what the user meant to save
+    if (file.size() > 64LL * 1024 * 1024) {
+        std::cerr << "[ERROR] External editor file is too large: " << path.toStdString() << std::endl;
+        return;
+    }
+    const QString code = _external_editor->extract_user_code(QString::fromUtf8(file.readAll()));
+    if (code.isEmpty())
+        return;
+    sender("external_code_update", QVariantList{_external_editor->session_item_id(), code});
+    status("Code updated from external editor");
 }
 
 void DesignScene::disconnect_bus() { get_bus().disconnect_listener(this); }

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <map>
 #include <vector>
@@ -28,6 +29,8 @@ class BaseItem;
 class ConnectionItem;
 class DatumItem;
 class QWidget;
+class QFileSystemWatcher;
+class QTimer;
 
 // The canvas of one project: holds the module trees, their connections and markers,
 // and the operations over the whole design.
@@ -126,6 +129,27 @@ public:
                                                  const QString& oop_file_path)>;
     static EditorFactory& editor_factory();
     QHash<QString, QPointer<QWidget>> code_editors;
+
+    // One outside-editor round trip: writes the item's code to a file, starts the editor
+    // program and reads the user's code back from the saved file. The application
+    // installs the factory (the canvas does not know the editor).
+    class ExternalSession {
+    public:
+        virtual ~ExternalSession() = default;
+        virtual bool open_editor() = 0;
+        virtual QString get_file_path() const = 0;
+        virtual QString extract_user_code(const QString& text) const = 0;
+        virtual QString session_item_id() const = 0;
+    };
+    using ExternalEditorFactory = std::function<std::unique_ptr<ExternalSession>(
+        const QString& module_code, const QString& item_id, const QString& item_title, const QString& item_code,
+        const QString& project_file_path, int item_line, const QString& item_type)>;
+    static ExternalEditorFactory& external_editor_factory();
+    QFileSystemWatcher* external_watcher = nullptr;
+    void external_editor(const QVariantMap& record);
+    void _on_external_file_changed(const QString& path);
+    void _read_external_file();
+    const ExternalSession* current_external_session() const { return _external_editor.get(); }
     void item_code_editor(const QVariantList& data);
     void open_selcted_item_editor(const QString& title);
     void close_all_editors();
@@ -209,6 +233,14 @@ private:
     // Lays out each named tree once: batch commands fold many items and re-lay out at the end.
     static void relayout_roots(const QList<BaseItem*>& items);
 
+    void _rewatch_external_file();
+
+    std::unique_ptr<ExternalSession> _external_editor;
+    QString _external_file_path;
+    QString _pending_path;
+    // Editors that save by deleting and writing anew leave the file missing for a moment.
+    QTimer* _rewatch_timer = nullptr;
+    int _rewatch_tries = 0;
     ItemFilters filters_;
     QHash<QString, BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.

@@ -3,6 +3,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
+#include "core/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <unistd.h>
 
 using nlohmann::ordered_json;
 
@@ -33,21 +33,6 @@ void remove_test_mode_file() { QFile::remove(test_mode_path()); }
 // A clipboard larger than this is not ours.
 constexpr qint64 MAX_FILE_SIZE = 512LL * 1024 * 1024;
 constexpr int MAX_DEPTH = 256;
-
-QString private_folder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return runtime;
-#ifdef Q_OS_WIN
-    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("quorvin");
-#else
-    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                            .filePath(QString("quorvin-%1").arg(::getuid()));
-#endif
-    QDir().mkpath(own);
-    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return own;
-}
 
 QString text(const ordered_json& j, const char* key, const QString& fallback) {
     auto it = j.find(key);
@@ -136,7 +121,7 @@ QString file_path() {
         }
         return test_mode_path();
     }
-    return QDir(private_folder()).filePath("quorvin_clipboard.json");
+    return QDir(AppPaths::private_temp_folder()).filePath("quorvin_clipboard.json");
 }
 
 void set_file_path_for_tests(const QString& path) { test_path() = path; }

@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 QString& override_folder() {
@@ -41,5 +47,20 @@ QString image(const QString& file_name) {
 }
 
 QString python_folder() { return app_folder() + "/python"; }
+
+QString private_temp_folder() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+#ifdef Q_OS_WIN
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("quorvin");
+#else
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                            .filePath(QString("quorvin-%1").arg(::getuid()));
+#endif
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return own;
+}
 
 } // namespace AppPaths

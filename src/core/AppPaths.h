@@ -11,6 +11,10 @@ QString image_folder();
 // Full path of an image in assets/image, or "" when the file is missing.
 QString image(const QString& file_name);
 QString python_folder();
+// The per-user temporary folder only the user can read (clipboard file, outside-editor
+// files, launch script): the runtime folder, else a 0700 folder of our own under the temp
+// location.
+QString private_temp_folder();
 // Overrides the application folder (tests, the command-line tool).
 void set_app_folder(const QString& folder);
 } // namespace AppPaths

@@ -1,0 +1,396 @@
+#include "editor/ExternalEditor.h"
+
+#include "core/AppPaths.h"
+#include "core/Dialogs.h"
+#include "python/PythonService.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+bool starts_import(const QString& stripped) {
+    return stripped.startsWith("import ") || stripped.startsWith("from ");
+}
+
+QString collapse(const QStringList& parts) {
+    static const QRegularExpression blanks("\\s+");
+    return parts.join(' ').replace(blanks, " ").trimmed();
+}
+
+QString strip_trailing_backslashes(QString s) {
+    while (s.endsWith('\\'))
+        s.chop(1);
+    return s;
+}
+
+int paren_balance(const QString& s) {
+    return int(s.count('(')) - int(s.count(')'));
+}
+
+QString kept_or_whole(const QStringList& kept, const QString& text) {
+    const QString rest = kept.join('\n').trimmed();
+    return rest.isEmpty() ? text.trimmed() : rest;
+}
+
+bool default_start_detached(const ExternalCodeEditorLogic::Command& command, QString* error) {
+    QProcess process;
+    process.setProgram(command.program);
+    process.setArguments(command.args);
+    if (process.startDetached())
+        return true;
+    if (error)
+        *error = process.errorString();
+    return false;
+}
+
+QString default_running_applications() {
+    QProcess process;
+    process.start("osascript",
+                  {"-e", "tell application \"System Events\" to get name of every application process"});
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::optional<QList<QPair<int, int>>> python_import_ranges(const QString& text) {
+    const PythonService::Reply reply = python_service().call("import_lines", {{"code", text.toStdString()}});
+    if (!reply.ok || !reply.result.is_object() || !reply.result.contains("ranges"))
+        return std::nullopt;
+    QList<QPair<int, int>> ranges;
+    for (const auto& r : reply.result["ranges"])
+        if (r.is_array() && r.size() == 2 && r[0].is_number_integer() && r[1].is_number_integer())
+            ranges.append({r[0].get<int>(), r[1].get<int>()});
+    return ranges;
+}
+
+const QString PYCHARM_MISSING =
+    "PyCharm not found. Please install PyCharm or select another editor in Settings.";
+const QString VSCODE_MISSING =
+    "VS Code not found. Please install VS Code or select another editor in Settings.";
+const QString SUBLIME_MISSING =
+    "Sublime Text not found. Please install Sublime Text or select another editor in Settings.";
+const QString NONE_FOUND = "No valid editor found. Please install an editor and select it in Settings.";
+
+ordered_json read_json_map(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ordered_json::object();
+    ordered_json j = ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    return j.is_object() ? j : ordered_json::object();
+}
+
+} // namespace
+
+ExternalCodeEditorLogic::ExternalCodeEditorLogic(const QString& module_code, const QString& item_id_,
+                                                 const QString& item_title_, const QString& item_code_,
+                                                 const QString& project_file_path_, int item_line_,
+                                                 const QString& item_type_)
+    : item_id(item_id_), item_title(item_title_), item_code(item_code_), item_type(item_type_),
+      item_line(item_line_), project_file_path(project_file_path_), platform(current_platform()),
+      start_detached(default_start_detached),
+      find_program([](const QString& program) { return QStandardPaths::findExecutable(program); }),
+      file_exists([](const QString& path) { return QFileInfo::exists(path); }),
+      running_applications(default_running_applications),
+      profile_folder([] { return qEnvironmentVariable("USERPROFILE", QDir::homePath()); }) {
+    if (!project_file_path.isEmpty()) {
+        const QDir project_folder = QFileInfo(project_file_path).absoluteDir();
+        src_path = project_folder.filePath("src");
+        if (!QFileInfo(src_path).isDir())
+            project_folder.mkpath("__oopcache__");
+    }
+    imports = extract_imports(module_code);
+}
+
+ExternalCodeEditorLogic::ImportParser& ExternalCodeEditorLogic::import_parser() {
+    static ImportParser parser = python_import_ranges;
+    return parser;
+}
+
+QString& ExternalCodeEditorLogic::temp_folder_override() {
+    static QString folder;
+    return folder;
+}
+
+ExternalCodeEditorLogic::Platform ExternalCodeEditorLogic::current_platform() {
+#if defined(Q_OS_WIN)
+    return Platform::Windows;
+#elif defined(Q_OS_MACOS)
+    return Platform::MacOS;
+#else
+    return Platform::Other;
+#endif
+}
+
+QStringList ExternalCodeEditorLogic::extract_imports(const QString& module_code) {
+    QStringList entries;
+    const QStringList lines = module_code.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || !starts_import(line))
+            continue;
+        if (line.contains('(') && !line.contains(')')) {
+            QStringList parts{line};
+            int balance = paren_balance(line);
+            while (balance > 0 && i + 1 < lines.size()) {
+                const QString next = lines[i + 1].trimmed();
+                if (starts_import(next))
+                    break;
+                parts << next;
+                balance += paren_balance(next);
+                ++i;
+            }
+            entries << collapse(parts);
+        } else if (line.endsWith('\\')) {
+            QStringList parts{strip_trailing_backslashes(line)};
+            while (i + 1 < lines.size()) {
+                const QString next = lines[i + 1].trimmed();
+                if (starts_import(next))
+                    break;
+                ++i;
+                if (next.endsWith('\\')) {
+                    parts << strip_trailing_backslashes(next);
+                    continue;
+                }
+                parts << next;
+                break;
+            }
+            entries << collapse(parts);
+        } else {
+            entries << line;
+        }
+    }
+    return entries;
+}
+
+QString ExternalCodeEditorLogic::user_code_from(const QString& text) {
+    const QStringList lines = text.split('\n');
+    qsizetype start = -1, end = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (start < 0 && lines[i].contains("# IMPORTS_START"))
+            start = i;
+        if (end < 0 && lines[i].contains("# IMPORTS_END"))
+            end = i;
+    }
+    QStringList kept;
+    if (start >= 0 && end >= 0) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (i < start || i > end)
+                kept << lines[i];
+        return kept_or_whole(kept, text);
+    }
+    if (const auto ranges = import_parser() ? import_parser()(text) : std::nullopt) {
+        QVector<bool> drop(lines.size(), false);
+        for (const auto& [first, last] : *ranges)
+            for (int l = std::max(first, 1); l <= last && l <= lines.size(); ++l)
+                drop[l - 1] = true;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (!drop[i])
+                kept << lines[i];
+        return kept_or_whole(kept, text);
+    }
+    // not Python: drop what looks like an import, continuation lines included
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!starts_import(line)) {
+            kept << lines[i];
+            continue;
+        }
+        if (line.contains('(') && !line.contains(')')) {
+            int balance = 1;
+            while (balance > 0 && i + 1 < lines.size())
+                balance += paren_balance(lines[++i]);
+        } else if (line.endsWith('\\')) {
+            while (i + 1 < lines.size() && lines[i + 1].trimmed().endsWith('\\'))
+                ++i;
+            if (i + 1 < lines.size())
+                ++i;
+        }
+    }
+    return kept.join('\n').trimmed();
+}
+
+QString ExternalCodeEditorLogic::file_name() const {
+    QString title = item_title;
+    static const QRegularExpression unsafe(R"([/\\:*?"<>|\x00-\x1f])");
+    title.replace(unsafe, "_");
+    if (title == "." || title == "..")
+        title = "_";
+    return title + "_" + QString(item_id).replace(unsafe, "_") + ".py";
+}
+
+QString ExternalCodeEditorLogic::file_text() const {
+    QStringList lines;
+    if (item_type != "Module" && item_type != "Test Module" && !imports.isEmpty())
+        lines << "# IMPORTS_START" << imports << "# IMPORTS_END"
+              << "";
+    if (!item_code.isEmpty())
+        lines << item_code;
+    return lines.join('\n');
+}
+
+ExternalCodeEditorLogic::Choice ExternalCodeEditorLogic::editor_choice(const QString& setting,
+                                                                       const QString& file) const {
+    const QString editor = setting.trimmed().toLower();
+    if (platform == Platform::Windows) {
+        QStringList candidates;
+        QString missing = NONE_FOUND;
+        if (editor == "vscode" || (editor != "pycharm" && editor != "notepad" && editor != "sublime")) {
+            for (const QString& name : {QString("code"), QString("Code.exe")}) {
+                const QString found = find_program(name);
+                if (!found.isEmpty())
+                    return {Command{found, {file}}, {}};
+            }
+        }
+        if (editor == "pycharm") {
+            candidates = {R"(C:\Program Files\JetBrains\PyCharm Community Edition 2024.1\bin\pycharm64.exe)",
+                          R"(C:\Program Files\JetBrains\PyCharm 2024.1\bin\pycharm64.exe)",
+                          R"(C:\Program Files\JetBrains\PyCharm Community Edition\bin\pycharm64.exe)",
+                          R"(C:\Program Files\JetBrains\PyCharm\bin\pycharm64.exe)"};
+            missing = PYCHARM_MISSING;
+        } else if (editor == "vscode") {
+            candidates = {R"(C:\Program Files\Microsoft VS Code\Code.exe)",
+                          R"(C:\Program Files (x86)\Microsoft VS Code\Code.exe)",
+                          QString(profile_folder()).replace('/', '\\') +
+                              R"(\AppData\Local\Programs\Microsoft VS Code\Code.exe)"};
+            missing = VSCODE_MISSING;
+        } else if (editor == "sublime") {
+            candidates = {R"(C:\Program Files\Sublime Text\subl.exe)",
+                          R"(C:\Program Files\Sublime Text 3\subl.exe)",
+                          R"(C:\Program Files\Sublime Text 4\subl.exe)",
+                          R"(C:\Program Files (x86)\Sublime Text\subl.exe)",
+                          R"(C:\Program Files (x86)\Sublime Text 3\subl.exe)"};
+            missing = SUBLIME_MISSING;
+        } else if (editor == "notepad") {
+            candidates = {R"(C:\Program Files\Notepad++\notepad++.exe)",
+                          R"(C:\Program Files (x86)\Notepad++\notepad++.exe)"};
+        }
+        for (const QString& program : candidates)
+            if (file_exists(program))
+                return {Command{program, {file}}, {}};
+        if (editor == "notepad")
+            return {Command{"notepad", {file}}, {}};
+        return {std::nullopt, missing};
+    }
+    const QString code = find_program("code");
+    if (platform == Platform::MacOS) {
+        if (editor == "notepad")
+            return {Command{"open", {"-a", "TextEdit", file}}, {}};
+        if (editor == "vscode" && !code.isEmpty())
+            return {Command{code, {file}}, {}};
+        if (editor == "pycharm" || editor == "vscode" || editor == "sublime") {
+            const QString running = running_applications();
+            if (editor == "pycharm")
+                return running.contains("PyCharm") ? Choice{Command{"open", {"-a", "PyCharm", file}}, {}}
+                                                   : Choice{std::nullopt, PYCHARM_MISSING};
+            if (editor == "vscode")
+                return running.contains("Visual Studio Code")
+                           ? Choice{Command{"open", {"-a", "Visual Studio Code", file}}, {}}
+                           : Choice{std::nullopt, VSCODE_MISSING};
+            return running.contains("Sublime Text") ? Choice{Command{"subl", {file}}, {}}
+                                                    : Choice{std::nullopt, SUBLIME_MISSING};
+        }
+        return {Command{code.isEmpty() ? QString("code") : code, {file}}, {}};
+    }
+    if (editor == "notepad")
+        return {Command{"gedit", {file}}, {}};
+    if (editor == "pycharm" || editor == "sublime") {
+        const QString found = find_program(editor == "pycharm" ? "pycharm" : "subl");
+        return found.isEmpty() ? Choice{std::nullopt, editor == "pycharm" ? PYCHARM_MISSING : SUBLIME_MISSING}
+                               : Choice{Command{found, {file}}, {}};
+    }
+    if (editor == "vscode")
+        return code.isEmpty() ? Choice{std::nullopt, VSCODE_MISSING} : Choice{Command{code, {file}}, {}};
+    return {Command{code.isEmpty() ? QString("code") : code, {file}}, {}};
+}
+
+bool ExternalCodeEditorLogic::_write_file(const QString& path, const QByteArray& data) const {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+void ExternalCodeEditorLogic::write_vscode_workspace() const {
+    if (project_file_path.isEmpty())
+        return;
+    const QDir folder = QFileInfo(project_file_path).absoluteDir();
+    const std::string src = QDir::toNativeSeparators(QFileInfo(src_path).absoluteFilePath()).toStdString();
+
+    // keys of our own are set, the rest of an existing file stays
+    ordered_json pyright = read_json_map(folder.filePath("pyrightconfig.json"));
+    pyright["include"] = ordered_json::array({"src"});
+    pyright["exclude"] = ordered_json::array({"**/__pycache__", "**/.venv", "**/venv", "**/__oopcache__"});
+    pyright["extraPaths"] = ordered_json::array({src});
+    pyright["pythonVersion"] = "3.10";
+    pyright["typeCheckingMode"] = "basic";
+    pyright["useLibraryCodeForTypes"] = true;
+    _write_file(folder.filePath("pyrightconfig.json"), QByteArray::fromStdString(pyright.dump(4) + "\n"));
+
+    folder.mkpath(".vscode");
+    const QString settings_path = folder.filePath(".vscode/settings.json");
+    ordered_json settings = read_json_map(settings_path);
+    for (const char* key : {"python.analysis.extraPaths", "python.autoComplete.extraPaths"}) {
+        ordered_json& list = settings[key];
+        if (!list.is_array())
+            list = ordered_json::array();
+        if (std::find(list.begin(), list.end(), ordered_json(src)) == list.end())
+            list.push_back(src);
+    }
+    _write_file(settings_path, QByteArray::fromStdString(settings.dump(4) + "\n"));
+
+    // other variables of an existing .env stay; only PYTHONPATH is ours
+    QStringList env_lines;
+    QFile env(folder.filePath(".env"));
+    if (env.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(env.readAll()).split('\n'))
+            if (!line.trimmed().isEmpty() && !line.trimmed().startsWith("PYTHONPATH="))
+                env_lines << line;
+    env.close();
+    env_lines << "PYTHONPATH=\"" + QString::fromStdString(src) + "\"";
+    _write_file(folder.filePath(".env"), (env_lines.join('\n') + "\n").toUtf8());
+}
+
+bool ExternalCodeEditorLogic::open_editor() {
+    const QString choice = get_settings().get_string("external_editor");
+    const QString folder =
+        temp_folder_override().isEmpty() ? AppPaths::private_temp_folder() : temp_folder_override();
+    const QString path = QDir(folder).filePath(file_name());
+    if (!_write_file(path, file_text().toUtf8()))
+        return false;
+    temp_file_path = path;
+    if (choice.trimmed().toLower() == "vscode")
+        write_vscode_workspace();
+
+    const QString file = platform == Platform::Windows ? QDir::toNativeSeparators(path) : path;
+    const Choice chosen = editor_choice(choice, file);
+    if (!chosen.command) {
+        dialogs().warning(nullptr, "Editor Not Found",
+                          chosen.not_found +
+                              "\n\nPlease go to Settings > General and select an available editor.");
+        return false;
+    }
+    QString error;
+    if (!start_detached(*chosen.command, &error)) {
+        if (error.isEmpty())
+            error = chosen.command->program + " could not be started";
+        std::cerr << "[ERROR] Failed to open editor: " << error.toStdString() << std::endl;
+        dialogs().warning(nullptr, "Error",
+                          "Failed to open editor: " + error +
+                              "\n\nPlease check your Settings and select an available editor.");
+        return false;
+    }
+    return true;
+}

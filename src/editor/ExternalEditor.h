@@ -1,0 +1,77 @@
+#pragma once
+
+#include "canvas/DesignScene.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// One outside-editor round trip: writes the item's code, with its module's imports in a
+// marked block above it, into a file of the per-user temporary folder, starts the editor
+// program of the setting "external_editor" on it and takes the user's code back out of the
+// saved file. Programs start with an argument list and an absolute path; every way out to
+// the system is a replaceable function so tests see what would start.
+class ExternalCodeEditorLogic : public DesignScene::ExternalSession {
+public:
+    enum class Platform { Windows, MacOS, Other };
+
+    struct Command {
+        QString program;
+        QStringList args;
+        bool operator==(const Command&) const = default;
+    };
+    // The program to start, or the not-found message when there is none.
+    struct Choice {
+        std::optional<Command> command;
+        QString not_found;
+    };
+
+    ExternalCodeEditorLogic(const QString& module_code, const QString& item_id, const QString& item_title,
+                            const QString& item_code, const QString& project_file_path, int item_line,
+                            const QString& item_type);
+
+    QString item_id, item_title, item_code, item_type;
+    int item_line = 0;
+    QString project_file_path;
+    QString src_path;
+    QStringList imports;
+    std::optional<QString> temp_file_path;
+
+    Platform platform;
+    std::function<bool(const Command& command, QString* error)> start_detached;
+    std::function<QString(const QString& program)> find_program;
+    std::function<bool(const QString& path)> file_exists;
+    // macOS: the names of the running application processes.
+    std::function<QString()> running_applications;
+    std::function<QString()> profile_folder;
+    // First and last line of every import statement of a Python text; nothing when it
+    // does not parse (or the parser is unavailable).
+    using ImportParser = std::function<std::optional<QList<QPair<int, int>>>(const QString& text)>;
+    static ImportParser& import_parser();
+    // Where the file goes; "" is the per-user temporary folder.
+    static QString& temp_folder_override();
+
+    static Platform current_platform();
+    static QStringList extract_imports(const QString& module_code);
+    static QString user_code_from(const QString& text);
+
+    QString file_name() const;
+    QString file_text() const;
+    Choice editor_choice(const QString& setting, const QString& file) const;
+    // VS Code: pyrightconfig.json, .vscode/settings.json and .env in the project folder.
+    void write_vscode_workspace() const;
+
+    bool open_editor() override;
+    QString get_file_path() const override { return temp_file_path.value_or(QString()); }
+    QString extract_user_code(const QString& text) const override { return user_code_from(text); }
+    QString session_item_id() const override { return item_id; }
+
+private:
+    bool _write_file(const QString& path, const QByteArray& data) const;
+};

@@ -1,0 +1,502 @@
+#include "ScriptedDialogs.h"
+
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+#include "core/Bus.h"
+#include "editor/ExternalEditor.h"
+#include "python/PythonService.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+using Logic = ExternalCodeEditorLogic;
+using Platform = Logic::Platform;
+Q_DECLARE_METATYPE(Platform)
+
+namespace {
+const QString MODULE_CODE =
+    "import os\nfrom typing import (\n    List,\n    Dict,\n)\n\nclass Shop:\n    pass\n";
+const QString METHOD_CODE = "def total(self):\n    return 1";
+
+bool write(const QString& path, const QString& text) {
+    QFile f(path);
+    const QByteArray data = text.toUtf8();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QString read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The programs a logic would start, with nothing found unless a test says so.
+struct Fake {
+    QStringList on_path;
+    QStringList existing;
+    QString running;
+    QList<Logic::Command> started;
+    QString start_error;
+
+    void install(Logic& l) {
+        l.find_program = [this](const QString& p) {
+            return on_path.contains(p) ? "/usr/bin/" + p : QString();
+        };
+        l.file_exists = [this](const QString& p) { return existing.contains(p); };
+        l.running_applications = [this] { return running; };
+        l.profile_folder = [] { return QString("C:/Users/ann"); };
+        l.start_detached = [this](const Logic::Command& c, QString* error) {
+            started << c;
+            if (!start_error.isEmpty() && error)
+                *error = start_error;
+            return start_error.isEmpty();
+        };
+    }
+};
+
+QList<BusMessage> updates(const QSignalSpy& spy) {
+    QList<BusMessage> out;
+    for (const auto& args : spy) {
+        const BusMessage m = args[0].value<BusMessage>();
+        if (m.channel == "DesignScene" && m.command == "external_code_update")
+            out << m;
+    }
+    return out;
+}
+
+bool python_parses() {
+    return python_service().call("import_lines", {{"code", "import os"}}, 15000).ok;
+}
+} // namespace
+
+class TstExternalEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void importEntriesAreOneLinePerStatement_data();
+    void importEntriesAreOneLinePerStatement();
+    void fileHoldsImportBlockThenCode();
+    void userCodeLosesTheImports_data();
+    void userCodeLosesTheImports();
+    void editorProgramFollowsPlatformAndSetting_data();
+    void editorProgramFollowsPlatformAndSetting();
+    void missingOrFailingEditorIsReported();
+    void vscodeWorkspaceKeepsOtherSettings();
+    void roundTripBringsSavedCodeBack();
+    void quickSavesGiveOneUpdate();
+    void newRoundTripStopsTheOldFile();
+    void failedStartKeepsCurrentRoundTrip();
+
+private:
+    QTemporaryDir temp_;
+    ScriptedDialogs* boxes_ = nullptr;
+};
+
+void TstExternalEditor::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    Logic::temp_folder_override() = temp_.path();
+    boxes_ = new ScriptedDialogs;
+}
+
+void TstExternalEditor::cleanupTestCase() {
+    delete boxes_;
+    Logic::temp_folder_override().clear();
+}
+
+void TstExternalEditor::init() {
+    boxes_->clear();
+    get_settings().set("external_editor", "sublime");
+}
+
+void TstExternalEditor::importEntriesAreOneLinePerStatement_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("none") << "" << QStringList{};
+    QTest::newRow("plain and indented")
+        << "import os\n\ndef f():\n    from a import b\nx = 1" << QStringList{"import os", "from a import b"};
+    QTest::newRow("parenthesised") << "from typing import (\n    List,\n      Dict,\n)\nx = 1"
+                                   << QStringList{"from typing import ( List, Dict, )"};
+    QTest::newRow("unclosed stops at next import")
+        << "from a import (b,\nc\nimport os" << QStringList{"from a import (b, c", "import os"};
+    QTest::newRow("backslash") << "from a import b, \\\n   c, \\\n   d\nx = 1"
+                               << QStringList{"from a import b, c, d"};
+    QTest::newRow("backslash ends at import")
+        << "import a, \\\nimport b" << QStringList{"import a,", "import b"};
+}
+
+void TstExternalEditor::importEntriesAreOneLinePerStatement() {
+    QFETCH(QString, module);
+    QFETCH(QStringList, entries);
+    QCOMPARE(Logic::extract_imports(module), entries);
+}
+
+void TstExternalEditor::fileHoldsImportBlockThenCode() {
+    Logic method(MODULE_CODE, "a1b2c3", "total", METHOD_CODE, QString(), 0, "Method");
+    QCOMPARE(method.file_name(), QString("total_a1b2c3.py"));
+    QCOMPARE(method.file_text(),
+             "# IMPORTS_START\nimport os\nfrom typing import ( List, Dict, )\n# IMPORTS_END\n\n" +
+                 METHOD_CODE);
+    // the unchanged file gives back exactly the method code
+    QCOMPARE(method.extract_user_code(method.file_text()), METHOD_CODE);
+
+    Logic module(MODULE_CODE, "a1b2c3", "shop", MODULE_CODE, QString(), 0, "Module");
+    QCOMPARE(module.file_text(), MODULE_CODE);
+    Logic title_with_path(QString(), "ffffff", "../../etc/x", "", QString(), 0, "Function");
+    QVERIFY(!title_with_path.file_name().contains('/'));
+}
+
+void TstExternalEditor::userCodeLosesTheImports_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("needs_python");
+    QTest::newRow("markers") << "# IMPORTS_START\nimport os\n# IMPORTS_END\n\ndef f():\n    return 1\n"
+                             << "def f():\n    return 1" << false;
+    QTest::newRow("only imports gives whole text") << "# IMPORTS_START\nimport os\n# IMPORTS_END\n"
+                                                   << "# IMPORTS_START\nimport os\n# IMPORTS_END" << false;
+    QTest::newRow("markers deleted, syntax tree")
+        << "import os\nfrom a import (\n    b,\n)\ndef f():\n    import sys\n    return (1,\n        2)\n"
+        << "def f():\n    return (1,\n        2)" << true;
+    QTest::newRow("syntax error, line walk") << "import os\nfrom a import (b,\n    c)\nfrom x import y, \\\n "
+                                                "  z\ndef f(:\n    import sys\n    return 1"
+                                             << "def f(:\n    return 1" << false;
+}
+
+void TstExternalEditor::userCodeLosesTheImports() {
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(bool, needs_python);
+    if (needs_python && !python_parses())
+        QSKIP("python3 is not available");
+    QCOMPARE(Logic::user_code_from(text), code);
+}
+
+void TstExternalEditor::editorProgramFollowsPlatformAndSetting_data() {
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("found");   // on the search path, existing files, or running apps
+    QTest::addColumn<QStringList>("command"); // program then arguments; empty: not found
+    QTest::addColumn<QString>("missing");
+
+    const QString f = "/t/x.py";
+    const QString pycharm = R"(C:\Program Files\JetBrains\PyCharm\bin\pycharm64.exe)";
+    const QString npp = R"(C:\Program Files (x86)\Notepad++\notepad++.exe)";
+    const QString user_code = R"(C:\Users\ann\AppData\Local\Programs\Microsoft VS Code\Code.exe)";
+    QTest::newRow("win pycharm last candidate")
+        << Platform::Windows << "pycharm" << QStringList{pycharm} << QStringList{pycharm, f} << "";
+    QTest::newRow("win pycharm missing")
+        << Platform::Windows << "pycharm" << QStringList{} << QStringList{}
+        << "PyCharm not found. Please install PyCharm or select another editor in Settings.";
+    QTest::newRow("win vscode on path") << Platform::Windows << "vscode" << QStringList{"path:Code.exe"}
+                                        << QStringList{"/usr/bin/Code.exe", f} << "";
+    QTest::newRow("win vscode in profile")
+        << Platform::Windows << "vscode" << QStringList{user_code} << QStringList{user_code, f} << "";
+    QTest::newRow("win notepad++") << Platform::Windows << "notepad" << QStringList{npp}
+                                   << QStringList{npp, f} << "";
+    QTest::newRow("win notepad") << Platform::Windows << "notepad" << QStringList{}
+                                 << QStringList{"notepad", f} << "";
+    QTest::newRow("win sublime missing")
+        << Platform::Windows << "sublime" << QStringList{} << QStringList{}
+        << "Sublime Text not found. Please install Sublime Text or select another editor in Settings.";
+    QTest::newRow("win other missing")
+        << Platform::Windows << "emacs" << QStringList{} << QStringList{}
+        << "No valid editor found. Please install an editor and select it in Settings.";
+    QTest::newRow("mac pycharm running") << Platform::MacOS << "pycharm" << QStringList{"app:PyCharm CE"}
+                                         << QStringList{"open", "-a", "PyCharm", f} << "";
+    QTest::newRow("mac vscode on path")
+        << Platform::MacOS << "vscode" << QStringList{"path:code"} << QStringList{"/usr/bin/code", f} << "";
+    QTest::newRow("mac vscode running")
+        << Platform::MacOS << "vscode" << QStringList{"app:Visual Studio Code"}
+        << QStringList{"open", "-a", "Visual Studio Code", f} << "";
+    QTest::newRow("mac sublime missing")
+        << Platform::MacOS << "sublime" << QStringList{} << QStringList{}
+        << "Sublime Text not found. Please install Sublime Text or select another editor in Settings.";
+    QTest::newRow("mac notepad") << Platform::MacOS << "notepad" << QStringList{}
+                                 << QStringList{"open", "-a", "TextEdit", f} << "";
+    QTest::newRow("mac other") << Platform::MacOS << "" << QStringList{} << QStringList{"code", f} << "";
+    QTest::newRow("linux sublime") << Platform::Other << "sublime" << QStringList{"path:subl"}
+                                   << QStringList{"/usr/bin/subl", f} << "";
+    QTest::newRow("linux pycharm missing")
+        << Platform::Other << "pycharm" << QStringList{} << QStringList{}
+        << "PyCharm not found. Please install PyCharm or select another editor in Settings.";
+    QTest::newRow("linux vscode missing")
+        << Platform::Other << "vscode" << QStringList{} << QStringList{}
+        << "VS Code not found. Please install VS Code or select another editor in Settings.";
+    QTest::newRow("linux notepad") << Platform::Other << "notepad" << QStringList{} << QStringList{"gedit", f}
+                                   << "";
+    QTest::newRow("linux other") << Platform::Other << "nano" << QStringList{} << QStringList{"code", f}
+                                 << "";
+}
+
+void TstExternalEditor::editorProgramFollowsPlatformAndSetting() {
+    QFETCH(Platform, platform);
+    QFETCH(QString, setting);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, command);
+    QFETCH(QString, missing);
+    Logic logic(QString(), "abcdef", "x", "", QString(), 0, "Function");
+    Fake fake;
+    for (const QString& entry : found) {
+        if (entry.startsWith("path:"))
+            fake.on_path << entry.mid(5);
+        else if (entry.startsWith("app:"))
+            fake.running += entry.mid(4) + ", ";
+        else
+            fake.existing << entry;
+    }
+    fake.install(logic);
+    logic.platform = platform;
+    const Logic::Choice choice = logic.editor_choice(setting, "/t/x.py");
+    if (command.isEmpty()) {
+        QVERIFY(!choice.command);
+        QCOMPARE(choice.not_found, missing);
+    } else {
+        QVERIFY(choice.command);
+        QCOMPARE(QStringList{choice.command->program} + choice.command->args, command);
+    }
+}
+
+void TstExternalEditor::missingOrFailingEditorIsReported() {
+    Fake fake;
+    {
+        Logic logic(QString(), "abcdef", "x", "pass", QString(), 0, "Function");
+        logic.platform = Platform::Other;
+        fake.install(logic);
+        QVERIFY(!logic.open_editor());
+        QCOMPARE(boxes_->last().title, QString("Editor Not Found"));
+        QCOMPARE(boxes_->last().text,
+                 QString("Sublime Text not found. Please install Sublime Text or select another editor in "
+                         "Settings.\n\nPlease go to Settings > General and select an available editor."));
+        QVERIFY(fake.started.isEmpty());
+    }
+    {
+        Logic logic(QString(), "abcdef", "x", "pass", QString(), 0, "Function");
+        logic.platform = Platform::Other;
+        fake.on_path << "subl";
+        fake.start_error = "Permission denied";
+        fake.install(logic);
+        QVERIFY(!logic.open_editor());
+        QCOMPARE(boxes_->last().title, QString("Error"));
+        QCOMPARE(boxes_->last().text, QString("Failed to open editor: Permission denied\n\nPlease check your "
+                                              "Settings and select an available editor."));
+    }
+    {
+        // an unwritable folder: nothing starts
+        const QString saved = Logic::temp_folder_override();
+        Logic::temp_folder_override() = temp_.filePath("missing/folder");
+        Logic logic(QString(), "abcdef", "x", "pass", QString(), 0, "Function");
+        fake.started.clear();
+        fake.start_error.clear();
+        fake.install(logic);
+        QVERIFY(!logic.open_editor());
+        QVERIFY(fake.started.isEmpty());
+        Logic::temp_folder_override() = saved;
+    }
+}
+
+void TstExternalEditor::vscodeWorkspaceKeepsOtherSettings() {
+    QTemporaryDir project;
+    const QString oop = project.filePath("shop.oop");
+    QVERIFY(QDir(project.path()).mkpath(".vscode"));
+    QVERIFY(write(project.filePath(".vscode/settings.json"),
+                  R"({"editor.tabSize": 2, "python.analysis.extraPaths": ["lib"]})"));
+    QVERIFY(write(project.filePath(".env"), "DEBUG=1\nPYTHONPATH=\"old\"\n"));
+    get_settings().set("external_editor", "vscode");
+    for (int run = 0; run < 2; ++run) {
+        Logic logic(QString(), "abcdef", "x", "pass", oop, 0, "Function");
+        logic.platform = Platform::Other;
+        Fake fake;
+        fake.on_path << "code";
+        fake.install(logic);
+        QVERIFY(logic.open_editor());
+        QCOMPARE(fake.started.size(), 1);
+    }
+    const QString src = QDir(project.path()).filePath("src");
+    // without a src folder, the cache folder is made
+    QVERIFY(QFileInfo(project.filePath("__oopcache__")).isDir());
+    const auto settings =
+        nlohmann::json::parse(read(project.filePath(".vscode/settings.json")).toStdString());
+    QCOMPARE(settings["editor.tabSize"].get<int>(), 2);
+    QVERIFY(settings["python.analysis.extraPaths"] == nlohmann::json::array({"lib", src.toStdString()}));
+    QVERIFY(settings["python.autoComplete.extraPaths"] == nlohmann::json::array({src.toStdString()}));
+    const auto pyright = nlohmann::json::parse(read(project.filePath("pyrightconfig.json")).toStdString());
+    QVERIFY(pyright["extraPaths"] == nlohmann::json::array({src.toStdString()}));
+    QVERIFY(pyright["include"] == nlohmann::json::array({"src"}));
+    QVERIFY(read(project.filePath("pyrightconfig.json")).contains("\n    \"include\""));
+    QCOMPARE(read(project.filePath(".env")), "DEBUG=1\nPYTHONPATH=\"" + src + "\"\n");
+
+    // an unreadable settings file counts as empty
+    QVERIFY(write(project.filePath(".vscode/settings.json"), "{not json"));
+    Logic logic(QString(), "abcdef", "x", "pass", oop, 0, "Function");
+    Fake fake;
+    fake.on_path << "code";
+    fake.install(logic);
+    QVERIFY(logic.open_editor());
+    const auto again = nlohmann::json::parse(read(project.filePath(".vscode/settings.json")).toStdString());
+    QVERIFY(again["python.analysis.extraPaths"] == nlohmann::json::array({src.toStdString()}));
+}
+
+namespace {
+// A scene with one module, a class and two methods, whose round trips start nothing.
+struct Design {
+    QStringList status;
+    DesignScene scene{[this](const QString& s) { status << s; }, nlohmann::ordered_json(), QString()};
+    BaseItem* module;
+    BaseItem* total;
+    BaseItem* count;
+    QList<Logic::Command> started;
+    bool fail_start = false;
+
+    Design() {
+        module = new BaseItem("Module", nullptr, "shop");
+        module->set_item_id(scene.new_unique_id());
+        module->module_id = module->item_id();
+        module->path = "/";
+        module->code = MODULE_CODE;
+        scene.addItem(module);
+        BaseItem* cls = child(module, "Class", "Shop");
+        total = child(cls, "Method", "total");
+        total->code = METHOD_CODE;
+        count = child(cls, "Method", "count");
+        DesignScene::external_editor_factory() = [this](const QString& module_code, const QString& id,
+                                                        const QString& title, const QString& code,
+                                                        const QString& file, int line, const QString& kind) {
+            auto logic = std::make_unique<Logic>(module_code, id, title, code, file, line, kind);
+            logic->platform = Platform::Other;
+            logic->find_program = [](const QString& p) { return "/usr/bin/" + p; };
+            logic->start_detached = [this](const Logic::Command& c, QString*) {
+                started << c;
+                return !fail_start;
+            };
+            return std::unique_ptr<DesignScene::ExternalSession>(std::move(logic));
+        };
+    }
+    ~Design() { DesignScene::external_editor_factory() = nullptr; }
+    BaseItem* child(BaseItem* parent, const QString& kind, const QString& title) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        item->icon_text = ItemKinds::badge(kind);
+        item->module_id = parent->module_id;
+        parent->add_child(item);
+        item->update_path_recursive();
+        return item;
+    }
+    void open(BaseItem* item) {
+        QVariantMap m;
+        m["item_id"] = item->item_id();
+        m["module_id"] = item->module_id;
+        m["item_title"] = item->title;
+        m["item_type"] = item->item_type;
+        m["item_code"] = item->code;
+        m["item_line"] = 0;
+        get_bus().send("BaseItem", "open_external_editor", m);
+    }
+    QString file() const { return scene.current_external_session()->get_file_path(); }
+};
+
+QString saved_method(const QString& body) {
+    return "# IMPORTS_START\nimport os\n# IMPORTS_END\n\n" + body + "\n";
+}
+
+// How most editors save: a new file renamed over the old one.
+bool replace_by_rename(const QString& path, const QString& text) {
+    const QString fresh = path + ".new";
+    return write(fresh, text) && std::rename(QFile::encodeName(fresh), QFile::encodeName(path)) == 0;
+}
+} // namespace
+
+void TstExternalEditor::roundTripBringsSavedCodeBack() {
+    Design d;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    d.open(d.total);
+    QCOMPARE(d.status.back(), QString("External editor opened for: total"));
+    QCOMPARE(d.started.size(), 1);
+    const QString path = d.file();
+    QCOMPARE(d.started[0].args, QStringList{path});
+    QVERIFY(QFileInfo(path).absolutePath() == temp_.path());
+    QVERIFY(read(path).startsWith("# IMPORTS_START\nimport os\n"));
+
+    QVERIFY(write(path, saved_method("def total(self):\n    return 2")));
+    QTRY_COMPARE(updates(spy).size(), 1);
+    QCOMPARE(updates(spy)[0].payload.toList(),
+             (QVariantList{d.total->item_id(), "def total(self):\n    return 2"}));
+    QCOMPARE(d.status.back(), QString("Code updated from external editor"));
+    QTRY_COMPARE(d.total->code, QString("def total(self):\n    return 2"));
+
+    // saved by renaming a new file over the watched one: still watched
+    QVERIFY(replace_by_rename(path, saved_method("def total(self):\n    return 3")));
+    QTRY_COMPARE(updates(spy).size(), 2);
+    QCOMPARE(updates(spy)[1].payload.toList()[1].toString(), QString("def total(self):\n    return 3"));
+    QVERIFY(replace_by_rename(path, saved_method("def total(self):\n    return 4")));
+    QTRY_COMPARE(updates(spy).size(), 3);
+
+    // removed and written again a moment later
+    QVERIFY(QFile::remove(path));
+    QTest::qWait(150);
+    QVERIFY(write(path, saved_method("def total(self):\n    return 5")));
+    QTRY_COMPARE(updates(spy).size(), 4);
+    QCOMPARE(updates(spy).back().payload.toList()[1].toString(), QString("def total(self):\n    return 5"));
+
+    // a file emptied of code sends nothing
+    QVERIFY(write(path, "   \n"));
+    QTest::qWait(400);
+    QCOMPARE(updates(spy).size(), 4);
+}
+
+void TstExternalEditor::quickSavesGiveOneUpdate() {
+    Design d;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    d.open(d.total);
+    const QString path = d.file();
+    QVERIFY(write(path, saved_method("def total(self):\n    return 7")));
+    QTest::qWait(30);
+    QVERIFY(write(path, saved_method("def total(self):\n    return 8")));
+    QTRY_COMPARE(updates(spy).size(), 1);
+    QTest::qWait(400);
+    QCOMPARE(updates(spy).size(), 1);
+    QCOMPARE(updates(spy)[0].payload.toList()[1].toString(), QString("def total(self):\n    return 8"));
+}
+
+void TstExternalEditor::newRoundTripStopsTheOldFile() {
+    Design d;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    d.open(d.total);
+    const QString first = d.file();
+    d.open(d.count);
+    const QString second = d.file();
+    QVERIFY(first != second);
+    QVERIFY(write(first, saved_method("def total(self):\n    return 9")));
+    QTest::qWait(400);
+    QVERIFY(updates(spy).isEmpty());
+    QVERIFY(write(second, saved_method("def count(self):\n    return 0")));
+    QTRY_COMPARE(updates(spy).size(), 1);
+    QCOMPARE(updates(spy)[0].payload.toList()[0].toString(), d.count->item_id());
+}
+
+void TstExternalEditor::failedStartKeepsCurrentRoundTrip() {
+    Design d;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    d.open(d.total);
+    const QString first = d.file();
+    d.fail_start = true;
+    d.open(d.count);
+    QCOMPARE(d.status.back(), QString("Failed to open external editor"));
+    // the first file still feeds its own item, never the one that failed to open
+    QVERIFY(write(first, saved_method("def total(self):\n    return 10")));
+    QTRY_COMPARE(updates(spy).size(), 1);
+    QCOMPARE(updates(spy)[0].payload.toList()[0].toString(), d.total->item_id());
+}
+
+QTEST_MAIN(TstExternalEditor)
+#include "tst_external_editor.moc"
