@@ -35,8 +35,8 @@ QString VariableScan::title_path(const std::vector<VariableSource>& items, int i
     return own.isEmpty() ? QStringLiteral("Unknown") : own;
 }
 
-std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& items, const BodyReader& reader,
-                                            QString* error) {
+std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& items,
+                                            const BodyReader& reader, QString* error) {
     QHash<QString, QString> module_titles;
     for (const VariableSource& item : items)
         if (is_module_kind(item.item_type))
@@ -65,8 +65,9 @@ std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& i
     for (size_t b = 0; b < owners.size() && b < found.size(); ++b) {
         const VariableSource& item = items[size_t(owners[b])];
         const auto title = module_titles.constFind(item.module_id);
-        const QString module = title == module_titles.constEnd() ? QStringLiteral("[unknown]")
-                                                                  : QLatin1Char('[') + *title + QLatin1Char(']');
+        const QString module = title == module_titles.constEnd()
+                                   ? QStringLiteral("[unknown]")
+                                   : QLatin1Char('[') + *title + QLatin1Char(']');
         const QString path = title_path(items, owners[b]);
         for (const VariableEntry& e : found[b])
             out.push_back({e.name, module, path, e.line, e.code});
@@ -85,7 +86,8 @@ std::vector<std::vector<VariableEntry>> VariableScan::python_body_variables(cons
     nlohmann::json texts = nlohmann::json::array();
     for (const QString& body : bodies)
         texts.push_back(body.toStdString());
-    const PythonService::Reply reply = python_service().call("body_variables", {{"bodies", std::move(texts)}}, 30000);
+    const PythonService::Reply reply =
+        python_service().call("body_variables", {{"bodies", std::move(texts)}}, 30000);
     if (!reply.ok) {
         if (error)
             *error = reply.error;
@@ -117,7 +119,8 @@ QVariantList VariableScan::to_variant(const std::vector<VariableRow>& rows) {
     QVariantList out;
     out.reserve(qsizetype(rows.size()));
     for (const VariableRow& r : rows)
-        out << QVariantMap{{"name", r.name}, {"module", r.module}, {"path", r.path}, {"line", r.line}, {"code", r.code}};
+        out << QVariantMap{
+            {"name", r.name}, {"module", r.module}, {"path", r.path}, {"line", r.line}, {"code", r.code}};
     return out;
 }
 

@@ -38,7 +38,8 @@ class VariableScan {
 public:
     // Reads a batch of body texts in one go: one entry list per text. Sets `error` when
     // nothing could be read at all (the reader is not available).
-    using BodyReader = std::function<std::vector<std::vector<VariableEntry>>(const QStringList& bodies, QString* error)>;
+    using BodyReader =
+        std::function<std::vector<std::vector<VariableEntry>>(const QStringList& bodies, QString* error)>;
 
     // The rows of every item with a body and a parent, sorted by name and then module label.
     static std::vector<VariableRow> rows(const std::vector<VariableSource>& items, const BodyReader& reader,
@@ -47,7 +48,8 @@ public:
     static QString title_path(const std::vector<VariableSource>& items, int index);
 
     // The reader through the Python helper ("body_variables").
-    static std::vector<std::vector<VariableEntry>> python_body_variables(const QStringList& bodies, QString* error);
+    static std::vector<std::vector<VariableEntry>> python_body_variables(const QStringList& bodies,
+                                                                         QString* error);
 
     // Rows as maps with the keys "name", "module", "path", "line", "code", and back.
     static QVariantList to_variant(const std::vector<VariableRow>& rows);

@@ -79,6 +79,8 @@ private slots:
 
     void rowsOfItemBodies_data();
     void rowsOfItemBodies();
+    void titlePathKeepsFourLevelsAndSkipsEmptyTitles_data();
+    void titlePathKeepsFourLevelsAndSkipsEmptyTitles();
     void equalNamesAreOrderedByModuleLabel();
     void emptyBodiesShowTheInfoBox();
     void secondRunRaisesTheOpenWindow();
@@ -115,7 +117,8 @@ void TestVariableTable::rowsOfItemBodies_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("assignment of a call, line 1")
-        << "Method" << "def area(self):\n    engine = Engine()\n    return engine"
+        << "Method"
+        << "def area(self):\n    engine = Engine()\n    return engine"
         << QStringList{"engine | app -> Shape -> area | 1 | engine = Engine()"};
     QTest::newRow("method body is top level: plain names only, quoting normalised")
         << "Method"
@@ -123,7 +126,8 @@ void TestVariableTable::rowsOfItemBodies_data() {
         << QStringList{"t | app -> Shape -> area | 4 | t = self.w"};
     QTest::newRow("nested function: self, cls, other attributes and calls, each once")
         << "Method"
-        << "def area(self):\n    def inner():\n        self.w = \"x\"\n        cls.n = 0\n        box.size = 2\n"
+        << "def area(self):\n    def inner():\n        self.w = \"x\"\n        cls.n = 0\n        box.size = "
+           "2\n"
            "        total = sum(parts)\n        self.save()\n        items[0] = 1\n    return inner"
         << QStringList{"box.size | app -> Shape -> area | 4 | box.size = 2",
                        "n | app -> Shape -> area | 3 | cls.n = 0",
@@ -132,10 +136,12 @@ void TestVariableTable::rowsOfItemBodies_data() {
                        "total | app -> Shape -> area | 5 | total = sum(parts)",
                        "w | app -> Shape -> area | 2 | self.w = 'x'"};
     QTest::newRow("class attributes")
-        << "Class" << "class Shape:\n    sides = 4\n    color = 'red'\n\n    def area(self):\n        pass"
+        << "Class"
+        << "class Shape:\n    sides = 4\n    color = 'red'\n\n    def area(self):\n        pass"
         << QStringList{"color | app -> Shape -> Shape | 2 | color = 'red'",
                        "sides | app -> Shape -> Shape | 1 | sides = 4"};
-    QTest::newRow("body that does not parse") << "Method" << "def area(self):\n    x = (" << QStringList{};
+    QTest::newRow("body that does not parse") << "Method"
+                                              << "def area(self):\n    x = (" << QStringList{};
 }
 
 void TestVariableTable::rowsOfItemBodies() {
@@ -154,6 +160,25 @@ void TestVariableTable::rowsOfItemBodies() {
         QCOMPARE(w->table->item(0, 3)->toolTip(), w->current_data.front().code);
     }
     delete w;
+}
+
+void TestVariableTable::titlePathKeepsFourLevelsAndSkipsEmptyTitles_data() {
+    QTest::addColumn<QStringList>("titles"); // top down; each item is the parent of the next
+    QTest::addColumn<QString>("path");
+    QTest::newRow("three levels") << QStringList{"app", "Shape", "area"} << "app -> Shape -> area";
+    QTest::newRow("five levels keep the last four")
+        << QStringList{"pkg", "app", "Shape", "area", "inner"} << "app -> Shape -> area -> inner";
+    QTest::newRow("empty titles passed over") << QStringList{"app", "", "area"} << "app -> area";
+    QTest::newRow("no title at all") << QStringList{"", ""} << "Unknown";
+}
+
+void TestVariableTable::titlePathKeepsFourLevelsAndSkipsEmptyTitles() {
+    QFETCH(QStringList, titles);
+    QFETCH(QString, path);
+    std::vector<VariableSource> items;
+    for (int i = 0; i < titles.size(); ++i)
+        items.push_back({"Function", titles[i], QString::number(i), "m", QString(), i - 1});
+    QCOMPARE(VariableScan::title_path(items, int(items.size()) - 1), path);
 }
 
 void TestVariableTable::equalNamesAreOrderedByModuleLabel() {
@@ -178,6 +203,10 @@ void TestVariableTable::emptyBodiesShowTheInfoBox() {
     Design d;
     BaseItem* shape = d.child(d.module("app"), "Class", "Shape", "class Shape:\n    pass");
     d.child(shape, "Method", "area", "def area(self):\n    pass  # later");
+    auto* loose = new BaseItem("Function", nullptr, "loose"); // no parent item: not read
+    loose->set_item_id(d.scene.new_unique_id());
+    loose->code = "def loose():\n    x = 1";
+    d.scene.addItem(loose);
     VariableTableWindow* w = d.run();
     QVERIFY(w && w->isVisible());
     QCOMPARE(boxes_->boxes.size(), 1);
@@ -244,11 +273,10 @@ void TestVariableTable::csvExportWritesTheTableExactly() {
     QCOMPARE(boxes_->boxes.front().title, QString("Export to CSV"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()),
-             QString("Name,Path,Line,Code\r\n"
-                     "total,app -> Cart -> sum,2,\"total = add(a, b)\"\r\n"
-                     "msg,app -> Cart,1,\"msg = 'say \"\"hi\"\"'\"\r\n"
-                     "ünï,app,3,ünï = 1\r\n"));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QString("Name,Path,Line,Code\r\n"
+                                                        "total,app -> Cart -> sum,2,\"total = add(a, b)\"\r\n"
+                                                        "msg,app -> Cart,1,\"msg = 'say \"\"hi\"\"'\"\r\n"
+                                                        "ünï,app,3,ünï = 1\r\n"));
     QCOMPARE(boxes_->last().title, QString("Success"));
     QCOMPARE(boxes_->last().text, "Exported to:\n" + path);
     QCOMPARE(w.status_bar->currentMessage(), QString("Export completed"));
@@ -257,8 +285,10 @@ void TestVariableTable::csvExportWritesTheTableExactly() {
 void TestVariableTable::csvExportCancelledOrFailing_data() {
     QTest::addColumn<QString>("answer"); // "%1" is the test's temporary folder
     QTest::addColumn<QString>("last_kind");
-    QTest::newRow("cancelled") << "" << "save_file";
-    QTest::newRow("folder missing") << "%1/absent/out.csv" << "critical";
+    QTest::newRow("cancelled") << ""
+                               << "save_file";
+    QTest::newRow("folder missing") << "%1/absent/out.csv"
+                                    << "critical";
 }
 
 void TestVariableTable::csvExportCancelledOrFailing() {
@@ -279,8 +309,8 @@ void TestVariableTable::csvExportCancelledOrFailing() {
 
 void TestVariableTable::doubleClickSendsTheItemsOwnTitle() {
     VariableTableWindow w;
-    w.load_table_data(VariableScan::to_variant({{"x", "[app]", "app -> Shape -> area ", 1, "x = 1"},
-                                                {"y", "[app]", "Shape", 2, "y = 2"}}));
+    w.load_table_data(VariableScan::to_variant(
+        {{"x", "[app]", "app -> Shape -> area ", 1, "x = 1"}, {"y", "[app]", "Shape", 2, "y = 2"}}));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickSpy spy;
@@ -299,9 +329,10 @@ void TestVariableTable::doubleClickSendsTheItemsOwnTitle() {
 void TestVariableTable::windowLooksAsDesigned() {
     Design d;
     BaseItem* shape = d.child(d.module("app"), "Class", "Shape", "class Shape:\n    sides = 4");
-    d.child(shape, "Method", "area",
-            "def area(self):\n    engine = Engine()\n    def measure(part, side='w'):\n        self.width = "
-            "engine.measure(part, side)\n        log.last = part\n        return self.width\n    return engine");
+    d.child(
+        shape, "Method", "area",
+        "def area(self):\n    engine = Engine()\n    def measure(part, side='w'):\n        self.width = "
+        "engine.measure(part, side)\n        log.last = part\n        return self.width\n    return engine");
     VariableTableWindow* w = d.run();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QString("Variable Registry"));
