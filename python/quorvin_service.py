@@ -9,6 +9,7 @@ so the answer stream stays clean. Nothing a request carries may stop the loop.
 import ast
 import json
 import sys
+import textwrap
 
 PROTOCOL_VERSION = 1
 
@@ -119,6 +120,92 @@ def import_lines(params):
     return {"ranges": sorted(ranges)}
 
 
+def _entry(node):
+    return {"line": node.lineno, "code": ast.unparse(node)}
+
+
+def _target_name(target):
+    """The row name an assignment target gives inside a function, or None."""
+    if isinstance(target, ast.Name):
+        return target.id
+    if isinstance(target, ast.Attribute) and isinstance(target.value, ast.Name):
+        if target.value.id in ("self", "cls"):
+            return target.attr
+        return "%s.%s" % (target.value.id, target.attr)
+    return None
+
+
+def _variables(tree):
+    entries = []
+    # Nodes already read as part of an enclosing function: a nested function is walked
+    # with its outer one and would otherwise list its assignments and calls twice.
+    in_function = set()
+    outside = set()  # assignments not inside any class or function definition
+    pending = [tree]
+    while pending:
+        for child in ast.iter_child_nodes(pending.pop()):
+            if isinstance(child, (ast.ClassDef, ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda)):
+                continue
+            if isinstance(child, ast.Assign):
+                outside.add(id(child))
+            pending.append(child)
+    # ast.walk is breadth-first
+    for node in ast.walk(tree):
+        if isinstance(node, ast.ClassDef):
+            for statement in node.body:
+                if isinstance(statement, ast.Assign):
+                    for target in statement.targets:
+                        if isinstance(target, ast.Name):
+                            entries.append(dict(name=target.id, **_entry(statement)))
+        elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)):
+            if id(node) in in_function:
+                continue
+            for inner in ast.walk(node):
+                in_function.add(id(inner))
+                if isinstance(inner, ast.Assign):
+                    for target in inner.targets:
+                        name = _target_name(target)
+                        if name is not None:
+                            entries.append(dict(name=name, **_entry(inner)))
+                elif isinstance(inner, ast.Call):
+                    func = inner.func
+                    name = func.id if isinstance(func, ast.Name) else ast.unparse(func)
+                    entries.append(dict(name=name, **_entry(inner)))
+        elif isinstance(node, ast.Assign) and id(node) in outside:
+            for target in node.targets:
+                if isinstance(target, ast.Name):
+                    entries.append(dict(name=target.id, **_entry(node)))
+    return entries
+
+
+def body_variables(params):
+    """Variables and calls of a batch of item bodies, read as top-level statements.
+
+    params: {"bodies": [text, ...]}
+    result: {"bodies": [[{"name", "line", "code"}, ...], ...]}, one list per text;
+    a text that is blank or does not parse gives an empty list.
+    """
+    bodies = params.get("bodies") if isinstance(params, dict) else None
+    if not isinstance(bodies, list):
+        raise ValueError("params.bodies must be a list")
+    out = []
+    for index, text in enumerate(bodies):
+        if not isinstance(text, str) or not text.strip():
+            out.append([])
+            continue
+        # a body cut from a method keeps its indentation; parse it as module text
+        tree, _ = _parse("body %d" % index, textwrap.dedent(text))
+        if tree is None:
+            out.append([])
+            continue
+        try:
+            out.append(_variables(tree))
+        except RecursionError as exc:
+            print("[AST Error] Unexpected: %s" % exc, file=sys.stderr, flush=True)
+            out.append([])
+    return {"bodies": out}
+
+
 def ping(params):
     return {"protocol": PROTOCOL_VERSION, "python": sys.version.split()[0],
             "jedi": _jedi_available()}
@@ -128,6 +215,7 @@ METHODS = {
     "ping": ping,
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
+    "body_variables": body_variables,
 }
 
 

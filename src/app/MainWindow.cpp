@@ -18,6 +18,7 @@
 #include "editor/ExternalEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
+#include "panels/VariableTableWindow.h"
 #include "scaffold/ProjectInfoDialog.h"
 #include "settings/SettingsDialog.h"
 
@@ -74,6 +75,7 @@ MainWindow::MainWindow()
            const QString& project_file, int line, const QString& kind) -> std::unique_ptr<DesignScene::ExternalSession> {
         return std::make_unique<ExternalCodeEditorLogic>(module_code, item_id, title, code, project_file, line, kind);
     };
+    DesignScene::var_inspector_factory() = [](QWidget* parent) -> QWidget* { return new VariableTableWindow(parent); };
     get_settings().apply(this);
     init_ui();
     theme_icon_setting(get_settings().get_string("theme"));
@@ -731,10 +733,9 @@ void MainWindow::control_item_toolbar_button() {
     // analysis, isolation, filters and variables arrive with their own panels
     bind({"run_command_action"}, [this] { set_terminal_command_from_file(); });
     bind({"run_action"}, [this] { run_project(); });
+    bind({"var_inspector_action_m", "var_inspector_action"}, [s] { s->var_inspector(); });
     bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_and_draw_connections(); });
-    for (const char* f : {"isolation_action_m", "isolation_action",
-                          "unisolation_action_m", "unisolation_action", "var_inspector_action_m",
-                          "var_inspector_action"})
+    for (const char* f : {"isolation_action_m", "isolation_action", "unisolation_action_m", "unisolation_action"})
         commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
     static const QList<std::pair<const char*, const char*>> kinds = {
         {"module_action", "Module"},           {"test_module_action", "Test Module"},

@@ -1,5 +1,7 @@
 #include "canvas/DesignScene.h"
 
+#include "codegen/VariableScan.h"
+
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
@@ -391,6 +393,48 @@ void DesignScene::open_selcted_item_editor(const QString& title) {
     for (BaseItem* item : code_items())
         if (item->title.trimmed() == title)
             item->item_code_editor();
+}
+
+DesignScene::VarInspectorFactory& DesignScene::var_inspector_factory() {
+    static VarInspectorFactory factory;
+    return factory;
+}
+
+void DesignScene::var_inspector() {
+    if (var_inspector_window && var_inspector_window->isVisible()) {
+        var_inspector_window->raise();
+        var_inspector_window->activateWindow();
+        return;
+    }
+    if (!var_inspector_factory())
+        return;
+    QWidget* window = var_inspector_factory()(views().isEmpty() ? nullptr : views().first());
+    if (!window)
+        return;
+    var_inspector_window = window;
+    window->show();
+
+    const QList<BaseItem*> order = code_items();
+    QHash<const BaseItem*, int> index;
+    index.reserve(order.size());
+    for (int i = 0; i < order.size(); ++i)
+        index.insert(order[i], i);
+    std::vector<VariableSource> items;
+    items.reserve(size_t(order.size()));
+    for (const BaseItem* item : order)
+        items.push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
+                         index.value(item->parent_base_item(), -1)});
+    QString error;
+    const std::vector<VariableRow> rows = VariableScan::rows(items, &VariableScan::python_body_variables, &error);
+    if (!error.isEmpty()) {
+        // nothing could be read; an "Info" box would wrongly say the code has no variables
+        status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") + error);
+        return;
+    }
+    if (rows.empty())
+        dialogs().information(window, "Info", "No variables found in the selected items");
+    else
+        QMetaObject::invokeMethod(window, "load_table_data", Q_ARG(QVariantList, VariableScan::to_variant(rows)));
 }
 
 void DesignScene::close_all_editors() {

@@ -166,6 +166,14 @@ public:
     void find_signature_line_number();
     void ai_export();
 
+    // Variable inspector. The application installs the factory that builds the window (the
+    // canvas does not know the panels); the window takes its rows through its invokable
+    // load_table_data(QVariantList).
+    using VarInspectorFactory = std::function<QWidget*(QWidget* parent)>;
+    static VarInspectorFactory& var_inspector_factory();
+    void var_inspector();
+    QPointer<QWidget> var_inspector_window;
+
     // --- identity ---
     // Six lowercase hexadecimal characters from the current time.
     static QString generate_unique_id();

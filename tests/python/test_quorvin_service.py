@@ -68,6 +68,51 @@ class SyntaxReadings(unittest.TestCase):
         self.assertIn("error", module)
 
 
+def variables(text):
+    with redirect_stderr(io.StringIO()):
+        return service.body_variables({"bodies": [text]})["bodies"][0]
+
+
+class BodyVariables(unittest.TestCase):
+    def test_entries_of_each_construct(self):
+        cases = [
+            ("top-level call assignment", "engine = Engine()",
+             [("engine", 1, "engine = Engine()")]),
+            ("indented body, normalised quoting", "    x = 'a'\n    y=x",
+             [("x", 1, "x = 'a'"), ("y", 2, "y = x")]),
+            ("class attributes, names only", "class K:\n    a = 1\n    b, c = 2, 3\n    d: int = 4\n    e = 5",
+             [("a", 2, "a = 1"), ("e", 5, "e = 5")]),
+            ("function: targets and calls", "def f(self):\n    self.w = make()\n    cls.n = 0\n"
+             "    obj.attr = 1\n    v = 2\n    t[0] = 3\n    self.save()\n    items.append(v)",
+             [("w", 2, "self.w = make()"), ("n", 3, "cls.n = 0"), ("obj.attr", 4, "obj.attr = 1"),
+              ("v", 5, "v = 2"), ("self.save", 7, "self.save()"), ("items.append", 8, "items.append(v)"),
+              ("make", 2, "make()")]),
+            ("augmented and annotated give nothing", "x += 1\ny: int = 0\ndef g():\n    z += 1",
+             []),
+            ("nested function listed once", "def outer():\n    def inner():\n        a = run()\n",
+             [("a", 3, "a = run()"), ("run", 3, "run()")]),
+            ("module assignment inside if", "if flag:\n    x = 1", [("x", 2, "x = 1")]),
+            ("assignment inside a class method is not top level", "class K:\n    def m(self):\n        q = 1",
+             [("q", 3, "q = 1")]),
+            ("does not parse", "def broken(:\n", []),
+            ("blank", "  \n", []),
+        ]
+        for label, text, expected in cases:
+            with self.subTest(label):
+                got = [(e["name"], e["line"], e["code"]) for e in variables(text)]
+                self.assertEqual(sorted(got), sorted(expected))
+
+    def test_batch_keeps_one_list_per_text(self):
+        with redirect_stderr(io.StringIO()):
+            out = service.body_variables({"bodies": ["a = 1", 5, "b = (", "c = 2"]})["bodies"]
+        self.assertEqual([[e["name"] for e in entries] for entries in out], [["a"], [], [], ["c"]])
+        with self.assertRaises(ValueError):
+            service.body_variables({"bodies": "a = 1"})
+
+    def test_deep_nesting_gives_no_entries(self):
+        self.assertEqual(variables("x = " + "(" * 5000 + ")" * 5000), [])
+
+
 class Protocol(unittest.TestCase):
     def test_request_lines(self):
         cases = [

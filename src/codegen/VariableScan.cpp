@@ -1,0 +1,136 @@
+#include "codegen/VariableScan.h"
+
+#include "codegen/CodeParser.h"
+#include "python/PythonService.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+bool is_module_kind(const QString& kind) {
+    return kind == QLatin1String("Module") || kind == QLatin1String("Test Module");
+}
+
+QString text_of(const nlohmann::json& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+} // namespace
+
+QString VariableScan::title_path(const std::vector<VariableSource>& items, int index) {
+    if (index < 0 || size_t(index) >= items.size())
+        return QStringLiteral("Unknown");
+    QStringList titles;
+    int at = index;
+    for (int level = 0; level < 4 && at >= 0 && size_t(at) < items.size(); ++level) {
+        if (!items[size_t(at)].title.isEmpty())
+            titles.prepend(items[size_t(at)].title);
+        const int up = items[size_t(at)].parent;
+        at = up == at ? -1 : up; // a record that names itself as parent must not loop
+    }
+    if (!titles.isEmpty())
+        return titles.join(QStringLiteral(" -> "));
+    const QString& own = items[size_t(index)].title;
+    return own.isEmpty() ? QStringLiteral("Unknown") : own;
+}
+
+std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& items,
+                                            const BodyReader& reader, QString* error) {
+    QHash<QString, QString> module_titles;
+    for (const VariableSource& item : items)
+        if (is_module_kind(item.item_type))
+            module_titles.insert(item.item_id, item.title);
+
+    QStringList bodies;
+    std::vector<int> owners;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const VariableSource& item = items[i];
+        if (is_module_kind(item.item_type) || item.parent < 0)
+            continue;
+        const QStringList body = CodeParser::extract_body(item.code, item.item_type);
+        if (body.isEmpty())
+            continue;
+        bodies << body.join(QLatin1Char('\n'));
+        owners.push_back(int(i));
+    }
+
+    std::vector<VariableRow> out;
+    if (bodies.isEmpty() || !reader)
+        return out;
+    QString reader_error;
+    const std::vector<std::vector<VariableEntry>> found = reader(bodies, &reader_error);
+    if (error)
+        *error = reader_error;
+    for (size_t b = 0; b < owners.size() && b < found.size(); ++b) {
+        const VariableSource& item = items[size_t(owners[b])];
+        const auto title = module_titles.constFind(item.module_id);
+        const QString module = title == module_titles.constEnd()
+                                   ? QStringLiteral("[unknown]")
+                                   : QLatin1Char('[') + *title + QLatin1Char(']');
+        const QString path = title_path(items, owners[b]);
+        for (const VariableEntry& e : found[b])
+            out.push_back({e.name, module, path, e.line, e.code});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const VariableRow& a, const VariableRow& b) {
+        if (const int c = a.name.compare(b.name); c != 0)
+            return c < 0;
+        return a.module.compare(b.module) < 0;
+    });
+    return out;
+}
+
+std::vector<std::vector<VariableEntry>> VariableScan::python_body_variables(const QStringList& bodies,
+                                                                            QString* error) {
+    std::vector<std::vector<VariableEntry>> out(size_t(bodies.size()));
+    nlohmann::json texts = nlohmann::json::array();
+    for (const QString& body : bodies)
+        texts.push_back(body.toStdString());
+    const PythonService::Reply reply =
+        python_service().call("body_variables", {{"bodies", std::move(texts)}}, 30000);
+    if (!reply.ok) {
+        if (error)
+            *error = reply.error;
+        return out;
+    }
+    const auto list = reply.result.find("bodies");
+    if (list == reply.result.end() || !list->is_array()) {
+        if (error)
+            *error = "the Python helper gave no variables";
+        return out;
+    }
+    for (size_t i = 0; i < out.size() && i < list->size(); ++i) {
+        const nlohmann::json& entries = (*list)[i];
+        if (!entries.is_array())
+            continue;
+        for (const nlohmann::json& e : entries) {
+            if (!e.is_object())
+                continue;
+            const auto line = e.find("line");
+            out[i].push_back({text_of(e.value("name", nlohmann::json())),
+                              line != e.end() && line->is_number_integer() ? line->get<int>() : 0,
+                              text_of(e.value("code", nlohmann::json()))});
+        }
+    }
+    return out;
+}
+
+QVariantList VariableScan::to_variant(const std::vector<VariableRow>& rows) {
+    QVariantList out;
+    out.reserve(qsizetype(rows.size()));
+    for (const VariableRow& r : rows)
+        out << QVariantMap{
+            {"name", r.name}, {"module", r.module}, {"path", r.path}, {"line", r.line}, {"code", r.code}};
+    return out;
+}
+
+std::vector<VariableRow> VariableScan::from_variant(const QVariantList& rows) {
+    std::vector<VariableRow> out;
+    out.reserve(size_t(rows.size()));
+    for (const QVariant& v : rows) {
+        const QVariantMap m = v.toMap();
+        out.push_back({m.value("name").toString(), m.value("module").toString(), m.value("path").toString(),
+                       m.value("line").toInt(), m.value("code").toString()});
+    }
+    return out;
+}

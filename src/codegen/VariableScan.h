@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <vector>
+
+// A variable or call found in one body text.
+struct VariableEntry {
+    QString name;
+    int line = 0; // within the body text, from 1
+    QString code; // the statement or call printed back as source
+};
+
+// One line of the variable inspector.
+struct VariableRow {
+    QString name;
+    QString module; // "[title]" of the item's module, "[unknown]" without one
+    QString path;   // title path, "a -> b -> c"
+    int line = 0;
+    QString code;
+};
+
+// What the scan needs of one item, in scene order.
+struct VariableSource {
+    QString item_type;
+    QString title;
+    QString item_id;
+    QString module_id;
+    QString code;
+    int parent = -1; // index of the parent item in the same list, -1 for none
+};
+
+// Gathers the inspector's rows from a snapshot of the design's items.
+class VariableScan {
+public:
+    // Reads a batch of body texts in one go: one entry list per text. Sets `error` when
+    // nothing could be read at all (the reader is not available).
+    using BodyReader =
+        std::function<std::vector<std::vector<VariableEntry>>(const QStringList& bodies, QString* error)>;
+
+    // The rows of every item with a body and a parent, sorted by name and then module label.
+    static std::vector<VariableRow> rows(const std::vector<VariableSource>& items, const BodyReader& reader,
+                                         QString* error = nullptr);
+    // Titles of the item and up to three ancestors, top down, empty ones passed over.
+    static QString title_path(const std::vector<VariableSource>& items, int index);
+
+    // The reader through the Python helper ("body_variables").
+    static std::vector<std::vector<VariableEntry>> python_body_variables(const QStringList& bodies,
+                                                                         QString* error);
+
+    // Rows as maps with the keys "name", "module", "path", "line", "code", and back.
+    static QVariantList to_variant(const std::vector<VariableRow>& rows);
+    static std::vector<VariableRow> from_variant(const QVariantList& rows);
+};
