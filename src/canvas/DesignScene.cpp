@@ -1,4 +1,5 @@
 #include "canvas/DesignScene.h"
+#include "canvas/ItemIsolation.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
@@ -63,6 +64,7 @@ DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document,
 DesignScene::~DesignScene() {
     closing_ = true;
     get_bus().disconnect_listener(this);
+    delete isolate_items_widget.data(); // it searches this scene
     clear(); // items die while the scene is still a DesignScene
 }
 
@@ -315,6 +317,29 @@ void DesignScene::_unfold_parents(BaseItem* item) {
 
 void DesignScene::sender(const QString& command, const QVariant& payload, const QString& channel) {
     get_bus().send(channel, command, payload);
+}
+
+DesignScene::IsolationFactory& DesignScene::isolation_factory() {
+    static IsolationFactory factory;
+    return factory;
+}
+
+void DesignScene::find_item_for_isolating() {
+    if (!isolate_items_widget && isolation_factory())
+        isolate_items_widget = isolation_factory()(this);
+    if (!isolate_items_widget)
+        return;
+    isolate_items_widget->show();
+    isolate_items_widget->raise();
+    isolate_items_widget->activateWindow();
+}
+
+void DesignScene::isolate_items(const QStringList& item_ids) {
+    ItemIsolation::isolate_items(*this, item_ids);
+}
+
+void DesignScene::unisolate_items() {
+    ItemIsolation::unisolate_items(*this);
 }
 
 DesignScene::EditorFactory& DesignScene::editor_factory() {

@@ -139,6 +139,16 @@ public:
     int filter_items_by_title(const QString& text) { return filters_.filter_items_by_title(*this, text); }
     int toggle_red_flag_filter() { return filters_.toggle_red_flag_filter(*this); }
     int toggle_todo_filter() { return filters_.toggle_todo_filter(*this); }
+
+    // Isolation search. The application installs the factory that builds the search
+    // dialog for a scene (the canvas does not know the panels); the scene keeps the one
+    // dialog for its lifetime.
+    using IsolationFactory = std::function<QWidget*(DesignScene* scene)>;
+    static IsolationFactory& isolation_factory();
+    QPointer<QWidget> isolate_items_widget;
+    void find_item_for_isolating();
+    void isolate_items(const QStringList& item_ids);
+    void unisolate_items();
     void find_signature_line_number();
     void ai_export();
 
