@@ -33,8 +33,9 @@ const char* const LIST_STYLE =
     "QListWidget { font-family: monospace; font-size: 11px; background-color: #2d2d2d;"
     " color: #f8f8f8; outline: none; }"
     "QListWidget::item { padding: 6px; border-bottom: 1px solid #3d3d3d; }"
-    "QListWidget::item:selected { background-color: #4CAF50; color: white; }"
-    "QListWidget::item:hover { background-color: #3d3d3d; }";
+    // hover first: a hovered selected entry stays green
+    "QListWidget::item:hover { background-color: #3d3d3d; }"
+    "QListWidget::item:selected { background-color: #4CAF50; color: white; }";
 } // namespace
 
 IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent) : QDialog(parent), scene_(scene) {
@@ -146,15 +147,18 @@ void IsolationItems::_add_to_list(const QVariantMap& row) {
         text = head + "💬 " + what + "[Comment]";
     else
         text = head + "📝 " + what + "[Docstring]";
-    auto* entry = new QListWidgetItem(text, results_list);
+    // filled before it joins the list: data set on a listed entry costs a view update each
+    auto* entry = new QListWidgetItem(text);
     entry->setData(ItemIdRole, row.value("item_id"));
     entry->setData(RowRole, row);
+    results_list->addItem(entry);
 }
 
 void IsolationItems::_add_note(const QString& text, bool selectable) {
-    auto* entry = new QListWidgetItem(text, results_list);
+    auto* entry = new QListWidgetItem(text);
     if (!selectable)
         entry->setFlags(entry->flags() & ~Qt::ItemIsSelectable);
+    results_list->addItem(entry);
 }
 
 void IsolationItems::on_result_clicked(QListWidgetItem* entry) {
