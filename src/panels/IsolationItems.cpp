@@ -38,7 +38,18 @@ const char* const LIST_STYLE =
     "QListWidget::item:selected { background-color: #4CAF50; color: white; }";
 } // namespace
 
-IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent) : QDialog(parent), scene_(scene) {
+namespace {
+// Without a parent given, the window of the scene's first view: the modal dialog then
+// centres over the canvas and goes when that window goes.
+QWidget* window_of(DesignScene* scene) {
+    if (!scene || scene->views().isEmpty())
+        return nullptr;
+    return scene->views().first()->window();
+}
+} // namespace
+
+IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
+    : QDialog(parent ? parent : window_of(scene)), scene_(scene) {
     setWindowTitle("Items Isolation");
     const QString icon = AppPaths::image("icon.png");
     if (!icon.isEmpty())

@@ -20,6 +20,7 @@ class QPushButton;
 class IsolationItems : public QDialog {
     Q_OBJECT
 public:
+    // Without `parent` the dialog belongs to the window of the scene's first view.
     explicit IsolationItems(DesignScene* scene, QWidget* parent = nullptr);
 
     void search_and_display();
