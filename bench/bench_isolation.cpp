@@ -70,3 +70,17 @@ static void BM_IsolateOpensFolds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IsolateOpensFolds)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The title filter over the same folded design, for comparison: every fold above a match
+// opens through `_unfold_parents`.
+static void BM_TitleFilterOpensFolds(benchmark::State& state) {
+    DesignScene scene;
+    coded_design(scene, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.fold_all();
+        state.ResumeTiming();
+        scene.filter_items_by_title("m");
+    }
+}
+BENCHMARK(BM_TitleFilterOpensFolds)->Arg(20000)->Unit(benchmark::kMillisecond);

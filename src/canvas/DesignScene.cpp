@@ -1,5 +1,4 @@
 #include "canvas/DesignScene.h"
-#include "canvas/ItemIsolation.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
@@ -7,6 +6,7 @@
 #include "canvas/DatumItem.h"
 #include "canvas/DeletionUndo.h"
 #include "canvas/ItemClipboard.h"
+#include "canvas/ItemIsolation.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
@@ -312,6 +312,18 @@ void DesignScene::_unfold_parents(BaseItem* item) {
             p->unfold();
 }
 
+
+void DesignScene::_unfold_parents_of(const QList<BaseItem*>& items) {
+    QSet<BaseItem*> roots;
+    for (BaseItem* item : items)
+        for (BaseItem* p = item ? item->parent_base_item() : nullptr; p; p = p->parent_base_item())
+            if (p->is_folded && p->set_folded_no_layout(false))
+                roots.insert(p->get_root());
+    for (BaseItem* root : roots)
+        root->_rebuild_positions();
+    if (!roots.isEmpty())
+        update();
+}
 
 // ---- bus ----
 

@@ -174,6 +174,8 @@ public:
     void unfold_all();
     void fold_to_class_level();
     void _unfold_parents(BaseItem* item);
+    // The same for many items at once: each touched tree is laid out once, not per fold.
+    void _unfold_parents_of(const QList<BaseItem*>& items);
 
     // --- connections ---
     // Detaches it from both ports and deletes it; false for anything that is not a connection.

@@ -110,21 +110,14 @@ QList<QVariantMap> ItemIsolation::search(const QList<BaseItem*>& items, const Is
 
 void ItemIsolation::isolate_items(DesignScene& scene, const QStringList& item_ids) {
     const QSet<QString> wanted(item_ids.begin(), item_ids.end());
-    // folds open without a layout each; every touched tree is laid out once at the end
-    QSet<BaseItem*> roots;
+    QList<BaseItem*> hits;
     for (BaseItem* item : scene.code_items()) {
-        const bool hit = wanted.contains(item->item_id());
-        item->item_isolate = !hit;
-        if (hit)
-            for (BaseItem* p = item->parent_base_item(); p; p = p->parent_base_item())
-                if (p->is_folded && p->set_folded_no_layout(false))
-                    roots.insert(p->get_root());
+        item->item_isolate = !wanted.contains(item->item_id());
+        if (!item->item_isolate)
+            hits.append(item);
         item->update();
     }
-    for (BaseItem* root : roots)
-        root->_rebuild_positions();
-    if (!roots.isEmpty())
-        scene.update();
+    scene._unfold_parents_of(hits);
 }
 
 void ItemIsolation::unisolate_items(DesignScene& scene) {
