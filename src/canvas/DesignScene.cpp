@@ -8,6 +8,7 @@
 #include "canvas/DatumItem.h"
 #include "canvas/DeletionUndo.h"
 #include "canvas/ItemClipboard.h"
+#include "canvas/ItemIsolation.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
@@ -70,6 +71,7 @@ DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document,
 DesignScene::~DesignScene() {
     closing_ = true;
     get_bus().disconnect_listener(this);
+    delete isolate_items_widget.data(); // it searches this scene
     clear(); // items die while the scene is still a DesignScene
 }
 
@@ -318,10 +320,45 @@ void DesignScene::_unfold_parents(BaseItem* item) {
 }
 
 
+void DesignScene::_unfold_parents_of(const QList<BaseItem*>& items) {
+    QSet<BaseItem*> roots;
+    for (BaseItem* item : items)
+        for (BaseItem* p = item ? item->parent_base_item() : nullptr; p; p = p->parent_base_item())
+            if (p->is_folded && p->set_folded_no_layout(false))
+                roots.insert(p->get_root());
+    for (BaseItem* root : roots)
+        root->_rebuild_positions();
+    if (!roots.isEmpty())
+        update();
+}
+
 // ---- bus ----
 
 void DesignScene::sender(const QString& command, const QVariant& payload, const QString& channel) {
     get_bus().send(channel, command, payload);
+}
+
+DesignScene::IsolationFactory& DesignScene::isolation_factory() {
+    static IsolationFactory factory;
+    return factory;
+}
+
+void DesignScene::find_item_for_isolating() {
+    if (!isolate_items_widget && isolation_factory())
+        isolate_items_widget = isolation_factory()(this);
+    if (!isolate_items_widget)
+        return;
+    isolate_items_widget->show();
+    isolate_items_widget->raise();
+    isolate_items_widget->activateWindow();
+}
+
+void DesignScene::isolate_items(const QStringList& item_ids) {
+    ItemIsolation::isolate_items(*this, item_ids);
+}
+
+void DesignScene::unisolate_items() {
+    ItemIsolation::unisolate_items(*this);
 }
 
 DesignScene::EditorFactory& DesignScene::editor_factory() {

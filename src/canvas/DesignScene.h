@@ -163,6 +163,16 @@ public:
     int filter_items_by_title(const QString& text) { return filters_.filter_items_by_title(*this, text); }
     int toggle_red_flag_filter() { return filters_.toggle_red_flag_filter(*this); }
     int toggle_todo_filter() { return filters_.toggle_todo_filter(*this); }
+
+    // Isolation search. The application installs the factory that builds the search
+    // dialog for a scene (the canvas does not know the panels); the scene keeps the one
+    // dialog for its lifetime.
+    using IsolationFactory = std::function<QWidget*(DesignScene* scene)>;
+    static IsolationFactory& isolation_factory();
+    QPointer<QWidget> isolate_items_widget;
+    void find_item_for_isolating();
+    void isolate_items(const QStringList& item_ids);
+    void unisolate_items();
     void find_signature_line_number();
     void ai_export();
 
@@ -196,6 +206,8 @@ public:
     void unfold_all();
     void fold_to_class_level();
     void _unfold_parents(BaseItem* item);
+    // The same for many items at once: each touched tree is laid out once, not per fold.
+    void _unfold_parents_of(const QList<BaseItem*>& items);
 
     // --- connections ---
     // Detaches it from both ports and deletes it; false for anything that is not a connection.

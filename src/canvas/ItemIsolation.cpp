@@ -1,0 +1,128 @@
+#include "canvas/ItemIsolation.h"
+
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+QVariantMap base_row(const BaseItem* item, const QString& match_type) {
+    return {{"item_id", item->item_id()},
+            {"title", item->title},
+            {"item_type", item->item_type},
+            {"match_type", match_type}};
+}
+
+// Starts of the hits in a text that is already in the compared case.
+QList<qsizetype> hits_in(const QString& text, const QString& needle, const QRegularExpression* word_rx) {
+    QList<qsizetype> out;
+    if (word_rx) {
+        auto it = word_rx->globalMatch(text);
+        while (it.hasNext())
+            out.append(it.next().capturedStart());
+        return out;
+    }
+    // occurrences do not overlap: "aa" in "aaa" is one hit
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size()))
+        out.append(at);
+    return out;
+}
+
+bool has_hit(const QString& text, const QString& needle, const QRegularExpression* word_rx) {
+    return word_rx ? word_rx->match(text).hasMatch() : text.contains(needle);
+}
+} // namespace
+
+const ItemIsolation::CodeLines* ItemIsolation::_code_of(const BaseItem* item) {
+    if (item->code.isEmpty())
+        return nullptr;
+    auto it = cache_.find(item);
+    // The entry keeps a shared copy of the code, so a changed code (or a new item at a
+    // reused address) can never share its buffer: the entry is rebuilt then.
+    if (it != cache_.end() && it->code.isSharedWith(item->code))
+        return &*it;
+    CodeLines entry;
+    entry.code = item->code;
+    entry.lower_code = item->code.toLower();
+    entry.lines = item->code.split(QLatin1Char('\n'));
+    entry.lower_lines.reserve(entry.lines.size());
+    for (QString& line : entry.lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        entry.lower_lines.append(line.toLower());
+    }
+    return &*cache_.insert(item, std::move(entry));
+}
+
+QList<QVariantMap> ItemIsolation::search(const QList<BaseItem*>& items, const IsolationQuery& query) {
+    QList<QVariantMap> rows;
+    if (query.text.isEmpty())
+        return rows;
+    const QString needle = query.match_case ? query.text : query.text.toLower();
+    QRegularExpression word_rx;
+    if (query.whole_word)
+        word_rx = QRegularExpression("\\b" + QRegularExpression::escape(needle) + "\\b",
+                                     QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression* rx = query.whole_word ? &word_rx : nullptr;
+    const bool all = query.topic == QLatin1String("All");
+    auto wants = [&](const char* field) { return all || query.topic == QLatin1String(field); };
+    auto compared = [&](const QString& text) { return query.match_case ? text : text.toLower(); };
+
+    for (const BaseItem* item : items) {
+        if (!item || item->item_suppress)
+            continue;
+        if (wants("Code")) {
+            bool found = false;
+            if (const CodeLines* code = _code_of(item)) {
+                const QStringList& lines = query.match_case ? code->lines : code->lower_lines;
+                for (qsizetype n = 0; n < lines.size(); ++n) {
+                    for (qsizetype at : hits_in(lines[n], needle, rx)) {
+                        const QString& written = code->lines[n];
+                        QVariantMap row = base_row(item, "Code");
+                        row["line"] = int(n + 1);
+                        row["char"] = int(at);
+                        row["word"] = written.mid(at, needle.size());
+                        row["content"] = written.trimmed().left(100);
+                        row["row"] = int(rows.size() + 1);
+                        rows.append(row);
+                        found = true;
+                    }
+                }
+            }
+            if (found)
+                continue;
+        }
+        const std::pair<const char*, const QString*> fields[] = {
+            {"Tag", &item->item_tag}, {"Comment", &item->comment}, {"Docstring", &item->docstring}};
+        for (const auto& [name, text] : fields) {
+            if (!wants(name) || text->isEmpty() || !has_hit(compared(*text), needle, rx))
+                continue;
+            QVariantMap row = base_row(item, name);
+            row["content"] = text->left(100);
+            row["row"] = int(rows.size() + 1);
+            rows.append(row);
+            break;
+        }
+    }
+    return rows;
+}
+
+void ItemIsolation::isolate_items(DesignScene& scene, const QStringList& item_ids) {
+    const QSet<QString> wanted(item_ids.begin(), item_ids.end());
+    QList<BaseItem*> hits;
+    for (BaseItem* item : scene.code_items()) {
+        item->item_isolate = !wanted.contains(item->item_id());
+        if (!item->item_isolate)
+            hits.append(item);
+        item->update();
+    }
+    scene._unfold_parents_of(hits);
+}
+
+void ItemIsolation::unisolate_items(DesignScene& scene) {
+    for (BaseItem* item : scene.code_items()) {
+        item->item_isolate = false;
+        item->update();
+    }
+}

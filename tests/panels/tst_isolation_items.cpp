@@ -1,0 +1,271 @@
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "panels/IsolationItems.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+// A module with two lines of code, a class whose code, tag and comment all mention
+// "total", a method tagged and commented "basket", a function with a docstring, and a
+// suppressed function that would match nearly everything.
+struct Design {
+    DesignScene scene;
+    BaseItem *shop, *cart, *add, *helper, *hidden;
+    Design() {
+        shop = item(nullptr, "Module", "shop");
+        shop->code = "abab\naaa";
+        cart = item(shop, "Class", "Cart");
+        cart->code = "class Cart:\n    total = Total + total_sum\n";
+        cart->item_tag = "total";
+        cart->comment = "keeps the total";
+        add = item(cart, "Method", "add");
+        add->item_tag = "basket";
+        add->comment = "Basket tag";
+        add->docstring = "adds to the basket";
+        helper = item(shop, "Function", "helper");
+        helper->docstring = "Total helper";
+        hidden = item(shop, "Function", "hidden");
+        hidden->code = "total basket abab";
+        hidden->item_tag = "basket";
+        hidden->item_suppress = true;
+    }
+    BaseItem* item(BaseItem* parent, const QString& kind, const QString& title) {
+        auto* it = new BaseItem(kind, parent, title);
+        it->set_item_id(scene.new_unique_id());
+        if (parent)
+            parent->add_child(it);
+        else
+            scene.addItem(it);
+        return it;
+    }
+    QList<BaseItem*> all() const { return {shop, cart, add, helper, hidden}; }
+};
+
+struct Search {
+    Design d;
+    IsolationItems dialog{&d.scene};
+    QStringList run(const QString& text, const QString& topic = "All", bool match_case = false,
+                    bool whole_word = false) {
+        dialog.search_input->setText(text);
+        dialog.topic_combo->setCurrentText(topic);
+        dialog.match_case_check->setChecked(match_case);
+        dialog.whole_word_check->setChecked(whole_word);
+        QTest::mouseClick(dialog.find_button, Qt::LeftButton);
+        return entries();
+    }
+    QStringList entries() const {
+        QStringList out;
+        for (int i = 0; i < dialog.results_list->count(); ++i)
+            out << dialog.results_list->item(i)->text();
+        return out;
+    }
+    QList<BaseItem*> isolated() const {
+        QList<BaseItem*> out;
+        for (BaseItem* it : d.all())
+            if (it->item_isolate)
+                out << it;
+        return out;
+    }
+};
+} // namespace
+
+class TestIsolationItems : public QObject {
+    Q_OBJECT
+private slots:
+    void searchListsEveryHit_data();
+    void searchListsEveryHit();
+    void searchIsolatesItemsWithoutAHitAndOpensFolds();
+    void unisolateBringsEveryItemBack();
+    void clickingAResultSelectsAndCentresItsItem();
+    void codeCacheFollowsEditsAndEmptiesOnClose();
+    void isolationCommandKeepsOneModalDialogPerScene();
+};
+
+void TestIsolationItems::searchListsEveryHit_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("match_case");
+    QTest::addColumn<bool>("whole_word");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString count = "\n✅ Found %1 item(s)";
+    QTest::newRow("repeats do not overlap: ab in abab")
+        << "ab"
+        << "Code" << false << false
+        << QStringList{R"([001] 📄 shop [Module] - Line 1, Char 0: "ab")",
+                       R"([002] 📄 shop [Module] - Line 1, Char 2: "ab")", count.arg(2)};
+    QTest::newRow("repeats do not overlap: aa in aaa")
+        << "aa"
+        << "All" << false << false
+        << QStringList{R"([001] 📄 shop [Module] - Line 2, Char 0: "aa")", count.arg(1)};
+    QTest::newRow("any case, word as written")
+        << "TOTAL"
+        << "Code" << false << false
+        << QStringList{R"([001] 📄 Cart [Class] - Line 2, Char 4: "total")",
+                       R"([002] 📄 Cart [Class] - Line 2, Char 12: "Total")",
+                       R"([003] 📄 Cart [Class] - Line 2, Char 20: "total")", count.arg(3)};
+    QTest::newRow("match case") << "total"
+                                << "Code" << true << false
+                                << QStringList{R"([001] 📄 Cart [Class] - Line 2, Char 4: "total")",
+                                               R"([002] 📄 Cart [Class] - Line 2, Char 20: "total")",
+                                               count.arg(2)};
+    QTest::newRow("whole word skips total_sum")
+        << "total"
+        << "Code" << false << true
+        << QStringList{R"([001] 📄 Cart [Class] - Line 2, Char 4: "total")",
+                       R"([002] 📄 Cart [Class] - Line 2, Char 12: "Total")", count.arg(2)};
+    QTest::newRow("all: code rows win over the tag, then other items' fields")
+        << "total"
+        << "All" << false << true
+        << QStringList{R"([001] 📄 Cart [Class] - Line 2, Char 4: "total")",
+                       R"([002] 📄 Cart [Class] - Line 2, Char 12: "Total")",
+                       "[003] 📝 helper [Function] - [Docstring]", count.arg(3)};
+    QTest::newRow("all: tag before comment and docstring")
+        << "basket"
+        << "All" << false << false << QStringList{"[001] 🏷️ add [Method] - [Tag]", count.arg(1)};
+    QTest::newRow("tag topic") << "total"
+                               << "Tag" << false << false
+                               << QStringList{"[001] 🏷️ Cart [Class] - [Tag]", count.arg(1)};
+    QTest::newRow("comment topic, match case")
+        << "Basket"
+        << "Comment" << true << false << QStringList{"[001] 💬 add [Method] - [Comment]", count.arg(1)};
+    QTest::newRow("comment topic, case differs")
+        << "basket"
+        << "Comment" << true << false << QStringList{"\n❌ No results found for 'basket'"};
+    QTest::newRow("docstring topic, whole word")
+        << "basket"
+        << "Docstring" << false << true << QStringList{"[001] 📝 add [Method] - [Docstring]", count.arg(1)};
+    QTest::newRow("docstring topic, part of a word")
+        << "bask"
+        << "Docstring" << false << true << QStringList{"\n❌ No results found for 'bask'"};
+    QTest::newRow("whole word: special characters are literal")
+        << "ab.b"
+        << "Code" << false << true << QStringList{"\n❌ No results found for 'ab.b'"};
+    QTest::newRow("text is trimmed") << "  nothing "
+                                     << "All" << false << false
+                                     << QStringList{"\n❌ No results found for 'nothing'"};
+    QTest::newRow("blank text") << "   "
+                                << "All" << false << false << QStringList{"⚠ Please enter search text."};
+}
+
+void TestIsolationItems::searchListsEveryHit() {
+    QFETCH(QString, text);
+    QFETCH(QString, topic);
+    QFETCH(bool, match_case);
+    QFETCH(bool, whole_word);
+    QFETCH(QStringList, expected);
+    Search s;
+    QCOMPARE(s.run(text, topic, match_case, whole_word), expected);
+    // rows carry their item and row; the closing note carries nothing
+    const bool found = expected.last().startsWith("\n✅");
+    const int rows = found ? int(expected.size()) - 1 : 0;
+    QCOMPARE(int(s.dialog.found_items.size()), rows);
+    for (int i = 0; i < s.dialog.results_list->count(); ++i) {
+        const QListWidgetItem* entry = s.dialog.results_list->item(i);
+        QCOMPARE(entry->data(IsolationItems::ItemIdRole).toString().isEmpty(), i >= rows);
+        if (i < rows)
+            QCOMPARE(entry->data(IsolationItems::RowRole).toMap().value("row").toInt(), i + 1);
+    }
+}
+
+void TestIsolationItems::searchIsolatesItemsWithoutAHitAndOpensFolds() {
+    Search s;
+    const qreal helper_y = s.d.helper->pos().y();
+    s.d.cart->fold();
+    s.d.shop->fold();
+    QVERIFY(!s.d.add->isVisible());
+    s.run("basket");
+    QCOMPARE(s.isolated(), (QList<BaseItem*>{s.d.shop, s.d.cart, s.d.helper, s.d.hidden}));
+    QVERIFY(!s.d.shop->is_folded && !s.d.cart->is_folded);
+    QVERIFY(s.d.add->isVisible());
+    QCOMPARE(s.d.helper->pos().y(), helper_y); // the opened tree is laid out again
+
+    // a search without hits, or without text, leaves the last isolation on the canvas
+    s.run("no such word");
+    QCOMPARE(s.isolated().size(), 4);
+    s.run("");
+    QCOMPARE(s.isolated().size(), 4);
+    QVERIFY(s.dialog.found_items.isEmpty());
+
+    const QList<QVariantMap> rows = s.dialog.isolation.search(s.d.scene.code_items(), {"adds", "Docstring"});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value("content").toString(), QString("adds to the basket"));
+    QVERIFY(!rows[0].contains("line"));
+}
+
+void TestIsolationItems::unisolateBringsEveryItemBack() {
+    Search s;
+    s.run("helper");
+    QCOMPARE(s.isolated().size(), 4);
+    s.d.scene.unisolate_items();
+    QVERIFY(s.isolated().isEmpty());
+}
+
+void TestIsolationItems::clickingAResultSelectsAndCentresItsItem() {
+    Search s;
+    QGraphicsView view(&s.d.scene);
+    view.resize(300, 200);
+    view.show();
+    s.d.shop->setPos(2000, 1500);
+    s.d.shop->setSelected(true);
+    QCOMPARE(s.run("total", "Tag").size(), 2);
+    s.dialog.on_result_clicked(s.dialog.results_list->item(0));
+    QCOMPARE(s.d.scene.selectedItems(), (QList<QGraphicsItem*>{s.d.cart}));
+    const QPointF centre = view.mapToScene(view.viewport()->rect().center());
+    QVERIFY(QLineF(centre, s.d.cart->sceneBoundingRect().center()).length() < 2);
+
+    // the count line neither selects nor navigates
+    QListWidgetItem* count = s.dialog.results_list->item(1);
+    QVERIFY(!(count->flags() & Qt::ItemIsSelectable));
+    s.dialog.on_result_clicked(count);
+    QCOMPARE(s.d.scene.selectedItems(), (QList<QGraphicsItem*>{s.d.cart}));
+}
+
+void TestIsolationItems::codeCacheFollowsEditsAndEmptiesOnClose() {
+    Search s;
+    s.dialog.show();
+    QCOMPARE(s.run("abab", "Code").size(), 2);
+    QCOMPARE(s.dialog.isolation.cached_items(), 2); // shop and cart have code
+    s.d.cart->code = "abab = 1";
+    QCOMPARE(s.run("abab", "Code"),
+             (QStringList{R"([001] 📄 shop [Module] - Line 1, Char 0: "abab")",
+                          R"([002] 📄 Cart [Class] - Line 1, Char 0: "abab")", "\n✅ Found 2 item(s)"}));
+    s.dialog.reject();
+    QCOMPARE(s.dialog.isolation.cached_items(), 0);
+}
+
+void TestIsolationItems::isolationCommandKeepsOneModalDialogPerScene() {
+    DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* {
+        return new IsolationItems(scene);
+    };
+    QPointer<QWidget> first;
+    {
+        Design d;
+        d.scene.find_item_for_isolating();
+        first = d.scene.isolate_items_widget;
+        auto* dialog = qobject_cast<IsolationItems*>(first.data());
+        QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), QString("Items Isolation"));
+        dialog->search_input->setText("basket");
+        dialog->reject();
+        d.scene.find_item_for_isolating();
+        QCOMPARE(d.scene.isolate_items_widget.data(), first.data());
+        QVERIFY(first->isVisible());
+        QCOMPARE(dialog->search_input->text(), QString("basket"));
+    }
+    QVERIFY(first.isNull()); // goes with its scene
+    DesignScene::isolation_factory() = nullptr;
+    Design d;
+    d.scene.find_item_for_isolating(); // no factory installed: nothing opens
+    QVERIFY(!d.scene.isolate_items_widget);
+}
+
+QTEST_MAIN(TestIsolationItems)
+#include "tst_isolation_items.moc"
