@@ -18,6 +18,7 @@
 #include "editor/ExternalEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
+#include "panels/IsolationItems.h"
 #include "panels/VariableTableWindow.h"
 #include "scaffold/ProjectInfoDialog.h"
 #include "settings/SettingsDialog.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow()
            const QString& project_file, int line, const QString& kind) -> std::unique_ptr<DesignScene::ExternalSession> {
         return std::make_unique<ExternalCodeEditorLogic>(module_code, item_id, title, code, project_file, line, kind);
     };
+    DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* { return new IsolationItems(scene); };
     DesignScene::var_inspector_factory() = [](QWidget* parent) -> QWidget* { return new VariableTableWindow(parent); };
     get_settings().apply(this);
     init_ui();
@@ -735,8 +737,8 @@ void MainWindow::control_item_toolbar_button() {
     bind({"run_action"}, [this] { run_project(); });
     bind({"var_inspector_action_m", "var_inspector_action"}, [s] { s->var_inspector(); });
     bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_and_draw_connections(); });
-    for (const char* f : {"isolation_action_m", "isolation_action", "unisolation_action_m", "unisolation_action"})
-        commands->bind(f, [this] { project_status_bar("This command is not available in this version"); });
+    bind({"isolation_action_m", "isolation_action"}, [s] { s->find_item_for_isolating(); });
+    bind({"unisolation_action_m", "unisolation_action"}, [s] { s->unisolate_items(); });
     static const QList<std::pair<const char*, const char*>> kinds = {
         {"module_action", "Module"},           {"test_module_action", "Test Module"},
         {"entry_point_action", "Entry Point"}, {"class_action", "Class"},

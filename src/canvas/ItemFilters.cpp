@@ -13,16 +13,16 @@ int ItemFilters::show_all(DesignScene& scene) {
 }
 
 int ItemFilters::mark(DesignScene& scene, const std::function<bool(const BaseItem*)>& matches) {
-    int matched = 0;
+    QList<BaseItem*> hits;
     for (BaseItem* item : scene.code_items()) {
         item->is_matched = matches(item);
-        if (item->is_matched) {
-            ++matched;
-            scene._unfold_parents(item);
-        }
+        if (item->is_matched)
+            hits.append(item);
         item->update();
     }
-    return matched;
+    // every fold above a hit opens, and each tree is laid out once
+    scene._unfold_parents_of(hits);
+    return int(hits.size());
 }
 
 int ItemFilters::filter_items_by_title(DesignScene& scene, const QString& text) {
