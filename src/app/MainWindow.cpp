@@ -48,18 +48,6 @@
 
 using nlohmann::ordered_json;
 
-namespace {
-// The text a message carries, alone or as the first element of a list. QVariant turns a
-// plain text into a list of its characters, so the list form is taken only when it is one.
-QString first_text(const QVariant& payload) {
-    if (payload.typeId() == QMetaType::QVariantList || payload.typeId() == QMetaType::QStringList) {
-        const QVariantList list = payload.toList();
-        return list.isEmpty() ? QString() : list.front().toString();
-    }
-    return payload.toString();
-}
-} // namespace
-
 MainWindow::MainWindow()
     : empty_document_(ProjectFile::empty_document()), terminal_launcher_(std::make_unique<TerminalLauncher>()) {
     installEventFilter(this);
@@ -304,7 +292,7 @@ void MainWindow::_set_project_commands(bool enabled) {
 void MainWindow::reciver(const BusMessage& m) {
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
-            statusBar()->showMessage(first_text(m.payload));
+            statusBar()->showMessage(Bus::first_text(m.payload));
         } else if (m.command == QLatin1String("delete")) {
             if (DesignScene* s = scene())
                 s->delete_items_with_undo();
@@ -319,7 +307,7 @@ void MainWindow::reciver(const BusMessage& m) {
     } else if (m.channel == QLatin1String("ProjectInfoDialog") && m.command == QLatin1String("project open")) {
         _open_scaffolded_project();
     } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
-        const QString path = first_text(m.payload);
+        const QString path = Bus::first_text(m.payload);
         // the sub-window's close runs the save question itself, once
         if (sub_window && !sub_window->close())
             return;

@@ -69,15 +69,6 @@ TerminalLauncher::TerminalLauncher()
     : platform(current_platform()), start_detached(default_start_detached),
       show_status([](const QString&, int) {}) {}
 
-TerminalLauncher::Platform TerminalLauncher::current_platform() {
-#if defined(Q_OS_WIN)
-    return Platform::Windows;
-#elif defined(Q_OS_MACOS)
-    return Platform::MacOS;
-#else
-    return Platform::Other;
-#endif
-}
 
 QString TerminalLauncher::quoted_path(const QString& path) {
     return path.contains(' ') ? "\"" + path + "\"" : path;

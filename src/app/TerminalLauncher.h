@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HostPlatform.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,7 @@ class QWidget;
 // characters cmd would still expand.
 class TerminalLauncher {
 public:
-    enum class Platform { Windows, MacOS, Other };
+    using Platform = HostPlatform;
 
     struct Command {
         // What the user sees ("python3 /home/a/main.py").
@@ -39,7 +41,7 @@ public:
 
     TerminalLauncher();
 
-    static Platform current_platform();
+    static Platform current_platform() { return current_host_platform(); }
     Platform platform;
 
     // Starts a program without waiting; false with `error` set when it could not start.

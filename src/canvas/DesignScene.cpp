@@ -37,18 +37,6 @@
 
 using nlohmann::ordered_json;
 
-namespace {
-// The text a message carries, alone or as the first element of a list. QVariant turns a
-// plain text into a list of its characters, so the list form is taken only when it is one.
-QString first_text(const QVariant& payload) {
-    if (payload.typeId() == QMetaType::QVariantList || payload.typeId() == QMetaType::QStringList) {
-        const QVariantList list = payload.toList();
-        return list.isEmpty() ? QString() : list.front().toString();
-    }
-    return payload.toString();
-}
-} // namespace
-
 DesignScene::DesignScene(QObject* parent) : DesignScene(StatusCallback(), ordered_json(), QString(), parent) {}
 
 DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document, const QString& file_path,
@@ -380,11 +368,11 @@ void DesignScene::reciver(const BusMessage& m) {
         if (m.command == QLatin1String("save_code") && pair.size() == 2)
             code_history.add(pair[0].toString(), pair[1].toString());
         else if (m.command == QLatin1String("editor_closed"))
-            code_editors.remove(first_text(m.payload));
+            code_editors.remove(Bus::first_text(m.payload));
         else if (m.command == QLatin1String("remove_code_operations"))
             sender("remove_code_operations", m.payload);
     } else if (m.channel == QLatin1String("VariableTableWindow") && m.command == QLatin1String("item clicked")) {
-        open_selcted_item_editor(first_text(m.payload));
+        open_selcted_item_editor(Bus::first_text(m.payload));
     }
 }
 

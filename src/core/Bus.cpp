@@ -115,6 +115,14 @@ QString Bus::addressed_item(const QVariant& payload) {
     return {};
 }
 
+QString Bus::first_text(const QVariant& payload) {
+    if (payload.typeId() == QMetaType::QVariantList || payload.typeId() == QMetaType::QStringList) {
+        const QVariantList list = payload.toList();
+        return list.isEmpty() ? QString() : list.front().toString();
+    }
+    return payload.toString();
+}
+
 void Bus::send(const QString& channel, const QString& command) {
     send(BusMessage{channel, command, QVariant(), false});
 }

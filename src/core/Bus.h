@@ -45,6 +45,9 @@ public:
     // The item a payload names: the first element of a list whose first element is
     // text, or the "item_id" of a map; "" otherwise.
     static QString addressed_item(const QVariant& payload);
+    // The text a message carries, alone or as the first element of a list. QVariant turns
+    // a plain text into a list of its characters, so the list form is taken only when it is one.
+    static QString first_text(const QVariant& payload);
 
     int general_listener_count() const;
     int addressed_listener_count() const;

@@ -126,15 +126,6 @@ QString& ExternalCodeEditorLogic::temp_folder_override() {
     return folder;
 }
 
-ExternalCodeEditorLogic::Platform ExternalCodeEditorLogic::current_platform() {
-#if defined(Q_OS_WIN)
-    return Platform::Windows;
-#elif defined(Q_OS_MACOS)
-    return Platform::MacOS;
-#else
-    return Platform::Other;
-#endif
-}
 
 QStringList ExternalCodeEditorLogic::extract_imports(const QString& module_code) {
     QStringList entries;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HostPlatform.h"
+
 #include "canvas/DesignScene.h"
 
 #include <QList>
@@ -19,7 +21,7 @@ class QWidget;
 // the system is a replaceable function so tests see what would start.
 class ExternalCodeEditorLogic : public DesignScene::ExternalSession {
 public:
-    enum class Platform { Windows, MacOS, Other };
+    using Platform = HostPlatform;
 
     struct Command {
         QString program;
@@ -57,7 +59,7 @@ public:
     // Where the file goes; "" is the per-user temporary folder.
     static QString& temp_folder_override();
 
-    static Platform current_platform();
+    static Platform current_platform() { return current_host_platform(); }
     static QStringList extract_imports(const QString& module_code);
     static QString user_code_from(const QString& text);
 
