@@ -208,95 +208,69 @@ void deselect_descendants(BaseItem* item) {
 }
 } // namespace
 
-void DesignScene::fold_selected() {
+int DesignScene::_apply_folds(const QList<BaseItem*>& items, const std::function<std::optional<bool>(BaseItem*)>& want) {
     QList<BaseItem*> changed;
-    int n = 0;
-    for (BaseItem* item : selected_code_items()) {
-        if (!item->is_foldable)
+    for (BaseItem* item : items) {
+        const std::optional<bool> folded = item->is_foldable ? want(item) : std::nullopt;
+        if (!folded)
             continue;
-        deselect_descendants(item);
-        item->set_folded_no_layout(true);
+        if (*folded)
+            deselect_descendants(item); // no hidden item stays selected
+        item->set_folded_no_layout(*folded);
         changed.append(item);
-        ++n;
     }
     relayout_roots(changed);
     update();
+    return int(changed.size());
+}
+
+void DesignScene::fold_selected() {
+    const int n = _apply_folds(selected_code_items(), [](BaseItem*) { return std::optional<bool>(true); });
     status(n ? QString("Folded %1 item(s)").arg(n) : QString("No foldable items selected"));
 }
 
 void DesignScene::unfold_selected() {
-    QList<BaseItem*> changed;
-    for (BaseItem* item : selected_code_items())
-        if (item->is_foldable && item->is_folded && item->set_folded_no_layout(false))
-            changed.append(item);
-    relayout_roots(changed);
-    update();
-    const int n = int(changed.size());
+    const int n = _apply_folds(selected_code_items(), [](BaseItem* item) {
+        return item->is_folded ? std::optional<bool>(false) : std::nullopt;
+    });
     status(n ? QString("Unfolded %1 item(s)").arg(n) : QString("No folded items selected"));
 }
 
 void DesignScene::toggle_fold_selected() {
-    const QList<BaseItem*> selected = selected_code_items();
     if (selectedItems().isEmpty()) {
         status("Select an item first");
         return;
     }
-    QList<BaseItem*> changed;
-    for (BaseItem* item : selected) {
-        if (!item->is_foldable)
-            continue;
-        if (!item->is_folded)
-            deselect_descendants(item);
-        item->set_folded_no_layout(!item->is_folded);
-        changed.append(item);
-    }
-    relayout_roots(changed);
-    update();
-    const int n = int(changed.size());
+    const int n = _apply_folds(selected_code_items(), [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
     status(n ? QString("Toggled %1 item(s)").arg(n) : QString("No foldable items selected"));
 }
 
 void DesignScene::fold_all() {
-    QList<BaseItem*> changed;
-    for (BaseItem* item : code_items()) {
-        if (!item->is_foldable || item->is_folded)
-            continue;
-        deselect_descendants(item);
-        item->set_folded_no_layout(true);
-        changed.append(item);
-    }
-    relayout_roots(changed);
-    update();
-    status(QString("Folded all (%1 item(s))").arg(changed.size()));
+    const int n = _apply_folds(code_items(), [](BaseItem* item) {
+        return item->is_folded ? std::nullopt : std::optional<bool>(true);
+    });
+    status(QString("Folded all (%1 item(s))").arg(n));
 }
 
 void DesignScene::unfold_all() {
-    QList<BaseItem*> changed;
-    for (BaseItem* item : code_items())
-        if (item->is_foldable && item->is_folded && item->set_folded_no_layout(false))
-            changed.append(item);
-    relayout_roots(changed);
-    update();
-    status(QString("Unfolded %1 item(s)").arg(changed.size()));
+    const int n = _apply_folds(code_items(), [](BaseItem* item) {
+        return item->is_folded ? std::optional<bool>(false) : std::nullopt;
+    });
+    status(QString("Unfolded %1 item(s)").arg(n));
 }
 
 void DesignScene::fold_to_class_level() {
-    QList<BaseItem*> changed;
-    int n = 0;
-    for (BaseItem* item : code_items()) {
-        if (ItemKinds::is_root(item->item_type) && item->is_folded) {
-            item->set_folded_no_layout(false);
-            changed.append(item);
-        } else if (ItemKinds::is_class_like(item->item_type) && !item->is_folded) {
-            deselect_descendants(item);
-            item->set_folded_no_layout(true);
-            changed.append(item);
-            ++n;
+    int classes = 0;
+    _apply_folds(code_items(), [&classes](BaseItem* item) -> std::optional<bool> {
+        if (ItemKinds::is_root(item->item_type) && item->is_folded)
+            return false;
+        if (ItemKinds::is_class_like(item->item_type) && !item->is_folded) {
+            ++classes;
+            return true;
         }
-    }
-    relayout_roots(changed);
-    update();
-    status(QString("Folded %1 class(es)").arg(n));
+        return std::nullopt;
+    });
+    status(QString("Folded %1 class(es)").arg(classes));
 }
 
 void DesignScene::_unfold_parents(BaseItem* item) {

@@ -252,6 +252,9 @@ private:
     QList<BaseItem*> selected_code_items() const;
     // Lays out each named tree once: batch commands fold many items and re-lay out at the end.
     static void relayout_roots(const QList<BaseItem*>& items);
+    // Folds (true) or unfolds (false) each foldable item as `want` says (nothing: left as
+    // it is), then lays each touched tree out once; the number of items changed.
+    int _apply_folds(const QList<BaseItem*>& items, const std::function<std::optional<bool>(BaseItem*)>& want);
 
     void _rewatch_external_file();
 
