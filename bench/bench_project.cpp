@@ -53,6 +53,14 @@ QString write_generated_project(const QTemporaryDir& dir, int count) {
 static void BM_OpenProject(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = write_generated_project(dir, int(state.range(0)));
+    // one untimed open first: the first run pays for growing the heap and faulting pages in,
+    // which says nothing about how opening scales
+    {
+        DesignScene warm;
+        ProjectFile::ReadResult read = ProjectFile::read(path);
+        ProjectLoader::restore(read.document, warm);
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         auto* scene = new DesignScene;
         ProjectFile::ReadResult read = ProjectFile::read(path);
