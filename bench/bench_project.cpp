@@ -48,6 +48,16 @@ QString write_generated_project(const QTemporaryDir& dir, int count) {
     ProjectFile::write(path, scene.project_dict);
     return path;
 }
+
+// Opens a project file into `scene` as the window does, event-loop pass included: the loop
+// polishes new items right away (without it Qt's list of unpolished items makes tearing
+// the scene down quadratic).
+void open_into(DesignScene& scene, const QString& path) {
+    ProjectFile::ReadResult read = ProjectFile::read(path);
+    ProjectLoader::restore(read.document, scene);
+    scene.project_dict = std::move(read.document);
+    QCoreApplication::processEvents();
+}
 } // namespace
 
 static void BM_OpenProject(benchmark::State& state) {
@@ -57,19 +67,12 @@ static void BM_OpenProject(benchmark::State& state) {
     // which says nothing about how opening scales
     {
         DesignScene warm;
-        ProjectFile::ReadResult read = ProjectFile::read(path);
-        ProjectLoader::restore(read.document, warm);
-        QCoreApplication::processEvents();
+        open_into(warm, path);
     }
     for (auto _ : state) {
         auto* scene = new DesignScene;
-        ProjectFile::ReadResult read = ProjectFile::read(path);
-        ProjectLoader::restore(read.document, *scene);
-        scene->project_dict = std::move(read.document);
+        open_into(*scene, path);
         benchmark::DoNotOptimize(scene->code_items().size());
-        // the window's event loop polishes new items right away; without it Qt's list of
-        // unpolished items makes tearing the scene down quadratic
-        QCoreApplication::processEvents();
         state.PauseTiming(); // closing is not part of opening
         delete scene;
         state.ResumeTiming();
@@ -81,9 +84,7 @@ static void BM_SaveProject(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = write_generated_project(dir, int(state.range(0)));
     DesignScene scene;
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
+    open_into(scene, path);
     const QString out = dir.filePath("saved.oop");
     for (auto _ : state) {
         scene.sync_dict_from_scene();
@@ -96,8 +97,7 @@ static void BM_UndoDelete(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = write_generated_project(dir, int(state.range(0)));
     DesignScene scene;
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    ProjectLoader::restore(read.document, scene);
+    open_into(scene, path);
     for (auto _ : state) {
         BaseItem* module = scene.root_items().front();
         const ordered_json record = DeletionUndo::deletion_record({module});
