@@ -73,18 +73,12 @@ std::vector<CodeNode> generated_design(int total) {
     return modules;
 }
 
-std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
-    std::vector<const CodeNode*> out;
-    for (const CodeNode& n : nodes)
-        out.push_back(&n);
-    return out;
-}
 
 } // namespace
 
 static void BM_Merge(benchmark::State& state) {
     const std::vector<CodeNode> design = generated_design(int(state.range(0)));
-    const std::vector<const CodeNode*> modules = pointers(design);
+    const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
     QTemporaryDir dir;
     for (auto _ : state) {
         const Merge merge(modules, dir.path(), true);
@@ -95,7 +89,7 @@ BENCHMARK(BM_Merge)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 static void BM_LineMapping(benchmark::State& state) {
     const std::vector<CodeNode> design = generated_design(int(state.range(0)));
-    const std::vector<const CodeNode*> modules = pointers(design);
+    const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
     QTemporaryDir dir;
     const Merge merge(modules, dir.path(), true);
     for (auto _ : state)
@@ -105,7 +99,7 @@ BENCHMARK(BM_LineMapping)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 static void BM_AiExport(benchmark::State& state) {
     const std::vector<CodeNode> design = generated_design(int(state.range(0)));
-    const std::vector<const CodeNode*> roots = pointers(design);
+    const std::vector<const CodeNode*> roots = CodeNode::pointers(design);
     QTemporaryDir dir;
     for (auto _ : state) {
         AIProjectExporter exporter(AIProjectExporter::input_from(roots), dir.filePath("bench.oop"),

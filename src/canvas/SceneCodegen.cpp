@@ -28,13 +28,6 @@ CodeNode snapshot(const BaseItem* item) {
 }
 
 namespace {
-std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
-    std::vector<const CodeNode*> out;
-    out.reserve(nodes.size());
-    for (const CodeNode& n : nodes)
-        out.push_back(&n);
-    return out;
-}
 
 bool is_module(const BaseItem* item) { return ItemKinds::is_root(item->item_type); }
 } // namespace
@@ -71,7 +64,7 @@ void code_merging(DesignScene& scene, const QString& project_file_path, bool doc
     nodes.reserve(modules.size());
     for (BaseItem* m : modules)
         nodes.push_back(snapshot(m));
-    Merge run(pointers(nodes), folder, doc);
+    Merge run(CodeNode::pointers(nodes), folder, doc);
     Merge::show_boxes(run.boxes());
     update_line_numbers_after_merge(scene, modules);
     scene.status(selected ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
@@ -85,7 +78,7 @@ void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>&
     for (BaseItem* m : modules)
         nodes.push_back(snapshot(m));
     const QHash<QString, int> lines =
-        LineMapper::update_line_numbers_after_merge(pointers(nodes), ProjectPaths::source_folder_for(scene.oop_file_path));
+        LineMapper::update_line_numbers_after_merge(CodeNode::pointers(nodes), ProjectPaths::source_folder_for(scene.oop_file_path));
     for (auto it = lines.constBegin(); it != lines.constEnd(); ++it)
         if (BaseItem* item = scene.item_by_id(it.key())) {
             item->line = it.value();
@@ -97,7 +90,7 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
     std::vector<CodeNode> nodes;
     for (BaseItem* root : scene.root_items())
         nodes.push_back(snapshot(root));
-    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(pointers(nodes));
+    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
         QList<QVariantMap>& list = scene.inheritance_relations[base];
@@ -143,7 +136,7 @@ QString ai_export(DesignScene& scene, const QString& output_path) {
     std::vector<CodeNode> nodes;
     for (BaseItem* root : scene.root_items())
         nodes.push_back(snapshot(root));
-    nlohmann::ordered_json input = AIProjectExporter::input_from(pointers(nodes));
+    nlohmann::ordered_json input = AIProjectExporter::input_from(CodeNode::pointers(nodes));
     std::optional<QString> file;
     if (!scene.oop_file_path.isEmpty())
         file = scene.oop_file_path;

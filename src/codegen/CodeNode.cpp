@@ -105,3 +105,11 @@ CodeNode CodeNode::from_tree_record(const nlohmann::ordered_json& tree_record) {
     }
     return root;
 }
+
+std::vector<const CodeNode*> CodeNode::pointers(const std::vector<CodeNode>& nodes) {
+    std::vector<const CodeNode*> out;
+    out.reserve(nodes.size());
+    for (const CodeNode& n : nodes)
+        out.push_back(&n);
+    return out;
+}

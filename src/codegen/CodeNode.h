@@ -30,4 +30,6 @@ struct CodeNode {
     // A tree from an item tree record (the record plus "children", as the clipboard
     // and undo keep it).
     static CodeNode from_tree_record(const nlohmann::ordered_json& tree_record);
+    // The nodes as the list of pointers the code generation classes take.
+    static std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes);
 };

@@ -60,12 +60,6 @@ std::vector<CodeNode> shapes_design() {
     return {module};
 }
 
-std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
-    std::vector<const CodeNode*> out;
-    for (const CodeNode& n : nodes)
-        out.push_back(&n);
-    return out;
-}
 
 const QDateTime kNow(QDate(2024, 12, 15), QTime(6, 0, 0));
 
@@ -90,7 +84,7 @@ private slots:
 void TestAiExport::documentIsExactlyAsSpecified() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"),
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("geo.oop"),
                                "  ");
     exporter.set_now(kNow);
     const auto document = exporter.export_document();
@@ -178,7 +172,7 @@ void TestAiExport::documentIsExactlyAsSpecified() {
 void TestAiExport::commentBlockFollowsThePrompt() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), std::nullopt,
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), std::nullopt,
                                "\n  Review this design. Größe zählt.  \n");
     exporter.set_now(kNow);
     const auto document = exporter.export_document(dir.filePath("out"));
@@ -241,7 +235,7 @@ void TestAiExport::modifiersSplitAtCommasOrBlanks() {
 void TestAiExport::suppressedItemsAreCountedOnlyThroughTheirChildren() {
     std::vector<CodeNode> design = shapes_design();
     design[0].children[0].record["item_suppress"] = true;
-    const ordered_json input = AIProjectExporter::input_from(pointers(design));
+    const ordered_json input = AIProjectExporter::input_from(CodeNode::pointers(design));
     QCOMPARE(input["items"].size(), size_t(3));
     QTemporaryDir dir;
     AIProjectExporter exporter(input, dir.filePath("geo.oop"), QString());
@@ -285,7 +279,7 @@ void TestAiExport::outputPathFollowsTheProjectFile() {
     QDir::setCurrent(dir.path());
     const std::vector<CodeNode> design = shapes_design();
     AIProjectExporter exporter(
-        AIProjectExporter::input_from(pointers(design)),
+        AIProjectExporter::input_from(CodeNode::pointers(design)),
         project_file.isEmpty() ? std::nullopt : std::optional(dir.filePath(project_file)), QString());
     exporter.set_now(kNow);
     const auto document = exporter.export_document(given.isEmpty() ? QString() : dir.filePath(given));
@@ -300,7 +294,7 @@ void TestAiExport::emptyDesignWritesNothing() {
     std::vector<CodeNode> design = shapes_design();
     design[0].record["item_suppress"] = true;
     design[0].children.clear();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"),
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("geo.oop"),
                                "prompt");
     QVERIFY(!exporter.export_document());
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -312,7 +306,7 @@ void TestAiExport::unwritableFolderIsReported() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(pointers(design)), dir.filePath("geo.oop"),
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("geo.oop"),
                                QString());
     QVERIFY(exporter.export_document(dir.filePath("blocker/doc.txt")));
     QVERIFY(exporter.written_path().isEmpty());

@@ -53,12 +53,6 @@ std::vector<CodeNode> load_design(const QString& case_name) {
     return modules;
 }
 
-std::vector<const CodeNode*> pointers(const std::vector<CodeNode>& nodes) {
-    std::vector<const CodeNode*> out;
-    for (const CodeNode& n : nodes)
-        out.push_back(&n);
-    return out;
-}
 
 QString read(const QString& path) {
     QFile f(path);
@@ -187,7 +181,7 @@ void TestMerge::layoutExampleLineByLine() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design("merge_layout");
     QCOMPARE(design.size(), size_t(1));
-    const Merge merge(pointers(design), dir.path(), doc);
+    const Merge merge(CodeNode::pointers(design), dir.path(), doc);
     const QStringList written = read(dir.filePath("shapes.py")).split('\n');
     for (qsizetype i = 0; i < std::max(written.size(), lines.size()); ++i)
         QCOMPARE(QStringLiteral("%1| %2").arg(i + 1).arg(written.value(i, "<none>")),
@@ -212,7 +206,7 @@ void TestMerge::mergedFilesMatchGoldenFiles() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design(case_name);
     QVERIFY(!design.empty());
-    const Merge merge(pointers(design), dir.path(), doc);
+    const Merge merge(CodeNode::pointers(design), dir.path(), doc);
     const QString expected_dir =
         QStringLiteral(QUORVIN_TEST_DATA "/%1/%2").arg(case_name, doc ? "expected_doc" : "expected_nodoc");
     const bool regenerate = qEnvironmentVariableIsSet("QUORVIN_REGENERATE_GOLDEN");
@@ -234,7 +228,7 @@ void TestMerge::mergedFilesMatchGoldenFiles() {
 void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design("merge_order");
-    const Merge merge(pointers(design), dir.path(), false);
+    const Merge merge(CodeNode::pointers(design), dir.path(), false);
     const QString text = read(dir.filePath("zoo.py"));
     // Functions, then the class with its nested class before its own members, then
     // the entry point; members keep their sibling order.
@@ -263,7 +257,7 @@ void TestMerge::duplicateModulesWriteNothing() {
     const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os"),
                                         node("a00002", "Module", "util", "import re"),
                                         node("a00003", "Test Module", "app", "import unittest")};
-    const Merge merge(pointers(modules), dir.path(), true);
+    const Merge merge(CodeNode::pointers(modules), dir.path(), true);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(merge.boxes().size(), size_t(2));
     QCOMPARE(merge.boxes()[0].type, QString("error"));
@@ -282,7 +276,7 @@ void TestMerge::itemWithoutSignatureCancelsOnlyItsModule() {
                    {node("a00003", "Method", "m", "def m(self):\n    pass")})}),
         node("b00001", "Module", "fine", "import re",
              {node("b00002", "Function", "f", "def f():\n    return 1")})};
-    const Merge merge(pointers(modules), dir.path(), false);
+    const Merge merge(CodeNode::pointers(modules), dir.path(), false);
     QVERIFY(!QFile::exists(dir.filePath("broken.py")));
     QCOMPARE(read(dir.filePath("fine.py")), QString("import re\n\n\ndef f():\n    return 1"));
     QCOMPARE(merge.boxes().front().title, QString("No Signature"));
@@ -298,7 +292,7 @@ void TestMerge::moduleWithoutCodeWritesNoFile() {
     QTemporaryDir dir;
     const std::vector<CodeNode> modules{
         node("a00001", "Module", "empty", "", {node("a00002", "Function", "f", "def f():\n    return 1")})};
-    const Merge merge(pointers(modules), dir.path(), true);
+    const Merge merge(CodeNode::pointers(modules), dir.path(), true);
     QVERIFY(!QFile::exists(dir.filePath("empty.py")));
     QCOMPARE(merge.boxes().size(), size_t(1)); // the statistics box only
     QCOMPARE(merge.statistics().value("Module"), 1);
@@ -324,7 +318,7 @@ void TestMerge::unsafeModuleTitlesWriteNothingOutside() {
     QDir().mkpath(src + "/sub");
     const std::vector<CodeNode> modules{node("a00001", "Module", title, "import os"),
                                         node("a00002", "Module", "good", "import re")};
-    const Merge merge(pointers(modules), src, true);
+    const Merge merge(CodeNode::pointers(modules), src, true);
     QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{});
     QCOMPARE(QDir(src + "/sub").entryList(QDir::Files), QStringList{});
     QCOMPARE(QDir(src).entryList({"*.py"}, QDir::Files), QStringList{"good.py"});
@@ -340,7 +334,7 @@ void TestMerge::symlinkedModuleFileIsRefused() {
     write(root.filePath("victim.txt"), "keep me");
     QVERIFY(QFile::link(root.filePath("victim.txt"), src + "/app.py"));
     const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os")};
-    const Merge merge(pointers(modules), src, true);
+    const Merge merge(CodeNode::pointers(modules), src, true);
     QCOMPARE(read(root.filePath("victim.txt")), QString("keep me"));
     QCOMPARE(merge.boxes().front().text, QString("❌ Module <b>app</b> was not written: the module file is a "
                                                  "symbolic link."));
@@ -353,7 +347,7 @@ void TestMerge::handEditsAreKeptAsBackups() {
 
     // A file that no merge wrote is somebody's work.
     write(dir.filePath("app.py"), "# written by hand\n");
-    const Merge first(pointers(modules), dir.path(), false);
+    const Merge first(CodeNode::pointers(modules), dir.path(), false);
     QCOMPARE(backups().size(), 1);
     QCOMPARE(read(dir.filePath(backups()[0])), QString("# written by hand\n"));
     QCOMPARE(first.results()[0].backup_path, dir.filePath(backups()[0]));
@@ -362,14 +356,14 @@ void TestMerge::handEditsAreKeptAsBackups() {
 
     // Replacing our own output needs no backup, changed design or not.
     modules[0].record["code"] = "import sys";
-    const Merge second(pointers(modules), dir.path(), false);
+    const Merge second(CodeNode::pointers(modules), dir.path(), false);
     QCOMPARE(backups().size(), 1);
     QVERIFY(!second.statistics_text().contains("Backups"));
     QCOMPARE(read(dir.filePath("app.py")), QString("import sys\n"));
 
     // A hand edit of merged output is kept before the next merge replaces it.
     write(dir.filePath("app.py"), "import sys\nprint('tuned')\n");
-    const Merge third(pointers(modules), dir.path(), false);
+    const Merge third(CodeNode::pointers(modules), dir.path(), false);
     QCOMPARE(backups().size(), 2);
     QCOMPARE(read(third.results()[0].backup_path), QString("import sys\nprint('tuned')\n"));
     QCOMPARE(read(dir.filePath("app.py")), QString("import sys\n"));
@@ -384,7 +378,7 @@ void TestMerge::statisticsCountEachItemOnceInKindOrder() {
                     node("a00004", "Enum", "Inner", "class Inner:\n    A = 1")}),
               node("a00005", "Async Function", "go", "async def go():\n    pass"),
               node("a00006", "Entry Point", "main", "main()")})};
-    const Merge merge(pointers(modules), dir.path(), true);
+    const Merge merge(CodeNode::pointers(modules), dir.path(), true);
     const QString lead = "\n        ";
     const QString expected =
         lead + "<b>✅ Merge Completed Successfully</b><br><br>" + lead + "<b>Mode:</b> with Docstrings<br>" +
@@ -405,7 +399,7 @@ void TestMerge::boxesAreShownThroughTheDialogInterface() {
     QTemporaryDir dir;
     const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os"),
                                         node("a00002", "Module", "app", "import re")};
-    const Merge merge(pointers(modules), dir.path(), true);
+    const Merge merge(CodeNode::pointers(modules), dir.path(), true);
     Merge::show_boxes(merge.boxes());
     QCOMPARE(dialogs.boxes.size(), 2);
     QCOMPARE(dialogs.boxes[0].kind, QString("critical"));
@@ -466,9 +460,9 @@ void TestMerge::sourceFolderFollowsTheProjectLayout() {
 void TestMerge::lineNumbersPointAtSignatures() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design("merge_layout");
-    const Merge merge(pointers(design), dir.path(), true);
+    const Merge merge(CodeNode::pointers(design), dir.path(), true);
     const QHash<QString, int> lines =
-        LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
+        LineMapper::update_line_numbers_after_merge(CodeNode::pointers(design), dir.path());
     QCOMPARE(lines.value("a00001"), 1);
     QCOMPARE(lines.value("a00002"), 11);
     QCOMPARE(lines.value("a00003"), 20);
@@ -504,9 +498,9 @@ void TestMerge::lineNumbersOfSameNamesAndMissingNames() {
 void TestMerge::membersAfterANestedClassKeepTheirClassLines() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = load_design("merge_order");
-    const Merge merge(pointers(design), dir.path(), false);
+    const Merge merge(CodeNode::pointers(design), dir.path(), false);
     const QHash<QString, int> lines =
-        LineMapper::update_line_numbers_after_merge(pointers(design), dir.path());
+        LineMapper::update_line_numbers_after_merge(CodeNode::pointers(design), dir.path());
     const QStringList file = read(dir.filePath("zoo.py")).split('\n');
     const auto line_of = [&file](const QString& text) { return int(file.indexOf(text)) + 1; };
     QCOMPARE(lines.value("b00010"), line_of("class Pen(Base):"));
@@ -522,8 +516,8 @@ void TestMerge::membersAfterANestedClassKeepTheirClassLines() {
 void TestMerge::missingModuleFileKeepsOldNumbers() {
     QTemporaryDir dir;
     const std::vector<CodeNode> modules{node("a00001", "Module", "absent", "import os")};
-    QVERIFY(LineMapper::update_line_numbers_after_merge(pointers(modules), dir.path()).isEmpty());
-    QVERIFY(LineMapper::update_line_numbers_after_merge(pointers(modules), QString()).isEmpty());
+    QVERIFY(LineMapper::update_line_numbers_after_merge(CodeNode::pointers(modules), dir.path()).isEmpty());
+    QVERIFY(LineMapper::update_line_numbers_after_merge(CodeNode::pointers(modules), QString()).isEmpty());
 }
 
 void TestMerge::signatureDetection_data() {
@@ -622,7 +616,7 @@ void TestMerge::inheritanceMarksParentsWithKeywordArguments() {
               node("c00003", "Class", "ABCMeta", "class ABCMeta:\n    pass"),
               node("c00004", "Abstract", "metaclass=ABCMeta", "class Other(None):\n    pass")})};
     design[0].children[2].record["item_modifire"] = "private";
-    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(pointers(design));
+    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
     QCOMPARE(t.parent_names, (QSet<QString>{"Base", "metaclass=ABCMeta"}));
     QCOMPARE(t.inheritance_relations.size(), size_t(2));
     const InheritanceChild& child = t.inheritance_relations.at("Base").front();
@@ -641,7 +635,7 @@ void TestMerge::inheritanceUsesParserFallbackAndClearsStaleParents() {
               node("c00002", "Class", "owner", "class owner:\n    pass"),
               node("c00003", "Class", "Old", "class Old:\n    pass")})};
     design[0].children[2].record["item_modifire"] = "parent";
-    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(pointers(design));
+    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
     QCOMPARE(t.parent_names, QSet<QString>{"owner"});
     QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00003", ""}}));
     QCOMPARE(InheritanceTable::parent_names_in(" self, cls,*args , **kwargs, a.b ,, object"),
