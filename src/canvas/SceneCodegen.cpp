@@ -30,6 +30,26 @@ CodeNode snapshot(const BaseItem* item) {
 namespace {
 
 bool is_module(const BaseItem* item) { return ItemKinds::is_root(item->item_type); }
+
+std::vector<CodeNode> snapshots(const QList<BaseItem*>& items) {
+    std::vector<CodeNode> nodes;
+    nodes.reserve(items.size());
+    for (const BaseItem* item : items)
+        nodes.push_back(snapshot(item));
+    return nodes;
+}
+
+void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
+    if (modules.empty() || scene.oop_file_path.isEmpty())
+        return;
+    const QHash<QString, int> lines = LineMapper::update_line_numbers_after_merge(
+        CodeNode::pointers(modules), ProjectPaths::source_folder_for(scene.oop_file_path));
+    for (auto it = lines.constBegin(); it != lines.constEnd(); ++it)
+        if (BaseItem* item = scene.item_by_id(it.key())) {
+            item->line = it.value();
+            item->update();
+        }
+}
 } // namespace
 
 void code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
@@ -60,36 +80,21 @@ void code_merging(DesignScene& scene, const QString& project_file_path, bool doc
         }
         scene.status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(modules.size()));
     }
-    std::vector<CodeNode> nodes;
-    nodes.reserve(modules.size());
-    for (BaseItem* m : modules)
-        nodes.push_back(snapshot(m));
+    // one snapshot serves the merge and the line mapping after it
+    const std::vector<CodeNode> nodes = snapshots(modules);
     Merge run(CodeNode::pointers(nodes), folder, doc);
     Merge::show_boxes(run.boxes());
-    update_line_numbers_after_merge(scene, modules);
+    map_lines(scene, nodes);
     scene.status(selected ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
                           : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size()));
 }
 
 void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules) {
-    if (modules.isEmpty() || scene.oop_file_path.isEmpty())
-        return;
-    std::vector<CodeNode> nodes;
-    for (BaseItem* m : modules)
-        nodes.push_back(snapshot(m));
-    const QHash<QString, int> lines =
-        LineMapper::update_line_numbers_after_merge(CodeNode::pointers(nodes), ProjectPaths::source_folder_for(scene.oop_file_path));
-    for (auto it = lines.constBegin(); it != lines.constEnd(); ++it)
-        if (BaseItem* item = scene.item_by_id(it.key())) {
-            item->line = it.value();
-            item->update();
-        }
+    map_lines(scene, snapshots(modules));
 }
 
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
-    std::vector<CodeNode> nodes;
-    for (BaseItem* root : scene.root_items())
-        nodes.push_back(snapshot(root));
+    const std::vector<CodeNode> nodes = snapshots(scene.root_items());
     const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
@@ -133,9 +138,7 @@ void find_signature_line_number(DesignScene& scene) {
 }
 
 QString ai_export(DesignScene& scene, const QString& output_path) {
-    std::vector<CodeNode> nodes;
-    for (BaseItem* root : scene.root_items())
-        nodes.push_back(snapshot(root));
+    const std::vector<CodeNode> nodes = snapshots(scene.root_items());
     nlohmann::ordered_json input = AIProjectExporter::input_from(CodeNode::pointers(nodes));
     std::optional<QString> file;
     if (!scene.oop_file_path.isEmpty())
