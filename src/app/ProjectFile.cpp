@@ -1,9 +1,10 @@
 #include "app/ProjectFile.h"
 
+#include "core/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -99,18 +100,7 @@ QByteArray text(const ordered_json& document) {
 }
 
 QString write(const QString& path, const ordered_json& document) {
-    const QByteArray bytes = text(document);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return AtomicFile::write(path, text(document));
 }
 
 QString digest(const ordered_json& document) {

@@ -1,6 +1,7 @@
 #include "app/TerminalLauncher.h"
 
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Dialogs.h"
 #include "settings/Settings.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <iostream>
 
@@ -193,10 +193,9 @@ void TerminalLauncher::run_project(const QString& oop_file_path) {
     QString script;
     if (platform == Platform::Windows) {
         script = launch_script_path();
-        QSaveFile file(script);
-        const QByteArray text = launch_script(dir, *command).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-            _fail(file.errorString());
+        const QString write_error = AtomicFile::write(script, launch_script(dir, *command).toUtf8());
+        if (!write_error.isEmpty()) {
+            _fail(write_error);
             return;
         }
     }

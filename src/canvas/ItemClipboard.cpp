@@ -4,12 +4,12 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 
@@ -127,18 +127,8 @@ QString file_path() {
 void set_file_path_for_tests(const QString& path) { test_path() = path; }
 
 QString write_file(const ordered_json& data) {
-    QSaveFile file(file_path());
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = QByteArray::fromStdString(data.dump(2, ' ', true, ordered_json::error_handler_t::replace));
-    if (file.write(bytes) != bytes.size()) {
-        const QString e = file.errorString();
-        file.cancelWriting();
-        return e;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return AtomicFile::write(file_path(),
+                             QByteArray::fromStdString(data.dump(2, ' ', true, ordered_json::error_handler_t::replace)));
 }
 
 std::optional<ordered_json> read_file() {

@@ -1,10 +1,11 @@
 #include "codegen/AIProjectExporter.h"
 
+#include "core/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <initializer_list>
@@ -318,13 +319,9 @@ bool AIProjectExporter::_save_file(const QString& path) {
         error_ = QStringLiteral("Could not create the folder %1").arg(info.absolutePath());
         return false;
     }
-    const QByteArray bytes = document_text(export_data);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error_ = file.errorString();
-        file.cancelWriting();
+    error_ = AtomicFile::write(path, document_text(export_data));
+    if (!error_.isEmpty())
         return false;
-    }
     written_path_ = info.absoluteFilePath();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Dialogs.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -57,13 +57,8 @@ QString digest(const QByteArray& bytes) {
 }
 
 bool save(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    *error = AtomicFile::write(path, bytes);
+    return error->isEmpty();
 }
 
 } // namespace

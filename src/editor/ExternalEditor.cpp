@@ -1,6 +1,7 @@
 #include "editor/ExternalEditor.h"
 
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Dialogs.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -310,8 +310,7 @@ ExternalCodeEditorLogic::Choice ExternalCodeEditorLogic::editor_choice(const QSt
 }
 
 bool ExternalCodeEditorLogic::_write_file(const QString& path, const QByteArray& data) const {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return AtomicFile::write(path, data).isEmpty();
 }
 
 void ExternalCodeEditorLogic::write_vscode_workspace() const {

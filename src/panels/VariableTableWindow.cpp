@@ -1,12 +1,12 @@
 #include "panels/VariableTableWindow.h"
 
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 
 #include <QAction>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
@@ -144,14 +144,9 @@ void VariableTableWindow::export_to_csv() {
     const QString file_path = dialogs().save_file(this, "Export to CSV", QString(), "CSV Files (*.csv)");
     if (file_path.isEmpty())
         return;
-    QSaveFile file(file_path);
-    const QByteArray bytes = csv_text().toUtf8();
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) {
-        const QString error = file.errorString().isEmpty() ? QStringLiteral("the file could not be written")
-                                                           : file.errorString();
-        file.cancelWriting();
-        dialogs().critical(this, "Error", "Export failed:\n" + error);
+    const QString write_error = AtomicFile::write(file_path, csv_text().toUtf8());
+    if (!write_error.isEmpty()) {
+        dialogs().critical(this, "Error", "Export failed:\n" + write_error);
         return;
     }
     dialogs().information(this, "Success", "Exported to:\n" + file_path);

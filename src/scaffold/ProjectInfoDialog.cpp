@@ -1,6 +1,7 @@
 #include "scaffold/ProjectInfoDialog.h"
 
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "scaffold/ProjectTemplates.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -196,16 +196,9 @@ bool ProjectInfoDialog::_write_project(const QString& folder, const QString& nam
     const ProjectInfo info{name, author, description, license, year};
     for (const ProjectTemplates::File& file : ProjectTemplates::files(info)) {
         const QString path = folder + "/" + file.path;
-        QSaveFile out(path);
-        bool ok = out.open(QIODevice::WriteOnly);
-        if (ok && !file.content.isEmpty())
-            ok = out.write(file.content) == file.content.size();
-        if (ok)
-            ok = out.commit();
-        else
-            out.cancelWriting();
-        if (!ok) {
-            dialogs().warning(this, "Error", "Could not write the file:\n" + path + "\n" + out.errorString());
+        const QString error = AtomicFile::write(path, file.content);
+        if (!error.isEmpty()) {
+            dialogs().warning(this, "Error", "Could not write the file:\n" + path + "\n" + error);
             roll_back();
             return false;
         }

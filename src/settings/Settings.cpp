@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "core/AtomicFile.h"
 #include "settings/DefaultAiPrompt.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QWidget>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using nlohmann::ordered_json;
@@ -177,16 +177,8 @@ bool Settings::save() {
             return false;
         unreadable_ = false;
     }
-    QSaveFile file(file_path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const std::string text = data_.dump(4, ' ', false, ordered_json::error_handler_t::replace);
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty();
 }
 
 QString Settings::style_sheet(const QString& theme) {
