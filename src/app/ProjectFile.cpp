@@ -1,12 +1,12 @@
 #include "app/ProjectFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonNesting.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 
 using nlohmann::ordered_json;
 
@@ -18,33 +18,6 @@ ordered_json empty_document() {
     d["connections_list"] = ordered_json::array();
     return d;
 }
-
-namespace {
-// Deepest nesting of arrays and objects, strings skipped; a cheap pass that keeps the
-// parser free of a per-value callback.
-int nesting_depth(const QByteArray& bytes) {
-    int depth = 0, deepest = 0;
-    bool in_string = false;
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (in_string) {
-            if (c == '\\')
-                ++p;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-} // namespace
 
 ReadResult parse(const QByteArray& bytes) {
     ReadResult r;
@@ -59,7 +32,7 @@ ReadResult parse(const QByteArray& bytes) {
         r.error = "the file holds NUL bytes";
         return r;
     }
-    if (nesting_depth(bytes) > MAX_DEPTH) {
+    if (JsonNesting::depth(bytes) > MAX_DEPTH) {
         r.error = "nesting too deep";
         return r;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/JsonNesting.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +18,7 @@ struct ReadResult {
 };
 
 // Deeper nesting than this is refused: writing it back would recurse without bound.
-constexpr int MAX_DEPTH = 256;
+constexpr int MAX_DEPTH = JsonNesting::MAX_DEPTH;
 
 ReadResult read(const QString& path);
 ReadResult parse(const QByteArray& bytes);

@@ -5,6 +5,7 @@
 #include "canvas/ItemKinds.h"
 #include "core/AppPaths.h"
 #include "core/AtomicFile.h"
+#include "core/JsonNesting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,6 @@ void remove_test_mode_file() { QFile::remove(test_mode_path()); }
 
 // A clipboard larger than this is not ours.
 constexpr qint64 MAX_FILE_SIZE = 512LL * 1024 * 1024;
-constexpr int MAX_DEPTH = 256;
 
 QString text(const ordered_json& j, const char* key, const QString& fallback) {
     auto it = j.find(key);
@@ -136,13 +136,10 @@ std::optional<ordered_json> read_file() {
     if (!file.exists() || file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    bool too_deep = false;
-    auto guard = [&too_deep](int depth, ordered_json::parse_event_t, ordered_json&) {
-        too_deep = too_deep || depth > MAX_DEPTH;
-        return !too_deep;
-    };
-    ordered_json data = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), guard, false);
-    if (too_deep || data.is_discarded() || !data.is_object())
+    if (JsonNesting::too_deep(bytes))
+        return std::nullopt;
+    ordered_json data = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (data.is_discarded() || !data.is_object())
         return std::nullopt;
     auto item = data.find("copied_item");
     if (item == data.end() || !item->is_object())
