@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/RecentProjects.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -118,6 +120,16 @@ void MainWindow::init_ui() {
     search_input = new QLineEdit(this);
     commands = new MainCommands(this, main_toolbar, item_toolbar, search_input);
     commands->create_menu_bar(menuBar());
+    recent_projects_ = new RecentProjects(commands->recent_menu(), get_settings(), [this](const QString& path) {
+        if (sub_window && !sub_window->close())
+            return;
+        load_data(path);
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_input->setFocus(Qt::ShortcutFocusReason);
+        search_input->selectAll();
+    });
     commands->_main_toolbar();
     commands->_item_toolbar();
     connect(search_input, &QLineEdit::textChanged, this, &MainWindow::on_search_text_changed);
@@ -349,6 +361,7 @@ void MainWindow::new_project() {
     layout->setContentsMargins(0, 0, 0, 0);
     canvas = new CanvasView([this](const QString& t) { project_status_bar(t); }, content);
     status_bar = new QStatusBar(content);
+    status_bar->addPermanentWidget(canvas->zoom_readout(status_bar));
     layout->addWidget(canvas);
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
@@ -403,6 +416,7 @@ bool MainWindow::load_data(const QString& given_path) {
         project_name.clear();
         return false;
     }
+    recent_projects_->add(path);
     opened_from_file_ = true;
     new_project();
     if (!scene())
@@ -474,6 +488,7 @@ bool MainWindow::_write_project(const QString& path) {
         return false;
     }
     s->oop_file_path = path;
+    recent_projects_->add(path);
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
@@ -715,8 +730,12 @@ void MainWindow::control_item_toolbar_button() {
     bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
     bind({"move_down_action_m", "move_down_action"}, [s] { s->move_item_down(); });
     bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
-    bind({"copy_action_m"}, [s] { s->item_copy(nullptr); });
-    bind({"paste_action_m"}, [s] { s->item_paste(nullptr); });
+    bind({"copy_action_m"}, [v] { v->copy_selection(); });
+    bind({"paste_action_m"}, [v] { v->paste_selection(); });
+    bind({"close_project_m"}, [this] {
+        if (sub_window)
+            sub_window->close();
+    });
     bind({"test_line_number_action"}, [s] { s->find_signature_line_number(); });
     bind({"todolist_filter_action"}, [s] { s->toggle_todo_filter(); });
     bind({"flag_filter_action"}, [s] { s->toggle_red_flag_filter(); });

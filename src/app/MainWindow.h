@@ -17,6 +17,7 @@ class FileExplorerDock;
 class InspectorDock;
 class MainCommands;
 class QLabel;
+class RecentProjects;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -121,4 +122,5 @@ private:
     std::unique_ptr<TerminalLauncher> terminal_launcher_;
     QString created_cache_folder_;
     bool opened_from_file_ = false;
+    RecentProjects* recent_projects_ = nullptr;
 };

@@ -156,6 +156,8 @@ public:
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
+    // The further subtrees of a copy of several at once (the first is `copied_item`).
+    std::vector<nlohmann::ordered_json> copied_more;
     // Per-item code versions (editor opened, code saved).
     CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking

@@ -48,6 +48,18 @@ QGraphicsItem* first_selected(DesignScene& scene) {
 
 // Fresh identifiers and time stamps for the whole subtree; returns nullptr when a record
 // names an unknown kind.
+BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override);
+
+// Copy and cut share their start: the clipboard is emptied before the item is checked.
+BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop);
+} // namespace
+
+BaseItem* build_subtree(DesignScene& scene, const ordered_json& record, BaseItem* parent,
+                        const QString& title_override) {
+    return build(scene, record, parent, title_override);
+}
+
+namespace {
 BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override) {
     const QString kind = text(record, "item_type", QString());
     if (!ItemKinds::is_known(kind))
@@ -88,9 +100,9 @@ BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent
     return item;
 }
 
-// Copy and cut share their start: the clipboard is emptied before the item is checked.
 BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop) {
     scene.copied_item.reset();
+    scene.copied_more.clear();
     remove_file();
     stop = true;
     QGraphicsItem* g = given ? given : first_selected(scene);
@@ -131,7 +143,8 @@ QString write_file(const ordered_json& data) {
                              QByteArray::fromStdString(data.dump(2, ' ', true, ordered_json::error_handler_t::replace)));
 }
 
-std::optional<ordered_json> read_file() {
+namespace {
+std::optional<ordered_json> read_whole_file() {
     QFile file(file_path());
     if (!file.exists() || file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -144,7 +157,28 @@ std::optional<ordered_json> read_file() {
     auto item = data.find("copied_item");
     if (item == data.end() || !item->is_object())
         return std::nullopt;
-    return *item;
+    return data;
+}
+} // namespace
+
+std::optional<ordered_json> read_file() {
+    std::optional<ordered_json> data = read_whole_file();
+    if (!data)
+        return std::nullopt;
+    return (*data)["copied_item"];
+}
+
+std::vector<ordered_json> read_file_records() {
+    std::vector<ordered_json> records;
+    std::optional<ordered_json> data = read_whole_file();
+    if (!data)
+        return records;
+    records.push_back((*data)["copied_item"]);
+    if (auto more = data->find("more_items"); more != data->end() && more->is_array())
+        for (const auto& record : *more)
+            if (record.is_object())
+                records.push_back(record);
+    return records;
 }
 
 void remove_file() { QFile::remove(file_path()); }
@@ -260,6 +294,7 @@ BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
     for (BaseItem* d : top->get_all_descendants())
         d->setSelected(true);
     scene.copied_item.reset();
+    scene.copied_more.clear();
     remove_file();
     if (target)
         scene.status(QString("Item \"%1\" pasted under \"%2\" with all children").arg(top->title, target->title));
