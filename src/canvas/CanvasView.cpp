@@ -88,6 +88,14 @@ NodeItem* CanvasView::get_node_at_pos(const QPointF& p) const {
     return nullptr;
 }
 
+NodeItem* CanvasView::_port_under(const QPointF& p) const {
+    const qreal r = NodeItem::SIZE / 2 + 2;
+    for (QGraphicsItem* g : main_scene->items(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r)))
+        if (g->type() == NodeItem::Type && g->isVisible())
+            return static_cast<NodeItem*>(g);
+    return nullptr;
+}
+
 BaseItem* CanvasView::get_base_item_at_pos(const QPointF& p) const {
     const QRectF area(p.x() - 10, p.y() - 10, 20, 20);
     for (QGraphicsItem* g : main_scene->items(area))
@@ -174,7 +182,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF scene_point = mapToScene(event->pos());
     if (main_scene->is_placing && main_scene->placing_item)
         main_scene->placing_item->setPos(main_scene->snap_to_grid(scene_point));
-    if (connection_mode && current_connection) {
+    if ((connection_mode || port_drag) && current_connection) {
         NodeItem* over = nullptr;
         const QRectF area(scene_point.x() - radius, scene_point.y() - radius, 2 * radius, 2 * radius);
         for (QGraphicsItem* g : main_scene->items(area))
@@ -189,6 +197,18 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     viewport()->setCursor(Qt::ArrowCursor);
+    if (port_drag && event->button() == Qt::LeftButton) {
+        port_drag = false;
+        const QPointF scene_point = mapToScene(event->pos());
+        NodeItem* target = get_node_at_pos(scene_point);
+        if (target && target != start_node && current_connection)
+            _connection_press(scene_point); // the second click of connection mode, with its rules
+        if (current_connection) // released on nothing, or refused
+            _drop_current_connection();
+        main_scene->update();
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::MiddleButton) {
         panning = false;
         event->accept();
@@ -214,6 +234,19 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
         }
         event->accept();
         return;
+    }
+    if (!connection_mode && !main_scene->is_placing && event->button() == Qt::LeftButton &&
+        event->modifiers() == Qt::NoModifier) {
+        if (NodeItem* port = _port_under(scene_point)) {
+            // dragging out of a port draws a connection without entering connection mode
+            _drop_current_connection();
+            port_drag = true;
+            _connection_press(port->scene_center());
+            if (!current_connection)
+                port_drag = false; // refused (a module's port)
+            event->accept();
+            return;
+        }
     }
     QGraphicsView::mousePressEvent(event);
     if (event->button() == Qt::MiddleButton) {

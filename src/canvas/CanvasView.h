@@ -48,6 +48,8 @@ public:
         Qt::PenStyle line_style = Qt::SolidLine;
         qreal straight_len = 25;
     } default_connection_settings;
+    // A connection being dragged out of a port (press on a port, release on another).
+    bool port_drag = false;
     bool panning = false;
     QPoint pan_start;
     bool move_mode = false;
@@ -100,6 +102,8 @@ private:
     void _init();
     void _status(const QString& text) const;
     void _connection_press(const QPointF& scene_point);
+    // The port right under the point (within a few pixels), not the wide connection-mode search.
+    NodeItem* _port_under(const QPointF& scene_point) const;
     void _drop_current_connection();
     // The keys added to the canvas's own: selection, tree walk, editor, zoom; true when taken.
     bool _selection_key(QKeyEvent* event, BaseItem* first_code);
