@@ -9,6 +9,8 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/Bus.h"
+#include "editor/CodeEditorWindow.h"
+#include "editor/PyCodeEditor.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +157,8 @@ private slots:
     void newFileFromTheMenuActsAtOnce_data();
     void newFileFromTheMenuActsAtOnce();
     void windowTitleMarksUnsavedChanges();
+    void modifiedEditorIsPartOfTheUnsavedWork_data();
+    void modifiedEditorIsPartOfTheUnsavedWork();
 };
 
 void TestProjectLifecycle::saveOpenSaveIsByteIdentical() {
@@ -884,4 +888,63 @@ void TestProjectLifecycle::windowTitleMarksUnsavedChanges() {
     t.boxes.plan_button(QMessageBox::Discard);
     QVERIFY(t.w.close_project());
     QCOMPARE(t.w.windowTitle(), QString("Quorvin"));
+}
+
+// ---------------------------------------------------------------- editors
+
+void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork_data() {
+    QTest::addColumn<bool>("exit"); // the main window closes, else the project's sub-window
+    QTest::addColumn<int>("answer");
+    for (bool exit : {false, true}) {
+        const char* how = exit ? "exit" : "close";
+        QTest::addRow("%s, save", how) << exit << int(QMessageBox::Save);
+        QTest::addRow("%s, discard", how) << exit << int(QMessageBox::Discard);
+        QTest::addRow("%s, cancel", how) << exit << int(QMessageBox::Cancel);
+    }
+}
+
+void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork() {
+    QFETCH(bool, exit);
+    QFETCH(int, answer);
+    Window t;
+    const QString file = t.path("p.oop");
+    ordered_json doc = ProjectFile::empty_document();
+    doc["items"].push_back(record("a00001", "Module", "mod", nullptr, 0.0, 0.0));
+    doc["items"].push_back(record("a00002", "Function", "helper", "a00001", 0.0, 60.0));
+    doc["items"][1]["code"] = "def helper():\n    return 1\n";
+    write_bytes(file, dump(doc));
+    QVERIFY(t.w.load_data(file));
+    t.w.show();
+    const QByteArray before = read_bytes(file);
+    t.scene()->item_code_editor({"a00002", "helper", "Function", "def helper():\n    return 1\n", false, 0});
+    QPointer<CodeEditorWindow> editor = qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value("a00002"));
+    QVERIFY(editor);
+    QTest::keyClick(editor->editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor->editor, "# edited");
+    QVERIFY(editor->is_changed());
+
+    t.boxes.plan_button(QMessageBox::StandardButton(answer));
+    const bool closed = exit ? t.w.close() : t.w.sub_window->close();
+    // asked once, for the project and the editor together
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(t.boxes.boxes[0].title, QString("Save Project"));
+    QCOMPARE(t.boxes.boxes[0].text, QString::fromUtf8("Do you want to save the changes to \"p\" before closing?\n\n"
+                                                      "Unsaved code in the editors of:\n  \u2022 helper"));
+    if (answer == int(QMessageBox::Cancel)) {
+        QVERIFY(!closed);
+        QVERIFY(t.w.sub_window);
+        QVERIFY(editor && editor->isVisible() && editor->is_changed());
+        QVERIFY(QFileInfo(t.path("__oopcache__")).isDir());
+        QCOMPARE(read_bytes(file), before);
+        return;
+    }
+    QVERIFY(closed);
+    QVERIFY(!t.w.sub_window);
+    // no editor outlives its project, and none asked on its own
+    QTRY_VERIFY(!editor);
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    if (answer == int(QMessageBox::Save))
+        QVERIFY(read_bytes(file).contains("# edited"));
+    else
+        QCOMPARE(read_bytes(file), before);
 }
