@@ -1003,7 +1003,7 @@ void DesignScene::delete_items_with_undo() {
         status("Delete cancelled");
         return;
     }
-    const ordered_json record = DeletionUndo::deletion_record(items);
+    const ordered_json record = DeletionUndo::deletion_record(*this, items);
     sender("undo", json_variant(record));
     for (BaseItem* item : items) {
         close_editors_of_subtree(item);
@@ -1020,11 +1020,7 @@ void DesignScene::delete_items_with_undo() {
 }
 
 void DesignScene::undo_delete_items(const ordered_json& record) {
-    auto items = record.find("items");
-    if (items == record.end() || !items->is_array())
-        return;
-    for (const auto& tree : *items)
-        DeletionUndo::restore_item_from_data(*this, tree, nullptr);
+    DeletionUndo::undo(*this, record);
     refresh_graphics();
 }
 
