@@ -123,17 +123,30 @@ void DesignScene::sync_dict_from_scene() {
         size_t path_length;
         double y;
     };
-    std::vector<std::pair<Key, ordered_json>> records;
-    records.reserve(all.size());
+    std::vector<std::pair<Key, BaseItem*>> entries;
+    entries.reserve(all.size());
     for (BaseItem* item : all)
-        records.push_back({{size_t(item->path.size()), item->pos().y()}, item->get_item_data()});
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        entries.push_back({{size_t(item->path.size()), item->pos().y()}, item});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         if (a.first.path_length != b.first.path_length)
             return a.first.path_length < b.first.path_length;
         return a.first.y < b.first.y;
     });
-    for (auto& [key, record] : records)
-        items.push_back(std::move(record));
+    // Siblings take their parent's slots in children order: the y of a folded parent's
+    // hidden children is stale, and the file order is the order they come back in.
+    QHash<const BaseItem*, std::vector<size_t>> sibling_slots;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const BaseItem* parent = entries[i].second->parent_base_item())
+            sibling_slots[parent].push_back(i);
+    for (auto it = sibling_slots.cbegin(); it != sibling_slots.cend(); ++it) {
+        const QList<BaseItem*>& children = it.key()->children;
+        if (size_t(children.size()) != it.value().size())
+            continue;
+        for (size_t k = 0; k < it.value().size(); ++k)
+            entries[it.value()[k]].second = children[qsizetype(k)];
+    }
+    for (const auto& entry : entries)
+        items.push_back(entry.second->get_item_data());
     project_dict["items"] = std::move(items);
     ordered_json links = ordered_json::array();
     for (ConnectionItem* c : connections()) {

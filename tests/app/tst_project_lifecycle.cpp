@@ -160,6 +160,8 @@ private slots:
     void newFileFromTheMenuActsAtOnce_data();
     void newFileFromTheMenuActsAtOnce();
     void windowTitleMarksUnsavedChanges();
+    void siblingOrderUnderAFoldedParentSurvivesSaveAndReopen_data();
+    void siblingOrderUnderAFoldedParentSurvivesSaveAndReopen();
     void newProjectIsBoundToItsFile_data();
     void newProjectIsBoundToItsFile();
     void modifiedEditorIsPartOfTheUnsavedWork_data();
@@ -996,4 +998,68 @@ void TestProjectLifecycle::newProjectIsBoundToItsFile() {
     QCOMPARE(t.boxes.boxes.size(), boxes);
     QVERIFY(read_bytes(file).contains("\"shop\""));
     QCOMPARE(t.w.oop_file_path, file);
+}
+
+// ---------------------------------------------------------------- sibling order
+
+void TestProjectLifecycle::siblingOrderUnderAFoldedParentSurvivesSaveAndReopen_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("order"); // K's children afterwards
+    QTest::newRow("paste") << "paste" << QStringList{"a", "b", "c", "x"};
+    QTest::newRow("move") << "move" << QStringList{"a", "b", "c", "x"};
+    QTest::newRow("undo") << "undo" << QStringList{"a", "b", "c"};
+    QTest::newRow("move up, then fold") << "move up" << QStringList{"b", "a", "c"};
+}
+
+void TestProjectLifecycle::siblingOrderUnderAFoldedParentSurvivesSaveAndReopen() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, order);
+    Window t;
+    t.w.new_project();
+    BaseItem* m = t.root("Module", "m", QPointF(0, 0));
+    BaseItem* k = t.child(m, "Class", "K");
+    t.child(k, "Method", "a");
+    BaseItem* b = t.child(k, "Method", "b");
+    t.child(k, "Method", "c");
+    BaseItem* l = t.child(m, "Class", "L");
+    BaseItem* x = t.child(l, "Method", "x");
+    DesignScene* s = t.scene();
+    if (change == "undo") {
+        s->clearSelection();
+        b->setSelected(true);
+        t.boxes.plan_button(QMessageBox::Yes);
+        s->delete_items_with_undo();
+        k->fold();
+        t.w.undo_delete();
+    } else if (change == "move up") {
+        s->clearSelection();
+        b->setSelected(true);
+        s->move_item_up();
+        k->fold();
+    } else {
+        k->fold();
+        if (change == "paste") {
+            s->item_copy(x);
+            QVERIFY(s->item_paste(k));
+        } else {
+            t.w.canvas->source_item = x;
+            t.w.canvas->target_item = k;
+            t.w.canvas->execute_move();
+        }
+    }
+    auto titles = [](const BaseItem* parent) {
+        QStringList out;
+        for (const BaseItem* c : parent->children)
+            out << c->title;
+        return out;
+    };
+    QCOMPARE(titles(k), order);
+    t.boxes.plan(t.path("order.oop"));
+    QVERIFY(t.w.save_data());
+    const QString k_id = k->item_id();
+    QVERIFY(t.w.close_project());
+    QVERIFY(t.w.load_data(t.path("order.oop")));
+    BaseItem* back = t.scene()->item_by_id(k_id);
+    QVERIFY(back && back->is_folded);
+    QCOMPARE(titles(back), order);
 }
