@@ -533,7 +533,14 @@ void DesignScene::_read_external_file() {
     status("Code updated from external editor");
 }
 
-void DesignScene::disconnect_bus() { get_bus().disconnect_listener(this); }
+// Items too: a scene waiting for deletion must not answer messages meant for the items
+// of the next design, which may carry the same identifiers.
+void DesignScene::disconnect_bus() {
+    Bus& bus = get_bus();
+    bus.disconnect_listener(this);
+    for (BaseItem* item : code_items())
+        bus.disconnect_listener(item);
+}
 
 // ---- settings, drawing ----
 
