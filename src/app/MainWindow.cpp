@@ -262,14 +262,19 @@ QString MainWindow::about_text() {
         return "<tr><td style='padding:2px 10px;'><b>" + label + "</b></td><td style='padding:2px 10px;'>" +
                shown + "</td></tr>";
     };
-    const QString rule = "<hr style='border:1px solid #e0e0e0; margin:10px 0;'>";
+    // the dark theme keeps the layout and lifts the grey texts that would vanish on its background
+    const bool dark = get_settings().dark_theme();
+    const QString rule =
+        QString("<hr style='border:1px solid %1; margin:10px 0;'>").arg(dark ? "#3C3C3C" : "#e0e0e0");
     return "<div style='text-align:center; margin:10px;'>"
            "<h1 style='color:#4CAF50; font-size:28px; margin:0;'>Quorvin</h1>"
-           "<p style='color:#666666; font-size:14px; font-weight:bold; margin-top:0;'>"
+           "<p style='color:" + QString(dark ? "#AAAAAA" : "#666666") +
+           "; font-size:14px; font-weight:bold; margin-top:0;'>"
            "Object-Oriented Python Design Tool</p>"
            "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>" +
            rule +
-           "<p style='color:#333333; font-size:13px; line-height:1.6;'>"
+           "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
+           "; font-size:13px; line-height:1.6;'>"
            "A visual tool for designing Python OOP structures.<br>"
            "Easily create and manage modules, classes, methods, and functions<br>"
            "with an intuitive graphical interface.</p>" +
