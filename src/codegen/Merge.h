@@ -52,6 +52,8 @@ public:
     // The four general counters and one counter per kind met.
     QMap<QString, int> statistics() const;
     const QString& statistics_text() const { return statistics_text_; }
+    // Problems while writing: a module, its backup or the digest file not written.
+    int failures() const { return failures_; }
 
     // The titles that occur more than once, each once, in order of first repetition.
     static QStringList find_duplicates(const QStringList& titles);
@@ -72,6 +74,9 @@ private:
     void module_extract(const std::vector<const CodeNode*>& modules);
     void write_module(const QStringList& content, const QString& module_title);
     void _show_statistics();
+    QString _digest_path() const;
+    void _read_digests();
+    void _write_digests();
 
     QStringList module_name;
     QString src_path;
@@ -87,4 +92,6 @@ private:
     QString statistics_text_;
     std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
     bool digests_changed_ = false;
+    QString digest_problem_; // why the digest file is refused, or ""
+    int failures_ = 0;       // files that could not be written (or read before replacing)
 };

@@ -126,7 +126,6 @@ QString& ExternalCodeEditorLogic::temp_folder_override() {
     return folder;
 }
 
-
 QStringList ExternalCodeEditorLogic::extract_imports(const QString& module_code) {
     QStringList entries;
     const QStringList lines = module_code.split('\n');
@@ -358,7 +357,8 @@ bool ExternalCodeEditorLogic::open_editor() {
     const QString folder =
         temp_folder_override().isEmpty() ? AppPaths::private_temp_folder() : temp_folder_override();
     const QString path = QDir(folder).filePath(file_name());
-    if (!_write_file(path, file_text().toUtf8()))
+    // our own file in the private folder: never written through a link someone planted
+    if (!AtomicFile::write_own(path, file_text().toUtf8()).isEmpty())
         return false;
     temp_file_path = path;
     if (choice.trimmed().toLower() == "vscode")

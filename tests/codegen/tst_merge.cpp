@@ -14,6 +14,7 @@
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -52,7 +53,6 @@ std::vector<CodeNode> load_design(const QString& case_name) {
         modules.push_back(CodeNode::from_tree_record(tree));
     return modules;
 }
-
 
 QString read(const QString& path) {
     QFile f(path);
@@ -101,6 +101,8 @@ private slots:
     void unsafeModuleTitlesWriteNothingOutside_data();
     void unsafeModuleTitlesWriteNothingOutside();
     void symlinkedModuleFileIsRefused();
+    void ownFilesOfTheMergeAreNeverWrittenThroughLinks_data();
+    void ownFilesOfTheMergeAreNeverWrittenThroughLinks();
     void handEditsAreKeptAsBackups();
     void statisticsCountEachItemOnceInKindOrder();
     void boxesAreShownThroughTheDialogInterface();
@@ -338,6 +340,43 @@ void TestMerge::symlinkedModuleFileIsRefused() {
     QCOMPARE(read(root.filePath("victim.txt")), QString("keep me"));
     QCOMPARE(merge.boxes().front().text, QString("❌ Module <b>app</b> was not written: the module file is a "
                                                  "symbolic link."));
+}
+
+void TestMerge::ownFilesOfTheMergeAreNeverWrittenThroughLinks_data() {
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("digest file") << ".quorvin-merge.json";
+    QTest::newRow("dangling link at the backup name") << "backup";
+}
+
+void TestMerge::ownFilesOfTheMergeAreNeverWrittenThroughLinks() {
+    QFETCH(QString, linked);
+    QTemporaryDir root;
+    const QString src = root.filePath("src");
+    QDir().mkpath(src);
+    const QString outside = root.filePath("outside.json");
+    write(src + "/app.py", "# written by hand\n");
+    if (linked == "backup") {
+        // every backup name of this second and the next few is a link to outside
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+        QVERIFY(QFile::link(outside, src + "/app.py." + stamp + ".bak"));
+    } else {
+        write(outside, "{\"keep\": true}");
+        QVERIFY(QFile::link(outside, src + "/" + linked));
+    }
+    const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os")};
+    const Merge merge(CodeNode::pointers(modules), src, false);
+    if (linked == "backup") {
+        QVERIFY(!QFileInfo::exists(outside));
+        QCOMPARE(merge.failures(), 0);
+        QVERIFY(QFileInfo(merge.results()[0].backup_path).isFile());
+        QVERIFY(!QFileInfo(merge.results()[0].backup_path).isSymLink());
+    } else {
+        QCOMPARE(read(outside), QString("{\"keep\": true}"));
+        QCOMPARE(merge.boxes().front().title, QString("Merge Record Refused"));
+        QVERIFY(merge.boxes().front().text.contains("is a symbolic link"));
+        QVERIFY(QFileInfo(src + "/" + linked).isSymLink());
+    }
+    QCOMPARE(read(src + "/app.py"), QString("import os\n"));
 }
 
 void TestMerge::handEditsAreKeptAsBackups() {
@@ -616,7 +655,8 @@ void TestMerge::inheritanceMarksParentsWithKeywordArguments() {
               node("c00003", "Class", "ABCMeta", "class ABCMeta:\n    pass"),
               node("c00004", "Abstract", "metaclass=ABCMeta", "class Other(None):\n    pass")})};
     design[0].children[2].record["item_modifire"] = "private";
-    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
+    const InheritanceTable t =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
     QCOMPARE(t.parent_names, (QSet<QString>{"Base", "metaclass=ABCMeta"}));
     QCOMPARE(t.inheritance_relations.size(), size_t(2));
     const InheritanceChild& child = t.inheritance_relations.at("Base").front();
@@ -635,7 +675,8 @@ void TestMerge::inheritanceUsesParserFallbackAndClearsStaleParents() {
               node("c00002", "Class", "owner", "class owner:\n    pass"),
               node("c00003", "Class", "Old", "class Old:\n    pass")})};
     design[0].children[2].record["item_modifire"] = "parent";
-    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
+    const InheritanceTable t =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
     QCOMPARE(t.parent_names, QSet<QString>{"owner"});
     QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00003", ""}}));
     QCOMPARE(InheritanceTable::parent_names_in(" self, cls,*args , **kwargs, a.b ,, object"),
