@@ -568,8 +568,13 @@ void DesignScene::_read_external_file() {
     status("Code updated from external editor");
 }
 
+// Items too: a scene waiting for deletion must not answer messages meant for the items
+// of the next design, which may carry the same identifiers.
 void DesignScene::disconnect_bus() {
-    get_bus().disconnect_listener(this);
+    Bus& bus = get_bus();
+    bus.disconnect_listener(this);
+    for (BaseItem* item : code_items())
+        bus.disconnect_listener(item);
 }
 
 // ---- settings, drawing ----
@@ -578,8 +583,7 @@ void DesignScene::apply_settings() {
     const Settings& s = get_settings();
     const QVariant g = s.get("grid_size");
     grid_size = g.isValid() && g.toInt() > 0 ? g.toInt() : 30;
-    const QString c = s.get_string("grid_color");
-    grid_color = QColor::isValidColorName(c) ? QColor(c) : QColor("#DCDCDC");
+    grid_color = s.grid_color();
     invalidate(sceneRect(), BackgroundLayer);
 }
 
@@ -590,7 +594,7 @@ long long DesignScene::grid_start(qreal edge, int grid) {
 }
 
 void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
-    const bool dark = get_settings().get_string("theme") == "dark";
+    const bool dark = get_settings().dark_theme();
     painter->fillRect(rect, dark ? QColor(45, 45, 45) : QColor(245, 245, 245));
     const int g = std::max(1, grid_size);
     // Lines closer than a few device pixels merge into a flat tone; they are left out.
