@@ -84,7 +84,6 @@ QString TerminalLauncher::find_linux_terminal(const std::function<QString(const 
     return {};
 }
 
-
 QString TerminalLauncher::quoted_path(const QString& path) {
     return path.contains(' ') ? "\"" + path + "\"" : path;
 }
@@ -222,7 +221,7 @@ void TerminalLauncher::run_project(const QString& oop_file_path) {
     QString script;
     if (platform == Platform::Windows) {
         script = launch_script_path();
-        const QString write_error = AtomicFile::write(script, launch_script(dir, *command).toUtf8());
+        const QString write_error = AtomicFile::write_own(script, launch_script(dir, *command).toUtf8());
         if (!write_error.isEmpty()) {
             _fail(write_error);
             return;

@@ -211,7 +211,7 @@ void CodeEditorWindow::closeEvent(QCloseEvent* event) {
             // a popup that cannot hide must not keep the window open
         }
     }
-    if (is_changed()) {
+    if (is_changed() && !discard_on_close_) {
         const auto answer =
             dialogs().question(this, QStringLiteral("Unsaved Changes"),
                                QStringLiteral("Do you want to save changes before closing?"),
@@ -226,6 +226,12 @@ void CodeEditorWindow::closeEvent(QCloseEvent* event) {
     sender(QStringLiteral("remove_code_operations"), item_id_);
     sender(QStringLiteral("editor_closed"), item_id_);
     event->accept();
+}
+
+void CodeEditorWindow::close_discarding() {
+    discard_on_close_ = true;
+    if (!close())
+        discard_on_close_ = false;
 }
 
 void CodeEditorWindow::increase_font_size() {
