@@ -227,6 +227,10 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     edit->addSeparator();
     edit->addAction(
         _make("undo_action_m", "&Undo", "Undo last delete", "Undo last delete (Ctrl+Z)", "undo.png", true, false));
+    QAction* redo = _make("redo_action_m", "&Redo", "Redo the change undone last", "Redo (Ctrl+Shift+Z)", QString(),
+                          true, false);
+    redo->setShortcuts(with_fallback(QKeySequence::Redo, QKeySequence("Ctrl+Y")));
+    edit->addAction(redo);
     edit->addSeparator();
     edit->addAction(_make("datum_action_m", "&Item Datum", "Show item datum connections",
                           "Analyze and draw datum connections", "marker1.png", true, false));

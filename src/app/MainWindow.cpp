@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/DesignHistory.h"
 #include "app/MainCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -40,6 +41,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -321,8 +323,11 @@ void MainWindow::reciver(const BusMessage& m) {
     } else if (m.channel == QLatin1String("DesignScene") && m.command == QLatin1String("undo")) {
         if (!undo_manager)
             undo_manager = new UndoManager;
-        if (auto record = variant_json(m.payload))
+        if (auto record = variant_json(m.payload)) {
+            if (history_)
+                history_->note_deletion(*record);
             undo_manager->push(std::move(*record));
+        }
     } else if (m.channel == QLatin1String("Canvas") && m.command == QLatin1String("undo")) {
         do_undo();
     } else if (m.channel == QLatin1String("ProjectInfoDialog") &&
@@ -394,9 +399,26 @@ void MainWindow::create_design() {
     delete undo_manager;
     undo_manager = new UndoManager;
     sub_window->showMaximized();
+    history_ = std::make_unique<DesignHistory>(canvas->design_scene(), this);
+    _bind_history();
     control_item_toolbar_button();
     show_oop_file_in_explorer();
     _mark_saved();
+}
+
+void MainWindow::_bind_history() {
+    QUndoStack* stack = history_->stack();
+    QAction* undo = commands->action("undo_action_m");
+    QAction* redo = commands->action("redo_action_m");
+    // the entries name the change they would undo or redo
+    auto retext = [undo, redo, stack] {
+        undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
+        redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
+        redo->setEnabled(stack->canRedo());
+    };
+    connect(stack, &QUndoStack::indexChanged, redo, retext);
+    connect(stack, &QUndoStack::cleanChanged, redo, retext);
+    retext();
 }
 
 QString MainWindow::choose_project_file() {
@@ -428,6 +450,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     if (!scene())
         return false;
     if (read.status == ProjectFile::ReadResult::Status::Empty) {
+        history_->reset();
         _mark_saved();
         _set_project_commands(true);
         return true;
@@ -458,6 +481,7 @@ bool MainWindow::_restore_document(ordered_json document) {
                                    ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
                                    : QString()));
     _set_project_commands(true);
+    history_->reset(); // opening is not a step: nothing before it can be undone
     _mark_saved();
     show_oop_file_in_explorer();
     refresh();
@@ -533,6 +557,11 @@ void MainWindow::project_closed() {
     status_bar = nullptr;
     delete undo_manager;
     undo_manager = nullptr;
+    history_.reset();
+    if (QAction* undo = commands->action("undo_action_m"))
+        undo->setText("&Undo");
+    if (QAction* redo = commands->action("redo_action_m"))
+        redo->setText("&Redo");
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -780,6 +809,7 @@ void MainWindow::control_item_toolbar_button() {
     bind({"save_m", "save"}, [this] { save_data(); });
     bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
     bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
+    bind({"redo_action_m"}, [this] { redo(); });
     bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
     bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
     bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
@@ -856,15 +886,24 @@ void MainWindow::clear_search() {
 
 void MainWindow::do_undo() {
     auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
-    if (!undo_manager) {
+    if (!history_) {
         say("No undo manager");
         return;
     }
-    if (!undo_manager->can_undo()) {
+    history_->checkpoint();
+    if (!history_->stack()->canUndo()) {
         say("Nothing to undo");
         return;
     }
-    ordered_json record = *undo_manager->undo();
+    // only a deletion asks first; every other step is undone at once
+    const std::optional<ordered_json> deletion = history_->newest_deletion();
+    if (!deletion) {
+        const QString text = history_->stack()->undoText();
+        history_->undo();
+        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
+        return;
+    }
+    const ordered_json& record = *deletion;
     auto text_of = [&record](const char* key) {
         auto it = record.find(key);
         return it != record.end() && it->is_string()
@@ -878,20 +917,28 @@ void MainWindow::do_undo() {
                           "the previous state.</span>");
     if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
                            QMessageBox::No) != QMessageBox::Yes) {
-        undo_manager->push(std::move(record));
-        say("Undo cancelled");
+        say("Undo cancelled"); // the step stays the newest
         return;
     }
-    if (DesignScene* s = scene()) {
-        s->undo_delete_items(record);
-        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text_of("desc"));
-    }
+    const QString desc = text_of("desc");
+    history_->undo();
+    if (undo_manager && undo_manager->can_undo())
+        undo_manager->undo(); // the same deletion, kept in step with the history
+    project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);
 }
 
 void MainWindow::undo_delete() {
-    if (!undo_manager || !undo_manager->can_undo() || !scene())
+    if (!history_)
         return;
-    scene()->undo_delete_items(*undo_manager->undo());
+    history_->checkpoint();
+    const bool deletion = history_->newest_deletion().has_value();
+    if (history_->undo() && deletion && undo_manager && undo_manager->can_undo())
+        undo_manager->undo(); // the same deletion, kept in step with the history
+}
+
+void MainWindow::redo() {
+    if (history_)
+        history_->redo();
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {

@@ -19,6 +19,7 @@ class InspectorDock;
 class MainCommands;
 class QLabel;
 class RecentProjects;
+class DesignHistory;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -104,6 +105,7 @@ public:
     // --- undo ---
     void do_undo();
     void undo_delete();
+    void redo();
 
     void apply_canvas_settings(const Settings& settings) override;
     static QString about_text();
@@ -149,4 +151,9 @@ private:
     QString created_cache_folder_;
     bool opened_from_file_ = false;
     RecentProjects* recent_projects_ = nullptr;
+    std::unique_ptr<DesignHistory> history_;
+    void _bind_history();
+
+public:
+    DesignHistory* history() const { return history_.get(); }
 };
