@@ -215,10 +215,14 @@ void DesignHistory::_restore(const ordered_json& document) {
         for (BaseItem* d : item->get_all_descendants())
             if (wanted.contains(d->item_id()) && !wanted.contains(d->parent_base_item()->item_id()))
                 reparent(d, nullptr);
+    QList<BaseItem*> outermost; // found before anything goes: a child dies with its parent
     for (BaseItem* item : doomed) {
         BaseItem* parent = item->parent_base_item();
-        if (parent && !wanted.contains(parent->item_id()))
-            continue; // goes with its parent
+        if (!parent || wanted.contains(parent->item_id()))
+            outermost << item;
+    }
+    for (BaseItem* item : outermost) {
+        BaseItem* parent = item->parent_base_item();
         if (parent)
             parent->remove_child(item);
         else
@@ -253,6 +257,7 @@ void DesignHistory::_restore(const ordered_json& document) {
             item->_rebuild_tree();
     for (BaseItem* item : touched)
         item->update_path_recursive();
+    s.set_scene_order(touched);
     if (auto links = document.find("connections_list"); links != document.end() && links->is_array())
         for (const auto& r : *links)
             s.restore_connection(r);

@@ -238,6 +238,10 @@ public:
     // Stops listening to the bus (the project is closing).
     void disconnect_bus();
 
+    // Gives the scene order of `items` (the order saving breaks ties in) anew, first to last;
+    // undo puts a document back in the order it had.
+    void set_scene_order(const QList<BaseItem*>& items);
+
     // Called by items as they enter or leave the scene or change identifier.
     void _register_item(BaseItem* item);
     void _unregister_item(BaseItem* item);
