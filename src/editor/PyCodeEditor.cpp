@@ -187,30 +187,45 @@ bool PyCodeEditor::_handle_key(QKeyEvent* event) {
             _type_quote(typed[0]);
         return true;
     }
+    if ((typed == u")" || typed == u"]" || typed == u"}") && !cursor.hasSelection() &&
+        closers_.is_at(cursor.position(), typed[0])) {
+        _step_over_closer();
+        return true;
+    }
     if (is_return(key)) {
         const QString line = cursor.block().text();
         if (line.trimmed().startsWith(u'#')) {
-            cursor.movePosition(QTextCursor::EndOfBlock);
+            // Shift+Return splits the comment; either way a real line, never a soft break.
+            if (!mods.testFlag(Qt::ShiftModifier))
+                cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.insertBlock();
             setTextCursor(cursor);
-            QPlainTextEdit::keyPressEvent(event);
+            ensureCursorVisible();
             return true;
         }
     }
     if (typed == u"(") {
         _wrap_selection("(", ")", 1);
+        closers_.add(document(), textCursor().position());
         return true;
     }
     if (typed == u"{") {
         cursor.hasSelection() ? _wrap_selection("{", ": }", 1) : _wrap_selection("{", "}", 1);
+        closers_.add(document(), textCursor().position());
         return true;
     }
     if (typed == u"[") {
-        cursor.hasSelection() ? _wrap_selection("[", " , ]", 2) : _wrap_selection("[", "]", 1);
+        if (cursor.hasSelection()) {
+            _wrap_selection("[", " , ]", 2);
+        } else {
+            _wrap_selection("[", "]", 1);
+            closers_.add(document(), textCursor().position());
+        }
         return true;
     }
     if (key == Qt::Key_Backspace && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
         !cursor.hasSelection())
-        return _backspace_in_indent();
+        return _backspace_pair() || _backspace_in_indent();
     if (key == Qt::Key_F && control_only) {
         emit find_requested();
         return true;
@@ -262,24 +277,78 @@ void PyCodeEditor::_dedent_lines(bool whole_selection) {
     cursor.endEditBlock();
 }
 
+namespace {
+// A string prefix standing alone before a quote (f"...", rb'...'): the quote opens a string.
+bool is_string_prefix_before(const QString& before) {
+    static const QStringList prefixes = {"r", "u", "b", "f", "br", "rb", "fr", "rf"};
+    int start = int(before.size());
+    while (start > 0 && (before[start - 1].isLetterOrNumber() || before[start - 1] == u'_'))
+        --start;
+    return prefixes.contains(before.mid(start).toLower());
+}
+} // namespace
+
 void PyCodeEditor::_type_quote(QChar quote) {
     QTextCursor cursor = textCursor();
+    if (closers_.is_at(cursor.position(), quote)) {
+        _step_over_closer();
+        return;
+    }
     const QString before = cursor.block().text().left(cursor.positionInBlock());
+    if (!before.isEmpty() && before.back().isLetterOrNumber() && !is_string_prefix_before(before)) {
+        // closing a string typed by hand, or an apostrophe in a word
+        cursor.insertText(QString(quote));
+        setTextCursor(cursor);
+        return;
+    }
     int copies = 0;
     while (copies < before.size() && before[before.size() - 1 - copies] == quote)
         ++copies;
     if (copies == 0) {
         cursor.insertText(QString(2, quote));
         cursor.movePosition(QTextCursor::PreviousCharacter);
+        closers_.add(document(), cursor.position());
     } else if (copies == 1) {
         cursor.movePosition(QTextCursor::NextCharacter);
     } else if (copies == 2) {
         cursor.insertText(QString(4, quote));
         cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 3);
+        for (int i = 0; i < 3; ++i)
+            closers_.add(document(), cursor.position() + i);
     } else {
         return;
     }
     setTextCursor(cursor);
+}
+
+void PyCodeEditor::_step_over_closer() {
+    QTextCursor cursor = textCursor();
+    closers_.forget(cursor.position());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    setTextCursor(cursor);
+}
+
+// Backspace between a pair the editor just inserted removes both halves.
+bool PyCodeEditor::_backspace_pair() {
+    QTextCursor cursor = textCursor();
+    const int pos = cursor.position();
+    const QString line = cursor.block().text();
+    const int column = cursor.positionInBlock();
+    if (column == 0 || column >= line.size())
+        return false;
+    static const QHash<QChar, QChar> pairs = {
+        {u'(', u')'}, {u'[', u']'}, {u'{', u'}'}, {u'\'', u'\''}, {u'"', u'"'}};
+    const auto closer = pairs.constFind(line[column - 1]);
+    if (closer == pairs.constEnd() || line[column] != *closer || !closers_.is_at(pos, *closer))
+        return false;
+    closers_.forget(pos);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 2);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    return true;
 }
 
 // Replaces the selection (or nothing) by before + selection + after and leaves the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/InsertedClosers.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
@@ -65,6 +67,8 @@ private:
     void _indent_selection();
     void _dedent_lines(bool whole_selection);
     void _type_quote(QChar quote);
+    void _step_over_closer();
+    bool _backspace_pair();
     void _wrap_selection(const QString& before, const QString& after, int cursor_back);
     bool _backspace_in_indent();
     void _toggle_comments();
@@ -79,4 +83,5 @@ private:
     CodeHighlighter* highlighter_ = nullptr;
     CompletionHook* autocomplete_ = nullptr;
     bool sending_ = false;
+    InsertedClosers closers_;
 };

@@ -47,6 +47,8 @@ private slots:
     void initTestCase() { isolate_settings(); }
     void keyTableRows_data();
     void keyTableRows();
+    void typingThroughPairs_data();
+    void typingThroughPairs();
     void blockCommandsAreOneUndoStep_data();
     void blockCommandsAreOneUndoStep();
     void popupTakesItsKeysOnlyWhileVisible();
@@ -126,6 +128,15 @@ void TestPyCodeEditor::keyTableRows_data() {
     QTest::newRow("return on comment without indent") << "#x|"
                                                       << "Return"
                                                       << "#x\n|";
+    QTest::newRow("shift-return splits a comment") << "    # ab|cd"
+                                                   << "Shift+Return"
+                                                   << "    # ab\n|cd";
+    QTest::newRow("closer typed by hand is inserted") << "(|)"
+                                                      << ")"
+                                                      << "()|)";
+    QTest::newRow("backspace in a pair typed by hand") << "(|)"
+                                                       << "Backspace"
+                                                       << "|)";
 
     QTest::newRow("paren pair") << "f|"
                                 << "("
@@ -224,6 +235,63 @@ void TestPyCodeEditor::keyTableRows() {
         QCOMPARE(marked_text(w->editor), after);
     else
         QCOMPARE(w->editor->toPlainText(), after);
+    // every line break is a real block (no soft line separator)
+    QCOMPARE(w->editor->blockCount(), int(after.count('\n')) + 1);
+}
+
+void TestPyCodeEditor::typingThroughPairs_data() {
+    QTest::addColumn<QString>("typed"); // character by character, as a user types
+    QTest::addColumn<QString>("strokes");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("string closed by its quote") << "x = 'abc'"
+                                                << ""
+                                                << "x = 'abc'|";
+    QTest::newRow("call with a string") << "print('hi')"
+                                        << ""
+                                        << "print('hi')|";
+    QTest::newRow("nested brackets") << "d = {'k': [1, (2)]}"
+                                     << ""
+                                     << "d = {'k': [1, (2)]}|";
+    QTest::newRow("apostrophe in a word") << "s = \"it's\""
+                                          << ""
+                                          << "s = \"it's\"|";
+    QTest::newRow("quote after a digit") << "n = 2'"
+                                         << ""
+                                         << "n = 2'|";
+    QTest::newRow("f-string prefix pairs") << "f'{x}'"
+                                           << ""
+                                           << "f'{x}'|";
+    QTest::newRow("raw bytes prefix pairs") << "rb'"
+                                            << ""
+                                            << "rb'|'";
+    QTest::newRow("docstring") << "\"\"\"doc\"\"\""
+                               << ""
+                               << "\"\"\"doc\"\"\"|";
+    QTest::newRow("backspace of a paren pair") << "f("
+                                               << "Backspace"
+                                               << "f|";
+    QTest::newRow("backspace of a quote pair") << "'"
+                                               << "Backspace"
+                                               << "|";
+    QTest::newRow("backspace of a bracket pair") << "x = ["
+                                                 << "Backspace"
+                                                 << "x = |";
+    QTest::newRow("pair emptied again") << "(a"
+                                        << "Backspace Backspace"
+                                        << "|";
+    QTest::newRow("stepping over forgets the closer") << "()"
+                                                      << "Left Backspace"
+                                                      << "|)";
+}
+
+void TestPyCodeEditor::typingThroughPairs() {
+    QFETCH(QString, typed);
+    QFETCH(QString, strokes);
+    QFETCH(QString, after);
+    auto w = open_window();
+    QTest::keyClicks(w->editor, typed);
+    play(w->editor, strokes);
+    QCOMPARE(marked_text(w->editor), after);
 }
 
 void TestPyCodeEditor::blockCommandsAreOneUndoStep_data() {
