@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "editor/AutoCompleteSystem.h"
 #include "editor/CompletionHook.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/LineNumberArea.h"
@@ -60,6 +61,15 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     status_bar->setSizeGripEnabled(false);
     status_bar->setStyleSheet(QStringLiteral("QStatusBar { background: #1E1E1E; color: #888888; padding: 2px "
                                              "8px; font-family: Consolas; font-size: 10pt; }"));
+
+    completion_status = new QLabel(status_bar);
+    completion_status->setStyleSheet(QStringLiteral("color: #FFB74D; background: transparent;"));
+    completion_status->hide();
+    status_bar->addPermanentWidget(completion_status);
+    connect(editor->completion(), &AutoCompleteSystem::unavailable, this, [this](const QString& message) {
+        completion_status->setText(message);
+        completion_status->setVisible(!message.isEmpty());
+    });
 
     layout->addWidget(toolbar);
     layout->addWidget(find_replace_widget);

@@ -71,6 +71,8 @@ public:
     QToolBar* toolbar = nullptr;
     QStatusBar* status_bar = nullptr;
     QLabel* toolbar_title = nullptr;
+    // Right end of the status bar: why completion cannot work, when it cannot.
+    QLabel* completion_status = nullptr;
     QAction* save_action = nullptr;
     QAction* find_action = nullptr;
     QAction* font_decrease_action = nullptr;

@@ -1,6 +1,7 @@
 #include "editor/PyCodeEditor.h"
 
 #include "core/Bus.h"
+#include "editor/AutoCompleteSystem.h"
 #include "editor/CodeHighlighter.h"
 #include "editor/CompletionHook.h"
 #include "settings/Settings.h"
@@ -38,6 +39,8 @@ PyCodeEditor::PyCodeEditor(int start_line_number, const QString& module_code, co
     setObjectName(QStringLiteral("PyCodeEditor"));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     highlighter_ = new CodeHighlighter(document());
+    completion_ = new AutoCompleteSystem(this, module_code, module_name, oop_file_path);
+    autocomplete_ = completion_;
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PyCodeEditor::_cursor_moved);
     _highlight_current_line();
 }

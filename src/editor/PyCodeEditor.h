@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QVariant>
 
+class AutoCompleteSystem;
 class CodeHighlighter;
 class CompletionHook;
 
@@ -41,9 +42,12 @@ public:
     const QString& module_name() const { return module_name_; }
     const QString& oop_file_path() const { return oop_file_path_; }
 
-    // The completion popup; not owned (a child widget of the editor), may be null.
+    // The completion popup: the editor's own AutoCompleteSystem (a child widget), or
+    // another one installed here (not owned), or none.
     void set_autocomplete(CompletionHook* hook) { autocomplete_ = hook; }
     CompletionHook* autocomplete() const { return autocomplete_; }
+    // The editor's own completion system (whatever set_autocomplete installed).
+    AutoCompleteSystem* completion() const { return completion_; }
 
     // Editor font one point larger or smaller within 8..30; stores and saves the setting.
     void step_font_size(int delta);
@@ -82,6 +86,7 @@ private:
     QString oop_file_path_;
     CodeHighlighter* highlighter_ = nullptr;
     CompletionHook* autocomplete_ = nullptr;
+    AutoCompleteSystem* completion_ = nullptr;
     bool sending_ = false;
     InsertedClosers closers_;
 };
