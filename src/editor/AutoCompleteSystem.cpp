@@ -60,7 +60,8 @@ AutoCompleteSystem::AutoCompleteSystem(PyCodeEditor* editor_widget, const QStrin
     doc_popup->setObjectName(QStringLiteral("AutoCompleteDoc"));
     doc_popup->setStyleSheet(
         QStringLiteral("#AutoCompleteDoc { background: #252526; border: 1px solid #444; border-radius: 4px; }"
-                       "QLabel { color: white; padding: 6px; font-family: Consolas; font-size: 8pt; }"));
+                       "QLabel { color: white; background: transparent; padding: 6px; font-family: Consolas;"
+                       " font-size: 8pt; }"));
     auto* doc_layout = new QVBoxLayout(doc_popup);
     doc_layout->setContentsMargins(4, 4, 4, 4);
     doc_label = new QLabel(doc_popup);

@@ -117,6 +117,7 @@ void CodeEditorWindow::_build_toolbar() {
         "QToolButton { background: transparent; border: none; border-radius: 3px; padding: 4px; }"
         "QToolButton:hover { background: #D0D0D0; }"
         "QToolButton:pressed { background: #B8B8B8; }"
+        "QToolBar::separator { background: #B8B8B8; width: 1px; margin: 4px 6px; }"
         "QLabel { color: #7F7F7F; background: transparent; }"));
 
     // A missing icon file leaves the entry with its fallback text.
@@ -152,6 +153,18 @@ void CodeEditorWindow::_build_toolbar() {
     font_increase_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+=")));
     font_increase_action->setShortcutContext(Qt::WindowShortcut);
     connect(font_increase_action, &QAction::triggered, this, &CodeEditorWindow::increase_font_size);
+
+    // F3 / Shift+F3 search again from the editor, with the bar shown or not.
+    find_next_action = new QAction(this);
+    find_next_action->setShortcut(QKeySequence(Qt::Key_F3));
+    find_previous_action = new QAction(this);
+    find_previous_action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    for (QAction* a : {find_next_action, find_previous_action}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(find_next_action, &QAction::triggered, this, [this] { _search_again(true); });
+    connect(find_previous_action, &QAction::triggered, this, [this] { _search_again(false); });
 
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -243,6 +256,10 @@ void CodeEditorWindow::decrease_font_size() {
 
 void CodeEditorWindow::toggle_find_replace() {
     if (find_replace_widget->isHidden()) {
+        // a selection within one line is what the user wants to find
+        const QString selected = editor->textCursor().selectedText();
+        if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+            find_replace_widget->find_input->setText(selected);
         find_replace_widget->show();
         find_action->setChecked(true);
         find_replace_widget->find_input->setFocus();
@@ -252,6 +269,15 @@ void CodeEditorWindow::toggle_find_replace() {
         find_action->setChecked(false);
         editor->setFocus();
     }
+}
+
+void CodeEditorWindow::_search_again(bool forward) {
+    if (find_replace_widget->find_input->text().isEmpty()) {
+        if (find_replace_widget->isHidden())
+            toggle_find_replace(); // nothing to search for yet: ask for it
+        return;
+    }
+    forward ? find_replace_widget->find_next() : find_replace_widget->find_previous();
 }
 
 void CodeEditorWindow::hide_find_replace() {

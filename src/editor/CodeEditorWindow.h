@@ -77,6 +77,8 @@ public:
     QAction* find_action = nullptr;
     QAction* font_decrease_action = nullptr;
     QAction* font_increase_action = nullptr;
+    QAction* find_next_action = nullptr;
+    QAction* find_previous_action = nullptr;
 
     // "[ root ] -> [ ... ] -> [ item ]" from the parents, root first.
     static QString title_from_parents(const QStringList& root_first);
@@ -86,6 +88,7 @@ protected:
 
 private:
     void _build_toolbar();
+    void _search_again(bool forward);
 
     QString item_id_;
     QString item_title_;
