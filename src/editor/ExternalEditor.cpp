@@ -126,6 +126,7 @@ QString& ExternalCodeEditorLogic::temp_folder_override() {
     return folder;
 }
 
+
 QStringList ExternalCodeEditorLogic::extract_imports(const QString& module_code) {
     QStringList entries;
     const QStringList lines = module_code.split('\n');
