@@ -4,6 +4,7 @@
 #include "editor/AutoCompleteSystem.h"
 #include "editor/CodeHighlighter.h"
 #include "editor/CompletionHook.h"
+#include "editor/IndentationNormaliser.h"
 #include "settings/Settings.h"
 
 #include <QKeyEvent>
@@ -61,18 +62,7 @@ int PyCodeEditor::block_height(const QTextBlock& block) const {
 }
 
 QString PyCodeEditor::normalized_indentation(const QString& text) {
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        int i = 0, width = 0;
-        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) {
-            width += line[i] == u'\t' ? tab_size : 1;
-            ++i;
-        }
-        if (i == 0)
-            continue;
-        line = QString(width / tab_size * tab_size, u' ') + line.mid(i);
-    }
-    return lines.join(u'\n');
+    return IndentationNormaliser::normalise(text);
 }
 
 void PyCodeEditor::fix_indentation() {

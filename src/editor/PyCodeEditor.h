@@ -24,7 +24,7 @@ public:
     PyCodeEditor(int start_line_number, const QString& module_code, const QString& module_name,
                  const QString& oop_file_path, QWidget* parent = nullptr);
 
-    // Rounds the indentation of every line down to multiples of 4 blanks (tabs count 4).
+    // Indentation of 4 blanks per block level, meaning kept (IndentationNormaliser).
     void fix_indentation();
     static QString normalized_indentation(const QString& text);
     // The cursor's column counted from 1, a tab moving to the next multiple of `tab_width`.

@@ -135,8 +135,8 @@ void TestCodeEditorWindow::saveStoresNormalisedIndentation_data() {
     QTest::addColumn<QString>("saved");
     QTest::newRow("tab") << "if x:\n\ty = 1"
                          << "if x:\n    y = 1";
-    QTest::newRow("three blanks") << "if x:\n   y = 1"
-                                  << "if x:\ny = 1";
+    QTest::newRow("three blanks stay in the block") << "if x:\n   y = 1"
+                                                    << "if x:\n    y = 1";
     QTest::newRow("tab and two blanks") << "if x:\n\t  y = 1"
                                         << "if x:\n    y = 1";
 }
