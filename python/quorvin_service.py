@@ -11,6 +11,7 @@ import json
 import sys
 import textwrap
 
+import quorvin_check
 import quorvin_completion
 
 PROTOCOL_VERSION = 1
@@ -218,6 +219,7 @@ METHODS = {
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
+    "compile_files": quorvin_check.compile_files,
 }
 METHODS.update(quorvin_completion.METHODS)
 

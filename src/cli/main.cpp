@@ -25,16 +25,15 @@ QTextStream err(stderr);
 
 enum Exit { Ok = 0, Reported = 1, Usage = 2 };
 
-const char* const USAGE =
-    "usage: quorvin-cli <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
-    "  export-ai PROJECT.oop [-o PATH]\n"
-    "  signatures PROJECT.oop MODULE\n"
-    "  check PROJECT.oop\n"
-    "\n"
-    "Run 'quorvin-cli <command> --help' for the command's own help.\n";
+const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
+                          "\n"
+                          "commands:\n"
+                          "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
+                          "  export-ai PROJECT.oop [-o PATH]\n"
+                          "  signatures PROJECT.oop MODULE\n"
+                          "  check PROJECT.oop\n"
+                          "\n"
+                          "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
 const char* const MERGE_HELP =
     "usage: quorvin-cli merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
@@ -49,10 +48,9 @@ const char* const EXPORT_HELP =
     "Writes the AI document of the design (beside the project file unless -o names a path)\n"
     "and prints its path.\n";
 
-const char* const SIGNATURES_HELP =
-    "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
-    "\n"
-    "Prints the signature report of a merged module.\n";
+const char* const SIGNATURES_HELP = "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
+                                    "\n"
+                                    "Prints the signature report of a merged module.\n";
 
 const char* const CHECK_HELP =
     "usage: quorvin-cli check PROJECT.oop\n"
@@ -66,7 +64,9 @@ int usage(const char* text) {
     return Usage;
 }
 
-bool wants_help(const QStringList& args) { return args.contains("--help") || args.contains("-h"); }
+bool wants_help(const QStringList& args) {
+    return args.contains("--help") || args.contains("-h");
+}
 
 // Reads and restores a project; false when it could not be used (already reported).
 bool load(const QString& path, DesignScene& scene) {
@@ -90,6 +90,47 @@ bool load(const QString& path, DesignScene& scene) {
     return result.errors.isEmpty();
 }
 
+// Selects the modules named by --module, as a user would select them; false (after
+// saying which) when a title names no module, a suppressed one, or another kind of item.
+bool select_modules(DesignScene& scene, const QStringList& titles) {
+    for (const QString& title : titles) {
+        QList<BaseItem*> found;
+        for (BaseItem* item : scene.code_items())
+            if (item->title == title)
+                found << item;
+        BaseItem* module = nullptr;
+        for (BaseItem* item : found)
+            if (ItemKinds::is_root(item->item_type))
+                module = item;
+        if (!module) {
+            if (found.isEmpty())
+                err << "No module titled \"" << title << "\"\n";
+            else
+                err << "\"" << title << "\" is a " << found.front()->item_type << ", not a module\n";
+            return false;
+        }
+        if (module->item_suppress) {
+            err << module->item_type << " \"" << title << "\" is suppressed: it is never merged\n";
+            return false;
+        }
+        module->setSelected(true);
+    }
+    return true;
+}
+
+// Prints the compile check of a merge the way compilers do; false when the run did not
+// end in files that all compile.
+bool report_outcome(const SceneCodegen::MergeOutcome& outcome) {
+    for (const QString& w : outcome.title_warnings)
+        err << "warning: " << w << "\n";
+    for (const CompileProblem& p : outcome.check.problems)
+        err << CompileCheck::cli_line(p) << "\n";
+    if (!outcome.check.ran())
+        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+    err.flush();
+    return outcome.merged && outcome.check.ran() && !outcome.check.failed() && outcome.not_merged.isEmpty();
+}
+
 int merge(const QStringList& args, ConsoleDialogs& boxes) {
     if (wants_help(args))
         return out << MERGE_HELP, out.flush(), Ok;
@@ -108,24 +149,16 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(), QString());
+    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(),
+                      QString());
     if (!load(project, scene))
         return Reported;
-    for (const QString& title : modules) {
-        bool found = false;
-        for (BaseItem* root : scene.root_items())
-            if (root->title == title && ItemKinds::is_root(root->item_type)) {
-                root->setSelected(true);
-                found = true;
-            }
-        if (!found) {
-            err << "No module titled \"" << title << "\"\n";
-            return Reported;
-        }
-    }
+    if (!select_modules(scene, modules))
+        return Reported;
     const int before = boxes.problems;
-    SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
-    return boxes.problems > before ? Reported : Ok;
+    const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    const bool clean = report_outcome(outcome);
+    return boxes.problems > before || !clean ? Reported : Ok;
 }
 
 int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
@@ -165,7 +198,8 @@ int signatures(const QStringList& args) {
         err << "File not found: " << args[0] << "\n";
         return Reported;
     }
-    const SignatureReport report = SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
+    const SignatureReport report =
+        SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
     if (report.text.isEmpty()) {
         err << report.status << "\n";
         return Reported;
