@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -38,7 +39,8 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     const QString icon = AppPaths::image(QStringLiteral("icon.png"));
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));
-    setWindowTitle(title_from_parents(item_parents_));
+    // "[*]": Qt shows the "*" while the text differs from the saved one
+    setWindowTitle(title_from_parents(item_parents_) + QStringLiteral("[*]"));
     resize(900, 400);
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
 
@@ -88,6 +90,8 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
             &CodeEditorWindow::hide_find_replace);
 
     get_bus().listen(this, [this](const BusMessage& m) { receiver(m.channel, m); });
+    connect(editor->document(), &QTextDocument::contentsChanged, this,
+            &CodeEditorWindow::_update_unsaved_mark);
     load_code();
 }
 
@@ -139,6 +143,18 @@ void CodeEditorWindow::_build_toolbar() {
     save_action->setShortcut(QKeySequence::Save);
     save_action->setShortcutContext(Qt::WindowShortcut);
     connect(save_action, &QAction::triggered, this, &CodeEditorWindow::save_and_close);
+
+    save_keep_open_action =
+        make(QStringLiteral("save_keep.png"), QStringLiteral("Save"), QStringLiteral("Save (Ctrl+Shift+S)"));
+    save_keep_open_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    save_keep_open_action->setShortcutContext(Qt::WindowShortcut);
+    connect(save_keep_open_action, &QAction::triggered, this, &CodeEditorWindow::save_code);
+
+    go_to_line_action = new QAction(this);
+    go_to_line_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    go_to_line_action->setShortcutContext(Qt::WindowShortcut);
+    addAction(go_to_line_action);
+    connect(go_to_line_action, &QAction::triggered, this, &CodeEditorWindow::go_to_line);
 
     find_action =
         make(QStringLiteral("find.png"), QStringLiteral("🔍"), QStringLiteral("Find & Replace (Ctrl+F)"));
@@ -206,7 +222,35 @@ void CodeEditorWindow::load_code() {
 }
 
 bool CodeEditorWindow::is_changed() const {
+    // the length first: most edits change it, and it costs nothing on a long text
+    if (editor->document()->characterCount() - 1 != item_code_.size())
+        return true;
     return editor->toPlainText() != item_code_;
+}
+
+void CodeEditorWindow::_update_unsaved_mark() {
+    setWindowModified(is_changed());
+}
+
+void CodeEditorWindow::go_to_line() {
+    const int first = start_line_number_;
+    const int last = first + editor->blockCount() - 1;
+    bool ok = false;
+    const QString answer = dialogs().text_input(
+        this, QStringLiteral("Go to Line"), QStringLiteral("Line (%1 - %2):").arg(first).arg(last),
+        QString::number(editor->textCursor().blockNumber() + first), &ok);
+    if (!ok)
+        return;
+    bool number = false;
+    const int line = answer.trimmed().toInt(&number);
+    if (!number || line < first || line > last) {
+        status_bar->showMessage(QStringLiteral("No line %1 here").arg(answer.trimmed()), 2000);
+        return;
+    }
+    QTextCursor c(editor->document()->findBlockByNumber(line - first));
+    editor->setTextCursor(c);
+    editor->centerCursor();
+    editor->setFocus();
 }
 
 void CodeEditorWindow::save_code() {
@@ -219,6 +263,7 @@ void CodeEditorWindow::save_code() {
     sender(QStringLiteral("save_code"), QVariantList{item_id_, code});
     item_code_ = code;
     sender(QStringLiteral("returned-code"), QVariantList{item_id_, code});
+    _update_unsaved_mark();
     status_bar->showMessage("Code saved for: " + item_title_, 2000);
 }
 

@@ -43,6 +43,8 @@ public:
     void load_code();
     void save_code();
     void save_and_close();
+    // Asks for a line number (as the strip shows them) and moves the cursor there.
+    void go_to_line();
     // Closes without the unsaved-changes question: the owner has already asked.
     void close_discarding();
     void increase_font_size();
@@ -76,6 +78,9 @@ public:
     // Right end of the status bar: why completion cannot work, when it cannot.
     QLabel* completion_status = nullptr;
     QAction* save_action = nullptr;
+    // Saves and keeps the window open (Ctrl+Shift+S, which the editor's keys leave free).
+    QAction* save_keep_open_action = nullptr;
+    QAction* go_to_line_action = nullptr;
     QAction* find_action = nullptr;
     QAction* font_decrease_action = nullptr;
     QAction* font_increase_action = nullptr;
@@ -91,6 +96,7 @@ protected:
 private:
     void _build_toolbar();
     void _search_again(bool forward);
+    void _update_unsaved_mark();
 
     QString item_id_;
     QString item_title_;

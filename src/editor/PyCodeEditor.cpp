@@ -2,6 +2,7 @@
 
 #include "core/Bus.h"
 #include "editor/AutoCompleteSystem.h"
+#include "editor/BracketMatcher.h"
 #include "editor/CodeHighlighter.h"
 #include "editor/CompletionHook.h"
 #include "editor/IndentationNormaliser.h"
@@ -67,8 +68,13 @@ QString PyCodeEditor::normalized_indentation(const QString& text) {
 
 void PyCodeEditor::fix_indentation() {
     const QString fixed = normalized_indentation(toPlainText());
+    if (fixed == toPlainText())
+        return; // nothing to change: the undo history stays as it is
     const int block = textCursor().blockNumber();
-    setPlainText(fixed);
+    // one undo step, so the user can take the normalisation back
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(fixed);
     // Keep the cursor on its line; columns may have moved with the indentation.
     QTextCursor c(document()->findBlockByNumber(std::min(block, document()->blockCount() - 1)));
     setTextCursor(c);
@@ -90,12 +96,29 @@ void PyCodeEditor::_cursor_moved() {
 }
 
 void PyCodeEditor::_highlight_current_line() {
+    QList<QTextEdit::ExtraSelection> selections;
     QTextEdit::ExtraSelection line;
     line.format.setBackground(QColor(45, 45, 55));
     line.format.setProperty(QTextFormat::FullWidthSelection, true);
     line.cursor = textCursor();
     line.cursor.clearSelection();
-    setExtraSelections({line});
+    selections << line;
+
+    // the bracket beside the cursor and its partner; red when it has none
+    const BracketMatcher::Match match = BracketMatcher::at(document(), textCursor().position());
+    for (int position : {match.bracket, match.partner}) {
+        if (position < 0)
+            continue;
+        QTextEdit::ExtraSelection bracket;
+        bracket.format.setBackground(match.partner >= 0 ? QColor(0x3A, 0x5F, 0x8F)
+                                                        : QColor(0x8B, 0x2E, 0x2E));
+        bracket.format.setForeground(QColor(Qt::white));
+        bracket.cursor = QTextCursor(document());
+        bracket.cursor.setPosition(position);
+        bracket.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        selections << bracket;
+    }
+    setExtraSelections(selections);
 }
 
 void PyCodeEditor::step_font_size(int delta) {
