@@ -113,6 +113,7 @@ void AutoCompleteSystem::activate_and_show() {
 
 void AutoCompleteSystem::deactivate() {
     active = false;
+    ask_again_ = false;
     _hide_all();
 }
 
@@ -134,6 +135,11 @@ void AutoCompleteSystem::on_text_changed_delayed() {
 void AutoCompleteSystem::show_completions() {
     if (!active)
         return;
+    if (in_flight_) {
+        // asked again when the answer comes: the text is read and sent once per answer
+        ask_again_ = true;
+        return;
+    }
     const QTextCursor cursor = editor->textCursor();
     const CompletionContext context =
         CompletionContext::build(editor->toPlainText(), cursor.blockNumber() + 1, code_point_column(cursor),
@@ -146,9 +152,20 @@ void AutoCompleteSystem::show_completions() {
                                    {"line", context.line},
                                    {"column", context.column},
                                    {"limit", max_rows}};
+    in_flight_ = true;
     service().request(
         QStringLiteral("completions"), params, this,
-        [this](const PythonService::Reply& reply) { _answer(reply); }, options);
+        [this](const PythonService::Reply& reply) {
+            in_flight_ = false;
+            if (ask_again_ && reply.ok) {
+                ask_again_ = false; // this answer is for an older text
+                show_completions();
+                return;
+            }
+            ask_again_ = false;
+            _answer(reply);
+        },
+        options);
 }
 
 void AutoCompleteSystem::_answer(const PythonService::Reply& reply) {
@@ -205,6 +222,7 @@ void AutoCompleteSystem::show_candidates(const QList<Candidate>& candidates) {
     show();
     raise();
     update_doc_popup();
+    emit candidates_shown(rows);
 }
 
 QString AutoCompleteSystem::get_color_for_type(const QString& kind) {
