@@ -83,6 +83,10 @@ AutoCompleteSystem::AutoCompleteSystem(PyCodeEditor* editor_widget, const QStrin
     connect(list_widget, &QListWidget::currentRowChanged, this, &AutoCompleteSystem::update_doc_popup);
     connect(list_widget, &QListWidget::itemClicked, this, &AutoCompleteSystem::complete_selected);
 
+    // A tool-tip window does not follow its window: hide it when that one moves or
+    // goes to the background (still armed: the next change shows it again).
+    editor->window()->installEventFilter(this);
+
     if (autocomplete_enabled)
         warm_up();
 }
@@ -306,6 +310,12 @@ void AutoCompleteSystem::select_next() {
 
 // Keys while the popup itself has the keyboard focus.
 bool AutoCompleteSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor->window() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::WindowDeactivate ||
+         event->type() == QEvent::Hide)) {
+        _hide_all();
+        return false;
+    }
     if (watched == list_widget && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
