@@ -1083,7 +1083,7 @@ bool DesignScene::undo_code_change(const QString& item_id) {
 void DesignScene::find_parent_classes_and_set_modifier() { SceneCodegen::find_parent_classes_and_set_modifier(*this); }
 
 void DesignScene::code_merging(const QString& project_file_path, bool doc) {
-    SceneCodegen::code_merging(*this, project_file_path, doc);
+    SceneCodegen::code_merging_in_window(*this, project_file_path, doc);
 }
 
 void DesignScene::find_signature_line_number() { SceneCodegen::find_signature_line_number(*this); }
