@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectWriter.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -407,14 +408,14 @@ bool MainWindow::load_data(const QString& given_path) {
         _set_project_commands(true);
         return true;
     }
-    return _restore_document(std::move(read.document));
+    return _restore_document(std::move(read.data));
 }
 
-bool MainWindow::_restore_document(ordered_json document) {
+bool MainWindow::_restore_document(ProjectData data) {
     DesignScene* s = scene();
-    const ProjectLoader::Result result = ProjectLoader::restore(document, *s);
-    // the document stays whole: keys other than the two lists are written back unchanged
-    s->project_dict = std::move(document);
+    const ProjectLoader::Result result = ProjectLoader::restore(data, *s);
+    // keys other than the two lists are written back unchanged
+    s->project_dict = std::move(data.shell);
     const bool failed = !result.errors.isEmpty();
     if (failed) {
         // Saving what could be restored over the file would drop the records that could
@@ -440,10 +441,7 @@ bool MainWindow::_restore_document(ordered_json document) {
 
 QString MainWindow::calculate_project_hash() {
     DesignScene* s = scene();
-    if (!s)
-        return ProjectFile::digest(empty_document_);
-    s->sync_dict_from_scene();
-    return ProjectFile::digest(s->project_dict);
+    return s ? ProjectWriter::digest(*s) : QString();
 }
 
 QString MainWindow::_save_path_dialog(const QString& title) {
@@ -459,9 +457,8 @@ bool MainWindow::_write_project(const QString& path) {
     DesignScene* s = scene();
     if (!s)
         return false;
-    s->sync_dict_from_scene();
-    project_hash_code = ProjectFile::digest(s->project_dict);
-    const QString error = ProjectFile::write(path, s->project_dict);
+    project_hash_code = ProjectWriter::digest(*s);
+    const QString error = ProjectWriter::write(path, *s);
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();
@@ -578,7 +575,7 @@ bool MainWindow::_ask_save_before_close() {
     if (!s)
         return true;
     const QString digest = calculate_project_hash();
-    const bool has_items = !s->project_dict["items"].empty();
+    const bool has_items = s->has_code_items();
     if (!has_items || digest == project_hash_code)
         return true;
     const auto answer = dialogs().question(this, "Save Project", "Do you want to save the project before closing?",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProjectData.h"
 #include "settings/Settings.h"
 
 #include <QMainWindow>
@@ -113,7 +114,7 @@ private:
     bool _ask_save_before_close();
     bool _handle_escape();
     bool _close_sub_window_check();
-    bool _restore_document(nlohmann::ordered_json document);
+    bool _restore_document(ProjectData data);
     void _open_scaffolded_project();
     QString _save_path_dialog(const QString& title);
 

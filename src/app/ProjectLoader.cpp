@@ -3,64 +3,19 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ConnectionRecord.h"
+#include "canvas/ItemRecord.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
-#include <unordered_map>
-
-using nlohmann::ordered_json;
+#include <algorithm>
+#include <functional>
 
 namespace {
-enum class Want { Text, Bool, Int, Number, Array, TextOrNull };
-
-struct Field {
-    const char* key;
-    Want want;
-};
-
-const Field RECORD_FIELDS[] = {
-    {"item_id", Want::Text},       {"created_at", Want::Text},   {"author", Want::Text},
-    {"item_lock", Want::Bool},     {"item_type", Want::Text},    {"title", Want::Text},
-    {"revision", Want::Text},      {"item_tag", Want::Text},     {"docstring", Want::Text},
-    {"code", Want::Text},          {"todo_list", Want::Array},   {"parent_id", Want::TextOrNull},
-    {"path", Want::Text},          {"item_suppress", Want::Bool}, {"item_modifire", Want::Text},
-    {"line", Want::Int},           {"module_id", Want::Text},    {"g_flag", Want::Bool},
-    {"r_flag", Want::Bool},        {"is_folded", Want::Bool},    {"x", Want::Number},
-    {"y", Want::Number},           {"color", Want::Text},        {"comment", Want::Text},
-    {"icon_text", Want::Text},
-};
-
-const std::unordered_map<std::string, Want>& field_types() {
-    static const std::unordered_map<std::string, Want> types = [] {
-        std::unordered_map<std::string, Want> t;
-        for (const Field& f : RECORD_FIELDS)
-            t.emplace(f.key, f.want);
-        return t;
-    }();
-    return types;
-}
-
-bool has_type(const ordered_json& v, Want want) {
-    switch (want) {
-    case Want::Text: return v.is_string();
-    case Want::Bool: return v.is_boolean();
-    case Want::Int: return v.is_number_integer();
-    case Want::Number: return v.is_number();
-    case Want::Array: return v.is_array();
-    case Want::TextOrNull: return v.is_string() || v.is_null();
-    }
-    return false;
-}
-
-QString text_of(const ordered_json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 bool is_identifier(const QString& id) {
-    static const QRegularExpression form("^[0-9a-f]{6}$");
-    return form.match(id).hasMatch();
+    return id.size() == 6 && std::all_of(id.begin(), id.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
 }
 
 // Walks the records in file order and reports what a restore will meet. `item` is
@@ -75,37 +30,30 @@ struct Walk {
     QHash<QString, int> depth;
 
     template <typename OnItem>
-    void items(const ordered_json& list, OnItem on_item, const std::function<QString()>& fresh_id) {
-        if (!list.is_array()) {
-            if (!list.is_null())
-                errors << "\"items\" is not a list";
-            return;
-        }
+    void items(const ProjectData& data, OnItem on_item, const std::function<QString()>& fresh_id) {
+        if (data.items_list == ProjectData::List::Other)
+            errors << "\"items\" is not a list";
         int index = 0;
-        for (const auto& record : list) {
+        for (const ItemRecord& record : data.items) {
             ++index;
-            if (!record.is_object()) {
+            if (!record.is_object) {
                 errors << QString("item record %1 is not an object").arg(index);
                 continue;
             }
-            const QString kind = text_of(record, "item_type");
+            const QString kind = record.holds(ItemRecord::ItemType) ? record.item_type : QString();
             if (!ItemKinds::is_known(kind)) {
                 errors << QString("item record %1 has an unknown item type: %2")
                               .arg(index)
-                              .arg(kind.isEmpty() ? QString::fromStdString(record.value("item_type", ordered_json())
-                                                                               .dump(-1, ' ', false,
-                                                                                     ordered_json::error_handler_t::replace))
-                                                  : kind);
+                              .arg(kind.isEmpty() ? record.item_type_json : kind);
                 continue;
             }
-            QString id = text_of(record, "item_id");
-            for (auto it = record.begin(); it != record.end(); ++it) {
-                auto want = field_types().find(it.key());
-                if (want != field_types().end() && !has_type(it.value(), want->second))
-                    warnings << QString("item %1: \"%2\" has the wrong type; the default is used")
-                                    .arg(id.isEmpty() ? QString::number(index) : id,
-                                         QString::fromStdString(it.key()));
-            }
+            QString id = record.holds(ItemRecord::ItemId) ? record.item_id : QString();
+            if (record.wrong_type)
+                for (int k = 0; k < ItemRecord::KEY_COUNT; ++k)
+                    if (record.has_wrong_type(ItemRecord::Key(k)))
+                        warnings << QString("item %1: \"%2\" has the wrong type; the default is used")
+                                        .arg(id.isEmpty() ? QString::number(index) : id,
+                                             QString::fromLatin1(ItemRecord::key_name(ItemRecord::Key(k))));
             if (!is_identifier(id) || seen.contains(id)) {
                 const QString replacement = fresh_id();
                 warnings << QString("item record %1: identifier \"%2\" is %3; it becomes %4")
@@ -114,7 +62,8 @@ struct Walk {
                 id = replacement;
             }
             seen.insert(id);
-            const QString parent = text_of(record, "parent_id");
+            const QString parent =
+                record.holds(ItemRecord::ParentId) && record.parent_id ? *record.parent_id : QString();
             QString parent_found = parent;
             if (!parent.isEmpty() && !seen.contains(parent)) {
                 warnings << QString("item %1: parent %2 is not restored before it; it becomes a root").arg(id, parent);
@@ -145,52 +94,47 @@ QString fresh_check_id(const QSet<QString>& seen) {
 }
 } // namespace
 
-QStringList ProjectLoader::check(const ordered_json& document) {
+QStringList ProjectLoader::check(const ProjectData& data) {
     Walk walk;
-    if (!document.is_object())
-        return {"the file does not hold a JSON object"};
-    walk.items(document.value("items", ordered_json::array()), [](const ordered_json&, const QString&, const QString&) {},
-               [&walk] { return fresh_check_id(walk.seen); });
-    const ordered_json connections = document.value("connections_list", ordered_json::array());
-    if (connections.is_array()) {
-        int index = 0;
-        for (const auto& c : connections) {
-            ++index;
-            if (!c.is_object()) {
-                walk.errors << QString("connection record %1 is not an object").arg(index);
-                continue;
-            }
-            const QString from = text_of(c, "from"), to = text_of(c, "to");
-            if (!walk.seen.contains(from) || !walk.seen.contains(to))
-                walk.warnings << QString("connection %1 names a missing item; it is dropped")
-                                     .arg(text_of(c, "connection_id").isEmpty() ? QString::number(index)
-                                                                                : text_of(c, "connection_id"));
-        }
-    } else {
+    walk.items(data, [](const ItemRecord&, const QString&, const QString&) {}, [&walk] { return fresh_check_id(walk.seen); });
+    if (data.connections_list == ProjectData::List::Other || data.connections_list == ProjectData::List::Null)
         walk.errors << "\"connections_list\" is not a list";
+    int index = 0;
+    for (const ConnectionRecord& c : data.connections) {
+        ++index;
+        if (!c.is_object) {
+            walk.errors << QString("connection record %1 is not an object").arg(index);
+            continue;
+        }
+        if (!walk.seen.contains(c.from) || !walk.seen.contains(c.to))
+            walk.warnings << QString("connection %1 names a missing item; it is dropped")
+                                 .arg(c.connection_id.isEmpty() ? QString::number(index) : c.connection_id);
     }
     return walk.errors + walk.warnings;
 }
 
-ProjectLoader::Result ProjectLoader::restore(const ordered_json& document, DesignScene& scene) {
+ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
     Result result;
     Walk walk;
     QHash<QString, BaseItem*> restored;
     QList<BaseItem*> order;
     QList<bool> folded;
     QList<BaseItem*> roots;
+    order.reserve(qsizetype(data.items.size()));
+    folded.reserve(qsizetype(data.items.size()));
+    restored.reserve(qsizetype(data.items.size()));
 
     walk.items(
-        document.value("items", ordered_json::array()),
-        [&](const ordered_json& record, const QString& id, const QString& parent_id) {
+        data,
+        [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
             BaseItem* parent = parent_id.isEmpty() ? nullptr : restored.value(parent_id, nullptr);
             BaseItem* item = nullptr;
-            if (!parent && !text_of(record, "parent_id").isEmpty()) {
+            if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id && !record.parent_id->isEmpty()) {
                 // The walk decided this item has no parent (missing, itself, or too deep).
                 // Left in the record, the link would be looked up by the scene anyway and
                 // written back, so the next open could attach the item after all.
-                ordered_json orphan = record;
-                orphan["parent_id"] = nullptr;
+                ItemRecord orphan = record;
+                orphan.parent_id.reset();
                 item = scene.restore_item(orphan, nullptr, false);
             } else {
                 item = scene.restore_item(record, parent, false);
@@ -208,15 +152,9 @@ ProjectLoader::Result ProjectLoader::restore(const ordered_json& document, Desig
         },
         [&scene] { return scene.new_unique_id(); });
 
-    const ordered_json connections = document.value("connections_list", ordered_json::array());
-    if (connections.is_array()) {
-        for (const auto& c : connections) {
-            if (!c.is_object())
-                continue;
-            if (scene.restore_connection(c))
-                ++result.connections;
-        }
-    }
+    for (const ConnectionRecord& c : data.connections)
+        if (scene.restore_connection(c))
+            ++result.connections;
 
     for (BaseItem* item : order)
         if (!item->item_modifire.isEmpty())

@@ -9,7 +9,9 @@
 #include "canvas/DeletionUndo.h"
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemIsolation.h"
+#include "canvas/ConnectionRecord.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ItemRecord.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
 #include "canvas/NodeItem.h"
@@ -116,33 +118,44 @@ QList<BaseItem*> DesignScene::root_items() const {
     return out;
 }
 
+QList<BaseItem*> DesignScene::items_in_save_order() const {
+    struct Entry {
+        qsizetype path_length;
+        qreal y;
+        BaseItem* item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(items_in_order_.size());
+    for (const auto& [order, item] : items_in_order_)
+        entries.push_back({item->path.size(), item->pos().y(), item});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.path_length != b.path_length)
+            return a.path_length < b.path_length;
+        return a.y < b.y;
+    });
+    QList<BaseItem*> out;
+    out.reserve(qsizetype(entries.size()));
+    for (const Entry& e : entries)
+        out.append(e.item);
+    return out;
+}
+
+QList<ConnectionItem*> DesignScene::saved_connections() const {
+    QList<ConnectionItem*> out;
+    for (const auto& [order, c] : connections_)
+        if (c->end_node && c->start_node && c->start_node->owner_item() && c->end_node->owner_item())
+            out.append(c);
+    return out;
+}
+
 void DesignScene::sync_dict_from_scene() {
     ordered_json items = ordered_json::array();
-    const QList<BaseItem*> all = code_items();
-    struct Key {
-        size_t path_length;
-        double y;
-    };
-    std::vector<std::pair<Key, ordered_json>> records;
-    records.reserve(all.size());
-    for (BaseItem* item : all)
-        records.push_back({{size_t(item->path.size()), item->pos().y()}, item->get_item_data()});
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-        if (a.first.path_length != b.first.path_length)
-            return a.first.path_length < b.first.path_length;
-        return a.first.y < b.first.y;
-    });
-    for (auto& [key, record] : records)
-        items.push_back(std::move(record));
+    for (BaseItem* item : items_in_save_order())
+        items.push_back(item->get_item_data());
     project_dict["items"] = std::move(items);
     ordered_json links = ordered_json::array();
-    for (ConnectionItem* c : connections()) {
-        if (!c->end_node)
-            continue;
-        ordered_json record = c->get_connection_data();
-        if (!record.is_null())
-            links.push_back(std::move(record));
-    }
+    for (ConnectionItem* c : saved_connections())
+        links.push_back(c->get_connection_data());
     project_dict["connections_list"] = std::move(links);
 }
 
@@ -799,19 +812,20 @@ void DesignScene::move_item_down() { _move_sibling(+1); }
 BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent, bool relayout) {
     if (!record.is_object())
         return nullptr;
-    auto kind_it = record.find("item_type");
-    if (kind_it == record.end() || !kind_it->is_string())
+    return restore_item(ItemRecord::from_json(record), parent, relayout);
+}
+
+BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, bool relayout) {
+    if (!record.is_object || !record.holds(ItemRecord::ItemType))
         return nullptr;
-    const QString kind = QString::fromStdString(kind_it->get<std::string>());
+    const QString& kind = record.item_type;
     if (!ItemKinds::is_known(kind))
         return nullptr;
     if (ItemKinds::is_root(kind)) {
         parent = nullptr; // a module always stands at the root
-    } else if (!parent) {
-        auto pid = record.find("parent_id");
-        if (pid != record.end() && pid->is_string())
-            parent = item_by_id(QString::fromStdString(pid->get<std::string>()));
+    } else if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id) {
         // a record whose parent is gone comes back as a root at its recorded position
+        parent = item_by_id(*record.parent_id);
     }
     auto* item = new BaseItem(kind, parent);
     item->apply_record(record);
@@ -851,29 +865,21 @@ BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent
 ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
     if (!record.is_object())
         return nullptr;
-    auto text = [&](const char* key) -> QString {
-        auto it = record.find(key);
-        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    BaseItem* from = item_by_id(text("from"));
-    BaseItem* to = item_by_id(text("to"));
+    return restore_connection(ConnectionRecord::from_json(record));
+}
+
+ConnectionItem* DesignScene::restore_connection(const ConnectionRecord& record) {
+    if (!record.is_object)
+        return nullptr;
+    BaseItem* from = item_by_id(record.from);
+    BaseItem* to = item_by_id(record.to);
     if (!from || !to)
         return nullptr;
-    QColor color(text("line_color"));
+    QColor color(record.line_color);
     if (!color.isValid())
         color = QColor("#282828");
-    int width = 2;
-    if (auto it = record.find("line_width"); it != record.end() && it->is_number_integer())
-        width = int(std::clamp<long long>(it->get<long long>(), 0, 100));
-    int style = 1;
-    if (auto it = record.find("line_style"); it != record.end() && it->is_number_integer())
-        style = int(std::clamp<long long>(it->get<long long>(), 0, 6));
-    qreal straight = 25;
-    if (auto it = record.find("straight_len"); it != record.end() && it->is_number() &&
-                                                std::isfinite(it->get<double>()))
-        straight = std::clamp(it->get<double>(), -10000.0, 10000.0);
-    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, width, Qt::PenStyle(style), straight,
-                                 text("connection_id"));
+    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, record.line_width,
+                                 Qt::PenStyle(record.line_style), record.straight_len, record.connection_id);
     addItem(c);
     c->update_position();
     return c;
@@ -881,16 +887,30 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
 
 // ---- connections ----
 
-QList<ConnectionItem*> DesignScene::connections() const { return connections_; }
+QList<ConnectionItem*> DesignScene::connections() const {
+    QList<ConnectionItem*> out;
+    out.reserve(qsizetype(connections_.size()));
+    for (const auto& [order, c] : connections_)
+        out.append(c);
+    return out;
+}
 
 void DesignScene::_register_connection(ConnectionItem* c) {
-    if (!closing_ && !connections_.contains(c))
-        connections_.append(c);
+    if (closing_ || connection_order_.contains(c))
+        return;
+    const quint64 order = next_order_++;
+    connections_.emplace(order, c);
+    connection_order_.insert(c, order);
 }
 
 void DesignScene::_unregister_connection(ConnectionItem* c) {
-    if (!closing_)
-        connections_.removeOne(c);
+    if (closing_)
+        return;
+    auto it = connection_order_.find(c);
+    if (it == connection_order_.end())
+        return;
+    connections_.erase(it.value());
+    connection_order_.erase(it);
 }
 
 bool DesignScene::remove_connection(QGraphicsItem* g) {

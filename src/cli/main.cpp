@@ -80,8 +80,8 @@ bool load(const QString& path, DesignScene& scene) {
         return false;
     }
     scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
+    const ProjectLoader::Result result = ProjectLoader::restore(read.data, scene);
+    scene.project_dict = std::move(read.data.shell);
     for (const QString& w : result.warnings)
         err << "warning: " << w << "\n";
     for (const QString& e : result.errors)
@@ -188,7 +188,7 @@ int check(const QStringList& args) {
         out << "Invalid file format: " << read.error << "\n";
         return Reported;
     }
-    const QStringList problems = ProjectLoader::check(read.document);
+    const QStringList problems = ProjectLoader::check(read.data);
     for (const QString& p : problems)
         out << p << "\n";
     if (problems.isEmpty())
