@@ -563,8 +563,7 @@ void MainWindow::refresh() {
         return;
     }
     s->find_parent_classes_and_set_modifier();
-    for (BaseItem* item : s->code_items())
-        item->update_tooltip();
+    s->invalidate_tooltips();
     s->refresh_graphics();
     statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
 }

@@ -6,7 +6,6 @@
 #include "canvas/ConnectionRecord.h"
 #include "canvas/ItemRecord.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -26,13 +25,15 @@ constexpr int MAX_TREE_DEPTH = 64;
 
 struct Walk {
     QStringList errors, warnings;
-    QSet<QString> seen;
+    // identifier -> depth in its tree, for every record taken so far
     QHash<QString, int> depth;
+    bool seen(const QString& id) const { return depth.contains(id); }
 
     template <typename OnItem>
     void items(const ProjectData& data, OnItem on_item, const std::function<QString()>& fresh_id) {
         if (data.items_list == ProjectData::List::Other)
             errors << "\"items\" is not a list";
+        depth.reserve(qsizetype(data.items.size()));
         int index = 0;
         for (const ItemRecord& record : data.items) {
             ++index;
@@ -54,24 +55,24 @@ struct Walk {
                         warnings << QString("item %1: \"%2\" has the wrong type; the default is used")
                                         .arg(id.isEmpty() ? QString::number(index) : id,
                                              QString::fromLatin1(ItemRecord::key_name(ItemRecord::Key(k))));
-            if (!is_identifier(id) || seen.contains(id)) {
+            if (const bool duplicate = seen(id); duplicate || !is_identifier(id)) {
                 const QString replacement = fresh_id();
                 warnings << QString("item record %1: identifier \"%2\" is %3; it becomes %4")
                                 .arg(index)
-                                .arg(id, seen.contains(id) ? "a duplicate" : "not valid", replacement);
+                                .arg(id, duplicate ? "a duplicate" : "not valid", replacement);
                 id = replacement;
             }
-            seen.insert(id);
             const QString parent =
                 record.holds(ItemRecord::ParentId) && record.parent_id ? *record.parent_id : QString();
             QString parent_found = parent;
-            if (!parent.isEmpty() && !seen.contains(parent)) {
+            const auto parent_depth = parent.isEmpty() ? depth.constEnd() : depth.constFind(parent);
+            if (!parent.isEmpty() && parent_depth == depth.constEnd()) {
                 warnings << QString("item %1: parent %2 is not restored before it; it becomes a root").arg(id, parent);
                 parent_found.clear();
             } else if (parent == id) {
                 parent_found.clear();
             }
-            int level = parent_found.isEmpty() || ItemKinds::is_root(kind) ? 0 : depth.value(parent_found) + 1;
+            int level = parent_found.isEmpty() || ItemKinds::is_root(kind) ? 0 : *parent_depth + 1;
             if (level > MAX_TREE_DEPTH) {
                 warnings << QString("item %1: nested more than %2 levels deep; it becomes a root")
                                 .arg(id)
@@ -85,10 +86,10 @@ struct Walk {
     }
 };
 
-QString fresh_check_id(const QSet<QString>& seen) {
+QString fresh_check_id(const Walk& walk) {
     for (int n = 0;; ++n) {
         const QString id = QString("%1").arg(0xf00000 + n, 6, 16, QChar('0'));
-        if (!seen.contains(id))
+        if (!walk.seen(id))
             return id;
     }
 }
@@ -96,7 +97,7 @@ QString fresh_check_id(const QSet<QString>& seen) {
 
 QStringList ProjectLoader::check(const ProjectData& data) {
     Walk walk;
-    walk.items(data, [](const ItemRecord&, const QString&, const QString&) {}, [&walk] { return fresh_check_id(walk.seen); });
+    walk.items(data, [](const ItemRecord&, const QString&, const QString&) {}, [&walk] { return fresh_check_id(walk); });
     if (data.connections_list == ProjectData::List::Other || data.connections_list == ProjectData::List::Null)
         walk.errors << "\"connections_list\" is not a list";
     int index = 0;
@@ -106,7 +107,7 @@ QStringList ProjectLoader::check(const ProjectData& data) {
             walk.errors << QString("connection record %1 is not an object").arg(index);
             continue;
         }
-        if (!walk.seen.contains(c.from) || !walk.seen.contains(c.to))
+        if (!walk.seen(c.from) || !walk.seen(c.to))
             walk.warnings << QString("connection %1 names a missing item; it is dropped")
                                  .arg(c.connection_id.isEmpty() ? QString::number(index) : c.connection_id);
     }
@@ -116,18 +117,16 @@ QStringList ProjectLoader::check(const ProjectData& data) {
 ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
     Result result;
     Walk walk;
-    QHash<QString, BaseItem*> restored;
     QList<BaseItem*> order;
     QList<bool> folded;
     QList<BaseItem*> roots;
     order.reserve(qsizetype(data.items.size()));
     folded.reserve(qsizetype(data.items.size()));
-    restored.reserve(qsizetype(data.items.size()));
 
     walk.items(
         data,
         [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
-            BaseItem* parent = parent_id.isEmpty() ? nullptr : restored.value(parent_id, nullptr);
+            BaseItem* parent = parent_id.isEmpty() ? nullptr : scene.item_by_id(parent_id);
             BaseItem* item = nullptr;
             if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id && !record.parent_id->isEmpty()) {
                 // The walk decided this item has no parent (missing, itself, or too deep).
@@ -145,7 +144,6 @@ ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScen
                 item->set_item_id(id);
             folded.append(item->is_folded);
             item->is_folded = false; // folded in the pass below, once the subtree exists
-            restored.insert(id, item);
             order.append(item);
             if (!parent)
                 roots.append(item);

@@ -40,7 +40,6 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     is_foldable = ItemKinds::is_foldable(kind);
     COLOR_MAP = ColorMap::shared();
     color = COLOR_MAP->entry(kind).bg;
-    setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
     setZValue(0);
     left_node = new NodeItem("left", this);
     right_node = new NodeItem("right", this);
@@ -504,7 +503,19 @@ void BaseItem::item_title_and_modifire_refresh(const QString& new_code) {
 
 QString BaseItem::build_tooltip() const { return ItemTooltip::build(*this); }
 
-void BaseItem::update_tooltip() { setToolTip(build_tooltip()); }
+void BaseItem::update_tooltip() {
+    setToolTip(build_tooltip());
+    tooltip_ = TooltipState::Built;
+}
+
+void BaseItem::invalidate_tooltip() { tooltip_ = TooltipState::Stale; }
+
+void BaseItem::ensure_tooltip() {
+    if (tooltip_ == TooltipState::Stale)
+        update_tooltip();
+    else if (tooltip_ == TooltipState::Plain && toolTip().isEmpty())
+        setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
+}
 
 void BaseItem::_set_highlight(bool on) {
     if (_highlight == on)

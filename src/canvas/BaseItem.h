@@ -132,6 +132,10 @@ public:
     // False at a scale where the title would be under three pixels tall (lighter drawing).
     static bool full_detail(qreal level_of_detail);
     void update_tooltip();
+    // Tooltips are built when one is about to show: opening 20,000 items must not build
+    // 20,000 texts nobody reads. `invalidate_tooltip` asks for a rebuild on next showing.
+    void invalidate_tooltip();
+    void ensure_tooltip();
     // The HTML the tooltip gets (kept separate so it can be checked without a tooltip).
     QString build_tooltip() const;
     void _update_node_positions();
@@ -194,6 +198,9 @@ private:
     bool _hover = false;
     bool _highlight = false;
     bool external_guard_ = false;
+    // Plain: the construction text ("Type: ..., Title: ...") until the first rebuild.
+    enum class TooltipState : quint8 { Plain, Stale, Built };
+    TooltipState tooltip_ = TooltipState::Plain;
     // Laid-out texts of the last paint; painting thousands of items must not lay out text anew.
     std::unique_ptr<ItemTextCache> text_cache_;
 };

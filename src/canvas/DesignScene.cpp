@@ -20,12 +20,14 @@
 #include "core/JsonVariant.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <QGraphicsEllipseItem>
+#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
 #include <QPainter>
@@ -62,6 +64,9 @@ DesignScene::~DesignScene() {
     closing_ = true;
     get_bus().disconnect_listener(this);
     delete isolate_items_widget.data(); // it searches this scene
+    // Items not yet polished sit in a list Qt searches for every removed item; the queued
+    // polish empties it (a command-line run never enters the event loop to run it).
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     clear(); // items die while the scene is still a DesignScene
 }
 
@@ -583,6 +588,18 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->drawLines(lines);
 }
 
+void DesignScene::invalidate_tooltips() {
+    for (const auto& [order, item] : items_in_order_)
+        item->invalidate_tooltip();
+}
+
+void DesignScene::helpEvent(QGraphicsSceneHelpEvent* event) {
+    for (QGraphicsItem* g : items(event->scenePos()))
+        if (g->type() == BaseItem::Type)
+            static_cast<BaseItem*>(g)->ensure_tooltip();
+    QGraphicsScene::helpEvent(event);
+}
+
 void DesignScene::add_origin_marker() {
     QPen dashed(QColor(200, 200, 200, 100), 1, Qt::DashLine);
     auto* h = addLine(-5000, 0, 5000, 0, dashed);
@@ -594,9 +611,9 @@ void DesignScene::add_origin_marker() {
 }
 
 void DesignScene::refresh_graphics() {
-    invalidate(sceneRect(), BackgroundLayer);
-    for (QGraphicsItem* item : items())
-        item->update();
+    // No element caches its drawing: repainting the whole scene repaints every one of them,
+    // without asking Qt for a sorted list of 60,000 graphics items first.
+    invalidate(sceneRect(), AllLayers);
     for (DatumItem* d : std::as_const(datum_items))
         d->update();
     update();

@@ -104,6 +104,8 @@ public:
     bool show_message_dialog(const QString& title, const QString& message, const QString& type = "info",
                              const QString& detailed = QString(), QWidget* parent = nullptr);
     void refresh_graphics();
+    // Every item's tooltip is built again when it next shows.
+    void invalidate_tooltips();
     // Grid and colours from the settings (construction and after settings are applied).
     void apply_settings();
 
@@ -255,6 +257,7 @@ public:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void helpEvent(QGraphicsSceneHelpEvent* event) override;
 
 private:
     void add_origin_marker();
