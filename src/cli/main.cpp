@@ -16,6 +16,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -68,6 +69,12 @@ int usage(const char* text) {
 
 bool wants_help(const QStringList& args) { return args.contains("--help") || args.contains("-h"); }
 
+// A scene that lives until the process ends: tearing down 100,000 items one by one only
+// to exit would take longer than the command itself; the system takes the memory back.
+DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
+    return *new DesignScene(std::move(status), nlohmann::ordered_json(), QString());
+}
+
 // Reads and restores a project; false when it could not be used (already reported).
 bool load(const QString& path, DesignScene& scene) {
     ProjectFile::ReadResult read = ProjectFile::read(path);
@@ -108,7 +115,7 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(), QString());
+    DesignScene& scene = lasting_scene([](const QString& text) { out << text << "\n", out.flush(); });
     if (!load(project, scene))
         return Reported;
     for (const QString& title : modules) {
@@ -142,7 +149,7 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    DesignScene scene;
+    DesignScene& scene = lasting_scene();
     if (!load(project, scene))
         return Reported;
     const QString written = SceneCodegen::ai_export(scene, output);
@@ -225,5 +232,7 @@ int main(int argc, char* argv[]) {
     out.flush();
     err.flush();
     set_dialogs(nullptr);
-    return status;
+    // every file is committed by now; leave without destroying the design item by item
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
