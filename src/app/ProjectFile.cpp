@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -182,7 +183,19 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
 
 ReadResult parse(const QByteArray& bytes) { return parse_padded(bytes.constData(), size_t(bytes.size()), false); }
 
+namespace {
+qint64 last_read = 0;
+}
+
+qint64 last_read_ms() { return last_read; }
+
 ReadResult read(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    struct Timed {
+        QElapsedTimer& timer;
+        ~Timed() { last_read = timer.elapsed(); }
+    } timed{timer};
     if (!QFileInfo::exists(path)) {
         ReadResult r;
         r.status = ReadResult::Status::Missing;

@@ -22,6 +22,8 @@ struct ReadResult {
 constexpr int MAX_DEPTH = JsonNesting::MAX_DEPTH;
 
 ReadResult read(const QString& path);
+// How long the last `read` took (the open profile reports it).
+qint64 last_read_ms();
 ReadResult parse(const QByteArray& bytes);
 
 // Indent 4, every non-ASCII character as a \u escape, keys in document order.

@@ -47,6 +47,9 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     setFlag(ItemIsSelectable, true);
     setFlag(ItemIsMovable, parent == nullptr);
     setAcceptHoverEvents(true);
+    // Panning moves the view, not the item: its drawing is kept as a device pixmap and
+    // only redrawn when the item changes or the zoom does.
+    setCacheMode(DeviceCoordinateCache);
     // dragging snaps in itemChange, which Qt only calls with this flag
     setFlag(ItemSendsGeometryChanges, true);
 }

@@ -31,6 +31,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QDateTime>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -52,6 +53,9 @@ DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document,
     if (!project_dict.contains("connections_list") || !project_dict["connections_list"].is_array())
         project_dict["connections_list"] = ordered_json::array();
     setSceneRect(-50000, -50000, 100000, 100000);
+    // every item keeps its drawing as a device pixmap (BaseItem): a full view of them must fit
+    if (QPixmapCache::cacheLimit() < 64 * 1024)
+        QPixmapCache::setCacheLimit(64 * 1024);
     setBackgroundBrush(QColor(245, 245, 245));
     // a project opens under the settings of the moment
     ColorMap::invalidate();
@@ -580,6 +584,8 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
         return;
     QPen pen(grid_color, 0);
     painter->setPen(pen);
+    // one-pixel lines on the pixel grid: antialiasing would only smear them, at a high price
+    painter->setRenderHint(QPainter::Antialiasing, false);
     QVector<QLineF> lines;
     for (long long x = grid_start(rect.left(), g); x < rect.right(); x += g)
         lines.append(QLineF(x, rect.top(), x, rect.bottom()));
