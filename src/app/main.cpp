@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/OpenProfile.h"
+#include "core/MonospaceFont.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,8 @@ int main(int argc, char* argv[]) {
     since_start.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvin");
-    QApplication::setFont(QFont("Consolas", 10));
+    QApplication::setDesktopFileName("quorvin");
+    QApplication::setFont(MonospaceFont::make("Consolas", 10));
 
     const QStringList args = QApplication::arguments();
     const bool profile = args.size() == 3 && args.at(1) == "--profile-open";

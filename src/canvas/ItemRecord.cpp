@@ -156,3 +156,48 @@ ItemRecord ItemRecord::from_json(const ordered_json& record) {
     }
     return r;
 }
+
+ordered_json ItemRecord::to_json() const {
+    ordered_json r = ordered_json::object();
+    if (!is_object)
+        return nullptr;
+    auto text = [&](Key key, const QString& value) {
+        if (holds(key))
+            r[NAMES[key]] = value.toStdString();
+    };
+    auto flag = [&](Key key, bool value) {
+        if (holds(key))
+            r[NAMES[key]] = value;
+    };
+    text(ItemId, item_id);
+    text(CreatedAt, created_at);
+    text(Author, author);
+    flag(ItemLock, item_lock);
+    text(ItemType, item_type);
+    text(Title, title);
+    text(Revision, revision);
+    text(ItemTag, item_tag);
+    text(Docstring, docstring);
+    text(Code, code);
+    if (holds(TodoList))
+        r["todo_list"] = todo_list;
+    if (holds(ParentId))
+        r["parent_id"] = parent_id ? ordered_json(parent_id->toStdString()) : ordered_json();
+    text(Path, path);
+    flag(ItemSuppress, item_suppress);
+    text(ItemModifire, item_modifire);
+    if (holds(Line))
+        r["line"] = line;
+    text(ModuleId, module_id);
+    flag(GFlag, g_flag);
+    flag(RFlag, r_flag);
+    flag(IsFolded, is_folded);
+    if (holds(X))
+        r["x"] = x;
+    if (holds(Y))
+        r["y"] = y;
+    text(Color, color);
+    text(Comment, comment);
+    text(IconText, icon_text);
+    return r;
+}

@@ -60,4 +60,6 @@ struct ItemRecord {
     void set(Key key, const FieldValue& value);
     // A record from an ordered JSON object (clipboard, undo, tests).
     static ItemRecord from_json(const nlohmann::ordered_json& record);
+    // The usable members as an ordered JSON object, in the record's key order.
+    nlohmann::ordered_json to_json() const;
 };

@@ -8,8 +8,10 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "codegen/MergeDryRun.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
+#include "python/PythonService.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,23 +28,25 @@ QTextStream err(stderr);
 
 enum Exit { Ok = 0, Reported = 1, Usage = 2 };
 
-const char* const USAGE =
-    "usage: quorvin-cli <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
-    "  export-ai PROJECT.oop [-o PATH]\n"
-    "  signatures PROJECT.oop MODULE\n"
-    "  check PROJECT.oop\n"
-    "\n"
-    "Run 'quorvin-cli <command> --help' for the command's own help.\n";
+const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
+                          "\n"
+                          "commands:\n"
+                          "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
+                          "  export-ai PROJECT.oop [-o PATH]\n"
+                          "  signatures PROJECT.oop MODULE\n"
+                          "  check PROJECT.oop\n"
+                          "\n"
+                          "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
 const char* const MERGE_HELP =
     "usage: quorvin-cli merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
     "\n"
     "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
-    "modules are merged, as if they were selected. The project file is not changed.\n";
+    "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
+    "Every written file is compiled by Python (never run): a file that does not compile is\n"
+    "reported as FILE:LINE: item TITLE: message, and the exit status is 1. The project file\n"
+    "is not changed.\n";
 
 const char* const EXPORT_HELP =
     "usage: quorvin-cli export-ai PROJECT.oop [-o PATH]\n"
@@ -50,16 +54,17 @@ const char* const EXPORT_HELP =
     "Writes the AI document of the design (beside the project file unless -o names a path)\n"
     "and prints its path.\n";
 
-const char* const SIGNATURES_HELP =
-    "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
-    "\n"
-    "Prints the signature report of a merged module.\n";
+const char* const SIGNATURES_HELP = "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
+                                    "\n"
+                                    "Prints the signature report of a merged module.\n";
 
 const char* const CHECK_HELP =
-    "usage: quorvin-cli check PROJECT.oop\n"
+    "usage: quorvin-cli check PROJECT.oop [--no-docstrings]\n"
     "\n"
     "Lists every problem of a project file (unknown kind, duplicate identifier, missing parent,\n"
-    "connection to a missing item, wrong type); exits with status 1 when there is any.\n";
+    "connection to a missing item, wrong type) and of the files a merge would write (modules\n"
+    "and test modules, compiled by Python without running them; titles and code the merge\n"
+    "would refuse), without writing anything. Exits with status 1 when there is any.\n";
 
 int usage(const char* text) {
     err << text;
@@ -67,7 +72,9 @@ int usage(const char* text) {
     return Usage;
 }
 
-bool wants_help(const QStringList& args) { return args.contains("--help") || args.contains("-h"); }
+bool wants_help(const QStringList& args) {
+    return args.contains("--help") || args.contains("-h");
+}
 
 // A scene that lives until the process ends: tearing down 100,000 items one by one only
 // to exit would take longer than the command itself; the system takes the memory back.
@@ -97,6 +104,47 @@ bool load(const QString& path, DesignScene& scene) {
     return result.errors.isEmpty();
 }
 
+// Selects the modules named by --module, as a user would select them; false (after
+// saying which) when a title names no module, a suppressed one, or another kind of item.
+bool select_modules(DesignScene& scene, const QStringList& titles) {
+    for (const QString& title : titles) {
+        QList<BaseItem*> found;
+        for (BaseItem* item : scene.code_items())
+            if (item->title == title)
+                found << item;
+        BaseItem* module = nullptr;
+        for (BaseItem* item : found)
+            if (ItemKinds::is_root(item->item_type))
+                module = item;
+        if (!module) {
+            if (found.isEmpty())
+                err << "No module titled \"" << title << "\"\n";
+            else
+                err << "\"" << title << "\" is a " << found.front()->item_type << ", not a module\n";
+            return false;
+        }
+        if (module->item_suppress) {
+            err << module->item_type << " \"" << title << "\" is suppressed: it is never merged\n";
+            return false;
+        }
+        module->setSelected(true);
+    }
+    return true;
+}
+
+// Prints the compile check of a merge the way compilers do; false when the run did not
+// end in files that all compile.
+bool report_outcome(const SceneCodegen::MergeOutcome& outcome) {
+    for (const QString& w : outcome.title_warnings)
+        err << "warning: " << w << "\n";
+    for (const CompileProblem& p : outcome.check.problems)
+        err << CompileCheck::cli_line(p) << "\n";
+    if (!outcome.check.ran())
+        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+    err.flush();
+    return outcome.merged && outcome.check.ran() && !outcome.check.failed() && outcome.not_merged.isEmpty();
+}
+
 int merge(const QStringList& args, ConsoleDialogs& boxes) {
     if (wants_help(args))
         return out << MERGE_HELP, out.flush(), Ok;
@@ -118,21 +166,12 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     DesignScene& scene = lasting_scene([](const QString& text) { out << text << "\n", out.flush(); });
     if (!load(project, scene))
         return Reported;
-    for (const QString& title : modules) {
-        bool found = false;
-        for (BaseItem* root : scene.root_items())
-            if (root->title == title && ItemKinds::is_root(root->item_type)) {
-                root->setSelected(true);
-                found = true;
-            }
-        if (!found) {
-            err << "No module titled \"" << title << "\"\n";
-            return Reported;
-        }
-    }
+    if (!select_modules(scene, modules))
+        return Reported;
     const int before = boxes.problems;
-    SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
-    return boxes.problems > before ? Reported : Ok;
+    const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    const bool clean = report_outcome(outcome);
+    return boxes.problems > before || !clean ? Reported : Ok;
 }
 
 int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
@@ -172,7 +211,8 @@ int signatures(const QStringList& args) {
         err << "File not found: " << args[0] << "\n";
         return Reported;
     }
-    const SignatureReport report = SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
+    const SignatureReport report =
+        SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
     if (report.text.isEmpty()) {
         err << report.status << "\n";
         return Reported;
@@ -181,14 +221,56 @@ int signatures(const QStringList& args) {
     return Ok;
 }
 
+// What merging the design would write and refuse, without writing: the project's
+// modules (test modules too) built as the merge builds them and compiled.
+int check_merge(const QString& project, const ProjectData& data, bool doc) {
+    if (data.items_list != ProjectData::List::Array)
+        return 0;
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const ItemRecord& r : data.items)
+        items.push_back(r.to_json());
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(items);
+    std::vector<const CodeNode*> modules;
+    for (const CodeNode& root : roots)
+        if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
+            modules.push_back(&root);
+    const QString folder = ProjectPaths::source_folder_for(QFileInfo(project).absoluteFilePath());
+    const MergeDryRun dry(modules, folder, doc);
+    int problems = 0;
+    for (const MergeBox& box : dry.refusals)
+        out << box.title << ": " << ConsoleDialogs::plain(box.text) << "\n", ++problems;
+    for (const QString& w : dry.title_warnings)
+        out << "warning: " << w << "\n";
+    const CompileCheck check = CompileCheck::run(dry.files, python_service());
+    for (const CompileProblem& p : check.problems) {
+        out << CompileCheck::cli_line(p) << "\n";
+        problems += p.warning ? 0 : 1;
+    }
+    if (!check.ran()) {
+        out << "The module texts were not compiled: " << check.unavailable << "\n";
+        ++problems;
+    }
+    return problems;
+}
+
 int check(const QStringList& args) {
     if (wants_help(args))
         return out << CHECK_HELP, out.flush(), Ok;
-    if (args.size() != 1 || args[0].startsWith("-"))
+    QString project;
+    bool doc = true;
+    for (const QString& a : args) {
+        if (a == "--no-docstrings")
+            doc = false;
+        else if (!a.startsWith("-") && project.isEmpty())
+            project = a;
+        else
+            return usage(CHECK_HELP);
+    }
+    if (project.isEmpty())
         return usage(CHECK_HELP);
-    ProjectFile::ReadResult read = ProjectFile::read(args[0]);
+    ProjectFile::ReadResult read = ProjectFile::read(project);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        out << "File not found: " << args[0] << "\n";
+        out << "File not found: " << project << "\n";
         return Reported;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
@@ -198,9 +280,11 @@ int check(const QStringList& args) {
     const QStringList problems = ProjectLoader::check(read.data);
     for (const QString& p : problems)
         out << p << "\n";
-    if (problems.isEmpty())
+    const int merge_problems = check_merge(project, read.data, doc);
+    const bool clean = problems.isEmpty() && merge_problems == 0;
+    if (clean)
         out << "No problems found.\n";
-    return problems.isEmpty() ? Ok : Reported;
+    return clean ? Ok : Reported;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "settings/Settings.h"
 
+#include "core/AppPaths.h"
 #include "core/AtomicFile.h"
+#include "core/MonospaceFont.h"
 #include "settings/DefaultAiPrompt.h"
 
 #include <QApplication>
@@ -9,8 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QWidget>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QWidget>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using nlohmann::ordered_json;
 
@@ -28,6 +35,15 @@ bool same_kind(const ordered_json& def, const ordered_json& value) {
     if (def.is_string())
         return value.is_string();
     return def.type() == value.type();
+}
+
+bool owned_by_user(const QFileInfo& dir) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(dir);
+    return true;
+#else
+    return dir.ownerId() == ::getuid();
+#endif
 }
 
 bool is_colour_key(const std::string& key) { return key.rfind("color_", 0) == 0; }
@@ -70,10 +86,12 @@ ordered_json Settings::_defaults() {
 
 QString Settings::default_file_path() {
     // Test runs never touch a real user's file.
-    if (!QStandardPaths::isTestModeEnabled()) {
+    // Beside the program only in a build tree the user owns: an installed program's folder
+    // is shared (or merely happens to be writable) and never holds a user's file.
+    if (!QStandardPaths::isTestModeEnabled() && !AppPaths::is_installed()) {
         const QString program_dir = QCoreApplication::applicationDirPath();
         const QFileInfo dir(program_dir);
-        if (!program_dir.isEmpty() && dir.isDir() && dir.isWritable())
+        if (!program_dir.isEmpty() && dir.isDir() && dir.isWritable() && owned_by_user(dir))
             return QDir(program_dir).filePath(SETTINGS_FILE);
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -85,24 +103,38 @@ Settings& get_settings() {
     return *settings;
 }
 
-Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) { _load(); }
+Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) {
+    _load();
+}
+
+namespace {
+enum class DiskState { Missing, Unreadable, Read };
+
+DiskState read_file(const QString& path, ordered_json* parsed) {
+    QFile file(path);
+    if (!file.exists())
+        return DiskState::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return DiskState::Unreadable;
+    const QByteArray bytes = file.readAll();
+    *parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return parsed->is_discarded() || !parsed->is_object() ? DiskState::Unreadable : DiskState::Read;
+}
+} // namespace
 
 void Settings::_load() {
-    QFile file(file_path_);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        unreadable_ = true;
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    ordered_json parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        unreadable_ = true;
-        return;
-    }
+    ordered_json parsed;
+    const DiskState state = read_file(file_path_, &parsed);
+    unreadable_ = state == DiskState::Unreadable;
+    if (state == DiskState::Read)
+        _take_from_file(parsed);
+}
+
+void Settings::_take_from_file(const ordered_json& parsed) {
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const std::string& key = it.key();
+        if (changed_.count(key))
+            continue; // this instance's own value wins
         if (data_.contains(key)) {
             if (same_kind(data_[key], it.value()))
                 data_[key] = it.value();
@@ -164,40 +196,141 @@ QColor Settings::kind_color(const QString& kind) const {
     return QColor(QString::fromStdString(it->get<std::string>()));
 }
 
-void Settings::set(const QString& key, const QVariant& value) { data_[key.toStdString()] = variant_to_json(value); }
+void Settings::set(const QString& key, const QVariant& value) {
+    const std::string k = key.toStdString();
+    ordered_json j = variant_to_json(value);
+    auto it = data_.find(k);
+    if (it != data_.end() && *it == j)
+        return; // unchanged: another instance's newer value on disk must not be overwritten
+    changed_.insert(k);
+    data_[k] = std::move(j);
+}
+
+void Settings::reset_to_defaults() {
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        changed_.insert(it.key());
+    data_ = _defaults();
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        changed_.insert(it.key());
+}
 
 bool Settings::save() {
     const QFileInfo info(file_path_);
     QDir().mkpath(info.absolutePath());
-    if (unreadable_ && info.exists()) {
+    // two instances saving at once: the second merges into what the first wrote
+    QLockFile lock(file_path_ + ".lock");
+    lock.tryLock(2000);
+    ordered_json on_disk;
+    const DiskState state = read_file(file_path_, &on_disk);
+    if (state == DiskState::Read) {
+        // what other instances saved since we read the file stays, except the keys we changed
+        _take_from_file(on_disk);
+    } else if (state == DiskState::Unreadable) {
         // never replace a file we could not read without keeping it
         const QString bad = file_path_ + ".bad";
         QFile::remove(bad);
         if (!QFile::copy(file_path_, bad))
             return false;
-        unreadable_ = false;
     }
+    unreadable_ = false;
     const std::string text = data_.dump(4, ' ', false, ordered_json::error_handler_t::replace);
-    return AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty();
+    if (!AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty())
+        return false;
+    changed_.clear();
+    return true;
+}
+
+QString Settings::default_grid_color(const QString& theme) {
+    return theme == "dark" ? "#3a3a3a" : "#e5e5e5";
+}
+
+QColor Settings::grid_color() const {
+    const QString stored = get_string("grid_color");
+    if (!QColor::isValidColorName(stored))
+        return QColor("#DCDCDC");
+    if (dark_theme() && stored.compare(default_grid_color("light"), Qt::CaseInsensitive) == 0)
+        return QColor(default_grid_color("dark"));
+    return QColor(stored);
 }
 
 QString Settings::style_sheet(const QString& theme) {
     if (theme == "dark") {
-        return "QMainWindow, QWidget { background-color: #1E1E1E; color: #D4D4D4; }"
-               "QMenuBar, QToolBar, QStatusBar { background-color: #2D2D2D; color: #D4D4D4; }"
-               "QDockWidget { background-color: #2D2D2D; color: #D4D4D4; }";
+        return R"(
+QMainWindow, QWidget { background-color: #1E1E1E; color: #D4D4D4; }
+QMenuBar, QToolBar, QStatusBar { background-color: #2D2D2D; color: #D4D4D4; }
+QToolBar { border: none; }
+QDockWidget { background-color: #2D2D2D; color: #D4D4D4; }
+QDockWidget::title { background-color: #2D2D2D; padding: 4px; }
+QMenuBar::item { background: transparent; padding: 4px 8px; }
+QMenuBar::item:selected { background-color: #3E3E42; }
+QMenu { background-color: #252526; color: #D4D4D4; border: 1px solid #3C3C3C; }
+QMenu::item { padding: 5px 24px 5px 24px; }
+QMenu::item:selected { background-color: #094771; color: #FFFFFF; }
+QMenu::item:disabled { color: #6D6D6D; }
+QMenu::separator { height: 1px; background: #3C3C3C; margin: 4px 8px; }
+QToolButton:hover { background-color: #3E3E42; border-radius: 3px; }
+QToolButton:checked { background-color: #094771; border-radius: 3px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+    background-color: #252526; color: #D4D4D4; border: 1px solid #3C3C3C;
+    selection-background-color: #264F78; selection-color: #FFFFFF; }
+QLineEdit:read-only { background-color: #2D2D2D; color: #BBBBBB; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid #0078D4; }
+QComboBox QAbstractItemView { background-color: #252526; color: #D4D4D4;
+    selection-background-color: #094771; }
+QPushButton { background-color: #333337; color: #D4D4D4; border: 1px solid #454545;
+    border-radius: 3px; padding: 4px 12px; }
+QPushButton:hover { background-color: #3E3E42; }
+QPushButton:pressed { background-color: #094771; }
+QPushButton:default { border: 1px solid #0078D4; }
+QPushButton:disabled { color: #6D6D6D; }
+QTabWidget::pane { border: 1px solid #3C3C3C; }
+QTabBar::tab { background-color: #2D2D2D; color: #BBBBBB; padding: 5px 10px; border: 1px solid #3C3C3C; }
+QTabBar::tab:selected { background-color: #1E1E1E; color: #FFFFFF; border-bottom-color: #1E1E1E; }
+QTabBar::tab:hover { background-color: #3E3E42; }
+QHeaderView::section { background-color: #2D2D2D; color: #D4D4D4; border: none;
+    border-right: 1px solid #3C3C3C; padding: 4px; }
+QTreeView, QListView, QTableView { background-color: #1E1E1E; color: #D4D4D4;
+    alternate-background-color: #252526; }
+QScrollBar:vertical { background: #1E1E1E; width: 12px; margin: 0; }
+QScrollBar:horizontal { background: #1E1E1E; height: 12px; margin: 0; }
+QScrollBar::handle { background: #4E4E4E; border-radius: 5px; min-height: 20px; min-width: 20px; }
+QScrollBar::handle:hover { background: #686868; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QToolTip { background-color: #252526; color: #D4D4D4; border: 1px solid #454545; }
+QGroupBox { color: #D4D4D4; }
+QMdiArea { background-color: #1E1E1E; }
+QToolBar#explorer_toolbar { background-color: #2D2D2D; border: none; padding: 4px; }
+QLineEdit#explorer_path { background-color: #252526; color: #BBBBBB; padding: 8px;
+    border: 1px solid #3C3C3C; font-size: 10px; }
+QTreeView#explorer_tree { background-color: #1E1E1E; color: #D4D4D4; padding-top: 5px; border: none; outline: none; }
+QTreeView#explorer_tree::item { padding: 2px; }
+QTreeView#explorer_tree::item:hover { background-color: #2A2D2E; }
+QTreeView#explorer_tree::item:selected { background-color: #094771; color: white; }
+QTreeView#explorer_tree::item:selected:hover { background-color: #0B5A8E; }
+)";
     }
-    return "QMainWindow, QWidget { background-color: #F5F5F5; color: #333333; }"
-           "QMenuBar, QToolBar, QStatusBar { background-color: #FFFFFF; color: #333333; }"
-           "QDockWidget { background-color: #FFFFFF; color: #333333; }"
-           "QMenuBar::item:selected { background-color: #E0E0E0; }"
-           "QToolBar { border: none; }";
+    return R"(
+QMainWindow, QWidget { background-color: #F5F5F5; color: #333333; }
+QMenuBar, QToolBar, QStatusBar { background-color: #FFFFFF; color: #333333; }
+QDockWidget { background-color: #FFFFFF; color: #333333; }
+QMenuBar::item:selected { background-color: #E0E0E0; }
+QToolBar { border: none; }
+QToolBar#explorer_toolbar { background-color: #E8E8E8; border: none; padding: 4px; }
+QLineEdit#explorer_path { background-color: #F0F0F0; color: #333333; padding: 8px;
+    border: 1px solid #CCCCCC; font-size: 10px; }
+QTreeView#explorer_tree { background-color: #F5F5F5; color: #333333; padding-top: 5px; border: none; outline: none; }
+QTreeView#explorer_tree::item { padding: 2px; }
+QTreeView#explorer_tree::item:hover { background-color: #E5E5E5; }
+QTreeView#explorer_tree::item:selected { background-color: #0078D4; color: white; }
+QTreeView#explorer_tree::item:selected:hover { background-color: #0060A0; }
+)";
 }
 
 void Settings::apply(QWidget* window) const {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setStyleSheet(style_sheet(get_string("theme")));
-        app->setFont(QFont(get_string("font_family"), get_int("font_size")));
+        app->setFont(MonospaceFont::make(get_string("font_family"), get_int("font_size")));
     }
     if (auto* target = dynamic_cast<CanvasSettingsTarget*>(window))
         target->apply_canvas_settings(*this);
