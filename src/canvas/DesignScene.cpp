@@ -1247,7 +1247,7 @@ void DesignScene::find_parent_classes_and_set_modifier() {
 }
 
 void DesignScene::code_merging(const QString& project_file_path, bool doc) {
-    SceneCodegen::code_merging(*this, project_file_path, doc);
+    SceneCodegen::code_merging_in_window(*this, project_file_path, doc);
 }
 
 void DesignScene::find_signature_line_number() {
