@@ -11,6 +11,8 @@ import json
 import sys
 import textwrap
 
+import quorvin_import
+
 PROTOCOL_VERSION = 1
 
 
@@ -216,6 +218,7 @@ METHODS = {
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
+    "read_sources": quorvin_import.read_sources,
 }
 
 

@@ -1,6 +1,8 @@
 // quorvin-cli: the application's project operations without a window. It loads a project
 // through the same loader as the GUI and runs the very same scene operations.
+#include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -25,16 +27,17 @@ QTextStream err(stderr);
 
 enum Exit { Ok = 0, Reported = 1, Usage = 2 };
 
-const char* const USAGE =
-    "usage: quorvin-cli <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
-    "  export-ai PROJECT.oop [-o PATH]\n"
-    "  signatures PROJECT.oop MODULE\n"
-    "  check PROJECT.oop\n"
-    "\n"
-    "Run 'quorvin-cli <command> --help' for the command's own help.\n";
+const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
+                          "\n"
+                          "commands:\n"
+                          "  merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
+                          "  export-ai PROJECT.oop [-o PATH]\n"
+                          "  signatures PROJECT.oop MODULE\n"
+                          "  check PROJECT.oop\n"
+                          "  import SOURCE... -o DESIGN.oop\n"
+                          "  sync DESIGN.oop [--dry-run]\n"
+                          "\n"
+                          "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
 const char* const MERGE_HELP =
     "usage: quorvin-cli merge PROJECT.oop [--no-docstrings] [--module TITLE]...\n"
@@ -49,10 +52,9 @@ const char* const EXPORT_HELP =
     "Writes the AI document of the design (beside the project file unless -o names a path)\n"
     "and prints its path.\n";
 
-const char* const SIGNATURES_HELP =
-    "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
-    "\n"
-    "Prints the signature report of a merged module.\n";
+const char* const SIGNATURES_HELP = "usage: quorvin-cli signatures PROJECT.oop MODULE\n"
+                                    "\n"
+                                    "Prints the signature report of a merged module.\n";
 
 const char* const CHECK_HELP =
     "usage: quorvin-cli check PROJECT.oop\n"
@@ -66,28 +68,13 @@ int usage(const char* text) {
     return Usage;
 }
 
-bool wants_help(const QStringList& args) { return args.contains("--help") || args.contains("-h"); }
+bool wants_help(const QStringList& args) {
+    return args.contains("--help") || args.contains("-h");
+}
 
 // Reads and restores a project; false when it could not be used (already reported).
 bool load(const QString& path, DesignScene& scene) {
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        err << "File not found: " << path << "\n";
-        return false;
-    }
-    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        err << "Invalid file format! " << read.error << "\n";
-        return false;
-    }
-    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
-    for (const QString& w : result.warnings)
-        err << "warning: " << w << "\n";
-    for (const QString& e : result.errors)
-        err << "error: " << e << "\n";
-    err.flush();
-    return result.errors.isEmpty();
+    return load_project(path, scene, err);
 }
 
 int merge(const QStringList& args, ConsoleDialogs& boxes) {
@@ -108,7 +95,8 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(), QString());
+    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(),
+                      QString());
     if (!load(project, scene))
         return Reported;
     for (const QString& title : modules) {
@@ -165,7 +153,8 @@ int signatures(const QStringList& args) {
         err << "File not found: " << args[0] << "\n";
         return Reported;
     }
-    const SignatureReport report = SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
+    const SignatureReport report =
+        SignatureReport::for_module(args[1], ProjectPaths::source_folder_for(project));
     if (report.text.isEmpty()) {
         err << report.status << "\n";
         return Reported;
@@ -218,6 +207,10 @@ int main(int argc, char* argv[]) {
         status = signatures(args);
     else if (command == "check")
         status = check(args);
+    else if (command == "import")
+        status = import_sources(args, out, err);
+    else if (command == "sync")
+        status = sync_design(args, out, err);
     else if (command == "--help" || command == "-h" || command == "help")
         return out << USAGE, out.flush(), Ok;
     else
