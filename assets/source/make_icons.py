@@ -25,6 +25,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 SVG_DIR = HERE / "svg"
 IMAGE_DIR = HERE.parent / "image"
+# the application icon in the freedesktop icon theme layout, installed with the program
+HICOLOR_DIR = HERE.parent / "hicolor"
+HICOLOR_PX = (16, 22, 24, 32, 48, 64, 128, 256)
 
 # ---------------------------------------------------------------------------
 # Vocabulary
@@ -785,6 +788,18 @@ def jobs():
         yield name, svg_doc(draw(), 18, 18), None
 
 
+def write_hicolor():
+    if HICOLOR_DIR.exists():
+        shutil.rmtree(HICOLOR_DIR)
+    scalable = HICOLOR_DIR / "scalable" / "apps" / "quorvin.svg"
+    write(scalable, svg_doc(app_icon_body()))
+    for px in HICOLOR_PX:
+        png = HICOLOR_DIR / f"{px}x{px}" / "apps" / "quorvin.png"
+        png.parent.mkdir(parents=True, exist_ok=True)
+        render(scalable, png, px, px)
+    return 1 + len(HICOLOR_PX)
+
+
 def main():
     if not shutil.which("rsvg-convert"):
         sys.exit("rsvg-convert not found (Debian package librsvg2-bin)")
@@ -803,6 +818,7 @@ def main():
             write(src, svg)
             render(src, IMAGE_DIR / f"{name}.png", *size)
         count += 1
+    count += write_hicolor()
     print(f"wrote {count} files into {os.path.relpath(IMAGE_DIR)}")
 
 

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "core/MonospaceFont.h"
 
 #include <QApplication>
 #include <QFont>
@@ -10,7 +11,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvin");
-    QApplication::setFont(QFont("Consolas", 10));
+    QApplication::setDesktopFileName("quorvin");
+    QApplication::setFont(MonospaceFont::make("Consolas", 10));
 
     const QStringList args = QApplication::arguments();
     const QString file = args.size() > 1 ? args.at(1) : QString();

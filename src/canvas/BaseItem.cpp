@@ -10,6 +10,7 @@
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "core/MonospaceFont.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -599,11 +600,7 @@ struct PaintFonts {
           title_fm(title),
           title_bold_fm(title_bold) {}
     static QFont make_mono(qreal pt, bool bold) {
-        QFont f;
-        // Consolas where it is installed; a monospace face of the same build elsewhere
-        f.setFamilies({"Consolas", "DejaVu Sans Mono", "Noto Sans Mono", "monospace"});
-        f.setStyleHint(QFont::Monospace);
-        f.setPointSizeF(pt);
+        QFont f = MonospaceFont::make("Consolas", pt);
         f.setBold(bold);
         return f;
     }

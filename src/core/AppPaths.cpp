@@ -16,12 +16,16 @@ QString& override_folder() {
     return folder;
 }
 
-bool has_assets(const QString& folder) { return QFileInfo(folder + "/assets/image").isDir(); }
+bool has_assets(const QString& folder) {
+    return QFileInfo(folder + "/assets/image").isDir();
+}
 } // namespace
 
 namespace AppPaths {
 
-void set_app_folder(const QString& folder) { override_folder() = folder; }
+void set_app_folder(const QString& folder) {
+    override_folder() = folder;
+}
 
 QString app_folder() {
     if (!override_folder().isEmpty())
@@ -39,21 +43,31 @@ QString app_folder() {
     return found;
 }
 
-QString image_folder() { return app_folder() + "/assets/image"; }
+bool is_installed() {
+    const QDir folder(app_folder());
+    return folder.dirName() == "quorvin" && QFileInfo(folder.absolutePath()).dir().dirName() == "share";
+}
+
+QString image_folder() {
+    return app_folder() + "/assets/image";
+}
 
 QString image(const QString& file_name) {
     const QString path = image_folder() + "/" + file_name;
     return QFileInfo::exists(path) ? path : QString();
 }
 
-QString python_folder() { return app_folder() + "/python"; }
+QString python_folder() {
+    return app_folder() + "/python";
+}
 
 QString private_temp_folder() {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
         return runtime;
 #ifdef Q_OS_WIN
-    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("quorvin");
+    const QString own =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("quorvin");
 #else
     const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                             .filePath(QString("quorvin-%1").arg(::getuid()));

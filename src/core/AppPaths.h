@@ -7,6 +7,9 @@
 namespace AppPaths {
 // The application folder: the parent of the folder that holds the executable.
 QString app_folder();
+// True when the program runs from an installed tree (its files in share/quorvin), not from
+// a build tree: nothing of the user's may be written beside it then.
+bool is_installed();
 QString image_folder();
 // Full path of an image in assets/image, or "" when the file is missing.
 QString image(const QString& file_name);

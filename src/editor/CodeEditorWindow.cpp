@@ -1,6 +1,7 @@
 #include "editor/CodeEditorWindow.h"
 
 #include "core/AppPaths.h"
+#include "core/MonospaceFont.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "editor/CompletionHook.h"
@@ -160,7 +161,7 @@ void CodeEditorWindow::load_code() {
         editor->autocomplete()->set_enabled(s.get_bool(QStringLiteral("autocomplete")));
     editor->setPlainText(item_code_);
 
-    QFont font(s.get_string(QStringLiteral("editor_font_family")));
+    QFont font = MonospaceFont::make(s.get_string(QStringLiteral("editor_font_family")), 0);
     font.setPointSize(std::clamp(s.get_int(QStringLiteral("editor_font_size")), PyCodeEditor::min_font_size,
                                  PyCodeEditor::max_font_size));
     font.setBold(true);

@@ -8,9 +8,48 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-PythonService::PythonService() = default;
+#include <algorithm>
 
-PythonService::~PythonService() { stop(); }
+namespace {
+const QString helper_stopped = QStringLiteral("the Python helper stopped");
+const QString helper_late = QStringLiteral("the Python helper did not answer in time");
+
+PythonService::Reply unavailable_reply(const QString& error) {
+    PythonService::Reply reply;
+    reply.unavailable = true;
+    reply.error = error;
+    return reply;
+}
+
+PythonService::Reply reply_from(nlohmann::json& answer) {
+    PythonService::Reply reply;
+    if (answer.contains("result")) {
+        reply.ok = true;
+        reply.result = std::move(answer["result"]);
+    } else {
+        const auto& e = answer.value("error", nlohmann::json());
+        reply.error = e.is_string() ? QString::fromStdString(e.get<std::string>()) : "unknown error";
+    }
+    return reply;
+}
+} // namespace
+
+PythonService::PythonService() {
+    head_timer_.setSingleShot(true);
+    connect(&head_timer_, &QTimer::timeout, this, &PythonService::_head_timed_out);
+}
+
+PythonService::~PythonService() {
+    if (process_) {
+        process_->disconnect(this);
+        process_->closeWriteChannel();
+        if (!process_->waitForFinished(500)) {
+            process_->kill();
+            process_->waitForFinished(1000);
+        }
+        process_.reset();
+    }
+}
 
 PythonService& python_service() {
     static PythonService service;
@@ -38,27 +77,28 @@ QString PythonService::script_path() const {
     return script_override_.isEmpty() ? AppPaths::python_folder() + "/quorvin_service.py" : script_override_;
 }
 
-bool PythonService::is_running() const { return process_ && process_->state() == QProcess::Running; }
-
-void PythonService::stop() {
-    if (!process_)
-        return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->closeWriteChannel();
-        if (!process_->waitForFinished(500)) {
-            process_->kill();
-            process_->waitForFinished(1000);
-        }
-    }
-    process_.reset();
+bool PythonService::is_running() const {
+    return process_ && process_->state() == QProcess::Running;
 }
 
-bool PythonService::_ensure_started(QString* error) {
+qint64 PythonService::process_id() const {
+    return process_ ? process_->processId() : 0;
+}
+
+void PythonService::stop() {
+    _helper_lost(helper_stopped);
+}
+
+bool PythonService::_ensure_started(QString* error, bool wait_for_start) {
     const QString program = interpreter();
-    // a changed setting takes effect on the next call
-    if (is_running() && program == started_with_)
-        return true;
-    stop();
+    // a changed setting takes effect on the next request
+    if (process_ && process_->state() != QProcess::NotRunning && program == started_with_) {
+        if (wait_for_start && process_->state() == QProcess::Starting)
+            process_->waitForStarted(5000);
+        return process_ != nullptr;
+    }
+    if (process_)
+        _helper_lost(helper_stopped);
     if (program.isEmpty()) {
         *error = "Python 3 was not found on the search path";
         return false;
@@ -71,59 +111,224 @@ bool PythonService::_ensure_started(QString* error) {
     process_ = std::make_unique<QProcess>();
     // the helper's diagnostics ("[AST Error] ...") belong on our console
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(program, {"-u", script});
-    if (!process_->waitForStarted(5000)) {
-        *error = "Python could not be started (" + program + "): " + process_->errorString();
-        process_.reset();
+    QProcess* p = process_.get();
+    connect(p, &QProcess::readyReadStandardOutput, this, &PythonService::_read_lines);
+    connect(p, &QProcess::finished, this, [this] { _helper_lost(helper_stopped); });
+    connect(p, &QProcess::errorOccurred, this, [this, program](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            _helper_lost("Python could not be started (" + program + ")");
+    });
+    started_with_ = program;
+    // Writes before the start completes are buffered by QProcess.
+    p->start(program, {"-u", script});
+    if (wait_for_start && !p->waitForStarted(5000)) {
+        *error = "Python could not be started (" + program + "): " + p->errorString();
+        _helper_lost(*error);
         return false;
     }
-    started_with_ = program;
+    if (!process_) { // refused at once (errorOccurred ran inside start)
+        *error = "Python could not be started (" + program + ")";
+        return false;
+    }
     return true;
 }
 
-PythonService::Reply PythonService::call(const QString& method, const nlohmann::json& params, int timeout_ms) {
-    Reply reply;
-    QString error;
-    if (!_ensure_started(&error)) {
-        reply.unavailable = true;
-        reply.error = error;
-        return reply;
-    }
-    const qint64 id = next_id_++;
+std::string PythonService::_encode(qint64 id, const QString& method, const nlohmann::json& params) const {
     const nlohmann::json request = {{"id", id}, {"method", method.toStdString()}, {"params", params}};
     // ASCII-only JSON: no encoding question on the pipe
-    const std::string line = request.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
-    process_->write(line.data(), qint64(line.size()));
+    return request.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+void PythonService::_write(const std::string& line) {
+    if (process_)
+        process_->write(line.data(), qint64(line.size()));
+}
+
+PythonService::Reply PythonService::call(const QString& method, const nlohmann::json& params,
+                                         int timeout_ms) {
+    QString error;
+    if (!_ensure_started(&error, true))
+        return unavailable_reply(error);
+    const qint64 id = next_id_++;
+    ++in_call_;
+    call_id_ = id;
+    call_answer_.reset();
+    _write(_encode(id, method, params));
 
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        while (process_->canReadLine()) {
-            const QByteArray answer_line = process_->readLine();
-            nlohmann::json answer = nlohmann::json::parse(answer_line.constData(), nullptr, false);
-            // answers to earlier requests that timed out are dropped
-            if (!answer.is_object() || !answer.contains("id") || answer["id"] != id)
-                continue;
-            if (answer.contains("result")) {
-                reply.ok = true;
-                reply.result = std::move(answer["result"]);
-            } else {
-                const auto& e = answer.value("error", nlohmann::json());
-                reply.error = e.is_string() ? QString::fromStdString(e.get<std::string>()) : "unknown error";
-            }
-            return reply;
-        }
+        _read_lines();
+        if (call_answer_)
+            break;
         const qint64 left = timeout_ms - clock.elapsed();
-        if (process_->state() != QProcess::Running || left <= 0)
+        if (!process_ || process_->state() != QProcess::Running || left <= 0)
             break;
         process_->waitForReadyRead(int(qMin<qint64>(left, 1000)));
     }
-    reply.unavailable = true;
-    reply.error = process_->state() == QProcess::Running ? "the Python helper did not answer in time"
-                                                         : "the Python helper stopped";
-    // a helper that is late or gone starts fresh on the next call
-    process_->kill();
-    process_->waitForFinished(1000);
-    process_.reset();
+    --in_call_;
+    call_id_ = 0;
+    Reply reply;
+    if (call_answer_) {
+        reply = reply_from(*call_answer_);
+        call_answer_.reset();
+    } else {
+        reply = unavailable_reply(is_running() ? helper_late : helper_stopped);
+        // a helper that is late or gone starts fresh on the next call
+        _helper_lost(reply.error);
+    }
+    if (!undelivered_.empty())
+        _schedule_dispatch();
     return reply;
+}
+
+qint64 PythonService::request(const QString& method, const nlohmann::json& params, QObject* context,
+                              Callback done, const RequestOptions& options) {
+    Pending p;
+    p.id = next_id_++;
+    p.method = method;
+    p.kind = options.latest_only_kind;
+    p.timeout_ms = options.timeout_ms;
+    p.context = context;
+    p.has_context = context != nullptr;
+    p.done = std::move(done);
+    p.line = _encode(p.id, method, params);
+    const qint64 id = p.id;
+    QString error;
+    if (!_ensure_started(&error, false)) {
+        undelivered_.emplace_back(std::move(p), unavailable_reply(error));
+        _schedule_dispatch();
+        return id;
+    }
+    _send(std::move(p));
+    return id;
+}
+
+void PythonService::_send(Pending p) {
+    if (!p.kind.isEmpty()) {
+        const bool busy = std::any_of(sent_.begin(), sent_.end(),
+                                      [&](const Pending& s) { return s.kind == p.kind && !s.dropped; });
+        if (busy) {
+            waiting_[p.kind] = std::move(p); // an older waiting one is forgotten
+            return;
+        }
+    }
+    _write(p.line);
+    sent_.push_back(std::move(p));
+    if (sent_.size() == 1)
+        _restart_head_clock();
+}
+
+void PythonService::cancel(qint64 request_id) {
+    for (Pending& p : sent_)
+        if (p.id == request_id)
+            p.dropped = true;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+        if (it->second.id == request_id) {
+            waiting_.erase(it);
+            break;
+        }
+    for (auto& [p, reply] : undelivered_)
+        if (p.id == request_id)
+            p.dropped = true;
+}
+
+void PythonService::_read_lines() {
+    bool head_changed = false;
+    while (process_ && process_->canReadLine()) {
+        const QByteArray line = process_->readLine();
+        nlohmann::json answer = nlohmann::json::parse(line.constData(), nullptr, false);
+        if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_integer())
+            continue;
+        const qint64 id = answer["id"].get<qint64>();
+        if (in_call_ > 0 && id == call_id_) {
+            call_answer_ = std::move(answer);
+            continue;
+        }
+        // answers to requests that timed out or were never ours are dropped
+        auto it = std::find_if(sent_.begin(), sent_.end(), [id](const Pending& p) { return p.id == id; });
+        if (it == sent_.end())
+            continue;
+        head_changed = head_changed || it == sent_.begin();
+        Pending p = std::move(*it);
+        sent_.erase(it);
+        if (!p.kind.isEmpty() && waiting_.count(p.kind)) {
+            // a newer request of this kind waits: this answer is out of date
+            _send_waiting_of_kind(p.kind);
+            continue;
+        }
+        undelivered_.emplace_back(std::move(p), reply_from(answer));
+    }
+    if (head_changed)
+        _restart_head_clock();
+    if (undelivered_.empty())
+        return;
+    if (in_call_ > 0)
+        _schedule_dispatch();
+    else
+        _dispatch();
+}
+
+void PythonService::_send_waiting_of_kind(const QString& kind) {
+    auto it = waiting_.find(kind);
+    if (it == waiting_.end())
+        return;
+    Pending next = std::move(it->second);
+    waiting_.erase(it);
+    _send(std::move(next));
+}
+
+void PythonService::_schedule_dispatch() {
+    if (dispatch_scheduled_)
+        return;
+    dispatch_scheduled_ = true;
+    QMetaObject::invokeMethod(this, &PythonService::_dispatch, Qt::QueuedConnection);
+}
+
+void PythonService::_dispatch() {
+    dispatch_scheduled_ = false;
+    // One at a time: a callback may send, cancel or stop.
+    while (!undelivered_.empty()) {
+        auto [p, reply] = std::move(undelivered_.front());
+        undelivered_.pop_front();
+        if (p.dropped || (p.has_context && !p.context) || !p.done)
+            continue;
+        p.done(reply);
+    }
+}
+
+void PythonService::_restart_head_clock() {
+    if (sent_.empty()) {
+        head_timer_.stop();
+        return;
+    }
+    head_timer_.start(std::max(1, sent_.front().timeout_ms));
+}
+
+void PythonService::_head_timed_out() {
+    if (!sent_.empty())
+        _helper_lost(helper_late);
+}
+
+void PythonService::_helper_lost(const QString& error) {
+    head_timer_.stop();
+    if (process_) {
+        QProcess* p = process_.release();
+        p->disconnect(this);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+        // may be the sender of the signal being handled
+        p->deleteLater();
+    }
+    // Every open request is answered; the next request starts a fresh helper.
+    for (Pending& p : sent_)
+        undelivered_.emplace_back(std::move(p), unavailable_reply(error));
+    sent_.clear();
+    for (auto& [kind, p] : waiting_)
+        undelivered_.emplace_back(std::move(p), unavailable_reply(error));
+    waiting_.clear();
+    if (!undelivered_.empty())
+        _schedule_dispatch();
 }

@@ -1,17 +1,31 @@
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QProcess;
 
 // Client of the Python helper (python/quorvin_service.py): starts it on first need with
 // the interpreter of the setting "python_interpreter" (empty: python3 on the search path),
-// keeps it running, and restarts it on the next call after it died or timed out.
-class PythonService {
+// keeps it running, and restarts it on the next request after it died or timed out.
+//
+// Two ways to ask: call() sends one request and waits for its answer (short analysis
+// calls); request() sends one and returns at once, the answer arriving later through a
+// callback on the GUI thread (completion, long scans behind a progress dialog). Both
+// share the one helper process, which answers in the order it was asked.
+class PythonService : public QObject {
+    Q_OBJECT
 public:
     struct Reply {
         bool ok = false;
@@ -22,30 +36,95 @@ public:
         // false when it answered with an error.
         bool unavailable = false;
     };
+    using Callback = std::function<void(const Reply&)>;
+
+    struct RequestOptions {
+        // Counted from the moment the helper turns to this request; when it runs out the
+        // helper is killed and every waiting request is answered as unavailable.
+        int timeout_ms = 10000;
+        // Requests of one non-empty kind keep only the newest: while one of that kind is
+        // with the helper, a newer one waits here and replaces any older waiting one
+        // (whose callback then never runs), and the answer to the one with the helper is
+        // dropped when a newer one is waiting. Completion asks on every keystroke and
+        // only the answer for the current text matters.
+        QString latest_only_kind;
+    };
 
     PythonService();
-    ~PythonService();
+    ~PythonService() override;
     PythonService(const PythonService&) = delete;
     PythonService& operator=(const PythonService&) = delete;
 
     // Sends one request and waits for its answer, at most `timeout_ms`.
     Reply call(const QString& method, const nlohmann::json& params, int timeout_ms = 10000);
 
+    // Sends one request without waiting. `done` runs later on the GUI thread, never from
+    // inside this call, with the answer or an unavailable reply; it does not run when
+    // `context` is destroyed first, when the request is cancelled, or when a newer request
+    // of its latest-only kind replaced it. Returns the request's identifier.
+    qint64 request(const QString& method, const nlohmann::json& params, QObject* context, Callback done,
+                   const RequestOptions& options);
+    qint64 request(const QString& method, const nlohmann::json& params, QObject* context, Callback done) {
+        return request(method, params, context, std::move(done), RequestOptions());
+    }
+    // The callback of that request will not run (the helper still finishes its work).
+    void cancel(qint64 request_id);
+    // Requests sent or waiting whose answer has not been delivered yet.
+    int pending_count() const { return int(sent_.size() + waiting_.size()); }
+
     // The interpreter program the next start would use ("" when none is found).
     static QString interpreter();
     QString script_path() const;
     void set_script_path(const QString& path) { script_override_ = path; }
     bool is_running() const;
+    // Ends the helper; requests still open are answered as unavailable.
     void stop();
+    // The helper's process identifier (0 when not running), for tests that kill it.
+    qint64 process_id() const;
 
 private:
-    bool _ensure_started(QString* error);
+    struct Pending {
+        qint64 id = 0;
+        QString method;
+        std::string line; // the request as sent
+        QString kind;
+        int timeout_ms = 0;
+        QPointer<QObject> context;
+        bool has_context = false;
+        bool dropped = false;
+        Callback done;
+    };
+
+    bool _ensure_started(QString* error, bool wait_for_start);
+    void _write(const std::string& line);
+    void _send(Pending pending);
+    void _read_lines();
+    void _send_waiting_of_kind(const QString& kind);
+    void _schedule_dispatch();
+    void _dispatch();
+    void _restart_head_clock();
+    void _head_timed_out();
+    // Kills the helper and answers every open request as unavailable with `error`.
+    void _helper_lost(const QString& error);
+    std::string _encode(qint64 id, const QString& method, const nlohmann::json& params) const;
 
     std::unique_ptr<QProcess> process_;
     QString script_override_;
     QString started_with_;
     qint64 next_id_ = 1;
+    // Requests with the helper, in the order sent (the helper answers in that order).
+    std::deque<Pending> sent_;
+    // Newest request per latest-only kind, held back while one of its kind is with the helper.
+    std::map<QString, Pending> waiting_;
+    // Answers (or failures) not yet handed to their callbacks.
+    std::deque<std::pair<Pending, Reply>> undelivered_;
+    bool dispatch_scheduled_ = false;
+    // The request call() waits for, and its answer once read.
+    int in_call_ = 0;
+    qint64 call_id_ = 0;
+    std::optional<nlohmann::json> call_answer_;
+    QTimer head_timer_;
 };
 
-// The process-wide helper the program shares.
+// The process-wide helper the program shares for its analysis calls.
 PythonService& python_service();

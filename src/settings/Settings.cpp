@@ -1,6 +1,8 @@
 #include "settings/Settings.h"
 
+#include "core/AppPaths.h"
 #include "core/AtomicFile.h"
+#include "core/MonospaceFont.h"
 #include "settings/DefaultAiPrompt.h"
 
 #include <QApplication>
@@ -11,6 +13,10 @@
 #include <QFont>
 #include <QWidget>
 #include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using nlohmann::ordered_json;
 
@@ -28,6 +34,15 @@ bool same_kind(const ordered_json& def, const ordered_json& value) {
     if (def.is_string())
         return value.is_string();
     return def.type() == value.type();
+}
+
+bool owned_by_user(const QFileInfo& dir) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(dir);
+    return true;
+#else
+    return dir.ownerId() == ::getuid();
+#endif
 }
 
 bool is_colour_key(const std::string& key) { return key.rfind("color_", 0) == 0; }
@@ -70,10 +85,12 @@ ordered_json Settings::_defaults() {
 
 QString Settings::default_file_path() {
     // Test runs never touch a real user's file.
-    if (!QStandardPaths::isTestModeEnabled()) {
+    // Beside the program only in a build tree the user owns: an installed program's folder
+    // is shared (or merely happens to be writable) and never holds a user's file.
+    if (!QStandardPaths::isTestModeEnabled() && !AppPaths::is_installed()) {
         const QString program_dir = QCoreApplication::applicationDirPath();
         const QFileInfo dir(program_dir);
-        if (!program_dir.isEmpty() && dir.isDir() && dir.isWritable())
+        if (!program_dir.isEmpty() && dir.isDir() && dir.isWritable() && owned_by_user(dir))
             return QDir(program_dir).filePath(SETTINGS_FILE);
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -197,7 +214,7 @@ QString Settings::style_sheet(const QString& theme) {
 void Settings::apply(QWidget* window) const {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setStyleSheet(style_sheet(get_string("theme")));
-        app->setFont(QFont(get_string("font_family"), get_int("font_size")));
+        app->setFont(MonospaceFont::make(get_string("font_family"), get_int("font_size")));
     }
     if (auto* target = dynamic_cast<CanvasSettingsTarget*>(window))
         target->apply_canvas_settings(*this);

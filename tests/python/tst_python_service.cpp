@@ -3,10 +3,13 @@
 #include "python/PythonService.h"
 #include "settings/Settings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestPythonService : public QObject {
     Q_OBJECT
@@ -32,8 +35,8 @@ private slots:
         QVERIFY(service.is_running()); // one bad request does not end it
 
         // texts beyond ASCII travel both ways intact
-        const auto read = service.call("syntax_readings",
-            {{"modules", {{{"id", "m"}, {"code", "from m\xc3\xbc import \xc3\x9f\n"}}}}});
+        const auto read = service.call(
+            "syntax_readings", {{"modules", {{{"id", "m"}, {"code", "from m\xc3\xbc import \xc3\x9f\n"}}}}});
         QVERIFY2(read.ok, qPrintable(read.error));
         QCOMPARE(read.result["modules"][0]["imports"][0][1].get<std::string>(), std::string("m\xc3\xbc"));
     }
@@ -41,9 +44,12 @@ private slots:
     void unreachableHelperIsReportedAndTheNextCallStartsAgain_data() {
         QTest::addColumn<QString>("interpreter"); // "%1" is the test's temporary folder
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing program") << "%1/no-python" << "could not be started";
-        QTest::newRow("dies at once") << "%1/dies.sh" << "stopped";
-        QTest::newRow("never answers") << "%1/hangs.sh" << "did not answer in time";
+        QTest::newRow("missing program") << "%1/no-python"
+                                         << "could not be started";
+        QTest::newRow("dies at once") << "%1/dies.sh"
+                                      << "stopped";
+        QTest::newRow("never answers") << "%1/hangs.sh"
+                                       << "did not answer in time";
     }
     void unreachableHelperIsReportedAndTheNextCallStartsAgain() {
         QFETCH(QString, interpreter);
@@ -72,7 +78,130 @@ private slots:
         QVERIFY(reply.error.contains("absent.py"));
     }
 
+    // The asynchronous path, against a small echo helper that can be told to sleep.
+    void answersArriveLaterOnTheEventLoop() {
+        PythonService service;
+        service.set_script_path(_echo_helper());
+        QStringList got;
+        service.request("echo", {{"n", 1}}, nullptr, [&](const PythonService::Reply& r) {
+            got << (r.ok ? QString::number(r.result.value("n", 0)) : r.error);
+        });
+        QVERIFY(got.isEmpty()); // never from inside the call
+        QTRY_COMPARE(got, QStringList{"1"});
+        QCOMPARE(service.pending_count(), 0);
+    }
+
+    void olderAnswersOfALatestOnlyKindAreDropped() {
+        PythonService service;
+        service.set_script_path(_echo_helper());
+        QStringList got;
+        auto note = [&](const PythonService::Reply& r) { got << QString::number(r.result.value("n", 0)); };
+        PythonService::RequestOptions latest;
+        latest.latest_only_kind = "complete";
+        service.request("sleep", {{"n", 1}, {"seconds", 0.3}}, nullptr, note, latest);
+        service.request("echo", {{"n", 2}}, nullptr, note, latest); // replaced by 3 before it is sent
+        service.request("echo", {{"n", 3}}, nullptr, note, latest);
+        service.request("echo", {{"n", 4}}, nullptr, note); // of no kind: always answered
+        QTRY_COMPARE(got, (QStringList{"4", "3"}));
+        QTest::qWait(100);
+        QCOMPARE(got, (QStringList{"4", "3"}));
+    }
+
+    void callWaitsWhileRequestsAreOpenAndKeepsTheirAnswers() {
+        PythonService service;
+        service.set_script_path(_echo_helper());
+        QStringList got;
+        service.request("sleep", {{"n", 1}, {"seconds", 0.1}}, nullptr, [&](const PythonService::Reply& r) {
+            got << QString::number(r.result.value("n", 0));
+        });
+        const auto reply = service.call("echo", {{"n", 2}});
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        QCOMPARE(reply.result.value("n", 0), 2);
+        QVERIFY(got.isEmpty()); // read during the call, delivered by the event loop
+        QTRY_COMPARE(got, QStringList{"1"});
+    }
+
+    void noCallbackAfterCancelOrForADestroyedContext() {
+        PythonService service;
+        service.set_script_path(_echo_helper());
+        int calls = 0;
+        auto count = [&](const PythonService::Reply&) { ++calls; };
+        const qint64 id = service.request("echo", {}, nullptr, count);
+        service.cancel(id);
+        auto* context = new QObject;
+        service.request("echo", {}, context, count);
+        delete context;
+        bool last = false;
+        service.request("echo", {}, nullptr, [&](const PythonService::Reply&) { last = true; });
+        QTRY_VERIFY(last);
+        QCOMPARE(calls, 0);
+    }
+
+    void lostHelperAnswersEveryOpenRequestAndTheNextStartsAgain_data() {
+        QTest::addColumn<bool>("kill");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("timeout") << false << "did not answer in time";
+        QTest::newRow("killed") << true << "stopped";
+    }
+    void lostHelperAnswersEveryOpenRequestAndTheNextStartsAgain() {
+        QFETCH(bool, kill);
+        QFETCH(QString, error);
+        PythonService service;
+        service.set_script_path(_echo_helper());
+        QStringList errors;
+        auto note = [&](const PythonService::Reply& r) {
+            QVERIFY(r.unavailable);
+            errors << r.error;
+        };
+        PythonService::RequestOptions options;
+        options.timeout_ms = kill ? 10000 : 300;
+        service.request("sleep", {{"seconds", 30}}, nullptr, note, options);
+        service.request("echo", {}, nullptr, note, options);
+        QTRY_VERIFY(service.is_running());
+        const qint64 first = service.process_id();
+        QElapsedTimer clock;
+        clock.start();
+        if (kill)
+            ::kill(pid_t(first), SIGKILL);
+        QTRY_COMPARE(errors.size(), 2);
+        QVERIFY(clock.elapsed() < 5000);
+        for (const QString& e : errors)
+            QVERIFY2(e.contains(error), qPrintable(e));
+        QVERIFY(!service.is_running());
+
+        bool answered = false;
+        service.request("echo", {}, nullptr, [&](const PythonService::Reply& r) { answered = r.ok; });
+        QTRY_VERIFY(answered);
+        QVERIFY(service.process_id() != first);
+    }
+
+    void noInterpreterIsAnsweredLaterAsUnavailable() {
+        PythonService service;
+        get_settings().set("python_interpreter", dir_.path() + "/no-python");
+        QString error;
+        service.request("ping", {}, nullptr, [&](const PythonService::Reply& r) { error = r.error; });
+        QVERIFY(error.isEmpty());
+        QTRY_VERIFY(error.contains("could not be started"));
+    }
+
 private:
+    // An echo helper: answers every request with its params, after sleeping
+    // params.seconds for the method "sleep".
+    QString _echo_helper() {
+        const QString path = dir_.path() + "/echo_helper.py";
+        if (!QFile::exists(path)) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("import json, sys, time\n"
+                        "for line in sys.stdin:\n"
+                        "    r = json.loads(line)\n"
+                        "    p = r.get('params') or {}\n"
+                        "    if r['method'] == 'sleep':\n"
+                        "        time.sleep(p.get('seconds', 0))\n"
+                        "    print(json.dumps({'id': r['id'], 'result': p}), flush=True)\n");
+        }
+        return path;
+    }
     void _script(const QString& name, const QByteArray& text) {
         QFile f(dir_.path() + "/" + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
