@@ -279,7 +279,11 @@ def _docstring(module, node):
         return "", None
     if len(body) > 1 and body[1].lineno == expr.end_lineno:
         return "", None
-    return ast.get_docstring(node, clean=True) or "", (expr.lineno, expr.end_lineno)
+    first = expr.lineno
+    # the blank lines between signature and docstring go with it (the merge writes one there)
+    while first - 1 > head and not module.lines[first - 2].strip():
+        first -= 1
+    return ast.get_docstring(node, clean=True) or "", (first, expr.end_lineno)
 
 
 def _split_item_id(docstring):
@@ -325,6 +329,10 @@ class _Reader:
         _check_header(module, node)
         docstring, doc_lines = _docstring(module, node)
         skip = [doc_lines] if doc_lines else []
+        if node.decorator_list:
+            # the merge writes an empty line between decorators and signature
+            skip.extend((n, n) for n in range(node.decorator_list[-1].end_lineno + 1, node.lineno)
+                        if not module.lines[n - 1].strip())
         children = []
         if children_of is not None:
             children, member_ranges = children_of(node)
@@ -433,7 +441,9 @@ class _Reader:
         defined = set()  # names bound by definitions and by statements that must follow them
         entry_reads = set()  # what the entry point reads when it runs
         definition_reads = set()  # what the definitions above read when they were made
-        for statement, first, group in later:
+        # in a merged file the entry point is everything after the last definition
+        last_definition = max((i for i, u in enumerate(later) if isinstance(u[0], DEFINITION_NODES)), default=-1)
+        for index, (statement, first, group) in enumerate(later):
             if isinstance(statement, ast.ClassDef):
                 classes.append(self.item(statement, class_kind(statement), first, 0,
                                          lambda n: self.class_members(n, 0)))
@@ -446,7 +456,8 @@ class _Reader:
                 continue
             names = _names(ast.Module(body=group, type_ignores=[]))
             text = module.cut(first, group[-1].end_lineno, 0).strip("\n")
-            if names.calls_main or (names.reads | names.binds) & defined or \
+            if names.calls_main or (self.with_ids and index > last_definition) or \
+                    (names.reads | names.binds) & defined or \
                     names.binds & (entry_reads | body_reads.closure(definition_reads)):
                 defined |= names.binds
                 entry_reads |= body_reads.closure(names.reads)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importer/DesignSync.h"
 #include "importer/SourceImport.h"
 
 #include <QList>
@@ -23,5 +24,11 @@ SourceImport::Placement free_room(const DesignScene& scene);
 // Restores the trees (records in tree order) and lays each one out; the new root items.
 QList<BaseItem*> add_trees(DesignScene& scene, const std::vector<CodeNode>& trees,
                            BaseItem* parent = nullptr);
+
+// Module snapshots of the scene, as the merge and the sync read them.
+std::vector<CodeNode> module_snapshots(const DesignScene& scene);
+// Applies accepted changes: code taken, new items put in place, removed items deleted.
+// The number applied.
+int apply_changes(DesignScene& scene, const std::vector<DesignSync::Change>& changes);
 
 } // namespace SceneImport

@@ -5,6 +5,9 @@
 #include "app/ProjectFile.h"
 #include "app/SceneImport.h"
 #include "canvas/DesignScene.h"
+#include "codegen/Merge.h"
+#include "codegen/ProjectPaths.h"
+#include "importer/DesignSync.h"
 #include "importer/SourceImport.h"
 #include "python/PythonService.h"
 
@@ -25,6 +28,14 @@ const char* const IMPORT_HELP =
     "module items of the design, which is created when it does not exist. A module whose\n"
     "title the design holds already is refused. What the design cannot hold faithfully is\n"
     "listed with its file and line; the module is still imported as far as it goes.\n";
+
+const char* const SYNC_HELP =
+    "usage: quorvin-cli sync DESIGN.oop [--dry-run]\n"
+    "\n"
+    "Reads the merged module files of the design's source folder and takes their hand edits\n"
+    "back: changed code, definitions added by hand (new items), and items whose definition\n"
+    "was removed (deleted from the design). Every change is printed with its diff; with\n"
+    "--dry-run nothing is changed.\n";
 
 bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
@@ -93,8 +104,56 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
 }
 
 int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
-    Q_UNUSED(args);
-    Q_UNUSED(out);
-    err << "sync: not available\n";
-    return Usage;
+    if (wants_help(args))
+        return out << SYNC_HELP, out.flush(), Ok;
+    QString design;
+    bool dry_run = false;
+    for (const QString& a : args) {
+        if (a == "--dry-run")
+            dry_run = true;
+        else if (!a.startsWith("-") && design.isEmpty())
+            design = a;
+        else
+            return err << SYNC_HELP, Usage;
+    }
+    if (design.isEmpty())
+        return err << SYNC_HELP, Usage;
+    DesignScene scene;
+    if (!load_project(design, scene, err))
+        return Reported;
+    const QString src = ProjectPaths::source_folder_for(scene.oop_file_path);
+    const std::vector<CodeNode> modules = SceneImport::module_snapshots(scene);
+    QStringList titles;
+    const QStringList files = DesignSync::files_for(CodeNode::pointers(modules), src, &titles);
+    std::vector<SourceImport::Problem> problems;
+    const std::vector<SourceImport::Source> sources = SourceImport::collect(files, &problems);
+    for (const SourceImport::Problem& p : problems)
+        err << p.display() << "\n";
+    if (!problems.empty())
+        return Reported;
+    nlohmann::json reading;
+    if (!sources.empty() && !read_sources(sources, true, &reading, err))
+        return Reported;
+    const DesignSync sync(CodeNode::pointers(modules), titles, reading, SceneImport::item_ids(scene));
+    for (const QString& p : sync.problems)
+        err << p << "\n";
+    for (const DesignSync::Change& c : sync.changes) {
+        out << c.summary() << "\n";
+        for (const QString& line : c.diff().split('\n'))
+            out << "    " << line << "\n";
+    }
+    if (sync.changes.empty())
+        out << "The design matches the files.\n";
+    if (dry_run || sync.changes.empty())
+        return sync.problems.isEmpty() ? Ok : Reported;
+    const int applied = SceneImport::apply_changes(scene, sync.changes);
+    scene.sync_dict_from_scene();
+    const QString error = ProjectFile::write(scene.oop_file_path, scene.project_dict);
+    if (!error.isEmpty()) {
+        err << "Could not save file:\n" << error << "\n";
+        return Reported;
+    }
+    Merge::adopt_files(src, files);
+    out << "Applied " << applied << " change(s) to " << scene.oop_file_path << "\n";
+    return sync.problems.isEmpty() ? Ok : Reported;
 }

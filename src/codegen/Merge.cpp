@@ -61,7 +61,41 @@ bool save(const QString& path, const QByteArray& bytes, QString* error) {
     return error->isEmpty();
 }
 
+std::map<QString, QString> load_digests(const QString& src_path) {
+    std::map<QString, QString> digests;
+    QFile store(QDir(src_path).filePath(QLatin1String(Merge::DIGEST_FILE)));
+    if (!src_path.isEmpty() && store.open(QIODevice::ReadOnly)) {
+        const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
+        if (json.is_object() && json.contains("files") && json["files"].is_object())
+            for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
+                if (it->is_string())
+                    digests[QString::fromStdString(it.key())] =
+                        QString::fromStdString(it->get<std::string>());
+    }
+    return digests;
+}
+
+void save_digests(const QString& src_path, const std::map<QString, QString>& digests) {
+    nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
+    for (const auto& [name, hex] : digests)
+        json["files"][name.toStdString()] = hex.toStdString();
+    QString ignored;
+    // A lost digest only costs an extra backup next time.
+    save(QDir(src_path).filePath(QLatin1String(Merge::DIGEST_FILE)), QByteArray::fromStdString(json.dump(2)),
+         &ignored);
+}
+
 } // namespace
+
+void Merge::adopt_files(const QString& src_path, const QStringList& paths) {
+    std::map<QString, QString> digests = load_digests(src_path);
+    for (const QString& path : paths) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            digests[QFileInfo(path).fileName()] = digest(f.readAll());
+    }
+    save_digests(src_path, digests);
+}
 
 // Builds the pieces of one module; counts into the run when it has one.
 struct Merge::Builder {
@@ -227,17 +261,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         return;
     }
     // Digests of what the previous merge wrote, read once for the run.
-    {
-        QFile store(QDir(src_path).filePath(QLatin1String(DIGEST_FILE)));
-        if (!src_path.isEmpty() && store.open(QIODevice::ReadOnly)) {
-            const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
-            if (json.is_object() && json.contains("files") && json["files"].is_object())
-                for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
-                    if (it->is_string())
-                        digests_[QString::fromStdString(it.key())] =
-                            QString::fromStdString(it->get<std::string>());
-        }
-    }
+    digests_ = load_digests(src_path);
     for (const CodeNode* module : modules) {
         if (!module)
             continue;
@@ -257,15 +281,8 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
             continue; // the "No Signature" box already says the merge is cancelled
         write_module(b.content, module->title());
     }
-    if (digests_changed_) {
-        nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
-        for (const auto& [name, hex] : digests_)
-            json["files"][name.toStdString()] = hex.toStdString();
-        QString ignored;
-        // A lost digest only costs an extra backup next time.
-        save(QDir(src_path).filePath(QLatin1String(DIGEST_FILE)), QByteArray::fromStdString(json.dump(2)),
-             &ignored);
-    }
+    if (digests_changed_)
+        save_digests(src_path, digests_);
 }
 
 void Merge::write_module(const QStringList& content, const QString& module_title) {

@@ -208,10 +208,10 @@ SourceImport::SourceImport(const std::vector<Source>& sources, const nlohmann::j
     _place();
 }
 
-CodeNode SourceImport::_item(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
-                             const QString& module_id) {
+CodeNode SourceImport::item_tree(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
+                                 const QString& module_id, QSet<QString>& taken_ids) {
     CodeNode node;
-    node.record = new_record(kind, text_of(reading, "title"), taken_ids_);
+    node.record = new_record(kind, text_of(reading, "title"), taken_ids);
     const QString parent_path = parent.text("path");
     const QString id = node.item_id();
     node.record["path"] = utf8(parent_path == QLatin1String("/") ? "/" + id : parent_path + "/" + id);
@@ -225,7 +225,7 @@ CodeNode SourceImport::_item(const nlohmann::json& reading, const QString& kind,
         for (const auto& c : *children) {
             const QString child_kind = text_of(c, "kind");
             if (ItemKinds::is_known(child_kind))
-                node.children.push_back(_item(c, child_kind, node, module_id));
+                node.children.push_back(item_tree(c, child_kind, node, module_id, taken_ids));
         }
     return node;
 }
@@ -246,14 +246,15 @@ CodeNode SourceImport::_module(const Source& source, const nlohmann::json& readi
         for (const auto& item : *list) {
             const QString item_kind = text_of(item, "kind");
             if (ItemKinds::is_known(item_kind))
-                module.children.push_back(_item(item, item_kind, module, module_id));
+                module.children.push_back(item_tree(item, item_kind, module, module_id, taken_ids_));
         }
     }
     const auto entry = reading.find("entry");
     if (entry != reading.end() && entry->is_object()) {
         nlohmann::json named = *entry;
         named["title"] = "Module Entry Point";
-        module.children.push_back(_item(named, QStringLiteral("Entry Point"), module, module_id));
+        module.children.push_back(
+            item_tree(named, QStringLiteral("Entry Point"), module, module_id, taken_ids_));
     }
     return module;
 }

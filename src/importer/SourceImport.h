@@ -57,10 +57,13 @@ public:
     static nlohmann::ordered_json new_record(const QString& kind, const QString& title,
                                              QSet<QString>& taken_ids);
 
+    // The item tree of one reading ({"title", "code", "docstring", "line", "children"}) under
+    // `parent`, with fresh identifiers.
+    static CodeNode item_tree(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
+                              const QString& module_id, QSet<QString>& taken_ids);
+
 private:
     CodeNode _module(const Source& source, const nlohmann::json& reading);
-    CodeNode _item(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
-                   const QString& module_id);
     void _place();
 
     QSet<QString> taken_ids_;

@@ -304,6 +304,55 @@ private slots:
         const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_shapes"}, dir.path(), env);
         QVERIFY2(tested.status == 0, qPrintable(tested.err));
     }
+
+    // A merged file edited by hand (a method's body changed, a method added, a class
+    // removed) gives exactly those three changes; after them a merge writes the edited
+    // bytes again, apart from the documentation blocks, and keeps no backup.
+    void syncTakesHandEditsBack_data() {
+        QTest::addColumn<bool>("doc");
+        QTest::newRow("merged with docstrings") << true;
+        QTest::newRow("merged without docstrings") << false;
+    }
+    void syncTakesHandEditsBack() {
+        QFETCH(bool, doc);
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QVERIFY(run(CLI, {"import", PACKAGE + "/shapes/figures.py", "-o", design}).status == 0);
+        const QStringList merge_args =
+            doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"};
+        QVERIFY(run(CLI, merge_args).status == 0);
+        const QString file = dir.filePath("src/figures.py");
+        QString text = QString::fromUtf8(read(file));
+        text.replace("return math.pi * self.radius ** 2", "return math.pi * self.radius * self.radius");
+        const QString perimeter =
+            "        return sum(geometry.distance(a, b) for a, b in pairs(self.points))";
+        QVERIFY(text.contains(perimeter));
+        text.replace(perimeter, perimeter + "\n\n    def corners(self):\n        return len(self.points)");
+        const qsizetype from = text.indexOf("\n\nclass ShapeError"), to = text.indexOf("\n\nclass Figure");
+        QVERIFY(from > 0 && to > from);
+        text.remove(from, to - from);
+        write(file, text.toUtf8());
+
+        const Run dry = run(CLI, {"sync", design, "--dry-run"});
+        QCOMPARE(dry.status, 0);
+        const QStringList summaries = dry.out.split('\n').filter(QRegularExpression("^\\S"));
+        QCOMPARE(summaries, (QStringList{"changed Method Circle.area in figures",
+                                         "added Method Polygon.corners in figures",
+                                         "removed Exception ShapeError in figures"}));
+        QVERIFY(dry.out.contains("+    return math.pi * self.radius * self.radius"));
+        QCOMPARE(read(file), text.toUtf8()); // a dry run changes nothing
+        const Run applied = run(CLI, {"sync", design});
+        QVERIFY2(applied.status == 0 && applied.out.contains("Applied 3 change(s)"),
+                 qPrintable(applied.out + applied.err));
+        QVERIFY(run(CLI, {"sync", design, "--dry-run"}).out.contains("The design matches the files."));
+
+        QVERIFY(run(CLI, merge_args).status == 0);
+        const QRegularExpression block("\n\n *'''\n *\\|\\| Item ID.*?'''",
+                                       QRegularExpression::DotMatchesEverythingOption);
+        QString again = QString::fromUtf8(read(file));
+        QCOMPARE(again.remove(block), QString(text).remove(block));
+        QCOMPARE(QDir(dir.filePath("src")).entryList({"*.bak"}, QDir::Files), QStringList());
+    }
 };
 
 QTEST_MAIN(SourceImportTest)
