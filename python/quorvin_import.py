@@ -239,8 +239,11 @@ class _Module:
     def cut(self, first, last, column, skip=()):
         """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
         out = []
+        skipped = set()
+        for a, b in skip:
+            skipped.update(range(a, b + 1))
         for number in range(first, last + 1):
-            if any(a <= number <= b for a, b in skip):
+            if number in skipped:
                 continue
             line = self.lines[number - 1]
             stripped = line.strip()
@@ -310,8 +313,12 @@ def _check_header(module, node):
         module.report(node.lineno, "a definition with its body on the signature line")
         return
     # the merge takes the signature to end at the first line that ends with ":"
-    parts = node.bases + [k.value for k in node.keywords] if isinstance(node, ast.ClassDef) else \
-        [a for a in ast.walk(node.args) if hasattr(a, "end_lineno")] + ([node.returns] if node.returns else [])
+    if isinstance(node, ast.ClassDef):
+        parts = node.bases + [k.value for k in node.keywords]
+    else:
+        args = node.args
+        parts = args.posonlyargs + args.args + args.kwonlyargs + args.defaults + \
+            [d for d in args.kw_defaults + [args.vararg, args.kwarg, node.returns] if d is not None]
     signature_end = max([node.lineno] + [p.end_lineno for p in parts if p.end_lineno])
     found = next((n for n in range(node.lineno, body_line) if module.lines[n - 1].strip().endswith(":")), None)
     if found is None or found < signature_end:
@@ -396,7 +403,11 @@ class _Reader:
     def _check_class_order(self, seen):
         """The merge writes class code, then nested classes, then members."""
         rank = {"code": 0, "nested": 1, "member": 2}
+        highest = -1
         for index, (kind, statement, last) in enumerate(seen):
+            if rank[kind] >= highest:
+                highest = rank[kind]
+                continue  # nothing above it is written after it
             names = _names(statement)
             for earlier_kind, earlier, earlier_last in seen[:index]:
                 if rank[earlier_kind] <= rank[kind]:
@@ -441,6 +452,7 @@ class _Reader:
         defined = set()  # names bound by definitions and by statements that must follow them
         entry_reads = set()  # what the entry point reads when it runs
         definition_reads = set()  # what the definitions above read when they were made
+        unread = []
         # in a merged file the entry point is everything after the last definition
         last_definition = max((i for i, u in enumerate(later) if isinstance(u[0], DEFINITION_NODES)), default=-1)
         for index, (statement, first, group) in enumerate(later):
@@ -452,8 +464,10 @@ class _Reader:
                 functions.append(self.item(statement, function_kind(statement, text), first, 0))
             if isinstance(statement, DEFINITION_NODES):
                 defined.add(statement.name)
-                definition_reads |= _names(statement).reads
+                unread.append(statement)
                 continue
+            while unread:  # read lazily: most modules have no statement between definitions
+                definition_reads |= _names(unread.pop()).reads
             names = _names(ast.Module(body=group, type_ignores=[]))
             text = module.cut(first, group[-1].end_lineno, 0).strip("\n")
             if names.calls_main or (self.with_ids and index > last_definition) or \
