@@ -12,6 +12,7 @@ import sys
 import textwrap
 
 import quorvin_import
+import quorvin_check
 
 PROTOCOL_VERSION = 1
 
@@ -219,6 +220,7 @@ METHODS = {
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
     "read_sources": quorvin_import.read_sources,
+    "compile_files": quorvin_check.compile_files,
 }
 
 

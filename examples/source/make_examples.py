@@ -172,7 +172,7 @@ def shapes():
 
 def inventory():
     m = lambda kind, title, code, doc="", **kw: Node(kind, title, code, doc, **kw)
-    module = Node("Module", "inventory", "from dataclasses import dataclass, field\n",
+    module = Node("Module", "inventory", "from dataclasses import dataclass\n",
                   "A small stock keeping model.", [
         m("Function", "format_price", "def format_price(cents):\n    return f\"{cents // 100}.{cents % 100:02d}\"\n",
           "Cents as a price text."),

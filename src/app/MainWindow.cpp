@@ -50,9 +50,12 @@
 using nlohmann::ordered_json;
 
 MainWindow::MainWindow()
-    : empty_document_(ProjectFile::empty_document()), terminal_launcher_(std::make_unique<TerminalLauncher>()) {
+    : empty_document_(ProjectFile::empty_document()),
+      terminal_launcher_(std::make_unique<TerminalLauncher>()) {
     installEventFilter(this);
-    terminal_launcher_->show_status = [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); };
+    terminal_launcher_->show_status = [this](const QString& text, int ms) {
+        statusBar()->showMessage(text, ms);
+    };
     get_bus().listen(this, [this](const BusMessage& m) { reciver(m); });
     // the scene opens editor windows through this, so the canvas need not know the editor
     DesignScene::editor_factory() = [](const QVariantList& request, const QStringList& parents,
@@ -62,11 +65,17 @@ MainWindow::MainWindow()
     };
     DesignScene::external_editor_factory() =
         [](const QString& module_code, const QString& item_id, const QString& title, const QString& code,
-           const QString& project_file, int line, const QString& kind) -> std::unique_ptr<DesignScene::ExternalSession> {
-        return std::make_unique<ExternalCodeEditorLogic>(module_code, item_id, title, code, project_file, line, kind);
+           const QString& project_file, int line,
+           const QString& kind) -> std::unique_ptr<DesignScene::ExternalSession> {
+        return std::make_unique<ExternalCodeEditorLogic>(module_code, item_id, title, code, project_file,
+                                                         line, kind);
     };
-    DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* { return new IsolationItems(scene); };
-    DesignScene::var_inspector_factory() = [](QWidget* parent) -> QWidget* { return new VariableTableWindow(parent); };
+    DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* {
+        return new IsolationItems(scene);
+    };
+    DesignScene::var_inspector_factory() = [](QWidget* parent) -> QWidget* {
+        return new VariableTableWindow(parent);
+    };
     get_settings().apply(this);
     init_ui();
     theme_icon_setting(get_settings().get_string("theme"));
@@ -90,7 +99,9 @@ ordered_json& MainWindow::project_dict() {
     return empty_document_;
 }
 
-DesignScene* MainWindow::scene() const { return canvas ? canvas->design_scene() : nullptr; }
+DesignScene* MainWindow::scene() const {
+    return canvas ? canvas->design_scene() : nullptr;
+}
 
 void MainWindow::init_ui() {
     setWindowTitle("Quorvin");
@@ -182,8 +193,12 @@ void MainWindow::project_status_bar(const QString& text) {
         status_bar->showMessage(text, 3000);
 }
 
-void MainWindow::toggle_inspector_dock() { inspector_dock->setVisible(!inspector_dock->isVisible()); }
-void MainWindow::toggle_file_dock() { file_dock->setVisible(!file_dock->isVisible()); }
+void MainWindow::toggle_inspector_dock() {
+    inspector_dock->setVisible(!inspector_dock->isVisible());
+}
+void MainWindow::toggle_file_dock() {
+    file_dock->setVisible(!file_dock->isVisible());
+}
 
 void MainWindow::open_settings() {
     SettingsDialogHooks hooks;
@@ -231,56 +246,52 @@ void MainWindow::_open_scaffolded_project() {
     const QString name = folder.mid(folder.lastIndexOf('/') + 1);
     if (folder.isEmpty() || name.isEmpty())
         return;
-    auto open = [this, folder, name] {
+    // the paths take effect once the open project is gone; a refused close abandons the request
+    const bool created = lifecycle_.create([this, folder, name] {
         project_path = folder;
         project_name = name;
         project_src_path = folder + "/src/" + name;
         oop_file_path = folder + "/" + name + ".oop";
-        new_project();
+    });
+    if (created)
         file_dock->navigate_to_path(folder);
-    };
-    if (sub_window) {
-        // the paths take effect once the open project is gone; a refused close abandons the request
-        if (!sub_window->close())
-            return;
-        auto retry = std::make_shared<std::function<void()>>();
-        *retry = [this, open, retry] {
-            if (sub_window)
-                QTimer::singleShot(100, this, *retry);
-            else
-                open();
-        };
-        QTimer::singleShot(100, this, *retry);
-        return;
-    }
-    open();
 }
 
 QString MainWindow::about_text() {
     auto row = [](const QString& label, const QString& value, bool link) {
         const QString shown = link ? "<span style='color:#2196F3;'>" + value + "</span>" : value;
-        return "<tr><td style='padding:2px 10px;'><b>" + label + "</b></td><td style='padding:2px 10px;'>" + shown +
-               "</td></tr>";
+        return "<tr><td style='padding:2px 10px;'><b>" + label + "</b></td><td style='padding:2px 10px;'>" +
+               shown + "</td></tr>";
     };
-    const QString rule = "<hr style='border:1px solid #e0e0e0; margin:10px 0;'>";
+    // the dark theme keeps the layout and lifts the grey texts that would vanish on its background
+    const bool dark = get_settings().dark_theme();
+    const QString rule =
+        QString("<hr style='border:1px solid %1; margin:10px 0;'>").arg(dark ? "#3C3C3C" : "#e0e0e0");
     return "<div style='text-align:center; margin:10px;'>"
            "<h1 style='color:#4CAF50; font-size:28px; margin:0;'>Quorvin</h1>"
-           "<p style='color:#666666; font-size:14px; font-weight:bold; margin-top:0;'>"
+           "<p style='color:" + QString(dark ? "#AAAAAA" : "#666666") +
+           "; font-size:14px; font-weight:bold; margin-top:0;'>"
            "Object-Oriented Python Design Tool</p>"
            "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>" +
            rule +
-           "<p style='color:#333333; font-size:13px; line-height:1.6;'>"
+           "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
+           "; font-size:13px; line-height:1.6;'>"
            "A visual tool for designing Python OOP structures.<br>"
            "Easily create and manage modules, classes, methods, and functions<br>"
            "with an intuitive graphical interface.</p>" +
            rule + "<table align='center' style='font-size:12px; text-align:left;'>" +
-           row("Author:", "The Quorvin developers", false) + row("Email:", "-", true) + row("Website:", "-", true) +
-           row("GitHub:", "-", true) + row("LinkedIn:", "-", true) + "</table>" + rule + "</div>";
+           row("Author:", "The Quorvin developers", false) + row("Email:", "-", true) +
+           row("Website:", "-", true) + row("GitHub:", "-", true) + row("LinkedIn:", "-", true) + "</table>" +
+           rule + "</div>";
 }
 
-void MainWindow::show_about() { dialogs().message(Dialogs::Kind::About, this, "About Quorvin", about_text()); }
+void MainWindow::show_about() {
+    dialogs().message(Dialogs::Kind::About, this, "About Quorvin", about_text());
+}
 
-void MainWindow::theme_icon_setting(const QString& theme) { commands->theme_icon_setting(theme); }
+void MainWindow::theme_icon_setting(const QString& theme) {
+    commands->theme_icon_setting(theme);
+}
 
 void MainWindow::_set_project_commands(bool enabled) {
     commands->set_project_commands_enabled(enabled);
@@ -291,6 +302,7 @@ void MainWindow::_set_project_commands(bool enabled) {
 // ---------------------------------------------------------------- bus
 
 void MainWindow::reciver(const BusMessage& m) {
+    _schedule_modified_check();
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
             statusBar()->showMessage(Bus::first_text(m.payload));
@@ -305,14 +317,12 @@ void MainWindow::reciver(const BusMessage& m) {
             undo_manager->push(std::move(*record));
     } else if (m.channel == QLatin1String("Canvas") && m.command == QLatin1String("undo")) {
         do_undo();
-    } else if (m.channel == QLatin1String("ProjectInfoDialog") && m.command == QLatin1String("project open")) {
+    } else if (m.channel == QLatin1String("ProjectInfoDialog") &&
+               m.command == QLatin1String("project open")) {
         _open_scaffolded_project();
-    } else if (m.channel == QLatin1String("FileExplorerDock") && m.command == QLatin1String("oop_file_opened")) {
-        const QString path = Bus::first_text(m.payload);
-        // the sub-window's close runs the save question itself, once
-        if (sub_window && !sub_window->close())
-            return;
-        load_data(path);
+    } else if (m.channel == QLatin1String("FileExplorerDock") &&
+               m.command == QLatin1String("oop_file_opened")) {
+        load_data(Bus::first_text(m.payload));
     }
 }
 
@@ -331,10 +341,18 @@ bool MainWindow::ensure_cache_folder() {
 }
 
 void MainWindow::new_project() {
-    if (sub_window) {
-        QTimer::singleShot(100, this, [this] { new_project(); });
-        return;
-    }
+    lifecycle_.create();
+}
+
+bool MainWindow::load_data(const QString& path) {
+    return lifecycle_.open(path);
+}
+
+bool MainWindow::close_project() {
+    return lifecycle_.close();
+}
+
+void MainWindow::create_design() {
     if (!ensure_cache_folder())
         return;
     created_cache_folder_ = oop_file_path.isEmpty() ? QString() : cache_folder;
@@ -349,6 +367,9 @@ void MainWindow::new_project() {
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
     canvas->design_scene()->oop_file_path = file_for_scene;
+    // edits on the canvas may change the design: look again once the user pauses
+    canvas->installEventFilter(this);
+    canvas->viewport()->installEventFilter(this);
 
     _set_project_commands(true);
     sub_window = mdi_area->addSubWindow(content);
@@ -366,45 +387,38 @@ void MainWindow::new_project() {
     sub_window->showMaximized();
     control_item_toolbar_button();
     show_oop_file_in_explorer();
+    _mark_saved();
 }
 
-bool MainWindow::load_data(const QString& given_path) {
-    if (sub_window) {
-        QTimer::singleShot(100, this, [this, given_path] { load_data(given_path); });
-        return false;
-    }
-    QString path = given_path;
-    if (path.isEmpty()) {
-        const QString last = get_settings().get_string("last_project_path");
-        const QString start = !last.isEmpty() && QFileInfo::exists(last) ? QFileInfo(last).path() : QString();
-        path = dialogs().open_file(this, "Open Project", start, "Quorvin Files (*.oop);;All Files (*.*)");
-        if (path.isEmpty())
-            return false;
-    }
-    oop_file_path = path;
-    project_name = QFileInfo(path).completeBaseName();
+QString MainWindow::choose_project_file() {
+    const QString last = get_settings().get_string("last_project_path");
+    const QString start = !last.isEmpty() && QFileInfo::exists(last) ? QFileInfo(last).path() : QString();
+    return dialogs().open_file(this, "Open Project", start, "Quorvin Files (*.oop);;All Files (*.*)");
+}
+
+bool MainWindow::open_project_file(const QString& path, const std::function<void()>& close_current) {
     get_settings().set("last_project_path", path);
     get_settings().save();
 
+    // the file is read before the open project is let go: a file that cannot be opened keeps it
     ProjectFile::ReadResult read = ProjectFile::read(path);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         dialogs().warning(this, "Error", "File not found:\n" + path);
-        oop_file_path.clear();
-        project_name.clear();
         return false;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
         dialogs().critical(this, "Error", "Invalid file format!");
-        oop_file_path.clear();
-        project_name.clear();
         return false;
     }
+    close_current();
+    oop_file_path = path;
+    project_name = QFileInfo(path).completeBaseName();
     opened_from_file_ = true;
-    new_project();
+    create_design();
     if (!scene())
         return false;
     if (read.status == ProjectFile::ReadResult::Status::Empty) {
-        project_hash_code = calculate_project_hash();
+        _mark_saved();
         _set_project_commands(true);
         return true;
     }
@@ -430,10 +444,11 @@ bool MainWindow::_restore_document(ordered_json document) {
         dialogs().warning(this, "Load Warning",
                           "The project file had problems that were repaired while loading:\n" +
                               QStringList(result.warnings.mid(0, 20)).join("\n") +
-                              (result.warnings.size() > 20 ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
-                                                           : QString()));
+                              (result.warnings.size() > 20
+                                   ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
+                                   : QString()));
     _set_project_commands(true);
-    project_hash_code = calculate_project_hash();
+    _mark_saved();
     show_oop_file_in_explorer();
     refresh();
     return !failed;
@@ -473,6 +488,8 @@ bool MainWindow::_write_project(const QString& path) {
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
+    setWindowModified(false);
+    _update_title();
     show_oop_file_in_explorer();
     return true;
 }
@@ -512,19 +529,46 @@ void MainWindow::project_closed() {
     project_path.clear();
     project_src_path.clear();
     inspector_dock->clear_and_disable_item_dock();
+    setWindowModified(false);
+    _update_title();
 }
 
-// A refused close abandons the request; it would otherwise wait for the sub-window for
-// as long as it stays open and then surprise the user.
-void MainWindow::close_open() {
-    if (sub_window && !sub_window->close())
+// The project goes at once: its sub-window leaves the work area now and is destroyed
+// from the event loop, so the next design never shares the work area or the bus with it.
+// Inside the sub-window's own close its deletion on close does that part.
+void MainWindow::_detach_project(bool in_own_close) {
+    QMdiSubWindow* old = sub_window;
+    if (!old)
         return;
+    old->removeEventFilter(this);
+    old->disconnect(this);
+    if (DesignScene* s = scene()) {
+        const auto windows = s->code_editors.values();
+        s->code_editors.clear();
+        for (const QPointer<QWidget>& w : windows) {
+            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
+                editor->close_discarding();
+            else if (w)
+                w->close();
+        }
+    }
+    project_closed();
+    if (in_own_close)
+        return;
+    old->hide();
+    mdi_area->removeSubWindow(old);
+    old->deleteLater();
+}
+
+void MainWindow::discard_project() {
+    _detach_project(false);
+}
+
+void MainWindow::close_open() {
     load_data();
 }
 
 void MainWindow::close_new_project() {
-    if (sub_window && !sub_window->close())
-        return;
     new_project();
 }
 
@@ -573,94 +617,117 @@ void MainWindow::refresh() {
     statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
 }
 
-// The question of closing a project that has changed; false when the user cancels.
-bool MainWindow::_ask_save_before_close() {
-    DesignScene* s = scene();
-    if (!s)
-        return true;
-    const QString digest = calculate_project_hash();
-    const bool has_items = !s->project_dict["items"].empty();
-    if (!has_items || digest == project_hash_code)
-        return true;
-    const auto answer = dialogs().question(this, "Save Project", "Do you want to save the project before closing?",
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    // a save that did not write keeps the project open: closing now would lose the changes
-    if (answer == QMessageBox::Yes)
-        return save_data();
-    return true;
+bool MainWindow::has_project() const {
+    return sub_window != nullptr;
 }
 
-bool MainWindow::_close_sub_window_check() { return _ask_save_before_close(); }
+QString MainWindow::project_display_name() const {
+    return project_name.isEmpty() ? QString("New Project") : project_name;
+}
+
+bool MainWindow::design_changed() {
+    DesignScene* s = scene();
+    if (!s)
+        return false;
+    const QString digest = calculate_project_hash();
+    return !s->project_dict["items"].empty() && digest != project_hash_code;
+}
+
+namespace {
+QList<CodeEditorWindow*> editor_windows(DesignScene* s) {
+    QList<CodeEditorWindow*> windows;
+    if (s)
+        for (const QPointer<QWidget>& w : s->code_editors)
+            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
+                windows << editor;
+    return windows;
+}
+} // namespace
+
+QStringList MainWindow::modified_editors() const {
+    QStringList titles;
+    for (CodeEditorWindow* editor : editor_windows(scene()))
+        if (editor->is_changed())
+            titles << editor->item_title();
+    return titles;
+}
+
+QStringList MainWindow::open_editors() const {
+    QStringList titles;
+    for (CodeEditorWindow* editor : editor_windows(scene()))
+        titles << editor->item_title();
+    return titles;
+}
+
+void MainWindow::save_editors() {
+    for (CodeEditorWindow* editor : editor_windows(scene()))
+        if (editor->is_changed())
+            editor->save_code();
+}
+
+void MainWindow::_mark_saved() {
+    project_hash_code = calculate_project_hash();
+    setWindowModified(false);
+    _update_title();
+}
+
+void MainWindow::_update_title() {
+    setWindowTitle(sub_window ? project_display_name() + "[*] - Quorvin" : QString("Quorvin"));
+}
+
+// Comparing digests costs a pass over the design, so it waits for a pause and stops
+// once the mark is set (only a save or load clears it).
+void MainWindow::_schedule_modified_check() {
+    if (!sub_window || isWindowModified())
+        return;
+    if (!modified_check_) {
+        modified_check_ = new QTimer(this);
+        modified_check_->setSingleShot(true);
+        modified_check_->setInterval(300);
+        connect(modified_check_, &QTimer::timeout, this, [this] {
+            if (sub_window && !lifecycle_.busy() && !isWindowModified())
+                setWindowModified(design_changed() || !modified_editors().isEmpty());
+        });
+    }
+    modified_check_->start();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!oop_file_path.isEmpty()) {
         get_settings().set("last_project_path", oop_file_path);
         get_settings().save();
     }
-    if (DesignScene* s = scene()) {
-        QStringList titles;
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (w)
-                if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                    titles << editor->item_title();
-        if (!titles.isEmpty()) {
-            QString text = QString("<b>%1 code editor(s) are still open.</b><br>"
-                                   "You must close all code editors before exiting.<br><br><b>Open editors:</b><br>")
-                               .arg(titles.size());
-            for (int i = 0; i < titles.size() && i < 5; ++i)
-                text += QString::fromUtf8("&nbsp;&nbsp;• ") + titles[i].toHtmlEscaped() + "<br>";
-            if (titles.size() > 5)
-                text += QString::fromUtf8("&nbsp;&nbsp;• ... and %1 more<br>").arg(titles.size() - 5);
-            text += QString::fromUtf8("<br><b>Options:</b><br>• Click <b>\"Yes\"</b> to close all editors "
-                                      "(unsaved changes will be lost)<br>• Click <b>\"No\"</b> to cancel and "
-                                      "close editors manually");
-            if (dialogs().question(this, "Code Editors Open", text, QMessageBox::Yes | QMessageBox::No,
-                                   QMessageBox::No) != QMessageBox::Yes) {
-                event->ignore();
-                return;
-            }
-            s->close_all_editors();
-        }
-    }
-    if (scene() && oop_file_path.isEmpty()) {
-        const auto answer =
-            dialogs().question(this, "Save Project", "Project is not saved. Do you want to save it before closing?",
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save_data())) {
-            event->ignore();
-            return;
-        }
-    } else if (scene() && !_ask_save_before_close()) {
+    if (!lifecycle_.allow_exit()) {
         event->ignore();
         return;
     }
+    // no editor may outlive the project, nor run on in the cache folder removed below
+    _detach_project(false);
     if (!created_cache_folder_.isEmpty() && QFileInfo(created_cache_folder_).isDir()) {
         if (!QDir(created_cache_folder_).removeRecursively())
-            std::cout << "[Cleanup] Error: could not remove " << created_cache_folder_.toStdString() << std::endl;
+            std::cout << "[Cleanup] Error: could not remove " << created_cache_folder_.toStdString()
+                      << std::endl;
     }
     if (undo_manager)
         undo_manager->clear();
     delete undo_manager;
     undo_manager = nullptr;
-    if (sub_window) {
-        // the sub-window's own check was answered above
-        sub_window->removeEventFilter(this);
-    }
     event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sub_window && event->type() == QEvent::Close) {
-        if (!_close_sub_window_check()) {
+        if (!lifecycle_.allow_sub_window_close()) {
             event->ignore();
             return true;
         }
-        if (DesignScene* s = scene())
-            s->close_all_editors();
+        // the sub-window deletes itself once closed; the project ends now
+        _detach_project(true);
         return false;
     }
+    if (canvas && (watched == canvas || watched == canvas->viewport()) &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+        _schedule_modified_check();
     if (watched == this && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return _handle_escape();
@@ -790,15 +857,17 @@ void MainWindow::do_undo() {
     ordered_json record = *undo_manager->undo();
     auto text_of = [&record](const char* key) {
         auto it = record.find(key);
-        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
-                                                     : QString("Unknown");
+        return it != record.end() && it->is_string()
+                   ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
+                   : QString("Unknown");
     };
-    const QString question = "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") +
-                             "<br><b>Time:</b> " + text_of("time") +
-                             QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
-                                              "the previous state.</span>");
-    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
-        QMessageBox::Yes) {
+    const QString question =
+        "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") + "<br><b>Time:</b> " +
+        text_of("time") +
+        QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
+                          "the previous state.</span>");
+    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No) != QMessageBox::Yes) {
         undo_manager->push(std::move(record));
         say("Undo cancelled");
         return;

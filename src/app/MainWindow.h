@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProjectLifecycle.h"
 #include "settings/Settings.h"
 
 #include <QMainWindow>
@@ -21,6 +22,7 @@ class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class UndoManager;
 class ProjectInfoDialog;
@@ -28,7 +30,7 @@ class TerminalLauncher;
 
 // The one main window: work area with the project sub-window, toolbars, docks, logo,
 // and the project lifecycle.
-class MainWindow : public QMainWindow, public CanvasSettingsTarget {
+class MainWindow : public QMainWindow, public CanvasSettingsTarget, private ProjectLifecycle::Host {
     Q_OBJECT
 public:
     MainWindow();
@@ -70,8 +72,13 @@ public:
     void reciver(const BusMessage& message);
 
     // --- project lifecycle ---
+    // Both settle the open project first (one question) and refuse while another
+    // request is running.
     void new_project();
     bool load_data(const QString& path = QString());
+    // Closes the open project with its question; true when none is open afterwards.
+    bool close_project();
+    const ProjectLifecycle& lifecycle() const { return lifecycle_; }
     bool save_data();
     bool save_as_data();
     bool ensure_cache_folder();
@@ -110,13 +117,32 @@ private:
     void _fit_background_logo();
     void _set_project_commands(bool enabled);
     bool _write_project(const QString& path);
-    bool _ask_save_before_close();
     bool _handle_escape();
-    bool _close_sub_window_check();
     bool _restore_document(nlohmann::ordered_json document);
+    void _detach_project(bool in_own_close);
+    void _mark_saved();
+    void _schedule_modified_check();
+    void _update_title();
     void _open_scaffolded_project();
     QString _save_path_dialog(const QString& title);
 
+    // ProjectLifecycle::Host
+    QWidget* dialog_parent() override { return this; }
+    bool has_project() const override;
+    bool has_project_file() const override { return !oop_file_path.isEmpty(); }
+    QString project_display_name() const override;
+    bool design_changed() override;
+    QStringList modified_editors() const override;
+    QStringList open_editors() const override;
+    void save_editors() override;
+    bool save_project() override { return save_data(); }
+    QString choose_project_file() override;
+    bool open_project_file(const QString& path, const std::function<void()>& close_current) override;
+    void discard_project() override;
+    void create_design() override;
+
+    ProjectLifecycle lifecycle_{*this};
+    QTimer* modified_check_ = nullptr;
     nlohmann::ordered_json empty_document_;
     std::unique_ptr<TerminalLauncher> terminal_launcher_;
     QString created_cache_folder_;

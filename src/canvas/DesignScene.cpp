@@ -533,7 +533,14 @@ void DesignScene::_read_external_file() {
     status("Code updated from external editor");
 }
 
-void DesignScene::disconnect_bus() { get_bus().disconnect_listener(this); }
+// Items too: a scene waiting for deletion must not answer messages meant for the items
+// of the next design, which may carry the same identifiers.
+void DesignScene::disconnect_bus() {
+    Bus& bus = get_bus();
+    bus.disconnect_listener(this);
+    for (BaseItem* item : code_items())
+        bus.disconnect_listener(item);
+}
 
 // ---- settings, drawing ----
 
@@ -541,8 +548,7 @@ void DesignScene::apply_settings() {
     const Settings& s = get_settings();
     const QVariant g = s.get("grid_size");
     grid_size = g.isValid() && g.toInt() > 0 ? g.toInt() : 30;
-    const QString c = s.get_string("grid_color");
-    grid_color = QColor::isValidColorName(c) ? QColor(c) : QColor("#DCDCDC");
+    grid_color = s.grid_color();
     invalidate(sceneRect(), BackgroundLayer);
 }
 
@@ -553,7 +559,7 @@ long long DesignScene::grid_start(qreal edge, int grid) {
 }
 
 void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
-    const bool dark = get_settings().get_string("theme") == "dark";
+    const bool dark = get_settings().dark_theme();
     painter->fillRect(rect, dark ? QColor(45, 45, 45) : QColor(245, 245, 245));
     const int g = std::max(1, grid_size);
     // Lines closer than a few device pixels merge into a flat tone; they are left out.

@@ -5,12 +5,14 @@
 #include "canvas/ItemKinds.h"
 #include "canvas/SignatureReportDialog.h"
 #include "codegen/AIProjectExporter.h"
+#include "codegen/CompileCheck.h"
 #include "codegen/InheritanceTable.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 #include "core/Dialogs.h"
+#include "python/PythonService.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -29,7 +31,9 @@ CodeNode snapshot(const BaseItem* item) {
 
 namespace {
 
-bool is_module(const BaseItem* item) { return ItemKinds::is_root(item->item_type); }
+bool is_module(const BaseItem* item) {
+    return ItemKinds::is_root(item->item_type);
+}
 
 std::vector<CodeNode> snapshots(const QList<BaseItem*>& items) {
     std::vector<CodeNode> nodes;
@@ -50,11 +54,65 @@ void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
             item->update();
         }
 }
+
+// The written files, as the compile check reads them.
+std::vector<CompileCheck::File> written_files(const Merge& run) {
+    std::vector<CompileCheck::File> files;
+    for (const MergedModule& m : run.results())
+        if (m.written)
+            files.push_back({m.title, m.path, m.text, m.layout});
+    return files;
+}
+
+// Only modules whose file this run wrote are mapped: any other file is stale.
+std::vector<CodeNode> written_modules(const Merge& run, const std::vector<CodeNode>& nodes) {
+    std::vector<CodeNode> written;
+    for (const CodeNode& node : nodes)
+        for (const MergedModule& m : run.results())
+            if (m.written && m.title == node.title())
+                written.push_back(node);
+    return written;
+}
+
+void flag_failures(DesignScene& scene, const CompileCheck& check) {
+    for (const CompileProblem& p : check.problems)
+        if (!p.warning)
+            if (BaseItem* item = scene.item_by_id(p.item.item_id)) {
+                item->r_flag = true;
+                item->update();
+            }
+}
+
+QString outcome_status(const MergeOutcome& outcome, const QString& success) {
+    const CompileCheck& check = outcome.check;
+    for (const CompileProblem& p : check.problems)
+        if (!p.warning) {
+            int failures = 0;
+            for (const CompileProblem& q : check.problems)
+                failures += q.warning ? 0 : 1;
+            QString text = QString::fromUtf8("\u274c Merge failed: %1:%2: %3: %4")
+                               .arg(QFileInfo(p.file).fileName())
+                               .arg(p.line)
+                               .arg(CompileCheck::describe(p), p.message);
+            if (failures > 1)
+                text += QStringLiteral(" (and %1 more)").arg(failures - 1);
+            return text;
+        }
+    if (!outcome.not_merged.isEmpty())
+        return QString::fromUtf8("\u274c Not merged: ") + outcome.not_merged.join(QStringLiteral(", "));
+    if (!check.ran())
+        return QString::fromUtf8("\u26a0\ufe0f Merged, not checked: ") + check.unavailable;
+    const int warnings = int(check.problems.size()) + int(outcome.title_warnings.size());
+    if (warnings > 0)
+        return success + QString::fromUtf8(" \u2014 \u26a0\ufe0f %1 warning(s)").arg(warnings);
+    return success;
+}
 } // namespace
 
-void code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
+MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
+    MergeOutcome outcome;
     if (project_file_path.isEmpty())
-        return;
+        return outcome;
     // one rule for writer and readers, from the project file's place alone
     const QString folder = ProjectPaths::source_folder_for(project_file_path);
     QDir().mkpath(folder);
@@ -68,25 +126,36 @@ void code_merging(DesignScene& scene, const QString& project_file_path, bool doc
         }
     const bool selected = !modules.isEmpty();
     if (selected) {
-        scene.status(modules.size() == 1 ? QString::fromUtf8("\U0001F504 Merging selected module: ") + modules[0]->title
-                                         : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(modules.size()));
+        scene.status(modules.size() == 1
+                         ? QString::fromUtf8("\U0001F504 Merging selected module: ") + modules[0]->title
+                         : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(modules.size()));
     } else {
         for (BaseItem* item : scene.code_items())
             if (item->item_type == "Module" && !item->item_suppress)
                 modules.append(item);
         if (modules.isEmpty()) {
             scene.status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
-            return;
+            return outcome;
         }
         scene.status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(modules.size()));
     }
     // one snapshot serves the merge and the line mapping after it
     const std::vector<CodeNode> nodes = snapshots(modules);
     Merge run(CodeNode::pointers(nodes), folder, doc);
+    outcome.merged = true;
+    // every written file is compiled (never run) before the run reports
+    const std::vector<CompileCheck::File> files = written_files(run);
+    outcome.check = files.empty() ? CompileCheck() : CompileCheck::run(files, python_service());
+    outcome.not_merged = run.not_merged();
+    outcome.title_warnings = run.title_warnings();
+    run.apply_check(outcome.check);
     Merge::show_boxes(run.boxes());
-    map_lines(scene, nodes);
-    scene.status(selected ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
-                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size()));
+    map_lines(scene, written_modules(run, nodes));
+    flag_failures(scene, outcome.check);
+    scene.status(outcome_status(
+        outcome, selected ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
+                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size())));
+    return outcome;
 }
 
 void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules) {
@@ -95,12 +164,14 @@ void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>&
 
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
     const std::vector<CodeNode> nodes = snapshots(scene.root_items());
-    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
+    const InheritanceTable table =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
         QList<QVariantMap>& list = scene.inheritance_relations[base];
         for (const InheritanceChild& h : heirs)
-            list.append(QVariantMap{{"title", h.title}, {"type", h.type}, {"module", h.module}, {"item_id", h.item_id}});
+            list.append(QVariantMap{
+                {"title", h.title}, {"type", h.type}, {"module", h.module}, {"item_id", h.item_id}});
     }
     for (auto it = table.modifier_changes.constBegin(); it != table.modifier_changes.constEnd(); ++it)
         if (BaseItem* item = scene.item_by_id(it.key()))

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "codegen/CodeNode.h"
+#include "codegen/CompileCheck.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -16,8 +18,17 @@ namespace SceneCodegen {
 
 CodeNode snapshot(const BaseItem* item);
 
+// What a merge run came to, beyond the boxes and the status bar it already showed.
+struct MergeOutcome {
+    bool merged = false; // a run took place
+    CompileCheck check;  // of the files it wrote
+    QStringList not_merged;
+    QStringList title_warnings;
+};
+
 // Merges the selected modules, or every "Module"; the folder follows from the project file.
-void code_merging(DesignScene& scene, const QString& project_file_path, bool doc);
+// The written files are compiled; an item whose code does not compile gets the red flag.
+MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc);
 void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules);
 void find_parent_classes_and_set_modifier(DesignScene& scene);
 // Shows the signature report of the selected module.

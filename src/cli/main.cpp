@@ -77,6 +77,47 @@ bool load(const QString& path, DesignScene& scene) {
     return load_project(path, scene, err);
 }
 
+// Selects the modules named by --module, as a user would select them; false (after
+// saying which) when a title names no module, a suppressed one, or another kind of item.
+bool select_modules(DesignScene& scene, const QStringList& titles) {
+    for (const QString& title : titles) {
+        QList<BaseItem*> found;
+        for (BaseItem* item : scene.code_items())
+            if (item->title == title)
+                found << item;
+        BaseItem* module = nullptr;
+        for (BaseItem* item : found)
+            if (ItemKinds::is_root(item->item_type))
+                module = item;
+        if (!module) {
+            if (found.isEmpty())
+                err << "No module titled \"" << title << "\"\n";
+            else
+                err << "\"" << title << "\" is a " << found.front()->item_type << ", not a module\n";
+            return false;
+        }
+        if (module->item_suppress) {
+            err << module->item_type << " \"" << title << "\" is suppressed: it is never merged\n";
+            return false;
+        }
+        module->setSelected(true);
+    }
+    return true;
+}
+
+// Prints the compile check of a merge the way compilers do; false when the run did not
+// end in files that all compile.
+bool report_outcome(const SceneCodegen::MergeOutcome& outcome) {
+    for (const QString& w : outcome.title_warnings)
+        err << "warning: " << w << "\n";
+    for (const CompileProblem& p : outcome.check.problems)
+        err << CompileCheck::cli_line(p) << "\n";
+    if (!outcome.check.ran())
+        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+    err.flush();
+    return outcome.merged && outcome.check.ran() && !outcome.check.failed() && outcome.not_merged.isEmpty();
+}
+
 int merge(const QStringList& args, ConsoleDialogs& boxes) {
     if (wants_help(args))
         return out << MERGE_HELP, out.flush(), Ok;
@@ -99,21 +140,12 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
                       QString());
     if (!load(project, scene))
         return Reported;
-    for (const QString& title : modules) {
-        bool found = false;
-        for (BaseItem* root : scene.root_items())
-            if (root->title == title && ItemKinds::is_root(root->item_type)) {
-                root->setSelected(true);
-                found = true;
-            }
-        if (!found) {
-            err << "No module titled \"" << title << "\"\n";
-            return Reported;
-        }
-    }
+    if (!select_modules(scene, modules))
+        return Reported;
     const int before = boxes.problems;
-    SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
-    return boxes.problems > before ? Reported : Ok;
+    const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    const bool clean = report_outcome(outcome);
+    return boxes.problems > before || !clean ? Reported : Ok;
 }
 
 int export_ai(const QStringList& args, ConsoleDialogs& boxes) {

@@ -1,5 +1,7 @@
 #include "codegen/CodeParser.h"
 
+#include "codegen/PyLexer.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -111,6 +113,29 @@ bool is_blank(const QString& line) {
     return line.trimmed().isEmpty();
 }
 
+// "def", "class" or "async def" as a keyword, not the start of a longer name.
+bool is_keyword_definition(const QString& trimmed) {
+    static const QRegularExpression re(QStringLiteral("^(?:async\\s+def|def|class)\\s"));
+    return re.match(trimmed).hasMatch();
+}
+
+// The last line of the decorator that starts at line `first`: a decorator whose brackets
+// or string stay open goes on until they close. A definition line ends it in any case,
+// so unfinished text never swallows the signature below it.
+int decorator_end(const QStringList& lines, int first) {
+    PyLexer lexer;
+    int last = first;
+    PyLexer::Line scanned = lexer.scan(lines[first]);
+    while (scanned.continues && last + 1 < lines.size()) {
+        const QString& next = lines[last + 1];
+        if (!lexer.in_string() && starts_definition(next.trimmed()))
+            break;
+        ++last;
+        scanned = lexer.scan(next);
+    }
+    return last;
+}
+
 } // namespace
 
 int CodeParser::indentation(const QString& line) {
@@ -128,12 +153,21 @@ MainLine CodeParser::_find_main_line(const QString& code) {
         if (trimmed.isEmpty())
             continue;
         if (trimmed.startsWith(QLatin1Char('@'))) {
-            result.decorators << trimmed;
+            const int last = decorator_end(lines, i);
+            QStringList parts;
+            for (int j = i; j <= last; ++j) {
+                parts << lines[j];
+                result.decorator_rows << j;
+            }
+            result.decorators << parts.join(QLatin1Char('\n')).trimmed();
+            i = last;
             continue;
         }
         if (!starts_signature(trimmed))
             continue;
         result.start = i;
+        if (is_keyword_definition(trimmed) && _find_header_end(lines, i, &result))
+            return result;
         if (trimmed.endsWith(QLatin1Char(':'))) {
             result.main_line = lines[i];
             result.end = i;
@@ -156,6 +190,25 @@ MainLine CodeParser::_find_main_line(const QString& code) {
         return result;
     }
     return result;
+}
+
+bool CodeParser::_find_header_end(const QStringList& lines, int start, MainLine* result) {
+    PyLexer lexer;
+    QStringList collected;
+    for (int j = start; j < lines.size(); ++j) {
+        const PyLexer::Line scanned = lexer.scan(lines[j]);
+        if (!lines[j].trimmed().isEmpty() || scanned.starts_in_string)
+            collected << lines[j];
+        if (scanned.colon >= 0) {
+            result->main_line = collected.join(QLatin1Char('\n'));
+            result->end = j;
+            result->inline_body = !PyLexer::is_blank_or_comment(QStringView(lines[j]).mid(scanned.colon + 1));
+            return true;
+        }
+        if (!scanned.continues)
+            return false; // a header without its colon: read it the plain way
+    }
+    return false;
 }
 
 std::optional<QString> CodeParser::get_signature_only(const QString& code, const QString&) {
@@ -205,30 +258,37 @@ QStringList CodeParser::extract_body(const QString& code, const QString&) {
         return {};
     const QStringList lines = code.split(QLatin1Char('\n'));
     QStringList body;
+    for (int row : body_rows(lines, ml))
+        body << lines[row];
+    return body;
+}
+
+QList<int> CodeParser::body_rows(const QStringList& lines, const MainLine& ml) {
+    if (!ml.main_line)
+        return {};
+    QList<int> body;
     for (int i = 0; i < lines.size(); ++i) {
         if (i >= ml.start && i <= ml.end)
             continue;
-        // The item's own decorators are the "@" lines above the main line; a body line
-        // that repeats a decorator's text stays.
-        if (i < ml.start && lines[i].trimmed().startsWith(QLatin1Char('@')))
+        // The item's own decorators are the lines of the scan's decorators above the
+        // main line; a body line that repeats a decorator's text stays.
+        if (i < ml.start && ml.decorator_rows.contains(i))
             continue;
-        body << lines[i];
+        body << i;
     }
-    while (!body.isEmpty() && is_blank(body.front()))
+    while (!body.isEmpty() && is_blank(lines[body.front()]))
         body.removeFirst();
-    while (!body.isEmpty() && is_blank(body.back()))
+    while (!body.isEmpty() && is_blank(lines[body.back()]))
         body.removeLast();
 
-    bool has_statement = false;
-    for (const QString& line : body) {
+    for (int row : body) {
+        const QString& line = lines[row];
         const qsizetype hash = line.indexOf(QLatin1Char('#'));
         const QString text = (hash < 0 ? line : line.left(hash)).trimmed();
-        if (!text.isEmpty() && text != QLatin1String("pass")) {
-            has_statement = true;
-            break;
-        }
+        if (!text.isEmpty() && text != QLatin1String("pass"))
+            return body;
     }
-    return has_statement ? body : QStringList{};
+    return {};
 }
 
 std::pair<QString, QString> CodeParser::extract_docstring(const QString& code) {
@@ -295,14 +355,15 @@ QString CodeParser::normalize_signature(const QString& code) {
     if (code.isEmpty())
         return code;
     const QStringList lines = code.split(QLatin1Char('\n'));
-    QList<int> decorators;
+    QList<std::pair<int, int>> decorators; // first and last line of each
     int sig = -1;
     for (int i = 0; i < lines.size(); ++i) {
         const QString trimmed = lines[i].trimmed();
         if (trimmed.isEmpty())
             continue;
         if (trimmed.startsWith(QLatin1Char('@'))) {
-            decorators << i;
+            decorators.append({i, decorator_end(lines, i)});
+            i = decorators.back().second;
             continue;
         }
         if (starts_definition(trimmed)) {
@@ -314,30 +375,32 @@ QString CodeParser::normalize_signature(const QString& code) {
         return code;
 
     const int sig_indent = indentation(lines[sig]);
-    const int first_decorator = decorators.isEmpty() ? -1 : decorators.front();
+    // Lines below the signature keep their indentation relative to the signature.
+    const auto shifted = [sig_indent](const QString& line) {
+        return is_blank(line) || indentation(line) <= sig_indent ? line : line.mid(sig_indent);
+    };
+    const int first_decorator = decorators.isEmpty() ? -1 : decorators.front().first;
     QStringList out;
     out.reserve(lines.size());
     if (first_decorator >= 0)
         for (int i = 0; i < first_decorator; ++i)
             out << lines[i];
-    for (int i : decorators)
-        out << lines[i].trimmed();
+    for (const auto& [first, last] : decorators) {
+        out << lines[first].trimmed();
+        for (int i = first + 1; i <= last; ++i) // up to the signature's indentation
+            out << lines[i].mid(std::min(indentation(lines[i]), sig_indent));
+    }
     out << lines[sig].trimmed();
     qsizetype next_decorator = 0; // decorators are in line order
     for (int i = std::max(first_decorator, 0); i < sig; ++i) {
-        if (next_decorator < decorators.size() && decorators[next_decorator] == i) {
-            ++next_decorator;
+        if (next_decorator < decorators.size() && decorators[next_decorator].first == i) {
+            i = decorators[next_decorator++].second;
             continue;
         }
         if (!is_blank(lines[i]))
             out << lines[i];
     }
-    for (int i = sig + 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (is_blank(line) || indentation(line) <= sig_indent)
-            out << line;
-        else
-            out << line.mid(sig_indent);
-    }
+    for (int i = sig + 1; i < lines.size(); ++i)
+        out << shifted(lines[i]);
     return out.join(QLatin1Char('\n'));
 }

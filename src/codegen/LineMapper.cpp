@@ -2,6 +2,7 @@
 
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/PyLexer.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -45,7 +46,12 @@ QHash<QString, int> signature_map(const QStringList& lines) {
         while (!open.empty() && open.back().first >= indent)
             open.pop_back();
     };
+    PyLexer lexer;
     for (int i = 0; i < lines.size(); ++i) {
+        // A line inside a string, such as a documentation block the merge wrote, is text:
+        // "class A is the parent" there is no signature.
+        if (lexer.scan(lines[i]).starts_in_string)
+            continue;
         const QStringView view = QStringView(lines[i]).trimmed();
         // Only class and def lines can be signatures; most lines of a merged file are
         // neither, and are passed over without a copy.

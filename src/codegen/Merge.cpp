@@ -1,6 +1,7 @@
 #include "codegen/Merge.h"
 
 #include "codegen/CodeParser.h"
+#include "codegen/CompileCheck.h"
 #include "codegen/ProjectPaths.h"
 #include "core/AtomicFile.h"
 #include "core/Dialogs.h"
@@ -14,20 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
+#include <algorithm>
 
-const QStringList& function_kinds() {
-    static const QStringList k{"Function", "Async Function", "Generator", "Decorator"};
-    return k;
-}
-const QStringList& class_kinds() {
-    static const QStringList k{"Class", "Abstract", "Mixin", "Dataclass", "Descriptor", "Enum", "Exception"};
-    return k;
-}
-const QStringList& member_kinds() {
-    static const QStringList k{"Method", "Magic Method", "Class Method", "Static Method", "Property"};
-    return k;
-}
+namespace {
 
 int line_count(const QString& text) {
     return int(text.count(QLatin1Char('\n'))) + 1;
@@ -69,8 +59,7 @@ std::map<QString, QString> load_digests(const QString& src_path) {
         if (json.is_object() && json.contains("files") && json["files"].is_object())
             for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
                 if (it->is_string())
-                    digests[QString::fromStdString(it.key())] =
-                        QString::fromStdString(it->get<std::string>());
+                    digests[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
     }
     return digests;
 }
@@ -96,123 +85,6 @@ void Merge::adopt_files(const QString& src_path, const QStringList& paths) {
     }
     save_digests(src_path, digests);
 }
-
-// Builds the pieces of one module; counts into the run when it has one.
-struct Merge::Builder {
-    bool doc = true;
-    QStringList content;
-    std::vector<MergeBox>* boxes = nullptr;
-    Merge* run = nullptr;
-    bool missing_signature = false;
-
-    static bool visible(const CodeNode& child, const QStringList& kinds) {
-        return !child.suppressed() && kinds.contains(child.item_type());
-    }
-
-    void item_info_extract(const CodeNode& item, const CodeNode* parent, int level) {
-        const QString code = item.code();
-        if (run && run->counted_items.insert(item.item_id()).second) {
-            ++run->kind_counts[item.item_type()];
-            if (!code.isEmpty())
-                run->total_lines_source += line_count(code);
-        }
-        const QString indent(4 * level, QLatin1Char(' '));
-        const QString block_indent = parent ? indent + QStringLiteral("    ") : QString();
-        QStringList body;
-        if (parent) {
-            // One scan gives what get_signature_only and get_decorators_only would.
-            const MainLine main_line = CodeParser::_find_main_line(code);
-            if (!main_line.main_line) {
-                missing_signature = true;
-                if (boxes)
-                    boxes->push_back(
-                        {QStringLiteral("error"), QStringLiteral("No Signature"),
-                         QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
-                                        "Merging Cancel....")
-                             .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
-                return;
-            }
-            if (!main_line.decorators.isEmpty()) {
-                content << QString();
-                for (const QString& d : main_line.decorators)
-                    if (!d.isEmpty())
-                        content << indent + d.trimmed();
-            }
-            content << QString() << indent + main_line.main_line->trimmed();
-            body = CodeParser::extract_body(code);
-        }
-        if (doc) {
-            content << QStringLiteral("\n") + block_indent + QStringLiteral("'''");
-            content << block_indent + QStringLiteral("|| Item ID : ") + item.item_id() +
-                           QStringLiteral(" || Created at : ") + item.text("created_at");
-            content << block_indent + QStringLiteral("|| Item Author : ") + item.text("author") +
-                           QStringLiteral(" || Item Revision : ") + item.text("revision");
-            for (const QString& line : item.text("docstring").split(QLatin1Char('\n')))
-                if (!line.trimmed().isEmpty())
-                    content << block_indent + line;
-            content << QString() << block_indent + QStringLiteral("'''");
-        }
-        if (!parent)
-            return;
-        if (!body.isEmpty()) {
-            for (const QString& line : body)
-                content << (line.trimmed().isEmpty() ? QString() : indent + line);
-        } else if (!doc) {
-            // Without the documentation block nothing would stand under the signature.
-            content << indent + QStringLiteral("    pass");
-        }
-    }
-
-    void method_extract(const CodeNode& owner, int level) {
-        for (const CodeNode& child : owner.children)
-            if (visible(child, member_kinds()))
-                item_info_extract(child, &owner, level);
-    }
-
-    void nested_class_extract(const CodeNode& cls) {
-        static const QStringList nested{"Nested Class"};
-        for (const CodeNode& child : cls.children)
-            if (visible(child, nested)) {
-                item_info_extract(child, &cls, 1);
-                method_extract(child, 2);
-            }
-    }
-
-    void function_extract(const CodeNode& module) {
-        for (const CodeNode& child : module.children)
-            if (visible(child, function_kinds()))
-                item_info_extract(child, &module, 0);
-    }
-
-    void class_extract(const CodeNode& module) {
-        for (const CodeNode& child : module.children)
-            if (visible(child, class_kinds())) {
-                item_info_extract(child, &module, 0);
-                nested_class_extract(child);
-                method_extract(child, 1);
-            }
-    }
-
-    void entry_point_extract(const CodeNode& module) {
-        static const QStringList entry{"Entry Point"};
-        for (const CodeNode& child : module.children)
-            if (visible(child, entry) && !child.code().isEmpty())
-                content << QStringLiteral("\n") + child.code() + QStringLiteral("\n");
-    }
-
-    // False when the module has no code of its own and so yields no file.
-    bool build(const CodeNode& module) {
-        item_info_extract(module, nullptr, 0);
-        const QString code = module.code();
-        if (code.isEmpty())
-            return false;
-        content << code + QStringLiteral("\n");
-        function_extract(module);
-        class_extract(module);
-        entry_point_extract(module);
-        return true;
-    }
-};
 
 Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_)
     : src_path(src_path_), doc(doc_) {
@@ -240,13 +112,10 @@ QStringList Merge::find_duplicates(const QStringList& titles) {
 
 QString Merge::module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes,
                            bool* missing_signature) {
-    Builder b;
-    b.doc = doc;
-    b.boxes = boxes;
-    const bool has_code = b.build(module);
+    const ModuleText built(module, doc, boxes);
     if (missing_signature)
-        *missing_signature = b.missing_signature;
-    return has_code ? b.content.join(QLatin1Char('\n')) : QString();
+        *missing_signature = built.missing_signature();
+    return built.text();
 }
 
 void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
@@ -255,6 +124,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         QStringList shown;
         for (const QString& d : duplicates)
             shown << quoted(d);
+        duplicates_ = true;
         boxes_.push_back(
             {QStringLiteral("error"), QStringLiteral("Duplicate Module"),
              QStringLiteral("Module [%1] is/are not Unique").arg(shown.join(QStringLiteral(", ")))});
@@ -265,21 +135,24 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
     for (const CodeNode* module : modules) {
         if (!module)
             continue;
-        Builder b;
-        b.doc = doc;
-        b.boxes = &boxes_;
-        b.run = this;
+        const ModuleText built(*module, doc, &boxes_, &counts_);
         MergedModule result;
         result.title = module->title();
-        if (!b.build(*module)) {
+        if (!built.has_code()) {
             results_.push_back(result);
             continue;
         }
-        result.text = b.content.join(QLatin1Char('\n'));
+        result.text = built.text();
+        result.layout = built.layout();
+        const QString unimportable = ProjectPaths::import_problem(module->title());
+        if (!unimportable.isEmpty())
+            title_warnings_ << QStringLiteral("Module %1: %2, so the other modules cannot import it")
+                                   .arg(module->title(), unimportable);
+        result.refused = built.refused();
         results_.push_back(result);
-        if (b.missing_signature)
-            continue; // the "No Signature" box already says the merge is cancelled
-        write_module(b.content, module->title());
+        if (built.refused())
+            continue; // the box already says the merge is cancelled
+        write_module(built.pieces(), module->title());
     }
     if (digests_changed_)
         save_digests(src_path, digests_);
@@ -347,18 +220,58 @@ QMap<QString, int> Merge::statistics() const {
     s.insert(QStringLiteral("modules_processed"), modules_processed);
     s.insert(QStringLiteral("files_created"), files_created);
     s.insert(QStringLiteral("total_lines_written"), total_lines_written);
-    s.insert(QStringLiteral("total_lines_source"), total_lines_source);
-    for (const auto& [kind, count] : kind_counts)
+    s.insert(QStringLiteral("total_lines_source"), counts_.total_lines_source);
+    for (const auto& [kind, count] : counts_.kind_counts)
         s.insert(kind, count);
     return s;
 }
 
 void Merge::_show_statistics() {
+    statistics_text_ = _statistics_text(nullptr);
+    boxes_.push_back({QStringLiteral("info"), QStringLiteral("Merge Statistics"), statistics_text_});
+}
+
+QStringList Merge::not_merged() const {
+    QStringList titles;
+    if (duplicates_)
+        return module_name;
+    for (const MergedModule& m : results_)
+        if (!m.written && !m.text.isEmpty())
+            titles << m.title;
+    return titles;
+}
+
+void Merge::apply_check(const CompileCheck& check) {
+    statistics_text_ = _statistics_text(&check);
+    const bool failed = check.failed() || !not_merged().isEmpty();
+    boxes_.back().type = failed         ? QStringLiteral("error")
+                         : !check.ran() ? QStringLiteral("warning")
+                                        : QStringLiteral("info");
+    boxes_.back().text = statistics_text_;
+}
+
+QString Merge::_statistics_text(const CompileCheck* check) const {
     QString details;
-    for (const auto& [kind, count] : kind_counts) // std::map: ascending kind names
+    for (const auto& [kind, count] : counts_.kind_counts) // std::map: ascending kind names
         details += QStringLiteral("• %1: %2<br>").arg(kind).arg(count);
+    // Without a check the run reports what it wrote; with one, it claims success only
+    // when every module was written and compiles.
+    QString headline = QStringLiteral("<b>✅ Merge Completed Successfully</b><br><br>");
+    QString findings;
+    if (check) {
+        findings = _check_findings(*check);
+        const bool warned =
+            !title_warnings_.isEmpty() || std::any_of(check->problems.begin(), check->problems.end(),
+                                                      [](const CompileProblem& p) { return p.warning; });
+        if (check->failed() || !not_merged().isEmpty())
+            headline = QStringLiteral("<b>❌ Merge Completed With Errors</b><br><br>");
+        else if (!check->ran())
+            headline = QStringLiteral("<b>⚠️ Merge Completed, Not Checked</b><br><br>");
+        else if (warned)
+            headline = QStringLiteral("<b>⚠️ Merge Completed With Warnings</b><br><br>");
+    }
     QStringList lines{
-        QStringLiteral("<b>✅ Merge Completed Successfully</b><br><br>"),
+        headline,
         QStringLiteral("<b>Mode:</b> %1<br>")
             .arg(doc ? QStringLiteral("with Docstrings") : QStringLiteral("without Docstrings")),
         QStringLiteral("<hr>"),
@@ -366,11 +279,13 @@ void Merge::_show_statistics() {
         QStringLiteral("• Modules Processed: %1<br>").arg(modules_processed),
         QStringLiteral("• Files Created: %1<br>").arg(files_created),
         QStringLiteral("• Total Lines Written: %1<br>").arg(total_lines_written),
-        QStringLiteral("• Total Lines in Source Code: %1<br>").arg(total_lines_source),
+        QStringLiteral("• Total Lines in Source Code: %1<br>").arg(counts_.total_lines_source),
         QStringLiteral("<hr>"),
         QStringLiteral("<b>📋 Detailed Item Breakdown:</b><br>"),
         details,
     };
+    if (!findings.isEmpty())
+        lines << findings;
     QString kept;
     for (const MergedModule& m : results_)
         if (!m.backup_path.isEmpty())
@@ -383,8 +298,36 @@ void Merge::_show_statistics() {
     lines << QStringLiteral("<hr>") << QStringLiteral("<b>📁 Output Path:</b><br>")
           << QStringLiteral("<code>%1</code>").arg(src_path);
     const QString lead = QStringLiteral("\n        ");
-    statistics_text_ = lead + lines.join(lead) + lead;
-    boxes_.push_back({QStringLiteral("info"), QStringLiteral("Merge Statistics"), statistics_text_});
+    return lead + lines.join(lead) + lead;
+}
+
+QString Merge::_check_findings(const CompileCheck& check) const {
+    QStringList out;
+    const auto section = [&out](const QString& heading, const QString& entries) {
+        if (!entries.isEmpty())
+            out << QStringLiteral("<hr>") << heading << entries;
+    };
+    QString skipped;
+    for (const QString& title : not_merged())
+        skipped += QStringLiteral("• %1<br>").arg(title.toHtmlEscaped());
+    section(QStringLiteral("<b>❌ Modules Not Merged:</b><br>"), skipped);
+    QString errors, warnings;
+    for (const QString& w : title_warnings_)
+        warnings += QStringLiteral("• %1<br>").arg(w.toHtmlEscaped());
+    for (const CompileProblem& p : check.problems) {
+        const QString entry = QStringLiteral("• %1:%2: %3: %4<br>")
+                                  .arg(QFileInfo(p.file).fileName().toHtmlEscaped())
+                                  .arg(p.line)
+                                  .arg(CompileCheck::describe(p).toHtmlEscaped(), p.message.toHtmlEscaped());
+        (p.warning ? warnings : errors) += entry;
+    }
+    section(QStringLiteral("<b>❌ Files That Do Not Compile:</b><br>"), errors);
+    section(QStringLiteral("<b>⚠️ Warnings:</b><br>"), warnings);
+    if (!check.ran())
+        section(QStringLiteral("<b>⚠️ Compile Check:</b><br>"),
+                QStringLiteral("The merged files were not compiled: %1.<br>")
+                    .arg(check.unavailable.toHtmlEscaped()));
+    return out.join(QStringLiteral("\n        "));
 }
 
 bool Merge::show_message_dialog(const QString& title, const QString& message, const QString& type,

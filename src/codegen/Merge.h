@@ -1,6 +1,8 @@
 #pragma once
 
 #include "codegen/CodeNode.h"
+#include "codegen/ModuleLayout.h"
+#include "codegen/ModuleText.h"
 
 #include <QMap>
 #include <QString>
@@ -10,15 +12,8 @@
 #include <set>
 #include <vector>
 
+class CompileCheck;
 class QWidget;
-
-// One message box the run asks its caller to show, in order; the last one of a run
-// is always the "Merge Statistics" box. `type` is "error", "warning" or "info".
-struct MergeBox {
-    QString type;
-    QString title;
-    QString text;
-};
 
 // What became of one module of the run.
 struct MergedModule {
@@ -26,11 +21,14 @@ struct MergedModule {
     QString path; // the module file; "" when the title was refused
     QString text; // the text built for it (empty when its code is empty)
     bool written = false;
-    QString backup_path; // where the hand-edited old content was kept, or ""
+    bool refused = false; // an item had no signature or a NUL character
+    QString backup_path;  // where the hand-edited old content was kept, or ""
+    ModuleLayout layout;  // where each line of `text` came from
 };
 
 // One merge run: writes one file per module (its title plus ".py") into the source
-// folder and reports in plain data. The whole run happens in the constructor.
+// folder and reports in plain data (MergeBox list; the last box of a run is always the
+// "Merge Statistics" box). The whole run happens in the constructor.
 //
 // Hand edits are never lost. Beside the modules the run keeps DIGEST_FILE, a map of
 // module file name to the SHA-256 of the bytes the last merge wrote there. It lives
@@ -52,6 +50,14 @@ public:
     // The four general counters and one counter per kind met.
     QMap<QString, int> statistics() const;
     const QString& statistics_text() const { return statistics_text_; }
+    // The titles of the modules that were to be written and were not (a duplicate
+    // title, an item without signature, a refused title, a failed write).
+    QStringList not_merged() const;
+    // Warnings about module titles that Python cannot import.
+    const QStringList& title_warnings() const { return title_warnings_; }
+    // Rewrites the statistics box with the result of the compile check of the written
+    // files: it claims success only when every module was written and compiles.
+    void apply_check(const CompileCheck& check);
 
     // The titles that occur more than once, each once, in order of first repetition.
     static QStringList find_duplicates(const QStringList& titles);
@@ -72,23 +78,24 @@ public:
     static void show_boxes(const std::vector<MergeBox>& boxes, QWidget* parent = nullptr);
 
 private:
-    struct Builder;
     void module_extract(const std::vector<const CodeNode*>& modules);
     void write_module(const QStringList& content, const QString& module_title);
     void _show_statistics();
+    QString _statistics_text(const CompileCheck* check) const;
+    QString _check_findings(const CompileCheck& check) const;
 
     QStringList module_name;
     QString src_path;
     bool doc;
-    std::set<QString> counted_items;
+    MergeCounts counts_;
     int modules_processed = 0;
     int files_created = 0;
     int total_lines_written = 0;
-    int total_lines_source = 0;
-    std::map<QString, int> kind_counts;
     std::vector<MergeBox> boxes_;
     std::vector<MergedModule> results_;
     QString statistics_text_;
+    QStringList title_warnings_;
+    bool duplicates_ = false;
     std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
     bool digests_changed_ = false;
 };

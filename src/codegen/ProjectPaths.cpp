@@ -70,3 +70,21 @@ QString ProjectPaths::module_file(const QString& folder, const QString& title, Q
         return fail(error, QStringLiteral("the module file would lie outside the source folder")), QString();
     return QDir::cleanPath(target);
 }
+
+QString ProjectPaths::import_problem(const QString& title) {
+    static const QStringList keywords{
+        "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+        "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+        "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+        "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+    if (title.trimmed().isEmpty())
+        return QStringLiteral("the title is blank");
+    if (title.at(0).isDigit())
+        return QStringLiteral("the title begins with a digit");
+    for (const QChar c : title)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            return QStringLiteral("the title holds \"%1\", which a Python name cannot hold").arg(c);
+    if (keywords.contains(title))
+        return QStringLiteral("the title is a Python keyword");
+    return QString();
+}

@@ -2,6 +2,7 @@
 
 #include "codegen/LineMapper.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/PyLexer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +60,10 @@ SignatureReport SignatureReport::from_text(const QString& module_title, const QS
                     dashes};
     const QStringList lines = LineMapper::file_lines(text);
     bool has_entry = false;
+    PyLexer lexer;
     for (int i = 0; i < lines.size(); ++i) {
+        if (lexer.scan(lines[i]).starts_in_string)
+            continue; // the text of a docstring, such as the merge's own blocks
         const QString trimmed = lines[i].trimmed();
         if (trimmed.contains(QLatin1String("if __name__")) && trimmed.contains(QLatin1String("\"__main__\"")))
             has_entry = true;

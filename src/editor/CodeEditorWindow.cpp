@@ -1,9 +1,9 @@
 #include "editor/CodeEditorWindow.h"
 
 #include "core/AppPaths.h"
-#include "core/MonospaceFont.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "core/MonospaceFont.h"
 #include "editor/CompletionHook.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/LineNumberArea.h"
@@ -103,12 +103,15 @@ void CodeEditorWindow::_build_toolbar() {
     toolbar = new QToolBar(this);
     toolbar->setMovable(false);
     toolbar->setIconSize(QSize(20, 20));
-    toolbar->setStyleSheet(QStringLiteral(
-        "QToolBar { background: #E4E8ED; border: none; padding: 4px 8px; spacing: 6px; }"
-        "QToolButton { background: transparent; border: none; border-radius: 3px; padding: 4px; }"
-        "QToolButton:hover { background: #D0D0D0; }"
-        "QToolButton:pressed { background: #B8B8B8; }"
-        "QLabel { color: #7F7F7F; background: transparent; }"));
+    const bool dark = get_settings().dark_theme();
+    toolbar->setStyleSheet(
+        QStringLiteral(
+            "QToolBar { background: %1; border: none; padding: 4px 8px; spacing: 6px; }"
+            "QToolButton { background: transparent; border: none; border-radius: 3px; padding: 4px; }"
+            "QToolButton:hover { background: %2; }"
+            "QToolButton:pressed { background: %3; }"
+            "QLabel { color: #7F7F7F; background: transparent; }")
+            .arg(dark ? "#2D2D2D" : "#E4E8ED", dark ? "#3E3E42" : "#D0D0D0", dark ? "#094771" : "#B8B8B8"));
 
     // A missing icon file leaves the entry with its fallback text.
     auto make = [this](const QString& file, const QString& fallback, const QString& tip) {
@@ -208,7 +211,7 @@ void CodeEditorWindow::closeEvent(QCloseEvent* event) {
             // a popup that cannot hide must not keep the window open
         }
     }
-    if (is_changed()) {
+    if (is_changed() && !discard_on_close_) {
         const auto answer =
             dialogs().question(this, QStringLiteral("Unsaved Changes"),
                                QStringLiteral("Do you want to save changes before closing?"),
@@ -223,6 +226,12 @@ void CodeEditorWindow::closeEvent(QCloseEvent* event) {
     sender(QStringLiteral("remove_code_operations"), item_id_);
     sender(QStringLiteral("editor_closed"), item_id_);
     event->accept();
+}
+
+void CodeEditorWindow::close_discarding() {
+    discard_on_close_ = true;
+    if (!close())
+        discard_on_close_ = false;
 }
 
 void CodeEditorWindow::increase_font_size() {

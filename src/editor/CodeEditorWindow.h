@@ -43,6 +43,8 @@ public:
     void load_code();
     void save_code();
     void save_and_close();
+    // Closes without the unsaved-changes question: the owner has already asked.
+    void close_discarding();
     void increase_font_size();
     void decrease_font_size();
     void toggle_find_replace();
@@ -96,4 +98,5 @@ private:
     QString module_name_;
     QString oop_file_path_;
     int start_line_number_ = 1;
+    bool discard_on_close_ = false;
 };

@@ -126,7 +126,6 @@ QString& ExternalCodeEditorLogic::temp_folder_override() {
     return folder;
 }
 
-
 QStringList ExternalCodeEditorLogic::extract_imports(const QString& module_code) {
     QStringList entries;
     const QStringList lines = module_code.split('\n');
@@ -277,6 +276,16 @@ ExternalCodeEditorLogic::Choice ExternalCodeEditorLogic::editor_choice(const QSt
             return {Command{"notepad", {file}}, {}};
         return {std::nullopt, missing};
     }
+    // editors of Linux desktops, wherever they are installed
+    static const QStringList linux_editors{"gedit", "kate", "gvim", "emacs"};
+    if (linux_editors.contains(editor)) {
+        const QString found = find_program(editor);
+        return found.isEmpty() ? Choice{std::nullopt, editor + " not found. Please install " + editor +
+                                                          " or select another editor in Settings."}
+                               : Choice{Command{found, {file}}, {}};
+    }
+    if (editor == "xdg-open")
+        return {Command{platform == Platform::MacOS ? QString("open") : QString("xdg-open"), {file}}, {}};
     const QString code = find_program("code");
     if (platform == Platform::MacOS) {
         if (editor == "notepad")

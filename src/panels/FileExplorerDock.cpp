@@ -29,18 +29,17 @@ QIcon image_icon(const QString& file) {
     return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
-const char* const tree_style = R"(
-QTreeView { background-color: #F5F5F5; color: #333333; padding-top: 5px; border: none; outline: none; }
-QTreeView::item { padding: 2px; }
-QTreeView::item:hover { background-color: #E5E5E5; }
-QTreeView::item:selected { background-color: #0078D4; color: white; }
-QTreeView::item:selected:hover { background-color: #0060A0; }
-)";
-
+// The toolbar, path field and tree take their colours from the application's style sheet
+// (by object name), so they follow a change of theme.
 const char* const menu_style = R"(
 QMenu { background-color: #F0F0F0; color: #333333; border: 1px solid #CCCCCC; }
 QMenu::item { padding: 6px 20px; }
 QMenu::item:selected { background-color: #0078D4; color: white; }
+)";
+const char* const dark_menu_style = R"(
+QMenu { background-color: #252526; color: #D4D4D4; border: 1px solid #3C3C3C; }
+QMenu::item { padding: 6px 20px; }
+QMenu::item:selected { background-color: #094771; color: white; }
 )";
 } // namespace
 
@@ -55,7 +54,7 @@ FileExplorerDock::FileExplorerDock(QWidget* parent)
     toolbar_ = new QToolBar(body);
     toolbar_->setMovable(false);
     toolbar_->setIconSize(QSize(24, 24));
-    toolbar_->setStyleSheet("background-color: #E8E8E8; border: none; padding: 4px;");
+    toolbar_->setObjectName("explorer_toolbar");
     open_btn_ = toolbar_->addAction(image_icon("add_folder.png"), "Open Project Folder");
     open_btn_->setToolTip("Open Project Folder");
     open_btn_->setStatusTip("Open Project Folder");
@@ -73,8 +72,7 @@ FileExplorerDock::FileExplorerDock(QWidget* parent)
     path_display_ = new QLineEdit(body);
     path_display_->setReadOnly(true);
     path_display_->setPlaceholderText("No folder opened");
-    path_display_->setStyleSheet("QLineEdit { background-color: #F0F0F0; color: #333333; padding: 8px;"
-                                 " border: 1px solid #CCCCCC; font-size: 10px; }");
+    path_display_->setObjectName("explorer_path");
 
     tree_ = new CustomTreeView(body);
     tree_->setIconSize(QSize(16, 16));
@@ -84,7 +82,7 @@ FileExplorerDock::FileExplorerDock(QWidget* parent)
     tree_->setDragDropMode(QAbstractItemView::DragOnly);
     tree_->setAcceptDrops(false);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree_->setStyleSheet(tree_style);
+    tree_->setObjectName("explorer_tree");
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _show_context_menu(pos); });
     connect(tree_, &CustomTreeView::file_double_clicked, this,
@@ -253,7 +251,7 @@ std::unique_ptr<QMenu> FileExplorerDock::context_menu_for(const QPoint& pos) {
         return nullptr;
 
     auto menu = std::make_unique<QMenu>(this);
-    menu->setStyleSheet(menu_style);
+    menu->setStyleSheet(get_settings().dark_theme() ? dark_menu_style : menu_style);
     connect(menu->addAction("Open"), &QAction::triggered, this, [this, path] { _open_item(path); });
     connect(menu->addAction(QString::fromUtf8("\U0001F4C2 Reveal in File Explorer")), &QAction::triggered,
             this, [this, path] { _reveal_in_explorer(path); });

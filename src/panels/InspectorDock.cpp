@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Bus.h"
 #include "panels/TodoDialog.h"
+#include "settings/Settings.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -25,6 +26,7 @@ const char* const SCROLL_STYLE =
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }";
 
 const char* const READ_ONLY_TITLE_STYLE = "QLineEdit { background-color: #f5f5f5; color: #333; }";
+const char* const DARK_READ_ONLY_TITLE_STYLE = "QLineEdit { background-color: #2D2D2D; color: #BBBBBB; }";
 
 bool is_module_kind(const QString& kind) {
     return kind == "Module" || kind == "Test Module";
@@ -217,7 +219,8 @@ void InspectorDock::_set_header(const QString& kind, const QString& text) {
 
 void InspectorDock::_set_title_editable(bool editable) {
     title_edit->setReadOnly(!editable);
-    title_edit->setStyleSheet(editable ? QString() : QString(READ_ONLY_TITLE_STYLE));
+    const char* read_only = get_settings().dark_theme() ? DARK_READ_ONLY_TITLE_STYLE : READ_ONLY_TITLE_STYLE;
+    title_edit->setStyleSheet(editable ? QString() : QString(read_only));
 }
 
 void InspectorDock::_update_action_buttons() {

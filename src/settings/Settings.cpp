@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QWidget>
 #include <QStandardPaths>
+#include <QWidget>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -198,17 +198,91 @@ bool Settings::save() {
     return AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty();
 }
 
+QString Settings::default_grid_color(const QString& theme) {
+    return theme == "dark" ? "#3a3a3a" : "#e5e5e5";
+}
+
+QColor Settings::grid_color() const {
+    const QString stored = get_string("grid_color");
+    if (!QColor::isValidColorName(stored))
+        return QColor("#DCDCDC");
+    if (dark_theme() && stored.compare(default_grid_color("light"), Qt::CaseInsensitive) == 0)
+        return QColor(default_grid_color("dark"));
+    return QColor(stored);
+}
+
 QString Settings::style_sheet(const QString& theme) {
     if (theme == "dark") {
-        return "QMainWindow, QWidget { background-color: #1E1E1E; color: #D4D4D4; }"
-               "QMenuBar, QToolBar, QStatusBar { background-color: #2D2D2D; color: #D4D4D4; }"
-               "QDockWidget { background-color: #2D2D2D; color: #D4D4D4; }";
+        return R"(
+QMainWindow, QWidget { background-color: #1E1E1E; color: #D4D4D4; }
+QMenuBar, QToolBar, QStatusBar { background-color: #2D2D2D; color: #D4D4D4; }
+QToolBar { border: none; }
+QDockWidget { background-color: #2D2D2D; color: #D4D4D4; }
+QDockWidget::title { background-color: #2D2D2D; padding: 4px; }
+QMenuBar::item { background: transparent; padding: 4px 8px; }
+QMenuBar::item:selected { background-color: #3E3E42; }
+QMenu { background-color: #252526; color: #D4D4D4; border: 1px solid #3C3C3C; }
+QMenu::item { padding: 5px 24px 5px 24px; }
+QMenu::item:selected { background-color: #094771; color: #FFFFFF; }
+QMenu::item:disabled { color: #6D6D6D; }
+QMenu::separator { height: 1px; background: #3C3C3C; margin: 4px 8px; }
+QToolButton:hover { background-color: #3E3E42; border-radius: 3px; }
+QToolButton:checked { background-color: #094771; border-radius: 3px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+    background-color: #252526; color: #D4D4D4; border: 1px solid #3C3C3C;
+    selection-background-color: #264F78; selection-color: #FFFFFF; }
+QLineEdit:read-only { background-color: #2D2D2D; color: #BBBBBB; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid #0078D4; }
+QComboBox QAbstractItemView { background-color: #252526; color: #D4D4D4;
+    selection-background-color: #094771; }
+QPushButton { background-color: #333337; color: #D4D4D4; border: 1px solid #454545;
+    border-radius: 3px; padding: 4px 12px; }
+QPushButton:hover { background-color: #3E3E42; }
+QPushButton:pressed { background-color: #094771; }
+QPushButton:default { border: 1px solid #0078D4; }
+QPushButton:disabled { color: #6D6D6D; }
+QTabWidget::pane { border: 1px solid #3C3C3C; }
+QTabBar::tab { background-color: #2D2D2D; color: #BBBBBB; padding: 5px 10px; border: 1px solid #3C3C3C; }
+QTabBar::tab:selected { background-color: #1E1E1E; color: #FFFFFF; border-bottom-color: #1E1E1E; }
+QTabBar::tab:hover { background-color: #3E3E42; }
+QHeaderView::section { background-color: #2D2D2D; color: #D4D4D4; border: none;
+    border-right: 1px solid #3C3C3C; padding: 4px; }
+QTreeView, QListView, QTableView { background-color: #1E1E1E; color: #D4D4D4;
+    alternate-background-color: #252526; }
+QScrollBar:vertical { background: #1E1E1E; width: 12px; margin: 0; }
+QScrollBar:horizontal { background: #1E1E1E; height: 12px; margin: 0; }
+QScrollBar::handle { background: #4E4E4E; border-radius: 5px; min-height: 20px; min-width: 20px; }
+QScrollBar::handle:hover { background: #686868; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QToolTip { background-color: #252526; color: #D4D4D4; border: 1px solid #454545; }
+QGroupBox { color: #D4D4D4; }
+QMdiArea { background-color: #1E1E1E; }
+QToolBar#explorer_toolbar { background-color: #2D2D2D; border: none; padding: 4px; }
+QLineEdit#explorer_path { background-color: #252526; color: #BBBBBB; padding: 8px;
+    border: 1px solid #3C3C3C; font-size: 10px; }
+QTreeView#explorer_tree { background-color: #1E1E1E; color: #D4D4D4; padding-top: 5px; border: none; outline: none; }
+QTreeView#explorer_tree::item { padding: 2px; }
+QTreeView#explorer_tree::item:hover { background-color: #2A2D2E; }
+QTreeView#explorer_tree::item:selected { background-color: #094771; color: white; }
+QTreeView#explorer_tree::item:selected:hover { background-color: #0B5A8E; }
+)";
     }
-    return "QMainWindow, QWidget { background-color: #F5F5F5; color: #333333; }"
-           "QMenuBar, QToolBar, QStatusBar { background-color: #FFFFFF; color: #333333; }"
-           "QDockWidget { background-color: #FFFFFF; color: #333333; }"
-           "QMenuBar::item:selected { background-color: #E0E0E0; }"
-           "QToolBar { border: none; }";
+    return R"(
+QMainWindow, QWidget { background-color: #F5F5F5; color: #333333; }
+QMenuBar, QToolBar, QStatusBar { background-color: #FFFFFF; color: #333333; }
+QDockWidget { background-color: #FFFFFF; color: #333333; }
+QMenuBar::item:selected { background-color: #E0E0E0; }
+QToolBar { border: none; }
+QToolBar#explorer_toolbar { background-color: #E8E8E8; border: none; padding: 4px; }
+QLineEdit#explorer_path { background-color: #F0F0F0; color: #333333; padding: 8px;
+    border: 1px solid #CCCCCC; font-size: 10px; }
+QTreeView#explorer_tree { background-color: #F5F5F5; color: #333333; padding-top: 5px; border: none; outline: none; }
+QTreeView#explorer_tree::item { padding: 2px; }
+QTreeView#explorer_tree::item:hover { background-color: #E5E5E5; }
+QTreeView#explorer_tree::item:selected { background-color: #0078D4; color: white; }
+QTreeView#explorer_tree::item:selected:hover { background-color: #0060A0; }
+)";
 }
 
 void Settings::apply(QWidget* window) const {

@@ -44,6 +44,12 @@ public:
     void apply(QWidget* window = nullptr) const;
 
     static QString style_sheet(const QString& theme);
+    bool dark_theme() const { return get_string("theme") == "dark"; }
+    // The default grid colour of a theme: light lines on the light canvas, dark on the dark one.
+    static QString default_grid_color(const QString& theme);
+    // The stored grid colour; the light default is read as the dark default in the dark theme,
+    // so switching themes never leaves glaring lines on a dark canvas.
+    QColor grid_color() const;
 
     const nlohmann::ordered_json& data() const { return data_; }
     QString file_path() const { return file_path_; }

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +51,8 @@ const QStringList& SettingsDialog::color_kinds() {
 }
 
 const QStringList& SettingsDialog::external_editor_values() {
-    static const QStringList values{"pycharm", "vscode", "notepad", "sublime"};
+    static const QStringList values{"pycharm", "vscode", "notepad", "sublime", "gedit",
+                                    "kate",    "gvim",   "emacs",   "xdg-open"};
     return values;
 }
 
@@ -134,17 +136,42 @@ QWidget* SettingsDialog::_build_general() {
 
     auto* group = new QGroupBox("External Editor");
     group->setStyleSheet(EDITOR_GROUP_STYLE);
-    auto* v = new QVBoxLayout(group);
+    // two columns: the Windows editors left, the ones Linux desktops have right
+    auto* grid = new QGridLayout(group);
     external_editor = new QButtonGroup(this);
     external_editor->setExclusive(true);
-    const QStringList labels{"PyCharm", "VS Code", "Notepad++", "Sublime Text"};
+    const QStringList labels{"PyCharm",      "VS Code", "Notepad++",
+                             "Sublime Text", "gedit",   "Kate",
+                             "gVim",         "Emacs",   "System Default (xdg-open)"};
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QRadioButton(labels[i], group);
         external_editor->addButton(button, i);
         editor_buttons.append(button);
-        v->addWidget(button);
+        grid->addWidget(button, i < 4 ? i : i - 4, i < 4 ? 0 : 1);
     }
     form->addRow(group);
+
+    python_interpreter = new QLineEdit();
+    python_interpreter->setPlaceholderText("python3 on the search path");
+    auto* interpreter_row = new QWidget();
+    auto* interpreter_layout = new QHBoxLayout(interpreter_row);
+    interpreter_layout->setContentsMargins(0, 0, 0, 0);
+    auto* browse = new QPushButton("Browse...", interpreter_row);
+    interpreter_layout->addWidget(python_interpreter);
+    interpreter_layout->addWidget(browse);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString path = dialogs().open_file(this, "Python Interpreter", QString(), "All Files (*)");
+        if (!path.isEmpty())
+            python_interpreter->setText(path);
+    });
+    form->addRow("Python Interpreter:", interpreter_row);
+
+    // the grid colour default follows the theme unless the user chose one
+    connect(theme, &QComboBox::currentTextChanged, this, [this](const QString& now) {
+        const QString before = now == "dark" ? "light" : "dark";
+        if (grid_color->text().compare(Settings::default_grid_color(before), Qt::CaseInsensitive) == 0)
+            grid_color->setText(Settings::default_grid_color(now));
+    });
     return page;
 }
 
@@ -299,7 +326,12 @@ void SettingsDialog::_load_to_ui() {
     font_family->setCurrentText(stored(settings, "font_family").toString());
     font_size->setValue(stored(settings, "font_size").toInt());
     grid_size->setValue(stored(settings, "grid_size").toInt());
-    grid_color->setText(settings.get("grid_color", "#DCDCDC").toString());
+    QString grid = settings.get("grid_color", "#DCDCDC").toString();
+    if (settings.dark_theme() &&
+        grid.compare(Settings::default_grid_color("light"), Qt::CaseInsensitive) == 0)
+        grid = Settings::default_grid_color("dark"); // what the dark canvas draws
+    grid_color->setText(grid);
+    python_interpreter->setText(stored(settings, "python_interpreter").toString());
 
     const int editor_index = external_editor_values().indexOf(stored(settings, "external_editor").toString());
     // an exclusive group refuses to uncheck its last button
@@ -343,6 +375,7 @@ SettingsDialog::Values SettingsDialog::_ui_to_settings() const {
     v.append({"font_size", font_size->value()});
     v.append({"grid_size", grid_size->value()});
     v.append({"grid_color", grid_color->text()});
+    v.append({"python_interpreter", python_interpreter->text().trimmed()});
     v.append({"editor_bg", editor_bg->text()});
     v.append({"editor_fg", editor_fg->text()});
     v.append({"editor_font_family", editor_font_family->currentText()});

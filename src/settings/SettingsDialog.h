@@ -45,6 +45,7 @@ public:
     QSpinBox* font_size = nullptr;
     QSpinBox* grid_size = nullptr;
     QLineEdit* grid_color = nullptr;
+    QLineEdit* python_interpreter = nullptr;
     QButtonGroup* external_editor = nullptr;
     QList<QRadioButton*> editor_buttons; // in the order of external_editor_values()
     // Editor

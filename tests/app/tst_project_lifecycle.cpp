@@ -9,10 +9,13 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/Bus.h"
+#include "editor/CodeEditorWindow.h"
+#include "editor/PyCodeEditor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -149,6 +152,13 @@ private slots:
     void closingTheMainWindowWithAnUnsavedNewDesignAsks();
     void badFilesAreReportedAndTheWindowStaysUsable_data();
     void badFilesAreReportedAndTheWindowStaysUsable();
+    void openFromTheMenuSettlesTheOpenProjectFirst_data();
+    void openFromTheMenuSettlesTheOpenProjectFirst();
+    void newFileFromTheMenuActsAtOnce_data();
+    void newFileFromTheMenuActsAtOnce();
+    void windowTitleMarksUnsavedChanges();
+    void modifiedEditorIsPartOfTheUnsavedWork_data();
+    void modifiedEditorIsPartOfTheUnsavedWork();
 };
 
 void TestProjectLifecycle::saveOpenSaveIsByteIdentical() {
@@ -319,7 +329,7 @@ void TestProjectLifecycle::fileChosenInTheExplorerReplacesTheOpenProject() {
 
     // the dock sends the path as plain text
     t.boxes.clear();
-    t.boxes.plan_button(QMessageBox::No);
+    t.boxes.plan_button(QMessageBox::Discard);
     get_bus().send("FileExplorerDock", "oop_file_opened", second);
     QTRY_VERIFY(t.w.sub_window && t.scene() && t.scene()->item_by_id("b00001"));
     QCOMPARE(t.w.oop_file_path, second);
@@ -348,7 +358,7 @@ void TestProjectLifecycle::refusedCloseAbandonsTheNextOpenOrNewDesign() {
     t.w.commands->action(command)->trigger();
     QCOMPARE(t.boxes.boxes.size(), 1);
     // closing it later by hand does not bring back the abandoned request
-    t.boxes.plan_button(QMessageBox::No);
+    t.boxes.plan_button(QMessageBox::Discard);
     t.w.sub_window->close();
     QTRY_VERIFY(!t.w.sub_window);
     QTest::qWait(300);
@@ -368,12 +378,12 @@ void TestProjectLifecycle::failedSaveOnClosingKeepsTheProjectOpen() {
     QVERIFY(QDir(t.path("sub")).removeRecursively());
     t.boxes.clear();
 
-    t.boxes.plan_button(QMessageBox::Yes);
+    t.boxes.plan_button(QMessageBox::Save);
     QVERIFY(!t.w.sub_window->close());
     QCOMPARE(t.boxes.boxes.size(), 2);
     QCOMPARE(t.boxes.boxes[1].kind, QString("critical"));
     QVERIFY(t.boxes.boxes[1].text.startsWith("Could not save file:\n"));
-    t.boxes.plan_button(QMessageBox::Yes);
+    t.boxes.plan_button(QMessageBox::Save);
     QVERIFY(!t.w.close());
     QVERIFY(t.w.sub_window);
     QCOMPARE(m->comment, QString("unsaved work"));
@@ -385,10 +395,11 @@ void TestProjectLifecycle::closingTheMainWindowAsksAfterItemsWereAddedToAnEmptyF
     write_bytes(path, QByteArray());
     QVERIFY(t.w.load_data(path));
     t.root("Module", "added", QPointF(0, 0));
-    t.boxes.plan_button(QMessageBox::Yes);
+    t.boxes.plan_button(QMessageBox::Save);
     QVERIFY(t.w.close());
     QCOMPARE(t.boxes.boxes.size(), 1);
-    QCOMPARE(t.boxes.boxes[0].text, QString("Do you want to save the project before closing?"));
+    QCOMPARE(t.boxes.boxes[0].text,
+             QString("Do you want to save the changes to \"%1\" before closing?").arg("blank"));
     QVERIFY(read_bytes(path).contains("\"added\""));
     // the cache folder made beside the file is gone with the window
     QVERIFY(!QFileInfo::exists(t.path("__oopcache__")));
@@ -496,7 +507,7 @@ void TestProjectLifecycle::closingTheSubWindowAsksOnlyAfterAChange() {
         QVERIFY(t.scene()->code_items().isEmpty());
         t.boxes.clear();
     }
-    t.boxes.plan_button(QMessageBox::No);
+    t.boxes.plan_button(QMessageBox::Discard);
     t.w.sub_window->close();
     QTRY_VERIFY(!t.w.sub_window);
     if (!asks) {
@@ -506,7 +517,8 @@ void TestProjectLifecycle::closingTheSubWindowAsksOnlyAfterAChange() {
     QCOMPARE(t.boxes.boxes.size(), 1);
     QCOMPARE(t.boxes.boxes[0].kind, QString("question"));
     QCOMPARE(t.boxes.boxes[0].title, QString("Save Project"));
-    QCOMPARE(t.boxes.boxes[0].text, QString("Do you want to save the project before closing?"));
+    QCOMPARE(t.boxes.boxes[0].text,
+             QString("Do you want to save the changes to \"%1\" before closing?").arg("c.oop"));
 }
 
 void TestProjectLifecycle::cancelKeepsTheSubWindowOpen() {
@@ -531,7 +543,7 @@ void TestProjectLifecycle::cancelKeepsTheSubWindowOpen() {
     QCOMPARE(t.boxes.boxes[1].title, QString("Save Project"));
 
     // Yes saves on the way out
-    t.boxes.plan_button(QMessageBox::Yes);
+    t.boxes.plan_button(QMessageBox::Save);
     t.w.sub_window->close();
     QTRY_VERIFY(!t.w.sub_window);
     QVERIFY(read_bytes(t.path("c.oop")).contains("\"renamed\""));
@@ -546,16 +558,17 @@ void TestProjectLifecycle::closingTheMainWindowWithAnUnsavedNewDesignAsks() {
     QVERIFY(!t.w.close());
     QCOMPARE(t.boxes.last().kind, QString("question"));
     QCOMPARE(t.boxes.last().title, QString("Save Project"));
-    QCOMPARE(t.boxes.last().text, QString("Project is not saved. Do you want to save it before closing?"));
+    QCOMPARE(t.boxes.last().text,
+             QString("\"New Project\" is not saved. Do you want to save it before closing?"));
     QVERIFY(t.w.sub_window);
 
     // Yes with a cancelled save dialog keeps the window open as well
-    t.boxes.plan_button(QMessageBox::Yes);
+    t.boxes.plan_button(QMessageBox::Save);
     t.boxes.plan(QString());
     QVERIFY(!t.w.close());
     QVERIFY(t.w.isVisible());
 
-    t.boxes.plan_button(QMessageBox::No);
+    t.boxes.plan_button(QMessageBox::Discard);
     QVERIFY(t.w.close());
 }
 
@@ -710,3 +723,228 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable() {
 
 QTEST_MAIN(TestProjectLifecycle)
 #include "tst_project_lifecycle.moc"
+
+// ---------------------------------------------------------------- open and new at once
+
+namespace {
+// A module with a class of three methods, in the program's own file form.
+QByteArray design_file(const char* prefix) {
+    ordered_json doc = ProjectFile::empty_document();
+    const std::string p = prefix;
+    doc["items"].push_back(record((p + "0001").c_str(), "Module", "mod", nullptr, 0.0, 0.0));
+    doc["items"].push_back(record((p + "0002").c_str(), "Class", "Shape", p + "0001", 0.0, 60.0));
+    for (int i = 0; i < 3; ++i)
+        doc["items"].push_back(record((p + "000" + std::to_string(3 + i)).c_str(), "Method",
+                                      ("m" + std::to_string(i)).c_str(), p + "0002", 0.0, 120.0 + 60 * i));
+    return dump(doc);
+}
+
+QStringList ids_of(DesignScene* s) {
+    QStringList ids;
+    for (BaseItem* item : s->code_items())
+        ids << item->item_id();
+    ids.sort();
+    return ids;
+}
+} // namespace
+
+void TestProjectLifecycle::openFromTheMenuSettlesTheOpenProjectFirst_data() {
+    QTest::addColumn<QString>("open");   // "none", "clean", "changed"
+    QTest::addColumn<int>("answer");     // to the save question, when asked
+    QTest::addColumn<bool>("choose");    // the file dialog gives a file
+    QTest::addColumn<bool>("same_file"); // the open project's own file is chosen again
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("old_saved"); // the open project's file took its change
+    QTest::newRow("none open") << "none" << 0 << true << false << true << false;
+    QTest::newRow("none open, dialog cancelled") << "none" << 0 << false << false << false << false;
+    QTest::newRow("clean project") << "clean" << 0 << true << false << true << false;
+    QTest::newRow("changed, save") << "changed" << int(QMessageBox::Save) << true << false << true << true;
+    QTest::newRow("changed, discard")
+        << "changed" << int(QMessageBox::Discard) << true << false << true << false;
+    QTest::newRow("changed, cancel") << "changed" << int(QMessageBox::Cancel) << true << false << false
+                                     << false;
+    QTest::newRow("changed, discard, dialog cancelled")
+        << "changed" << int(QMessageBox::Discard) << false << false << false << false;
+    QTest::newRow("own file again, discard")
+        << "changed" << int(QMessageBox::Discard) << true << true << true << false;
+    QTest::newRow("own file again, clean") << "clean" << 0 << true << true << true << false;
+}
+
+void TestProjectLifecycle::openFromTheMenuSettlesTheOpenProjectFirst() {
+    QFETCH(QString, open);
+    QFETCH(int, answer);
+    QFETCH(bool, choose);
+    QFETCH(bool, same_file);
+    QFETCH(bool, opens);
+    QFETCH(bool, old_saved);
+    Window t;
+    const QString old_file = t.path("old.oop"), new_file = t.path("new.oop");
+    write_bytes(old_file, design_file("a0"));
+    write_bytes(new_file, design_file("b0"));
+    const QByteArray old_bytes = read_bytes(old_file);
+    if (open != "none") {
+        QVERIFY(t.w.load_data(old_file));
+        if (open == "changed")
+            t.scene()->item_by_id("a00002")->comment = "changed";
+    }
+    QPointer<DesignScene> before = t.scene();
+    const QString chosen = same_file ? old_file : new_file;
+    if (answer)
+        t.boxes.plan_button(QMessageBox::StandardButton(answer));
+    t.boxes.plan(choose ? chosen : QString());
+    // the user clicks Open twice more while the dialog shows: both are refused
+    int repeats = 0;
+    t.boxes.on_box = [&](const ScriptedDialogs::Box& box) {
+        if (box.kind == "open_file" && repeats++ == 0) {
+            t.w.commands->action("load_m")->trigger();
+            t.w.commands->action("load")->trigger();
+        }
+    };
+    t.w.commands->action("load_m")->trigger();
+    t.boxes.on_box = nullptr;
+
+    // the question names the project and offers Save, Discard and Cancel
+    const bool asked = open == "changed";
+    QCOMPARE(t.boxes.boxes.size(), (asked ? 1 : 0) + (answer == int(QMessageBox::Cancel) ? 0 : 1));
+    if (asked) {
+        QCOMPARE(t.boxes.boxes[0].title, QString("Save Project"));
+        QCOMPARE(t.boxes.boxes[0].text,
+                 QString("Do you want to save the changes to \"old\" before closing?"));
+    }
+    if (answer != int(QMessageBox::Cancel))
+        QCOMPARE(t.boxes.boxes.last().kind, QString("open_file"));
+    QCOMPARE(repeats, answer == int(QMessageBox::Cancel) ? 0 : 1);
+
+    QCOMPARE(read_bytes(new_file), design_file("b0"));
+    QCOMPARE(read_bytes(old_file) != old_bytes, old_saved);
+    if (old_saved)
+        QVERIFY(read_bytes(old_file).contains("\"changed\""));
+    QCOMPARE(t.w.mdi_area->subWindowList().size(), t.w.sub_window ? 1 : 0);
+    if (!opens) {
+        // the open project stays as it was, change included
+        QCOMPARE(t.scene(), before.data());
+        if (before)
+            QCOMPARE(t.scene()->item_by_id("a00002")->comment, QString(open == "changed" ? "changed" : ""));
+        return;
+    }
+    QVERIFY(t.scene());
+    QVERIFY(t.scene() != before.data());
+    const QString p = same_file ? "a0" : "b0";
+    QCOMPARE(ids_of(t.scene()), QStringList({p + "0001", p + "0002", p + "0003", p + "0004", p + "0005"}));
+    QCOMPARE(t.w.oop_file_path, chosen);
+    QCOMPARE(t.scene()->item_by_id(p + "0002")->comment, QString());
+    // what was loaded is what is saved: nothing changed, nothing duplicated
+    QVERIFY(t.w.save_data());
+    QCOMPARE(ProjectFile::parse(read_bytes(chosen)).document["items"].size(), size_t(5));
+}
+
+void TestProjectLifecycle::newFileFromTheMenuActsAtOnce_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("creates");
+    QTest::newRow("save") << int(QMessageBox::Save) << true;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << true;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+}
+
+void TestProjectLifecycle::newFileFromTheMenuActsAtOnce() {
+    QFETCH(int, answer);
+    QFETCH(bool, creates);
+    Window t;
+    const QString file = t.path("old.oop");
+    write_bytes(file, design_file("a0"));
+    QVERIFY(t.w.load_data(file));
+    t.scene()->item_by_id("a00003")->comment = "changed";
+    QPointer<DesignScene> before = t.scene();
+    t.boxes.plan_button(QMessageBox::StandardButton(answer));
+    t.w.commands->action("new_oop_action_m")->trigger();
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(read_bytes(file).contains("\"changed\""), answer == int(QMessageBox::Save));
+    if (!creates) {
+        QCOMPARE(t.scene(), before.data());
+        return;
+    }
+    // the new design is there at once, empty, without a file
+    QVERIFY(t.scene() && t.scene() != before.data());
+    QVERIFY(t.scene()->code_items().isEmpty());
+    QVERIFY(t.w.oop_file_path.isEmpty());
+    QCOMPARE(t.w.sub_window->windowTitle(), QString("New Project"));
+    QCOMPARE(t.w.mdi_area->subWindowList().size(), 1);
+}
+
+void TestProjectLifecycle::windowTitleMarksUnsavedChanges() {
+    Window t;
+    const QString file = t.path("old.oop");
+    write_bytes(file, design_file("a0"));
+    QVERIFY(t.w.load_data(file));
+    QCOMPARE(t.w.windowTitle(), QString("old[*] - Quorvin"));
+    QVERIFY(!t.w.isWindowModified());
+    BaseItem* shape = t.scene()->item_by_id("a00002");
+    shape->comment = "changed";
+    // an edit on the canvas makes the window look again once the user pauses
+    QTest::mouseRelease(t.w.canvas->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(t.w.isWindowModified());
+    QVERIFY(t.w.save_data());
+    QVERIFY(!t.w.isWindowModified());
+    t.boxes.plan_button(QMessageBox::Discard);
+    QVERIFY(t.w.close_project());
+    QCOMPARE(t.w.windowTitle(), QString("Quorvin"));
+}
+
+// ---------------------------------------------------------------- editors
+
+void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork_data() {
+    QTest::addColumn<bool>("exit"); // the main window closes, else the project's sub-window
+    QTest::addColumn<int>("answer");
+    for (bool exit : {false, true}) {
+        const char* how = exit ? "exit" : "close";
+        QTest::addRow("%s, save", how) << exit << int(QMessageBox::Save);
+        QTest::addRow("%s, discard", how) << exit << int(QMessageBox::Discard);
+        QTest::addRow("%s, cancel", how) << exit << int(QMessageBox::Cancel);
+    }
+}
+
+void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork() {
+    QFETCH(bool, exit);
+    QFETCH(int, answer);
+    Window t;
+    const QString file = t.path("p.oop");
+    ordered_json doc = ProjectFile::empty_document();
+    doc["items"].push_back(record("a00001", "Module", "mod", nullptr, 0.0, 0.0));
+    doc["items"].push_back(record("a00002", "Function", "helper", "a00001", 0.0, 60.0));
+    doc["items"][1]["code"] = "def helper():\n    return 1\n";
+    write_bytes(file, dump(doc));
+    QVERIFY(t.w.load_data(file));
+    t.w.show();
+    const QByteArray before = read_bytes(file);
+    t.scene()->item_code_editor({"a00002", "helper", "Function", "def helper():\n    return 1\n", false, 0});
+    QPointer<CodeEditorWindow> editor = qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value("a00002"));
+    QVERIFY(editor);
+    QTest::keyClick(editor->editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor->editor, "# edited");
+    QVERIFY(editor->is_changed());
+
+    t.boxes.plan_button(QMessageBox::StandardButton(answer));
+    const bool closed = exit ? t.w.close() : t.w.sub_window->close();
+    // asked once, for the project and the editor together
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(t.boxes.boxes[0].title, QString("Save Project"));
+    QCOMPARE(t.boxes.boxes[0].text, QString::fromUtf8("Do you want to save the changes to \"p\" before closing?\n\n"
+                                                      "Unsaved code in the editors of:\n  \u2022 helper"));
+    if (answer == int(QMessageBox::Cancel)) {
+        QVERIFY(!closed);
+        QVERIFY(t.w.sub_window);
+        QVERIFY(editor && editor->isVisible() && editor->is_changed());
+        QVERIFY(QFileInfo(t.path("__oopcache__")).isDir());
+        QCOMPARE(read_bytes(file), before);
+        return;
+    }
+    QVERIFY(closed);
+    QVERIFY(!t.w.sub_window);
+    // no editor outlives its project, and none asked on its own
+    QTRY_VERIFY(!editor);
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    if (answer == int(QMessageBox::Save))
+        QVERIFY(read_bytes(file).contains("# edited"));
+    else
+        QCOMPARE(read_bytes(file), before);
+}

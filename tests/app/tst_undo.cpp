@@ -129,7 +129,7 @@ void TestUndo::undoWithoutAStackOrRecordOnlyReports() {
     t.w.do_undo();
     QCOMPARE(t.window_status(), QString("Nothing to undo"));
     QVERIFY(t.boxes.boxes.isEmpty());
-    t.boxes.plan_button(QMessageBox::No);
+    t.boxes.plan_button(QMessageBox::Discard);
     t.w.sub_window->close();
     QTRY_VERIFY(!t.w.sub_window);
     QVERIFY(!t.w.undo_manager);
@@ -139,7 +139,7 @@ void TestUndo::undoWithoutAStackOrRecordOnlyReports() {
 
 void TestUndo::undoCommandUndoesOneDeletionPerUseAfterReopening() {
     Window t;
-    t.boxes.plan_button(QMessageBox::No);
+    t.boxes.plan_button(QMessageBox::Discard);
     t.w.sub_window->close();
     QTRY_VERIFY(!t.w.sub_window);
     t.w.new_project();

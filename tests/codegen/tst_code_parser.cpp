@@ -13,6 +13,8 @@ class TestCodeParser : public QObject {
 private slots:
     void mainLineScanFindsSignatureAndDecorators_data();
     void mainLineScanFindsSignatureAndDecorators();
+    void oneLineDefinitionsAreMarked_data();
+    void oneLineDefinitionsAreMarked();
     void nameAndParametersFollowThePatternTables_data();
     void nameAndParametersFollowThePatternTables();
     void bodyLeavesOutSignatureDecoratorsAndEmptyBodies_data();
@@ -43,9 +45,26 @@ void TestCodeParser::mainLineScanFindsSignatureAndDecorators_data() {
         << QStringList{} << 0 << 2;
     QTest::newRow("blank lines inside a long signature are not collected")
         << "def f(a,\n\n   b):\n  x" << QVariant("def f(a,\n   b):") << QStringList{} << 0 << 2;
-    QTest::newRow("comment after the colon runs on to the next colon line")
-        << "def f(x):  # note\n    if x:\n        return 1" << QVariant("def f(x):  # note\n    if x:")
-        << QStringList{} << 0 << 1;
+    QTest::newRow("a comment after the colon ends the signature")
+        << "def f(x):  # note\n    if x:\n        return 1" << QVariant("def f(x):  # note") << QStringList{}
+        << 0 << 0;
+    QTest::newRow("colons in brackets, strings and comments end nothing")
+        << "def f(a: int = {1: 2},  # c:\n      b=lambda x: x, s='a:b') -> 'X:Y':\n    pass"
+        << QVariant("def f(a: int = {1: 2},  # c:\n      b=lambda x: x, s='a:b') -> 'X:Y':") << QStringList{}
+        << 0 << 1;
+    QTest::newRow("one-line class") << "class AppError(Exception): pass"
+                                    << QVariant("class AppError(Exception): pass") << QStringList{} << 0 << 0;
+    QTest::newRow("decorator over several lines")
+        << "@pytest.mark.parametrize(\n    \"a,b\",\n    [(1, 2)],\n)\ndef test_x(a, b):\n    assert a"
+        << QVariant("def test_x(a, b):")
+        << QStringList{"@pytest.mark.parametrize(\n    \"a,b\",\n    [(1, 2)],\n)"} << 4 << 4;
+    QTest::newRow("brackets in a decorator's string")
+        << "@app.route(\"/a(b\",\n           methods=[\"GET\"])\ndef index():\n    return 1"
+        << QVariant("def index():") << QStringList{"@app.route(\"/a(b\",\n           methods=[\"GET\"])"} << 2
+        << 2;
+    QTest::newRow("an unclosed decorator stops at the definition")
+        << "@app.route(\ndef index():\n    return 1" << QVariant("def index():") << QStringList{"@app.route("}
+        << 1 << 1;
     QTest::newRow("a lone colon ends the signature")
         << "class A(B\n)\n:\n  x = 1" << QVariant("class A(B\n)\n:") << QStringList{} << 0 << 2;
     QTest::newRow("text ends before the colon") << "def f(a,\n  b\n\n"
@@ -75,6 +94,24 @@ void TestCodeParser::mainLineScanFindsSignatureAndDecorators() {
              main_line.isValid() ? QVariant(main_line.toString().trimmed()) : QVariant());
 }
 
+void TestCodeParser::oneLineDefinitionsAreMarked_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("inline_body");
+    QTest::newRow("class with pass") << "class AppError(Exception): pass" << true;
+    QTest::newRow("method returning") << "def f(self): return 1  # one" << true;
+    QTest::newRow("docstring on the signature line") << "def f(): '''Doc.'''" << true;
+    QTest::newRow("statement after a header over two lines") << "def f(a,\n      b): return a" << true;
+    QTest::newRow("comment after the colon") << "def area(self):  # lazily\n    return 1" << false;
+    QTest::newRow("plain header") << "class A(B):\n    x = 1" << false;
+    QTest::newRow("a prefix that is no keyword") << "definition: int = 3" << false;
+}
+
+void TestCodeParser::oneLineDefinitionsAreMarked() {
+    QFETCH(QString, code);
+    QFETCH(bool, inline_body);
+    QCOMPARE(CodeParser::_find_main_line(code).inline_body, inline_body);
+}
+
 void TestCodeParser::nameAndParametersFollowThePatternTables_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("kind");
@@ -94,7 +131,8 @@ void TestCodeParser::nameAndParametersFollowThePatternTables_data() {
         << "import os\nclass A:\n    x = 1\ndef helper(a):\n    pass"
         << "Module" << QVariant("helper") << QVariant("a");
     QTest::newRow("a decorator ending in the keyword is not the keyword")
-        << "@dataclass\nclass Point:\n    x: int = 0" << "Dataclass" << QVariant("Point") << QVariant();
+        << "@dataclass\nclass Point:\n    x: int = 0"
+        << "Dataclass" << QVariant("Point") << QVariant();
     QTest::newRow("a word ending in def is no def") << "@undef\ndef real(a):\n    pass"
                                                     << "Function" << QVariant("real") << QVariant("a");
     QTest::newRow("async function") << "async def fetch(url, *, timeout=3):\n    ..."
@@ -149,6 +187,12 @@ void TestCodeParser::bodyLeavesOutSignatureDecoratorsAndEmptyBodies_data() {
         << "def f():\n\n    a = 1\n\n    # c\n    return a\n\n"
         << QStringList{"    a = 1", "", "    # c", "    return a"};
     QTest::newRow("no signature") << "import os\nx = 1" << QStringList{};
+    QTest::newRow("continuation lines of a decorator stay out of the body")
+        << "@app.route(\n    \"/\",\n    methods=[\"GET\"],\n)\ndef index():\n    return 1"
+        << QStringList{"    return 1"};
+    QTest::newRow("one-line definition has no body") << "def f(self): return 1" << QStringList{};
+    QTest::newRow("the line after a commented signature is body")
+        << "def area(self):  # lazily\n    return self._a" << QStringList{"    return self._a"};
 }
 
 void TestCodeParser::bodyLeavesOutSignatureDecoratorsAndEmptyBodies() {
@@ -229,6 +273,9 @@ void TestCodeParser::normalisationPutsTheSignatureInColumnZero_data() {
         << "def f(a,\n      b):\n    x\n    y";
     QTest::newRow("a tab is no indentation") << "  def f():\n\tx\n    y"
                                              << "def f():\n\tx\n  y";
+    QTest::newRow("a decorator over several lines stays above the signature")
+        << "    @app.route(\n        \"/\",\n    )\n    def index(self):\n        return 1"
+        << "@app.route(\n    \"/\",\n)\ndef index(self):\n    return 1";
     QTest::newRow("no signature: unchanged") << "  @deco\n  x = 1"
                                              << "  @deco\n  x = 1";
     QTest::newRow("empty") << ""

@@ -8,14 +8,17 @@
 #include "ScriptedDialogs.h"
 
 #include "codegen/CodeNode.h"
+#include "codegen/CompileCheck.h"
 #include "codegen/InheritanceTable.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
+#include "python/PythonService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,7 +55,6 @@ std::vector<CodeNode> load_design(const QString& case_name) {
         modules.push_back(CodeNode::from_tree_record(tree));
     return modules;
 }
-
 
 QString read(const QString& path) {
     QFile f(path);
@@ -94,6 +96,13 @@ private slots:
     void layoutExampleLineByLine();
     void mergedFilesMatchGoldenFiles_data();
     void mergedFilesMatchGoldenFiles();
+    void everyMergedFileCompiles_data();
+    void everyMergedFileCompiles();
+    void documentationBlocksHoldTheirTextExactly();
+    void compileFailureNamesTheItemAndItsLine();
+    void earlyUseWarnsNamingBothItems();
+    void statisticsClaimSuccessOnlyWhenEverythingCompiled();
+    void docstringLinesAreNeverSignatures();
     void nestedClassesFirstAndSuppressedSubtreesLeftOut();
     void duplicateModulesWriteNothing();
     void itemWithoutSignatureCancelsOnlyItsModule();
@@ -194,7 +203,7 @@ void TestMerge::layoutExampleLineByLine() {
 void TestMerge::mergedFilesMatchGoldenFiles_data() {
     QTest::addColumn<QString>("case_name");
     QTest::addColumn<bool>("doc");
-    for (const char* c : {"merge_layout", "merge_order"}) {
+    for (const char* c : {"merge_layout", "merge_order", "merge_mends"}) {
         QTest::addRow("%s with docstrings", c) << QString(c) << true;
         QTest::addRow("%s without docstrings", c) << QString(c) << false;
     }
@@ -223,6 +232,169 @@ void TestMerge::mergedFilesMatchGoldenFiles() {
         if (actual != expected)
             QFAIL(qPrintable(name + ": " + diff(expected, actual)));
     }
+}
+
+// Every module of the golden designs, merged in both modes, compiles with Python's
+// compile(); the mends case holds the ways of writing Python that once did not.
+void TestMerge::everyMergedFileCompiles_data() {
+    QTest::addColumn<QString>("case_name");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<bool>("doc");
+    for (const char* c : {"merge_layout", "merge_order", "merge_mends"}) {
+        const std::vector<CodeNode> design = load_design(c);
+        for (size_t i = 0; i < design.size(); ++i)
+            for (bool doc : {true, false})
+                QTest::addRow("%s %s %s", c, qPrintable(design[i].title()),
+                              doc ? "with docstrings" : "without")
+                    << QString(c) << int(i) << doc;
+    }
+}
+
+void TestMerge::everyMergedFileCompiles() {
+    QFETCH(QString, case_name);
+    QFETCH(int, module);
+    QFETCH(bool, doc);
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design(case_name);
+    const Merge merge(CodeNode::pointers({design[size_t(module)]}), dir.path(), doc);
+    const MergedModule& result = merge.results().front();
+    QVERIFY(result.written);
+    const CompileCheck check =
+        CompileCheck::run({{result.title, result.path, read(result.path), result.layout}}, python_service());
+    if (!check.ran())
+        QSKIP(qPrintable("no Python to compile with: " + check.unavailable));
+    QCOMPARE(check.checked, 1);
+    for (const CompileProblem& p : check.problems)
+        QFAIL(qPrintable(CompileCheck::cli_line(p)));
+}
+
+// The documentation block of an item is its __doc__: quotes and backslashes arrive as written.
+void TestMerge::documentationBlocksHoldTheirTextExactly() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> design = load_design("merge_mends");
+    const Merge merge(CodeNode::pointers(design), dir.path(), true);
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        QSKIP("python3 is needed to read the docstrings");
+    // ast.get_docstring reads the file without running it
+    const char* script = "import ast, json, sys\n"
+                         "tree = ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
+                         "docs = {'': ast.get_docstring(tree, clean=False)}\n"
+                         "for node in ast.walk(tree):\n"
+                         "    if isinstance(node, (ast.FunctionDef, ast.ClassDef)):\n"
+                         "        docs[node.name] = ast.get_docstring(node, clean=False)\n"
+                         "print(json.dumps(docs))\n";
+    QProcess p;
+    p.start(python, {"-c", script, dir.filePath("docstrings.py")});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    const auto docs = nlohmann::json::parse(p.readAllStandardOutput().toStdString());
+    const auto doc_of = [&docs](const char* name) {
+        return QString::fromStdString(docs[name].get<std::string>());
+    };
+    const CodeNode& module = design[3];
+    QVERIFY(doc_of("").contains(module.text("docstring")));
+    QVERIFY(doc_of("pattern").contains(module.children[0].text("docstring")));
+    QVERIFY(doc_of("Both").contains(module.children[1].text("docstring")));
+    QVERIFY(doc_of("Both").contains("|| Item Author : O'Neil \\ Co ||"));
+}
+
+void TestMerge::compileFailureNamesTheItemAndItsLine() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{
+        node("a00001", "Module", "app", "import os",
+             {node("a00002", "Class", "Shape", "class Shape:\n    sides = 0",
+                   {node("a00003", "Method", "area", "def area(self):\n    w = 2\n    return (w *\n"),
+                    node("a00004", "Method", "fine", "def fine(self):\n    return 1")})})};
+    for (bool doc : {true, false}) {
+        const Merge merge(CodeNode::pointers(modules), dir.path(), doc);
+        const MergedModule& m = merge.results().front();
+        const CompileCheck check = CompileCheck::run({{m.title, m.path, m.text, m.layout}}, python_service());
+        if (!check.ran())
+            QSKIP(qPrintable("no Python to compile with: " + check.unavailable));
+        QVERIFY(check.failed());
+        QCOMPARE(check.problems.size(), size_t(1));
+        const CompileProblem& p = check.problems.front();
+        QCOMPARE(p.item.item_id, QString("a00003"));
+        QCOMPARE(p.item.code_line, 3); // the line that opens the bracket
+        QCOMPARE(read(m.path).split('\n').value(p.line - 1), QString("        return (w *"));
+        QCOMPARE(
+            CompileCheck::cli_line(p),
+            QString("%1:%2: item area: '(' was never closed (line 3 of its code)").arg(m.path).arg(p.line));
+    }
+}
+
+void TestMerge::earlyUseWarnsNamingBothItems() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{
+        node("a00001", "Module", "geometry", "import math",
+             {node("a00002", "Function", "total", "def total(shapes: list[Shape]):\n    return len(shapes)"),
+              node("a00003", "Class", "Shape", "class Shape:\n    sides = 0")})};
+    const Merge merge(CodeNode::pointers(modules), dir.path(), false);
+    const MergedModule& m = merge.results().front();
+    const CompileCheck check = CompileCheck::run({{m.title, m.path, m.text, m.layout}}, python_service());
+    if (!check.ran())
+        QSKIP(qPrintable("no Python to compile with: " + check.unavailable));
+    QVERIFY(!check.failed());
+    QCOMPARE(check.problems.size(), size_t(1));
+    const CompileProblem& p = check.problems.front();
+    QVERIFY(p.warning);
+    QCOMPARE(p.item.title, QString("total"));
+    QCOMPARE(p.definer.title, QString("Shape"));
+    QCOMPARE(p.message, QString("importing the module fails: Shape is used before item Shape defines it"));
+}
+
+void TestMerge::statisticsClaimSuccessOnlyWhenEverythingCompiled() {
+    QTemporaryDir dir;
+    const std::vector<CodeNode> modules{node("a00001", "Module", "my-tools", "import os"),
+                                        node("b00001", "Module", "broken", "import re",
+                                             {node("b00002", "Function", "f", "no signature here")})};
+    Merge merge(CodeNode::pointers(modules), dir.path(), true);
+    QVERIFY(merge.statistics_text().contains("✅ Merge Completed Successfully"));
+    QCOMPARE(merge.not_merged(), QStringList{"broken"});
+    CompileCheck failed;
+    CompileProblem problem{
+        "my-tools", dir.filePath("my-tools.py"), 3, {"a00001", "my-tools", "Module", 1}, "invalid syntax"};
+    failed.problems.push_back(problem);
+    merge.apply_check(failed);
+    QCOMPARE(merge.boxes().back().type, QString("error"));
+    const QString text = merge.statistics_text();
+    QVERIFY(!text.contains("Successfully"));
+    QVERIFY(text.contains("❌ Merge Completed With Errors"));
+    QVERIFY(text.contains("<b>❌ Modules Not Merged:</b><br>\n        • broken<br>"));
+    QVERIFY(text.contains("• my-tools.py:3: item my-tools (line 1 of its code): invalid syntax<br>"));
+    QVERIFY(
+        text.contains("• Module my-tools: the title holds &quot;-&quot;, which a Python name cannot hold, so "
+                      "the other modules cannot import it<br>"));
+
+    const Merge clean(CodeNode::pointers({modules[0]}), dir.path(), true);
+    Merge unchecked = clean;
+    unchecked.apply_check(CompileCheck::not_run("Python 3 was not found on the search path"));
+    QCOMPARE(unchecked.boxes().back().type, QString("warning"));
+    QVERIFY(unchecked.statistics_text().contains("⚠️ Merge Completed, Not Checked"));
+    QVERIFY(unchecked.statistics_text().contains(
+        "The merged files were not compiled: Python 3 was not found on the search path.<br>"));
+}
+
+void TestMerge::docstringLinesAreNeverSignatures() {
+    QTemporaryDir dir;
+    std::vector<CodeNode> modules{
+        node("a00001", "Module", "family", "import os",
+             {node("a00002", "Function", "helper", "def helper():\n    return 1"),
+              node("a00003", "Class", "A", "class A:\n    x = 1",
+                   {node("a00004", "Method", "run", "def run(self):\n    return 2")}),
+              node("a00005", "Class", "B", "class B(A):\n    y = 2")})};
+    modules[0].record["docstring"] = "class A is the parent\ndef helper() is a tool";
+    modules[0].children[2].record["docstring"] = "class A is the parent\ndef run(self) as well";
+    const Merge merge(CodeNode::pointers(modules), dir.path(), true);
+    const QHash<QString, int> lines =
+        LineMapper::update_line_numbers_after_merge(CodeNode::pointers(modules), dir.path());
+    const QStringList file = read(dir.filePath("family.py")).split('\n');
+    const auto line_of = [&file](const QString& text) { return int(file.indexOf(text)) + 1; };
+    QCOMPARE(lines.value("a00002"), line_of("def helper():"));
+    QCOMPARE(lines.value("a00003"), line_of("class A:"));
+    QCOMPARE(lines.value("a00004"), line_of("    def run(self):"));
+    QCOMPARE(lines.value("a00005"), line_of("class B(A):"));
 }
 
 void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
@@ -616,7 +788,8 @@ void TestMerge::inheritanceMarksParentsWithKeywordArguments() {
               node("c00003", "Class", "ABCMeta", "class ABCMeta:\n    pass"),
               node("c00004", "Abstract", "metaclass=ABCMeta", "class Other(None):\n    pass")})};
     design[0].children[2].record["item_modifire"] = "private";
-    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
+    const InheritanceTable t =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
     QCOMPARE(t.parent_names, (QSet<QString>{"Base", "metaclass=ABCMeta"}));
     QCOMPARE(t.inheritance_relations.size(), size_t(2));
     const InheritanceChild& child = t.inheritance_relations.at("Base").front();
@@ -635,7 +808,8 @@ void TestMerge::inheritanceUsesParserFallbackAndClearsStaleParents() {
               node("c00002", "Class", "owner", "class owner:\n    pass"),
               node("c00003", "Class", "Old", "class Old:\n    pass")})};
     design[0].children[2].record["item_modifire"] = "parent";
-    const InheritanceTable t = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
+    const InheritanceTable t =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(design));
     QCOMPARE(t.parent_names, QSet<QString>{"owner"});
     QCOMPARE(t.modifier_changes, (QHash<QString, QString>{{"c00002", "parent"}, {"c00003", ""}}));
     QCOMPARE(InheritanceTable::parent_names_in(" self, cls,*args , **kwargs, a.b ,, object"),

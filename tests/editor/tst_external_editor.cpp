@@ -235,6 +235,17 @@ void TstExternalEditor::editorProgramFollowsPlatformAndSetting_data() {
         << "VS Code not found. Please install VS Code or select another editor in Settings.";
     QTest::newRow("linux notepad") << Platform::Other << "notepad" << QStringList{} << QStringList{"gedit", f}
                                    << "";
+    QTest::newRow("linux kate") << Platform::Other << "kate" << QStringList{"path:kate"}
+                                << QStringList{"/usr/bin/kate", f} << "";
+    QTest::newRow("linux gvim") << Platform::Other << "gvim" << QStringList{"path:gvim"}
+                                << QStringList{"/usr/bin/gvim", f} << "";
+    QTest::newRow("linux emacs missing")
+        << Platform::Other << "emacs" << QStringList{} << QStringList{}
+        << "emacs not found. Please install emacs or select another editor in Settings.";
+    QTest::newRow("linux system default")
+        << Platform::Other << "xdg-open" << QStringList{} << QStringList{"xdg-open", f} << "";
+    QTest::newRow("mac system default")
+        << Platform::MacOS << "xdg-open" << QStringList{} << QStringList{"open", f} << "";
     QTest::newRow("linux other") << Platform::Other << "nano" << QStringList{} << QStringList{"code", f}
                                  << "";
 }

@@ -7,6 +7,12 @@ examples="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python="$(command -v python3)"
+# pyflakes may live with the system's Python only
+pyflakes=""
+for py in "$python" /usr/bin/python3; do
+  if [ -x "$py" ] && "$py" -m pyflakes --version > /dev/null 2>&1; then pyflakes="$py"; break; fi
+done
+[ -n "$pyflakes" ] || echo "pyflakes not found: the merged files are not linted"
 status=0
 for project in "$examples"/*/*.oop; do
   name="$(basename "$(dirname "$project")")"
@@ -26,6 +32,7 @@ for r in json.load(open(sys.argv[1]))["items"]:
     [ "$before" = "$after" ] || { echo "the project file changed"; status=1; }
     src="$work/$name/src"
     for f in "$src"/*.py; do "$python" -m py_compile "$f" || status=1; done
+    if [ -n "$pyflakes" ]; then "$pyflakes" -m pyflakes "$src"/*.py || status=1; fi
     tests_modules=$(cd "$src" && ls test_*.py 2>/dev/null | sed 's/\.py$//')
     [ -n "$tests_modules" ] || { echo "no test module merged"; status=1; continue; }
     (cd "$src" && "$python" -m unittest $tests_modules) || status=1

@@ -68,6 +68,8 @@ QVariant shown(const SettingsDialog& d, const QString& key) {
         return d.scroll_step->value();
     if (key == "ai_prompt")
         return d.ai_prompt->toPlainText();
+    if (key == "python_interpreter")
+        return d.python_interpreter->text();
     if (key.startsWith("color_"))
         return d.color_pickers.value(key.mid(6))->text();
     return QVariant();
@@ -111,6 +113,8 @@ private slots:
     void colourFieldTakesLowercaseNameOrNothingOnCancel();
     void aiPromptResetAndCount();
     void emptiedAiPromptStaysEmpty();
+    void gridColourDefaultFollowsTheTheme_data();
+    void gridColourDefaultFollowsTheTheme();
 
 private:
     QString path() const { return dir_->filePath("settings.json"); }
@@ -154,7 +158,12 @@ void TestSettingsDialog::fieldsShowTheStoreAndApplyKeepsThem_data() {
     row("editor pycharm", "external_editor", "pycharm", "pycharm", "pycharm");
     row("editor vscode", "external_editor", "vscode", "vscode", "vscode");
     row("editor notepad", "external_editor", "notepad", "notepad", "notepad");
-    row("editor unknown", "external_editor", "emacs", "", "sublime");
+    row("editor kate", "external_editor", "kate", "kate", "kate");
+    row("editor system default", "external_editor", "xdg-open", "xdg-open", "xdg-open");
+    row("editor unknown", "external_editor", "nano", "", "sublime");
+    row("python interpreter", "python_interpreter", "/opt/py/bin/python3", "/opt/py/bin/python3",
+        "/opt/py/bin/python3");
+    row("python interpreter trimmed", "python_interpreter", " python3.11 ", " python3.11 ", "python3.11");
     row("editor font", "editor_font_family", "Mono X", "Mono X", "Mono X");
     row("editor bg", "editor_bg", "#010203", "#010203", "#010203");
     row("editor fg", "editor_fg", "#a0b0c0", "#a0b0c0", "#a0b0c0");
@@ -445,6 +454,49 @@ void TestSettingsDialog::emptiedAiPromptStaysEmpty() {
     SettingsDialog again(nullptr, kind_colours(), s.get());
     QCOMPARE(again.ai_prompt->toPlainText(), QString());
     QCOMPARE(again.char_count->text(), QString("Characters: 0"));
+}
+
+void TestSettingsDialog::gridColourDefaultFollowsTheTheme_data() {
+    QTest::addColumn<QString>("stored_theme");
+    QTest::addColumn<QString>("stored_grid");
+    QTest::addColumn<QString>("canvas_grid"); // what the canvas draws with before any change
+    QTest::addColumn<QString>("new_theme");
+    QTest::addColumn<QString>("shown_grid");
+    QTest::newRow("light default to dark") << "light"
+                                           << "#e5e5e5"
+                                           << "#e5e5e5"
+                                           << "dark"
+                                           << "#3a3a3a";
+    QTest::newRow("light default read as dark") << "dark"
+                                                << "#e5e5e5"
+                                                << "#3a3a3a"
+                                                << "dark"
+                                                << "#3a3a3a";
+    QTest::newRow("dark default to light") << "dark"
+                                           << "#3a3a3a"
+                                           << "#3a3a3a"
+                                           << "light"
+                                           << "#e5e5e5";
+    QTest::newRow("own colour stays") << "light"
+                                      << "#123456"
+                                      << "#123456"
+                                      << "dark"
+                                      << "#123456";
+}
+
+void TestSettingsDialog::gridColourDefaultFollowsTheTheme() {
+    QFETCH(QString, stored_theme);
+    QFETCH(QString, stored_grid);
+    QFETCH(QString, canvas_grid);
+    QFETCH(QString, new_theme);
+    QFETCH(QString, shown_grid);
+    ScriptedDialogs boxes;
+    auto s = store({{"theme", stored_theme.toStdString()}, {"grid_color", stored_grid.toStdString()}});
+    QVERIFY(s);
+    QCOMPARE(s->grid_color().name(), canvas_grid);
+    SettingsDialog dialog(nullptr, kind_colours(), s.get());
+    dialog.theme->setCurrentText(new_theme);
+    QCOMPARE(dialog.grid_color->text(), shown_grid);
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -3,6 +3,12 @@
 ScriptedDialogs::ScriptedDialogs() { set_dialogs(this); }
 ScriptedDialogs::~ScriptedDialogs() { set_dialogs(nullptr); }
 
+void ScriptedDialogs::_record(const Box& box) {
+    boxes.append(box);
+    if (on_box)
+        on_box(box);
+}
+
 QVariant ScriptedDialogs::next_answer() { return answers_.isEmpty() ? QVariant() : answers_.dequeue(); }
 
 static QString kind_name(Dialogs::Kind kind) {
@@ -19,7 +25,7 @@ static QString kind_name(Dialogs::Kind kind) {
 QMessageBox::StandardButton ScriptedDialogs::message(Kind kind, QWidget*, const QString& title, const QString& text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton default_button) {
-    boxes.append({kind_name(kind), title, text});
+    _record({kind_name(kind), title, text});
     const QVariant a = next_answer();
     if (a.isValid())
         return QMessageBox::StandardButton(a.toInt());
@@ -33,27 +39,27 @@ QMessageBox::StandardButton ScriptedDialogs::message(Kind kind, QWidget*, const 
 }
 
 QString ScriptedDialogs::open_file(QWidget*, const QString& caption, const QString&, const QString&) {
-    boxes.append({"open_file", caption, {}});
+    _record({"open_file", caption, {}});
     return next_answer().toString();
 }
 
 QString ScriptedDialogs::save_file(QWidget*, const QString& caption, const QString&, const QString&) {
-    boxes.append({"save_file", caption, {}});
+    _record({"save_file", caption, {}});
     return next_answer().toString();
 }
 
 QString ScriptedDialogs::existing_directory(QWidget*, const QString& caption, const QString&) {
-    boxes.append({"directory", caption, {}});
+    _record({"directory", caption, {}});
     return next_answer().toString();
 }
 
 QColor ScriptedDialogs::color(QWidget*, const QColor&, const QString& title) {
-    boxes.append({"color", title, {}});
+    _record({"color", title, {}});
     return next_answer().value<QColor>();
 }
 
 QString ScriptedDialogs::text_input(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) {
-    boxes.append({"input", title, label});
+    _record({"input", title, label});
     const QVariant a = next_answer();
     if (ok)
         *ok = a.isValid() && !a.toString().isEmpty();

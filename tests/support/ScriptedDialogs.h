@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QVariant>
 
+#include <functional>
+
 // Records every box the code under test opens and answers it from a queue of planned
 // answers (or with a default when the queue is empty). Installs itself while alive.
 class ScriptedDialogs : public Dialogs {
@@ -25,8 +27,14 @@ public:
     void plan_button(QMessageBox::StandardButton b) { answers_.enqueue(int(b)); }
 
     QList<Box> boxes;
+    // Runs while each box is showing, before it is answered (what a user might do meanwhile).
+    std::function<void(const Box&)> on_box;
     Box last() const { return boxes.isEmpty() ? Box{} : boxes.back(); }
-    void clear() { boxes.clear(); answers_.clear(); }
+    void clear() {
+        boxes.clear();
+        answers_.clear();
+        on_box = nullptr;
+    }
 
     QMessageBox::StandardButton message(Kind kind, QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons,
@@ -39,6 +47,7 @@ public:
                        bool* ok) override;
 
 private:
+    void _record(const Box& box);
     QVariant next_answer();
     QQueue<QVariant> answers_;
 };

@@ -1,0 +1,64 @@
+#include "codegen/PyLexer.h"
+
+PyLexer::Line PyLexer::scan(const QString& line) {
+    Line out;
+    out.starts_in_string = in_string();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    bool backslash_end = false;
+    while (i < n) {
+        const QChar c = line.at(i);
+        if (in_string()) {
+            if (c == QLatin1Char('\\')) {
+                if (i + 1 >= n)
+                    backslash_end = true;
+                i += 2;
+                continue;
+            }
+            if (c == quote_) {
+                if (!triple_) {
+                    quote_ = QChar();
+                    ++i;
+                    continue;
+                }
+                if (i + 2 < n && line.at(i + 1) == quote_ && line.at(i + 2) == quote_) {
+                    quote_ = QChar();
+                    i += 3;
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('#'))
+            break;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote_ = c;
+            triple_ = i + 2 < n && line.at(i + 1) == c && line.at(i + 2) == c;
+            i += triple_ ? 3 : 1;
+            continue;
+        }
+        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            ++depth_;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            if (depth_ > 0)
+                --depth_;
+        } else if (c == QLatin1Char(':') && depth_ == 0 && out.colon < 0) {
+            out.colon = int(i);
+        } else if (c == QLatin1Char('\\')) {
+            // a line continuation when only white space follows
+            backslash_end = QStringView(line).mid(i + 1).trimmed().isEmpty();
+        }
+        ++i;
+    }
+    // A one-quote string ends with its line unless a backslash carries it on.
+    if (in_string() && !triple_ && !backslash_end)
+        quote_ = QChar();
+    out.continues = depth_ > 0 || in_string() || backslash_end;
+    return out;
+}
+
+bool PyLexer::is_blank_or_comment(QStringView rest) {
+    const QStringView t = rest.trimmed();
+    return t.isEmpty() || t.startsWith(QLatin1Char('#'));
+}

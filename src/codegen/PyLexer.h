@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Just enough of Python's lexical rules, line by line, to tell code from the text of
+// strings and comments: bracket depth, open strings (triple-quoted ones span lines)
+// and the first ":" outside brackets. Linear in the text; never fails.
+class PyLexer {
+public:
+    struct Line {
+        int colon = -1;                // index of the first ":" at depth 0 in code, or -1
+        bool starts_in_string = false; // the line began inside a triple-quoted string
+        bool continues = false;        // brackets or a string stay open, or a "\" ends the line
+    };
+
+    // Reads one line (without its line break) and moves the state past it.
+    Line scan(const QString& line);
+
+    int depth() const { return depth_; }
+    bool in_string() const { return quote_ != QChar(); }
+
+    // True when `rest` (the text after a colon) holds no statement: blank or a comment.
+    static bool is_blank_or_comment(QStringView rest);
+
+private:
+    int depth_ = 0;
+    QChar quote_; // the quote of an open string, or null
+    bool triple_ = false;
+};
