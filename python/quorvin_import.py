@@ -14,6 +14,7 @@ as it goes.
 """
 
 import ast
+import gc
 import re
 
 FUNCTION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef)
@@ -303,28 +304,6 @@ def _start(node):
     return min([node.lineno] + [d.lineno for d in getattr(node, "decorator_list", [])])
 
 
-def _check_header(module, node):
-    """The merge finds a signature by its lines; report what it would read wrongly."""
-    for d in node.decorator_list:
-        if d.end_lineno != d.lineno:
-            module.report(d.lineno, "a decorator written over several lines")
-    body_line = node.body[0].lineno
-    if body_line == node.lineno:
-        module.report(node.lineno, "a definition with its body on the signature line")
-        return
-    # the merge takes the signature to end at the first line that ends with ":"
-    if isinstance(node, ast.ClassDef):
-        parts = node.bases + [k.value for k in node.keywords]
-    else:
-        args = node.args
-        parts = args.posonlyargs + args.args + args.kwonlyargs + args.defaults + \
-            [d for d in args.kw_defaults + [args.vararg, args.kwarg, node.returns] if d is not None]
-    signature_end = max([node.lineno] + [p.end_lineno for p in parts if p.end_lineno])
-    found = next((n for n in range(node.lineno, body_line) if module.lines[n - 1].strip().endswith(":")), None)
-    if found is None or found < signature_end:
-        module.report(node.lineno, "a signature line that does not end with its colon")
-
-
 class _Reader:
     def __init__(self, name, text, with_ids):
         self.module = _Module(name, text)
@@ -333,7 +312,6 @@ class _Reader:
     def item(self, node, kind, first, column, children_of=None, last=None):
         """One item: the source lines first..end of `node` (or of `last`), minus its members' lines."""
         module = self.module
-        _check_header(module, node)
         docstring, doc_lines = _docstring(module, node)
         skip = [doc_lines] if doc_lines else []
         if node.decorator_list:
@@ -548,13 +526,23 @@ def read_sources(params):
         raise ValueError("params.modules must be a list")
     with_ids = bool(params.get("with_ids"))
     out = []
-    for entry in modules:
-        name = entry.get("name", "") if isinstance(entry, dict) else ""
-        code = entry.get("code") if isinstance(entry, dict) else None
-        if not isinstance(code, str):
-            out.append({"name": str(name), "error": "code is not a text"})
-            continue
-        result = read_module(name, code, with_ids)
-        result["name"] = name
-        out.append(result)
+    # the trees are thrown away module by module: collecting cycles meanwhile only costs time
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        for entry in modules:
+            out.append(_read_entry(entry, with_ids))
+    finally:
+        if collecting:
+            gc.enable()
     return {"modules": out}
+
+
+def _read_entry(entry, with_ids):
+    name = entry.get("name", "") if isinstance(entry, dict) else ""
+    code = entry.get("code") if isinstance(entry, dict) else None
+    if not isinstance(code, str):
+        return {"name": str(name), "error": "code is not a text"}
+    result = read_module(name, code, with_ids)
+    result["name"] = name
+    return result

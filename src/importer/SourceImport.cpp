@@ -3,18 +3,19 @@
 #include "canvas/ColorMap.h"
 #include "canvas/ItemKinds.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -136,50 +137,109 @@ nlohmann::json SourceImport::request(const std::vector<Source>& sources, bool wi
     return {{"modules", std::move(modules)}, {"with_ids", with_ids}};
 }
 
-ordered_json SourceImport::new_record(const QString& kind, const QString& title, QSet<QString>& taken_ids) {
-    static quint64 counter = 0;
+namespace {
+
+// What a record of `kind` shares with every other of its kind, looked up once per kind.
+struct KindLook {
+    std::string color;
+    std::string badge;
+};
+
+const KindLook& look_of(const QString& kind) {
+    static std::shared_ptr<const ColorMap> colors;
+    static QHash<QString, KindLook> looks;
+    const std::shared_ptr<const ColorMap> now = ColorMap::shared();
+    if (now != colors) {
+        colors = now;
+        looks.clear();
+    }
+    auto it = looks.find(kind);
+    if (it == looks.end())
+        it = looks.insert(kind, {utf8(now->entry(kind).bg.name()), utf8(ItemKinds::badge(kind))});
+    return *it;
+}
+
+// The time stamp of records made within one second is one text.
+std::string time_stamp() {
+    static qint64 second = -1;
+    static std::string stamp;
+    // the local time is costly to ask for; the clock is not
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        stamp = utf8(QLocale::c().toString(QDateTime::currentDateTime(),
+                                           QStringLiteral("dddd | dd MMMM yyyy | HH:mm:ss")));
+    }
+    return stamp;
+}
+
+QString fresh_id(QSet<QString>& taken_ids) {
+    // six lowercase hex digits, as every identifier; a clash with the design draws again
+    static QRandomGenerator draw(quint32(QDateTime::currentMSecsSinceEpoch()) ^
+                                 QRandomGenerator::global()->generate());
     QString id;
     do {
-        const QByteArray seed = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ':' +
-                                QByteArray::number(++counter) + ':' +
-                                QByteArray::number(QRandomGenerator::global()->generate64());
-        id = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(6));
+        id = QString::number(draw.bounded(0x1000000u), 16).rightJustified(6, QLatin1Char('0'));
     } while (taken_ids.contains(id));
     taken_ids.insert(id);
-    static const QString stamp_format = QStringLiteral("dddd | dd MMMM yyyy | HH:mm:ss");
+    return id;
+}
+
+std::string string_of(const nlohmann::json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The record in the defined key order, appended without a lookup per key.
+ordered_json make_record(const QString& kind, std::string title, const std::string& id,
+                         ordered_json parent_id, std::string path, const std::string& module_id,
+                         std::string docstring, std::string code, int line) {
+    const KindLook& look = look_of(kind);
     ordered_json r = ordered_json::object();
-    r["item_id"] = utf8(id);
-    r["created_at"] = utf8(QLocale::c().toString(QDateTime::currentDateTime(), stamp_format));
-    r["author"] = "Unknown";
-    r["item_lock"] = false;
-    r["item_type"] = utf8(kind);
-    r["title"] = utf8(title);
-    r["revision"] = "1.0";
-    r["item_tag"] = "";
-    r["docstring"] = "";
-    r["code"] = "";
-    r["todo_list"] = ordered_json::array();
-    r["parent_id"] = nullptr;
-    r["path"] = "/";
-    r["item_suppress"] = false;
-    r["item_modifire"] = "";
-    r["line"] = 0;
-    r["module_id"] = utf8(id);
-    r["g_flag"] = false;
-    r["r_flag"] = false;
-    r["is_folded"] = false;
-    r["x"] = 0.0;
-    r["y"] = 0.0;
-    r["color"] = utf8(ColorMap::shared()->entry(kind).bg.name());
-    r["comment"] = "";
-    r["icon_text"] = utf8(ItemKinds::badge(kind));
+    auto& fields = static_cast<std::vector<std::pair<const std::string, ordered_json>>&>(
+        r.get_ref<ordered_json::object_t&>());
+    fields.reserve(25);
+    auto add = [&fields](const char* key, ordered_json value) { fields.emplace_back(key, std::move(value)); };
+    add("item_id", id);
+    add("created_at", time_stamp());
+    add("author", "Unknown");
+    add("item_lock", false);
+    add("item_type", utf8(kind));
+    add("title", std::move(title));
+    add("revision", "1.0");
+    add("item_tag", "");
+    add("docstring", std::move(docstring));
+    add("code", std::move(code));
+    add("todo_list", ordered_json::array());
+    add("parent_id", std::move(parent_id));
+    add("path", std::move(path));
+    add("item_suppress", false);
+    add("item_modifire", "");
+    add("line", line);
+    add("module_id", module_id);
+    add("g_flag", false);
+    add("r_flag", false);
+    add("is_folded", false);
+    add("x", 0.0);
+    add("y", 0.0);
+    add("color", look.color);
+    add("comment", "");
+    add("icon_text", look.badge);
     return r;
+}
+
+} // namespace
+
+ordered_json SourceImport::new_record(const QString& kind, const QString& title, QSet<QString>& taken_ids) {
+    const std::string id = utf8(fresh_id(taken_ids));
+    return make_record(kind, utf8(title), id, nullptr, "/", id, std::string(), std::string(), 0);
 }
 
 SourceImport::SourceImport(const std::vector<Source>& sources, const nlohmann::json& result,
                            const QSet<QString>& taken_titles, QSet<QString> taken_ids,
                            const Placement& placement)
     : taken_ids_(std::move(taken_ids)), placement_(placement) {
+    taken_ids_.reserve(taken_ids_.size() + 64 * qsizetype(sources.size()));
     const auto list = result.is_object() ? result.find("modules") : result.end();
     if (list == result.end() || !list->is_array() || list->size() != sources.size()) {
         problems.push_back({QString(), 0, QStringLiteral("the Python helper gave no reading of the files")});
@@ -211,22 +271,21 @@ SourceImport::SourceImport(const std::vector<Source>& sources, const nlohmann::j
 CodeNode SourceImport::item_tree(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
                                  const QString& module_id, QSet<QString>& taken_ids) {
     CodeNode node;
-    node.record = new_record(kind, text_of(reading, "title"), taken_ids);
-    const QString parent_path = parent.text("path");
-    const QString id = node.item_id();
-    node.record["path"] = utf8(parent_path == QLatin1String("/") ? "/" + id : parent_path + "/" + id);
-    node.record["parent_id"] = utf8(parent.item_id());
-    node.record["module_id"] = utf8(module_id);
-    node.record["code"] = utf8(text_of(reading, "code"));
-    node.record["docstring"] = utf8(text_of(reading, "docstring"));
-    node.record["line"] = int_of(reading, "line");
+    const std::string id = utf8(fresh_id(taken_ids));
+    const std::string parent_path = string_of(parent.record, "path");
+    node.record =
+        make_record(kind, string_of(reading, "title"), id, string_of(parent.record, "item_id"),
+                    parent_path == "/" ? "/" + id : parent_path + "/" + id, utf8(module_id),
+                    string_of(reading, "docstring"), string_of(reading, "code"), int_of(reading, "line"));
     const auto children = reading.find("children");
-    if (children != reading.end() && children->is_array())
+    if (children != reading.end() && children->is_array()) {
+        node.children.reserve(children->size());
         for (const auto& c : *children) {
             const QString child_kind = text_of(c, "kind");
             if (ItemKinds::is_known(child_kind))
                 node.children.push_back(item_tree(c, child_kind, node, module_id, taken_ids));
         }
+    }
     return node;
 }
 
@@ -234,10 +293,9 @@ CodeNode SourceImport::_module(const Source& source, const nlohmann::json& readi
     const QString kind = source.title.startsWith(QLatin1String("test_")) ? QStringLiteral("Test Module")
                                                                          : QStringLiteral("Module");
     CodeNode module;
-    module.record = new_record(kind, source.title, taken_ids_);
-    module.record["code"] = utf8(text_of(reading, "code"));
-    module.record["docstring"] = utf8(text_of(reading, "docstring"));
-    module.record["line"] = 1;
+    const std::string id = utf8(fresh_id(taken_ids_));
+    module.record = make_record(kind, utf8(source.title), id, nullptr, "/", id,
+                                string_of(reading, "docstring"), string_of(reading, "code"), 1);
     const QString module_id = module.item_id();
     for (const char* group : {"functions", "classes"}) {
         const auto list = reading.find(group);
