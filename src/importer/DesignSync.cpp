@@ -62,7 +62,9 @@ QString DesignSync::merged_form(const QString& code, const QString& item_type) {
     QStringList out;
     for (const QString& d : main_line.decorators)
         out << d.trimmed();
-    out << main_line.main_line->trimmed();
+    // inside the brackets of a signature the indentation of its lines means nothing
+    for (const QString& line : main_line.main_line->split(QLatin1Char('\n')))
+        out << line.trimmed();
     out << CodeParser::extract_body(code);
     return trimmed_lines(out.join(QLatin1Char('\n')));
 }
