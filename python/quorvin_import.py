@@ -51,6 +51,8 @@ class _Names(ast.NodeVisitor):
         self.reads = set()
         self.binds = set()
         self.calls_main = False
+        self.star = False
+        self.calls = set()  # names called as it runs: their bodies run too
 
     def visit_Name(self, node):
         if isinstance(node.ctx, ast.Load):
@@ -58,8 +60,19 @@ class _Names(ast.NodeVisitor):
         else:
             self.binds.add(node.id)
 
+    def visit_Call(self, node):
+        if isinstance(node.func, ast.Name):
+            self.calls.add(node.func.id)
+        self.generic_visit(node)
+
+    def needs(self, body_reads):
+        """Every name its run may read, through the bodies of what it calls."""
+        return self.reads | body_reads.closure(self.calls)
+
     def _definition_time(self, node):
         for d in node.decorator_list:
+            if isinstance(d, ast.Name):
+                self.calls.add(d.id)
             self.visit(d)
         if isinstance(node, ast.ClassDef):
             for b in node.bases:
@@ -91,7 +104,10 @@ class _Names(ast.NodeVisitor):
 
     def visit_Import(self, node):
         for alias in node.names:
-            self.binds.add(alias.asname or alias.name.split(".")[0])
+            if alias.name == "*":
+                self.star = True  # binds names nobody can list: any definition's among them
+            else:
+                self.binds.add(alias.asname or alias.name.split(".")[0])
 
     visit_ImportFrom = visit_Import
 
@@ -120,24 +136,31 @@ class _BodyReads:
         self.definitions = definitions  # name -> node
         self.cache = {}
 
-    def closure(self, names):
-        seen, pending = set(names), list(names)
+    def closure(self, calls):
+        """The names read by calling `calls`, and by what those call in turn."""
+        seen, pending, reads = set(calls), list(calls), set(calls)
         while pending:
-            for name in self._direct(pending.pop()):
-                if name not in seen:
-                    seen.add(name)
-                    pending.append(name)
-        return seen
+            found, called = self._direct(pending.pop())
+            reads |= found
+            for name in called - seen:
+                seen.add(name)
+                pending.append(name)
+        return reads
 
     def _direct(self, name):
         if name not in self.cache:
             node = self.definitions.get(name)
-            found = set()
+            found, called = set(), set()
             if node is not None:
+                # a class called makes an instance: its methods may run
                 for inner in ast.walk(node):
                     if isinstance(inner, ast.Name) and isinstance(inner.ctx, ast.Load):
                         found.add(inner.id)
-            self.cache[name] = found
+                    elif isinstance(inner, ast.Call) and isinstance(inner.func, ast.Name):
+                        called.add(inner.func.id)
+                    elif isinstance(inner, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                        called.update(d.id for d in inner.decorator_list if isinstance(d, ast.Name))
+            self.cache[name] = (found, called)
         return self.cache[name]
 
 
@@ -445,14 +468,16 @@ class _Reader:
                 unread.append(statement)
                 continue
             while unread:  # read lazily: most modules have no statement between definitions
-                definition_reads |= _names(unread.pop()).reads
+                definition_reads |= _names(unread.pop()).needs(body_reads)
             names = _names(ast.Module(body=group, type_ignores=[]))
             text = module.cut(first, group[-1].end_lineno, 0).strip("\n")
+            if names.star:
+                names.binds |= set(definitions)
             if names.calls_main or (self.with_ids and index > last_definition) or \
                     (names.reads | names.binds) & defined or \
-                    names.binds & (entry_reads | body_reads.closure(definition_reads)):
+                    names.binds & (entry_reads | definition_reads):
                 defined |= names.binds
-                entry_reads |= body_reads.closure(names.reads)
+                entry_reads |= names.needs(body_reads)
                 entry.append((statement, names, text))
             else:
                 module_code.append(text)
@@ -493,7 +518,7 @@ class _Reader:
             for later, _, _ in units[position[id(statement)] + 1:]:
                 if not isinstance(later, DEFINITION_NODES):
                     continue
-                needs = body_reads.closure(_names(later).reads - {later.name}) | {later.name}
+                needs = _names(later).needs(body_reads) | {later.name}
                 if names.binds & needs:
                     self.module.report(statement.lineno, "a statement that must run after the definitions, while "
                                        "%s (line %d) needs it before" % (later.name, later.lineno))
