@@ -67,13 +67,18 @@ void BM_ImportPackage(benchmark::State& state) {
     const QString folder = make_package(dir, int(state.range(0)));
     python_service().call("ping", {}); // the helper is running, as in the application
     int items = 0;
+    double reference = 0;
     for (auto _ : state) {
         SourceImport import = import_folder(folder);
         items = import.item_count();
         benchmark::DoNotOptimize(import.modules.data());
+        // the reference beside every run, so both meet the same load of the machine
+        state.PauseTiming();
+        reference += python_parse_ms(folder);
+        state.ResumeTiming();
     }
     state.counters["items"] = items;
-    state.counters["python_ast_parse_ms"] = python_parse_ms(folder);
+    state.counters["python_ast_parse_ms"] = reference / double(state.iterations());
 }
 BENCHMARK(BM_ImportPackage)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

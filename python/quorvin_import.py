@@ -262,31 +262,28 @@ class _Module:
 
     def cut(self, first, last, column, skip=()):
         """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
-        out = []
+        lines = self.lines
         skipped = set()
         for a, b in skip:
             skipped.update(range(a, b + 1))
+        prefix = " " * column
+        out = []
         for number in range(first, last + 1):
             if number in skipped:
                 continue
-            line = self.lines[number - 1]
-            stripped = line.strip()
-            if not stripped:
+            line = lines[number - 1]
+            if not line or line.isspace():
                 if line and number in self._inside_strings():
                     self.report(number, "a blank line inside a string keeps blanks the merge would drop")
                 out.append("")
-                continue
-            if column:
-                if line[:column].strip(" "):
-                    if "\t" in line[:column]:
-                        self.report(number, "indentation with tabs cannot be re-indented by the merge")
-                    elif number in self._inside_strings():
-                        self.report(number, "a string line left of its definition would be re-indented")
-                    out.append(line.lstrip(" "))
-                    continue
+            elif line.startswith(prefix):
                 out.append(line[column:])
             else:
-                out.append(line)
+                if "\t" in line[:column]:
+                    self.report(number, "indentation with tabs cannot be re-indented by the merge")
+                elif number in self._inside_strings():
+                    self.report(number, "a string line left of its definition would be re-indented")
+                out.append(line.lstrip(" "))
         return "\n".join(out)
 
 
@@ -324,7 +321,8 @@ def _split_item_id(docstring):
 
 
 def _start(node):
-    return min([node.lineno] + [d.lineno for d in getattr(node, "decorator_list", [])])
+    decorators = getattr(node, "decorator_list", None)
+    return decorators[0].lineno if decorators else node.lineno
 
 
 class _Reader:

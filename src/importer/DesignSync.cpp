@@ -220,7 +220,7 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
         c.item_type = kind;
         c.title = shown;
         c.new_code = text_of(item, "code");
-        c.added = SourceImport::item_tree(item, kind, design, design.text("module_id"), taken_ids_);
+        c.added = SourceImport::item_tree(item, kind, design, taken_ids_);
         changes.push_back(std::move(c));
     }
     for (size_t i = 0; i < design.children.size(); ++i) {

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -141,6 +143,7 @@ namespace {
 
 // What a record of `kind` shares with every other of its kind, looked up once per kind.
 struct KindLook {
+    std::string kind;
     std::string color;
     std::string badge;
 };
@@ -155,7 +158,7 @@ const KindLook& look_of(const QString& kind) {
     }
     auto it = looks.find(kind);
     if (it == looks.end())
-        it = looks.insert(kind, {utf8(now->entry(kind).bg.name()), utf8(ItemKinds::badge(kind))});
+        it = looks.insert(kind, {utf8(kind), utf8(now->entry(kind).bg.name()), utf8(ItemKinds::badge(kind))});
     return *it;
 }
 
@@ -173,16 +176,18 @@ std::string time_stamp() {
     return stamp;
 }
 
-QString fresh_id(QSet<QString>& taken_ids) {
+std::string fresh_id(QSet<QString>& taken_ids) {
     // six lowercase hex digits, as every identifier; a clash with the design draws again
-    static QRandomGenerator draw(quint32(QDateTime::currentMSecsSinceEpoch()) ^
-                                 QRandomGenerator::global()->generate());
+    static std::mt19937 draw(quint32(QDateTime::currentMSecsSinceEpoch()) ^
+                             QRandomGenerator::global()->generate());
+    char text[8];
     QString id;
     do {
-        id = QString::number(draw.bounded(0x1000000u), 16).rightJustified(6, QLatin1Char('0'));
+        std::snprintf(text, sizeof text, "%06x", unsigned(draw() & 0xffffffu));
+        id = QString::fromLatin1(text, 6);
     } while (taken_ids.contains(id));
     taken_ids.insert(id);
-    return id;
+    return std::string(text, 6);
 }
 
 std::string string_of(const nlohmann::json& j, const char* key) {
@@ -204,7 +209,7 @@ ordered_json make_record(const QString& kind, std::string title, const std::stri
     add("created_at", time_stamp());
     add("author", "Unknown");
     add("item_lock", false);
-    add("item_type", utf8(kind));
+    add("item_type", look.kind);
     add("title", std::move(title));
     add("revision", "1.0");
     add("item_tag", "");
@@ -231,7 +236,7 @@ ordered_json make_record(const QString& kind, std::string title, const std::stri
 } // namespace
 
 ordered_json SourceImport::new_record(const QString& kind, const QString& title, QSet<QString>& taken_ids) {
-    const std::string id = utf8(fresh_id(taken_ids));
+    const std::string id = fresh_id(taken_ids);
     return make_record(kind, utf8(title), id, nullptr, "/", id, std::string(), std::string(), 0);
 }
 
@@ -269,21 +274,21 @@ SourceImport::SourceImport(const std::vector<Source>& sources, const nlohmann::j
 }
 
 CodeNode SourceImport::item_tree(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
-                                 const QString& module_id, QSet<QString>& taken_ids) {
+                                 QSet<QString>& taken_ids) {
     CodeNode node;
-    const std::string id = utf8(fresh_id(taken_ids));
+    const std::string id = fresh_id(taken_ids);
     const std::string parent_path = string_of(parent.record, "path");
-    node.record =
-        make_record(kind, string_of(reading, "title"), id, string_of(parent.record, "item_id"),
-                    parent_path == "/" ? "/" + id : parent_path + "/" + id, utf8(module_id),
-                    string_of(reading, "docstring"), string_of(reading, "code"), int_of(reading, "line"));
+    node.record = make_record(kind, string_of(reading, "title"), id, string_of(parent.record, "item_id"),
+                              parent_path == "/" ? "/" + id : parent_path + "/" + id,
+                              string_of(parent.record, "module_id"), string_of(reading, "docstring"),
+                              string_of(reading, "code"), int_of(reading, "line"));
     const auto children = reading.find("children");
     if (children != reading.end() && children->is_array()) {
         node.children.reserve(children->size());
         for (const auto& c : *children) {
             const QString child_kind = text_of(c, "kind");
             if (ItemKinds::is_known(child_kind))
-                node.children.push_back(item_tree(c, child_kind, node, module_id, taken_ids));
+                node.children.push_back(item_tree(c, child_kind, node, taken_ids));
         }
     }
     return node;
@@ -293,10 +298,9 @@ CodeNode SourceImport::_module(const Source& source, const nlohmann::json& readi
     const QString kind = source.title.startsWith(QLatin1String("test_")) ? QStringLiteral("Test Module")
                                                                          : QStringLiteral("Module");
     CodeNode module;
-    const std::string id = utf8(fresh_id(taken_ids_));
+    const std::string id = fresh_id(taken_ids_);
     module.record = make_record(kind, utf8(source.title), id, nullptr, "/", id,
                                 string_of(reading, "docstring"), string_of(reading, "code"), 1);
-    const QString module_id = module.item_id();
     for (const char* group : {"functions", "classes"}) {
         const auto list = reading.find(group);
         if (list == reading.end() || !list->is_array())
@@ -304,15 +308,14 @@ CodeNode SourceImport::_module(const Source& source, const nlohmann::json& readi
         for (const auto& item : *list) {
             const QString item_kind = text_of(item, "kind");
             if (ItemKinds::is_known(item_kind))
-                module.children.push_back(item_tree(item, item_kind, module, module_id, taken_ids_));
+                module.children.push_back(item_tree(item, item_kind, module, taken_ids_));
         }
     }
     const auto entry = reading.find("entry");
     if (entry != reading.end() && entry->is_object()) {
         nlohmann::json named = *entry;
         named["title"] = "Module Entry Point";
-        module.children.push_back(
-            item_tree(named, QStringLiteral("Entry Point"), module, module_id, taken_ids_));
+        module.children.push_back(item_tree(named, QStringLiteral("Entry Point"), module, taken_ids_));
     }
     return module;
 }

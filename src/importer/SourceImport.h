@@ -60,7 +60,7 @@ public:
     // The item tree of one reading ({"title", "code", "docstring", "line", "children"}) under
     // `parent`, with fresh identifiers.
     static CodeNode item_tree(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
-                              const QString& module_id, QSet<QString>& taken_ids);
+                              QSet<QString>& taken_ids);
 
 private:
     CodeNode _module(const Source& source, const nlohmann::json& reading);
