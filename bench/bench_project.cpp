@@ -100,10 +100,10 @@ static void BM_UndoDelete(benchmark::State& state) {
     open_into(scene, path);
     for (auto _ : state) {
         BaseItem* module = scene.root_items().front();
-        const ordered_json record = DeletionUndo::deletion_record({module});
+        const ordered_json record = DeletionUndo::deletion_record(scene, {module});
         scene.removeItem(module);
         delete module;
-        DeletionUndo::restore_item_from_data(scene, record["items"][0], nullptr);
+        DeletionUndo::undo(scene, record);
     }
 }
 BENCHMARK(BM_UndoDelete)->Arg(5000)->Unit(benchmark::kMillisecond);

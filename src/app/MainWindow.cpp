@@ -672,7 +672,7 @@ void MainWindow::_mark_saved() {
 }
 
 void MainWindow::_update_title() {
-    setWindowTitle(sub_window ? project_display_name() + "[*] - Quorvin" : QString("Quorvin"));
+    setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
 }
 
 // Comparing digests costs a pass over the design, so it waits for a pause and stops

@@ -1,10 +1,14 @@
 #include "canvas/DeletionUndo.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 
 #include <QSet>
 #include <QTime>
+
+#include <algorithm>
+#include <vector>
 
 using nlohmann::ordered_json;
 
@@ -23,15 +27,35 @@ QList<BaseItem*> outermost(const QList<BaseItem*>& selected) {
     return out;
 }
 
-ordered_json deletion_record(const QList<BaseItem*>& items) {
+ordered_json deletion_record(const DesignScene& scene, const QList<BaseItem*>& items) {
     ordered_json record = ordered_json::object();
     record["type"] = "delete";
     ordered_json trees = ordered_json::array();
-    for (BaseItem* item : items)
+    ordered_json indexes = ordered_json::array();
+    QSet<QString> deleted;
+    for (BaseItem* item : items) {
         trees.push_back(item->get_tree_data());
+        const BaseItem* parent = item->parent_base_item();
+        indexes.push_back(parent ? int(parent->children.indexOf(item)) : -1);
+        deleted.insert(item->item_id());
+        for (const BaseItem* d : item->get_all_descendants())
+            deleted.insert(d->item_id());
+    }
     record["items"] = std::move(trees);
     record["desc"] = QString("Delete %1 items").arg(items.size()).toStdString();
     record["time"] = QTime::currentTime().toString("HH:mm:ss").toStdString();
+    record["indexes"] = std::move(indexes);
+    ordered_json links = ordered_json::array();
+    for (const ConnectionItem* c : scene.connections()) {
+        ordered_json link = c->get_connection_data();
+        if (!link.is_object())
+            continue;
+        const QString from = QString::fromStdString(link.value("from", std::string()));
+        const QString to = QString::fromStdString(link.value("to", std::string()));
+        if (deleted.contains(from) || deleted.contains(to))
+            links.push_back(std::move(link));
+    }
+    record["connections"] = std::move(links);
     return record;
 }
 
@@ -88,6 +112,46 @@ BaseItem* restore_item_from_data(DesignScene& scene, const ordered_json& record,
     item->_rebuild_tree();
     item->update();
     return item;
+}
+
+namespace {
+// Moves a restored child back to `index` among its siblings.
+void place_at(BaseItem* item, long long index) {
+    BaseItem* parent = item ? item->parent_base_item() : nullptr;
+    if (!parent || index < 0)
+        return;
+    const int from = int(parent->children.indexOf(item));
+    const int to = int(std::min<long long>(index, parent->children.size() - 1));
+    if (from < 0 || from == to)
+        return;
+    parent->children.move(from, to);
+    parent->_rebuild_tree();
+}
+} // namespace
+
+void undo(DesignScene& scene, const ordered_json& record) {
+    auto items = record.find("items");
+    if (items == record.end() || !items->is_array())
+        return;
+    auto indexes = record.find("indexes");
+    const bool has_indexes =
+        indexes != record.end() && indexes->is_array() && indexes->size() == items->size();
+    auto index_of = [&](size_t i) -> long long {
+        if (!has_indexes || !(*indexes)[i].is_number_integer())
+            return -1;
+        return (*indexes)[i].get<long long>();
+    };
+    // Lower indexes first: each item then finds its former elder siblings in place.
+    std::vector<size_t> order(items->size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return index_of(a) < index_of(b); });
+    for (size_t i : order)
+        place_at(restore_item_from_data(scene, (*items)[i], nullptr), index_of(i));
+    if (auto links = record.find("connections"); links != record.end() && links->is_array())
+        for (const auto& link : *links)
+            scene.restore_connection(link);
 }
 
 } // namespace DeletionUndo

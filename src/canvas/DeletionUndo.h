@@ -15,8 +15,14 @@ namespace DeletionUndo {
 // already inside its ancestor's record and must not come back twice.
 QList<BaseItem*> outermost(const QList<BaseItem*>& selected);
 
-// "Delete {n} items" record with the tree records in selection order.
-nlohmann::ordered_json deletion_record(const QList<BaseItem*>& items);
+// "Delete {n} items" record with the tree records in selection order, then what puts
+// them back where they were: each item's index among its siblings ("indexes", -1 for a
+// root) and the connections at any item of the deleted subtrees ("connections").
+nlohmann::ordered_json deletion_record(const DesignScene& scene, const QList<BaseItem*>& items);
+
+// Restores every item of a deletion record at its former sibling index, then the
+// connections whose two ends exist again.
+void undo(DesignScene& scene, const nlohmann::ordered_json& record);
 
 // "A, B, C and 2 more"
 QString names_text(const QList<BaseItem*>& items);

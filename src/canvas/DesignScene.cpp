@@ -10,34 +10,35 @@
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemIsolation.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/NodeItem.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
-#include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "settings/Settings.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QTimer>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
-#include <QPainter>
-#include <QDateTime>
 #include <QLocale>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
-#include <iostream>
 #include <cmath>
+#include <iostream>
 
 using nlohmann::ordered_json;
 
-DesignScene::DesignScene(QObject* parent) : DesignScene(StatusCallback(), ordered_json(), QString(), parent) {}
+DesignScene::DesignScene(QObject* parent)
+    : DesignScene(StatusCallback(), ordered_json(), QString(), parent) {}
 
 DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document, const QString& file_path,
                          QObject* parent)
@@ -60,7 +61,7 @@ DesignScene::~DesignScene() {
     closing_ = true;
     get_bus().disconnect_listener(this);
     delete isolate_items_widget.data(); // it searches this scene
-    clear(); // items die while the scene is still a DesignScene
+    clear();                            // items die while the scene is still a DesignScene
 }
 
 void DesignScene::status(const QString& text) const {
@@ -91,7 +92,9 @@ QString DesignScene::generate_time_stamp() {
     return QLocale::c().toString(QDateTime::currentDateTime(), "dddd | dd MMMM yyyy | HH:mm:ss");
 }
 
-BaseItem* DesignScene::item_by_id(const QString& item_id) const { return items_by_id_.value(item_id, nullptr); }
+BaseItem* DesignScene::item_by_id(const QString& item_id) const {
+    return items_by_id_.value(item_id, nullptr);
+}
 
 QStringList DesignScene::get_parents_hierarchy(const QString& item_id) const {
     QStringList titles;
@@ -123,17 +126,30 @@ void DesignScene::sync_dict_from_scene() {
         size_t path_length;
         double y;
     };
-    std::vector<std::pair<Key, ordered_json>> records;
-    records.reserve(all.size());
+    std::vector<std::pair<Key, BaseItem*>> entries;
+    entries.reserve(all.size());
     for (BaseItem* item : all)
-        records.push_back({{size_t(item->path.size()), item->pos().y()}, item->get_item_data()});
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        entries.push_back({{size_t(item->path.size()), item->pos().y()}, item});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         if (a.first.path_length != b.first.path_length)
             return a.first.path_length < b.first.path_length;
         return a.first.y < b.first.y;
     });
-    for (auto& [key, record] : records)
-        items.push_back(std::move(record));
+    // Siblings take their parent's slots in children order: the y of a folded parent's
+    // hidden children is stale, and the file order is the order they come back in.
+    QHash<const BaseItem*, std::vector<size_t>> sibling_slots;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const BaseItem* parent = entries[i].second->parent_base_item())
+            sibling_slots[parent].push_back(i);
+    for (auto it = sibling_slots.cbegin(); it != sibling_slots.cend(); ++it) {
+        const QList<BaseItem*>& children = it.key()->children;
+        if (size_t(children.size()) != it.value().size())
+            continue;
+        for (size_t k = 0; k < it.value().size(); ++k)
+            entries[it.value()[k]].second = children[qsizetype(k)];
+    }
+    for (const auto& entry : entries)
+        items.push_back(entry.second->get_item_data());
     project_dict["items"] = std::move(items);
     ordered_json links = ordered_json::array();
     for (ConnectionItem* c : connections()) {
@@ -208,7 +224,8 @@ void deselect_descendants(BaseItem* item) {
 }
 } // namespace
 
-int DesignScene::_apply_folds(const QList<BaseItem*>& items, const std::function<std::optional<bool>(BaseItem*)>& want) {
+int DesignScene::_apply_folds(const QList<BaseItem*>& items,
+                              const std::function<std::optional<bool>(BaseItem*)>& want) {
     QList<BaseItem*> changed;
     for (BaseItem* item : items) {
         const std::optional<bool> folded = item->is_foldable ? want(item) : std::nullopt;
@@ -241,7 +258,8 @@ void DesignScene::toggle_fold_selected() {
         status("Select an item first");
         return;
     }
-    const int n = _apply_folds(selected_code_items(), [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
+    const int n = _apply_folds(selected_code_items(),
+                               [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
     status(n ? QString("Toggled %1 item(s)").arg(n) : QString("No foldable items selected"));
 }
 
@@ -280,7 +298,6 @@ void DesignScene::_unfold_parents(BaseItem* item) {
         if (p->is_folded)
             p->unfold();
 }
-
 
 void DesignScene::_unfold_parents_of(const QList<BaseItem*>& items) {
     QSet<BaseItem*> roots;
@@ -345,7 +362,8 @@ void DesignScene::reciver(const BusMessage& m) {
             code_editors.remove(Bus::first_text(m.payload));
         else if (m.command == QLatin1String("remove_code_operations"))
             sender("remove_code_operations", m.payload);
-    } else if (m.channel == QLatin1String("VariableTableWindow") && m.command == QLatin1String("item clicked")) {
+    } else if (m.channel == QLatin1String("VariableTableWindow") &&
+               m.command == QLatin1String("item clicked")) {
         open_selcted_item_editor(Bus::first_text(m.payload));
     }
 }
@@ -424,16 +442,19 @@ void DesignScene::var_inspector() {
         items.push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
                          index.value(item->parent_base_item(), -1)});
     QString error;
-    const std::vector<VariableRow> rows = VariableScan::rows(items, &VariableScan::python_body_variables, &error);
+    const std::vector<VariableRow> rows =
+        VariableScan::rows(items, &VariableScan::python_body_variables, &error);
     if (!error.isEmpty()) {
         // nothing could be read; an "Info" box would wrongly say the code has no variables
-        status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") + error);
+        status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") +
+               error);
         return;
     }
     if (rows.empty())
         dialogs().information(window, "Info", "No variables found in the selected items");
     else
-        QMetaObject::invokeMethod(window, "load_table_data", Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+        QMetaObject::invokeMethod(window, "load_table_data",
+                                  Q_ARG(QVariantList, VariableScan::to_variant(rows)));
 }
 
 void DesignScene::close_all_editors() {
@@ -472,6 +493,11 @@ void DesignScene::external_editor(const QVariantMap& record) {
         _rewatch_timer = new QTimer(this);
         _rewatch_timer->setInterval(100);
         connect(_rewatch_timer, &QTimer::timeout, this, [this] { _rewatch_external_file(); });
+        // an editor may save in pieces: read once the file has been still for 200 ms
+        _quiet_timer = new QTimer(this);
+        _quiet_timer->setSingleShot(true);
+        _quiet_timer->setInterval(200);
+        connect(_quiet_timer, &QTimer::timeout, this, [this] { _read_external_file_when_still(); });
     }
     _rewatch_timer->stop();
     if (!external_watcher->files().isEmpty())
@@ -482,6 +508,8 @@ void DesignScene::external_editor(const QVariantMap& record) {
     _pending_path.clear();
     external_watcher->addPath(_external_file_path);
     status("External editor opened for: " + title);
+    if (!_external_editor->notice().isEmpty())
+        status(_external_editor->notice());
 }
 
 void DesignScene::_on_external_file_changed(const QString& path) {
@@ -493,7 +521,26 @@ void DesignScene::_on_external_file_changed(const QString& path) {
         _rewatch_tries = 0;
         _rewatch_timer->start();
     }
-    QTimer::singleShot(200, this, [this] { _read_external_file(); });
+    _pending_stamp = _file_stamp(path);
+    _quiet_timer->start();
+}
+
+QString DesignScene::_file_stamp(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? QString::number(info.size()) + QLatin1Char('@') +
+                               QString::number(info.lastModified().toMSecsSinceEpoch())
+                         : QString();
+}
+
+void DesignScene::_read_external_file_when_still() {
+    const QString stamp = _file_stamp(_pending_path);
+    if (!_pending_path.isEmpty() && stamp != _pending_stamp) {
+        // changed since the last notice without one of its own: wait for quiet again
+        _pending_stamp = stamp;
+        _quiet_timer->start();
+        return;
+    }
+    _read_external_file();
 }
 
 void DesignScene::_rewatch_external_file() {
@@ -502,7 +549,8 @@ void DesignScene::_rewatch_external_file() {
         _on_external_file_changed(_external_file_path);
     } else if (++_rewatch_tries >= 30) {
         _rewatch_timer->stop();
-        std::cerr << "[ERROR] External editor file is gone: " << _external_file_path.toStdString() << std::endl;
+        std::cerr << "[ERROR] External editor file is gone: " << _external_file_path.toStdString()
+                  << std::endl;
     }
 }
 
@@ -616,7 +664,9 @@ bool DesignScene::show_message_dialog(const QString& title, const QString& messa
 
 // ---- creation ----
 
-const QHash<QString, QStringList>& DesignScene::OOP_RULE() { return ItemKinds::oop_rule(); }
+const QHash<QString, QStringList>& DesignScene::OOP_RULE() {
+    return ItemKinds::oop_rule();
+}
 
 qreal DesignScene::snap_value(qreal v, int grid) {
     const int g = std::max(1, grid);
@@ -682,7 +732,8 @@ BaseItem* DesignScene::_create_child(const QString& kind) {
         for (const BaseItem* c : std::as_const(target->children))
             if (c->item_type == "Entry Point")
                 return nullptr;
-    auto* item = new BaseItem(kind, target, kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
+    auto* item = new BaseItem(kind, target,
+                              kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
     item->set_item_id(id);
     item->created_at = stamp;
     item->icon_text = ItemKinds::badge(kind);
@@ -700,7 +751,8 @@ BaseItem* DesignScene::_create_child(const QString& kind) {
 BaseItem* DesignScene::_create_root(const QString& kind) {
     const bool test = kind == "Test Module";
     if (is_placing) {
-        status(test ? "Please finish placing current module first" : "Please Finish Placing the Current Module First");
+        status(test ? "Please finish placing current module first"
+                    : "Please Finish Placing the Current Module First");
         return nullptr;
     }
     const QString id = new_unique_id();
@@ -737,26 +789,66 @@ void DesignScene::cancel_placement() {
     status("Placement cancelled");
 }
 
-BaseItem* DesignScene::add_module() { return _create_root("Module"); }
-BaseItem* DesignScene::add_test_module() { return _create_root("Test Module"); }
-BaseItem* DesignScene::add_entry_point() { return _create_child("Entry Point"); }
-BaseItem* DesignScene::add_class() { return _create_child("Class"); }
-BaseItem* DesignScene::add_abstract_class() { return _create_child("Abstract"); }
-BaseItem* DesignScene::add_mixin_class() { return _create_child("Mixin"); }
-BaseItem* DesignScene::add_data_class() { return _create_child("Dataclass"); }
-BaseItem* DesignScene::add_exception_class() { return _create_child("Exception"); }
-BaseItem* DesignScene::add_enum_class() { return _create_child("Enum"); }
-BaseItem* DesignScene::add_descriptor() { return _create_child("Descriptor"); }
-BaseItem* DesignScene::add_nested_class() { return _create_child("Nested Class"); }
-BaseItem* DesignScene::add_instance_method() { return _create_child("Method"); }
-BaseItem* DesignScene::add_static_method() { return _create_child("Static Method"); }
-BaseItem* DesignScene::add_class_method() { return _create_child("Class Method"); }
-BaseItem* DesignScene::add_magic_method() { return _create_child("Magic Method"); }
-BaseItem* DesignScene::add_property() { return _create_child("Property"); }
-BaseItem* DesignScene::add_function() { return _create_child("Function"); }
-BaseItem* DesignScene::add_async_function() { return _create_child("Async Function"); }
-BaseItem* DesignScene::add_generator() { return _create_child("Generator"); }
-BaseItem* DesignScene::add_decorator() { return _create_child("Decorator"); }
+BaseItem* DesignScene::add_module() {
+    return _create_root("Module");
+}
+BaseItem* DesignScene::add_test_module() {
+    return _create_root("Test Module");
+}
+BaseItem* DesignScene::add_entry_point() {
+    return _create_child("Entry Point");
+}
+BaseItem* DesignScene::add_class() {
+    return _create_child("Class");
+}
+BaseItem* DesignScene::add_abstract_class() {
+    return _create_child("Abstract");
+}
+BaseItem* DesignScene::add_mixin_class() {
+    return _create_child("Mixin");
+}
+BaseItem* DesignScene::add_data_class() {
+    return _create_child("Dataclass");
+}
+BaseItem* DesignScene::add_exception_class() {
+    return _create_child("Exception");
+}
+BaseItem* DesignScene::add_enum_class() {
+    return _create_child("Enum");
+}
+BaseItem* DesignScene::add_descriptor() {
+    return _create_child("Descriptor");
+}
+BaseItem* DesignScene::add_nested_class() {
+    return _create_child("Nested Class");
+}
+BaseItem* DesignScene::add_instance_method() {
+    return _create_child("Method");
+}
+BaseItem* DesignScene::add_static_method() {
+    return _create_child("Static Method");
+}
+BaseItem* DesignScene::add_class_method() {
+    return _create_child("Class Method");
+}
+BaseItem* DesignScene::add_magic_method() {
+    return _create_child("Magic Method");
+}
+BaseItem* DesignScene::add_property() {
+    return _create_child("Property");
+}
+BaseItem* DesignScene::add_function() {
+    return _create_child("Function");
+}
+BaseItem* DesignScene::add_async_function() {
+    return _create_child("Async Function");
+}
+BaseItem* DesignScene::add_generator() {
+    return _create_child("Generator");
+}
+BaseItem* DesignScene::add_decorator() {
+    return _create_child("Decorator");
+}
 
 BaseItem* DesignScene::create_item_of_kind(const QString& kind) {
     if (!ItemKinds::is_known(kind))
@@ -797,8 +889,12 @@ void DesignScene::_move_sibling(int direction) {
     status(QString(direction < 0 ? "Moved %1 up" : "Moved %1 down").arg(item->title));
 }
 
-void DesignScene::move_item_up() { _move_sibling(-1); }
-void DesignScene::move_item_down() { _move_sibling(+1); }
+void DesignScene::move_item_up() {
+    _move_sibling(-1);
+}
+void DesignScene::move_item_down() {
+    _move_sibling(+1);
+}
 
 // ---- restoring ----
 
@@ -859,7 +955,8 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
         return nullptr;
     auto text = [&](const char* key) -> QString {
         auto it = record.find(key);
-        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                     : QString();
     };
     BaseItem* from = item_by_id(text("from"));
     BaseItem* to = item_by_id(text("to"));
@@ -875,11 +972,11 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
     if (auto it = record.find("line_style"); it != record.end() && it->is_number_integer())
         style = int(std::clamp<long long>(it->get<long long>(), 0, 6));
     qreal straight = 25;
-    if (auto it = record.find("straight_len"); it != record.end() && it->is_number() &&
-                                                std::isfinite(it->get<double>()))
+    if (auto it = record.find("straight_len");
+        it != record.end() && it->is_number() && std::isfinite(it->get<double>()))
         straight = std::clamp(it->get<double>(), -10000.0, 10000.0);
-    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, width, Qt::PenStyle(style), straight,
-                                 text("connection_id"));
+    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, width, Qt::PenStyle(style),
+                                 straight, text("connection_id"));
     addItem(c);
     c->update_position();
     return c;
@@ -887,7 +984,9 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
 
 // ---- connections ----
 
-QList<ConnectionItem*> DesignScene::connections() const { return connections_; }
+QList<ConnectionItem*> DesignScene::connections() const {
+    return connections_;
+}
 
 void DesignScene::_register_connection(ConnectionItem* c) {
     if (!closing_ && !connections_.contains(c))
@@ -974,9 +1073,15 @@ std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
 
 // ---- operations delivered by other parts ----
 
-void DesignScene::item_copy(BaseItem* item) { ItemClipboard::item_copy(*this, item); }
-void DesignScene::item_cut(BaseItem* item) { ItemClipboard::item_cut(*this, item); }
-BaseItem* DesignScene::item_paste(BaseItem* target) { return ItemClipboard::item_paste(*this, target); }
+void DesignScene::item_copy(BaseItem* item) {
+    ItemClipboard::item_copy(*this, item);
+}
+void DesignScene::item_cut(BaseItem* item) {
+    ItemClipboard::item_cut(*this, item);
+}
+BaseItem* DesignScene::item_paste(BaseItem* target) {
+    return ItemClipboard::item_paste(*this, target);
+}
 
 void DesignScene::delete_items_with_undo() {
     if (selectedItems().isEmpty()) {
@@ -1002,7 +1107,7 @@ void DesignScene::delete_items_with_undo() {
         status("Delete cancelled");
         return;
     }
-    const ordered_json record = DeletionUndo::deletion_record(items);
+    const ordered_json record = DeletionUndo::deletion_record(*this, items);
     sender("undo", json_variant(record));
     for (BaseItem* item : items) {
         close_editors_of_subtree(item);
@@ -1019,11 +1124,7 @@ void DesignScene::delete_items_with_undo() {
 }
 
 void DesignScene::undo_delete_items(const ordered_json& record) {
-    auto items = record.find("items");
-    if (items == record.end() || !items->is_array())
-        return;
-    for (const auto& tree : *items)
-        DeletionUndo::restore_item_from_data(*this, tree, nullptr);
+    DeletionUndo::undo(*this, record);
     refresh_graphics();
 }
 
@@ -1061,13 +1162,14 @@ bool DesignScene::undo_code_change(const QString& item_id) {
         return false;
     }
     const int n = int(versions.size());
-    const QString text = QString("<b>Restore previous code for:</b> %1<br><br><b>Current version:</b> %2<br>"
-                                 "<b>Will restore to:</b> Version %3<br><br>"
-                                 "<span style='color: orange;'>\u26a0\ufe0f This will replace the current code with "
-                                 "the previous version.</span>")
-                             .arg(item->title.toHtmlEscaped())
-                             .arg(n)
-                             .arg(n - 1);
+    const QString text =
+        QString("<b>Restore previous code for:</b> %1<br><br><b>Current version:</b> %2<br>"
+                "<b>Will restore to:</b> Version %3<br><br>"
+                "<span style='color: orange;'>\u26a0\ufe0f This will replace the current code with "
+                "the previous version.</span>")
+            .arg(item->title.toHtmlEscaped())
+            .arg(n)
+            .arg(n - 1);
     if (dialogs().question(nullptr, "Confirm Undo Code", text) != QMessageBox::Yes) {
         status("Undo cancelled");
         return false;
@@ -1080,12 +1182,18 @@ bool DesignScene::undo_code_change(const QString& item_id) {
     status(QString("Code restored to previous version for: %1").arg(item->title));
     return true;
 }
-void DesignScene::find_parent_classes_and_set_modifier() { SceneCodegen::find_parent_classes_and_set_modifier(*this); }
-
-void DesignScene::code_merging(const QString& project_file_path, bool doc) {
-    SceneCodegen::code_merging(*this, project_file_path, doc);
+void DesignScene::find_parent_classes_and_set_modifier() {
+    SceneCodegen::find_parent_classes_and_set_modifier(*this);
 }
 
-void DesignScene::find_signature_line_number() { SceneCodegen::find_signature_line_number(*this); }
+void DesignScene::code_merging(const QString& project_file_path, bool doc) {
+    SceneCodegen::code_merging_in_window(*this, project_file_path, doc);
+}
 
-void DesignScene::ai_export() { SceneCodegen::ai_export(*this); }
+void DesignScene::find_signature_line_number() {
+    SceneCodegen::find_signature_line_number(*this);
+}
+
+void DesignScene::ai_export() {
+    SceneCodegen::ai_export(*this);
+}

@@ -1,27 +1,27 @@
 #pragma once
 
-#include <QColor>
 #include "canvas/CodeHistory.h"
 #include "canvas/ItemFilters.h"
 #include "codegen/RelationAnalysis.h"
+#include <QColor>
 
 #include <QGraphicsScene>
-#include <QPointer>
-#include <QWidget>
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QPointF>
-#include <QVariantMap>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <vector>
 
 struct BusMessage;
@@ -107,15 +107,16 @@ public:
     // --- restoring (loader, undo) ---
     // Builds an item from its record under `parent` (or the item "parent_id" names), or a
     // root when there is none; nullptr for a record that is not an object of a known kind.
-    BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr, bool relayout = true);
+    BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr,
+                           bool relayout = true);
     // nullptr when "from" or "to" names no item of the scene.
     ConnectionItem* restore_connection(const nlohmann::ordered_json& record);
 
     // --- operations other parts deliver; the canvas calls them here ---
-    virtual void item_copy(BaseItem* item);            // clipboard
-    virtual void item_cut(BaseItem* item);             // clipboard
-    virtual BaseItem* item_paste(BaseItem* target);    // clipboard
-    virtual void delete_items_with_undo();             // undo of deletions
+    virtual void item_copy(BaseItem* item);                // clipboard
+    virtual void item_cut(BaseItem* item);                 // clipboard
+    virtual BaseItem* item_paste(BaseItem* target);        // clipboard
+    virtual void delete_items_with_undo();                 // undo of deletions
     virtual bool undo_code_change(const QString& item_id); // code history
     void undo_delete_items(const nlohmann::ordered_json& record);
     BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
@@ -140,10 +141,12 @@ public:
         virtual QString get_file_path() const = 0;
         virtual QString extract_user_code(const QString& text) const = 0;
         virtual QString session_item_id() const = 0;
+        // A remark for the status bar after a successful start (a workspace file left alone).
+        virtual QString notice() const { return QString(); }
     };
     using ExternalEditorFactory = std::function<std::unique_ptr<ExternalSession>(
-        const QString& module_code, const QString& item_id, const QString& item_title, const QString& item_code,
-        const QString& project_file_path, int item_line, const QString& item_type)>;
+        const QString& module_code, const QString& item_id, const QString& item_title,
+        const QString& item_code, const QString& project_file_path, int item_line, const QString& item_type)>;
     static ExternalEditorFactory& external_editor_factory();
     QFileSystemWatcher* external_watcher = nullptr;
     void external_editor(const QVariantMap& record);
@@ -254,15 +257,20 @@ private:
     static void relayout_roots(const QList<BaseItem*>& items);
     // Folds (true) or unfolds (false) each foldable item as `want` says (nothing: left as
     // it is), then lays each touched tree out once; the number of items changed.
-    int _apply_folds(const QList<BaseItem*>& items, const std::function<std::optional<bool>(BaseItem*)>& want);
+    int _apply_folds(const QList<BaseItem*>& items,
+                     const std::function<std::optional<bool>(BaseItem*)>& want);
 
     void _rewatch_external_file();
+    void _read_external_file_when_still();
+    static QString _file_stamp(const QString& path);
 
     std::unique_ptr<ExternalSession> _external_editor;
     QString _external_file_path;
     QString _pending_path;
     // Editors that save by deleting and writing anew leave the file missing for a moment.
     QTimer* _rewatch_timer = nullptr;
+    QTimer* _quiet_timer = nullptr;
+    QString _pending_stamp; // size and modification time at the last change notice
     int _rewatch_tries = 0;
     ItemFilters filters_;
     QHash<QString, BaseItem*> items_by_id_;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-
 using nlohmann::ordered_json;
 
 namespace ItemClipboard {
@@ -29,7 +28,9 @@ QString& test_mode_path() {
     return path;
 }
 
-void remove_test_mode_file() { QFile::remove(test_mode_path()); }
+void remove_test_mode_file() {
+    QFile::remove(test_mode_path());
+}
 
 // A clipboard larger than this is not ours.
 constexpr qint64 MAX_FILE_SIZE = 512LL * 1024 * 1024;
@@ -39,7 +40,9 @@ QString text(const ordered_json& j, const char* key, const QString& fallback) {
     return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
 }
 
-BaseItem* as_code_item(QGraphicsItem* g) { return g && g->type() == BaseItem::Type ? static_cast<BaseItem*>(g) : nullptr; }
+BaseItem* as_code_item(QGraphicsItem* g) {
+    return g && g->type() == BaseItem::Type ? static_cast<BaseItem*>(g) : nullptr;
+}
 
 QGraphicsItem* first_selected(DesignScene& scene) {
     const QList<QGraphicsItem*> selected = scene.selectedItems();
@@ -48,7 +51,8 @@ QGraphicsItem* first_selected(DesignScene& scene) {
 
 // Fresh identifiers and time stamps for the whole subtree; returns nullptr when a record
 // names an unknown kind.
-BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override) {
+BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent,
+                const QString& title_override) {
     const QString kind = text(record, "item_type", QString());
     if (!ItemKinds::is_known(kind))
         return nullptr;
@@ -114,9 +118,10 @@ QString file_path() {
     // test runs never touch the user's clipboard, nor each other's, and leave nothing behind
     if (QStandardPaths::isTestModeEnabled()) {
         if (test_mode_path().isEmpty()) {
-            test_mode_path() = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                   .filePath(QString("quorvin_clipboard_test_%1.json")
-                                                 .arg(QCoreApplication::applicationPid()));
+            test_mode_path() =
+                QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                    .filePath(
+                        QString("quorvin_clipboard_test_%1.json").arg(QCoreApplication::applicationPid()));
             qAddPostRoutine(remove_test_mode_file);
         }
         return test_mode_path();
@@ -124,16 +129,20 @@ QString file_path() {
     return QDir(AppPaths::private_temp_folder()).filePath("quorvin_clipboard.json");
 }
 
-void set_file_path_for_tests(const QString& path) { test_path() = path; }
+void set_file_path_for_tests(const QString& path) {
+    test_path() = path;
+}
 
 QString write_file(const ordered_json& data) {
-    return AtomicFile::write(file_path(),
-                             QByteArray::fromStdString(data.dump(2, ' ', true, ordered_json::error_handler_t::replace)));
+    return AtomicFile::write_own(file_path(), QByteArray::fromStdString(data.dump(
+                                                  2, ' ', true, ordered_json::error_handler_t::replace)));
 }
 
 std::optional<ordered_json> read_file() {
     QFile file(file_path());
-    if (!file.exists() || file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
+    // a link or a device in its place is not a clipboard file of ours
+    if (!AtomicFile::own_file_problem(file_path()).isEmpty() || !file.exists() ||
+        file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (JsonNesting::too_deep(bytes))
@@ -147,7 +156,9 @@ std::optional<ordered_json> read_file() {
     return *item;
 }
 
-void remove_file() { QFile::remove(file_path()); }
+void remove_file() {
+    QFile::remove(file_path());
+}
 
 void item_copy(DesignScene& scene, QGraphicsItem* given) {
     bool stop = false;
@@ -213,8 +224,14 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
 
 BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
     std::optional<ordered_json> source = scene.copied_item;
-    if (!source)
+    if (!source) {
+        const QString refused = AtomicFile::own_file_problem(file_path());
+        if (!refused.isEmpty()) {
+            scene.status("Clipboard file refused: " + refused);
+            return nullptr;
+        }
         source = read_file();
+    }
     if (!source || !source->is_object()) {
         scene.status("Nothing to paste! Copy or Cut an item first.");
         return nullptr;
@@ -262,7 +279,8 @@ BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
     scene.copied_item.reset();
     remove_file();
     if (target)
-        scene.status(QString("Item \"%1\" pasted under \"%2\" with all children").arg(top->title, target->title));
+        scene.status(
+            QString("Item \"%1\" pasted under \"%2\" with all children").arg(top->title, target->title));
     else
         scene.status(QString("Module \"%1\" pasted at root level with all children").arg(top->title));
     scene.update();

@@ -153,7 +153,9 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "Could not save file:\n" << error << "\n";
         return Reported;
     }
-    Merge::adopt_files(src, files);
+    const QString unrecorded = Merge::adopt_files(src, files);
+    if (!unrecorded.isEmpty())
+        err << "warning: " << unrecorded << "; the next merge keeps the edited files as backups\n";
     out << "Applied " << applied << " change(s) to " << scene.oop_file_path << "\n";
     return sync.problems.isEmpty() ? Ok : Reported;
 }

@@ -10,8 +10,10 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "codegen/MergeDryRun.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
+#include "python/PythonService.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -44,7 +46,10 @@ const char* const MERGE_HELP =
     "\n"
     "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
-    "modules are merged, as if they were selected. The project file is not changed.\n";
+    "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
+    "Every written file is compiled by Python (never run): a file that does not compile is\n"
+    "reported as FILE:LINE: item TITLE: message, and the exit status is 1. The project file\n"
+    "is not changed.\n";
 
 const char* const EXPORT_HELP =
     "usage: quorvin-cli export-ai PROJECT.oop [-o PATH]\n"
@@ -57,10 +62,12 @@ const char* const SIGNATURES_HELP = "usage: quorvin-cli signatures PROJECT.oop M
                                     "Prints the signature report of a merged module.\n";
 
 const char* const CHECK_HELP =
-    "usage: quorvin-cli check PROJECT.oop\n"
+    "usage: quorvin-cli check PROJECT.oop [--no-docstrings]\n"
     "\n"
     "Lists every problem of a project file (unknown kind, duplicate identifier, missing parent,\n"
-    "connection to a missing item, wrong type); exits with status 1 when there is any.\n";
+    "connection to a missing item, wrong type) and of the files a merge would write (modules\n"
+    "and test modules, compiled by Python without running them; titles and code the merge\n"
+    "would refuse), without writing anything. Exits with status 1 when there is any.\n";
 
 int usage(const char* text) {
     err << text;
@@ -195,14 +202,54 @@ int signatures(const QStringList& args) {
     return Ok;
 }
 
+// What merging the design would write and refuse, without writing: the project's
+// modules (test modules too) built as the merge builds them and compiled.
+int check_merge(const QString& project, const nlohmann::ordered_json& document, bool doc) {
+    const auto items = document.find("items");
+    if (items == document.end() || !items->is_array())
+        return 0;
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(*items);
+    std::vector<const CodeNode*> modules;
+    for (const CodeNode& root : roots)
+        if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
+            modules.push_back(&root);
+    const QString folder = ProjectPaths::source_folder_for(QFileInfo(project).absoluteFilePath());
+    const MergeDryRun dry(modules, folder, doc);
+    int problems = 0;
+    for (const MergeBox& box : dry.refusals)
+        out << box.title << ": " << ConsoleDialogs::plain(box.text) << "\n", ++problems;
+    for (const QString& w : dry.title_warnings)
+        out << "warning: " << w << "\n";
+    const CompileCheck check = CompileCheck::run(dry.files, python_service());
+    for (const CompileProblem& p : check.problems) {
+        out << CompileCheck::cli_line(p) << "\n";
+        problems += p.warning ? 0 : 1;
+    }
+    if (!check.ran()) {
+        out << "The module texts were not compiled: " << check.unavailable << "\n";
+        ++problems;
+    }
+    return problems;
+}
+
 int check(const QStringList& args) {
     if (wants_help(args))
         return out << CHECK_HELP, out.flush(), Ok;
-    if (args.size() != 1 || args[0].startsWith("-"))
+    QString project;
+    bool doc = true;
+    for (const QString& a : args) {
+        if (a == "--no-docstrings")
+            doc = false;
+        else if (!a.startsWith("-") && project.isEmpty())
+            project = a;
+        else
+            return usage(CHECK_HELP);
+    }
+    if (project.isEmpty())
         return usage(CHECK_HELP);
-    ProjectFile::ReadResult read = ProjectFile::read(args[0]);
+    ProjectFile::ReadResult read = ProjectFile::read(project);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        out << "File not found: " << args[0] << "\n";
+        out << "File not found: " << project << "\n";
         return Reported;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
@@ -212,9 +259,11 @@ int check(const QStringList& args) {
     const QStringList problems = ProjectLoader::check(read.document);
     for (const QString& p : problems)
         out << p << "\n";
-    if (problems.isEmpty())
+    const int merge_problems = check_merge(project, read.document, doc);
+    const bool clean = problems.isEmpty() && merge_problems == 0;
+    if (clean)
         out << "No problems found.\n";
-    return problems.isEmpty() ? Ok : Reported;
+    return clean ? Ok : Reported;
 }
 
 } // namespace

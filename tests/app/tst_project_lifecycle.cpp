@@ -11,6 +11,7 @@
 #include "core/Bus.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/PyCodeEditor.h"
+#include "scaffold/ProjectInfoDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using nlohmann::ordered_json;
@@ -157,6 +160,10 @@ private slots:
     void newFileFromTheMenuActsAtOnce_data();
     void newFileFromTheMenuActsAtOnce();
     void windowTitleMarksUnsavedChanges();
+    void siblingOrderUnderAFoldedParentSurvivesSaveAndReopen_data();
+    void siblingOrderUnderAFoldedParentSurvivesSaveAndReopen();
+    void newProjectIsBoundToItsFile_data();
+    void newProjectIsBoundToItsFile();
     void modifiedEditorIsPartOfTheUnsavedWork_data();
     void modifiedEditorIsPartOfTheUnsavedWork();
 };
@@ -876,7 +883,7 @@ void TestProjectLifecycle::windowTitleMarksUnsavedChanges() {
     const QString file = t.path("old.oop");
     write_bytes(file, design_file("a0"));
     QVERIFY(t.w.load_data(file));
-    QCOMPARE(t.w.windowTitle(), QString("old[*] - Quorvin"));
+    QVERIFY(t.w.windowTitle().startsWith("Quorvin[*]"));
     QVERIFY(!t.w.isWindowModified());
     BaseItem* shape = t.scene()->item_by_id("a00002");
     shape->comment = "changed";
@@ -947,4 +954,112 @@ void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork() {
         QVERIFY(read_bytes(file).contains("# edited"));
     else
         QCOMPARE(read_bytes(file), before);
+}
+
+// ---------------------------------------------------------------- scaffolded project
+
+void TestProjectLifecycle::newProjectIsBoundToItsFile_data() {
+    QTest::addColumn<QString>("before"); // what is open when the new project is made
+    QTest::newRow("nothing open") << "none";
+    QTest::newRow("a changed project open") << "changed";
+}
+
+void TestProjectLifecycle::newProjectIsBoundToItsFile() {
+    QFETCH(QString, before);
+    Window t;
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&t.w));
+    t.boxes.plan(t.dir.path());
+    if (before == "changed") {
+        t.w.new_project();
+        t.root("Module", "old", QPointF(0, 0));
+        t.boxes.plan_button(QMessageBox::Ok); // "Success"
+        t.boxes.plan_button(QMessageBox::Discard);
+    }
+    t.w.commands->action("new_proj_menu_action")->trigger();
+    QVERIFY(t.w.define_new_project);
+    t.w.define_new_project->project_name_input->setText("shop");
+    t.w.define_new_project->author_input->setText("me");
+    t.w.define_new_project->create_btn->click();
+
+    const QString file = t.path("shop/shop.oop");
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(t.w.oop_file_path, file);
+    QCOMPARE(t.w.sub_window->windowTitle(), QString("shop"));
+    // the work area adds the maximised project's title to the window's
+    QCOMPARE(t.w.windowTitle(), QString("Quorvin[*] - [shop]"));
+    QCOMPARE(t.w.mdi_area->subWindowList().size(), 1);
+    QVERIFY(t.scene()->code_items().isEmpty());
+
+    t.root("Module", "shop", QPointF(0, 0));
+    const int boxes = t.boxes.boxes.size();
+    QTest::keySequence(&t.w, QKeySequence::Save);
+    // written without asking for a name
+    QCOMPARE(t.boxes.boxes.size(), boxes);
+    QVERIFY(read_bytes(file).contains("\"shop\""));
+    QCOMPARE(t.w.oop_file_path, file);
+}
+
+// ---------------------------------------------------------------- sibling order
+
+void TestProjectLifecycle::siblingOrderUnderAFoldedParentSurvivesSaveAndReopen_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("order"); // K's children afterwards
+    QTest::newRow("paste") << "paste" << QStringList{"a", "b", "c", "x"};
+    QTest::newRow("move") << "move" << QStringList{"a", "b", "c", "x"};
+    QTest::newRow("undo") << "undo" << QStringList{"a", "b", "c"};
+    QTest::newRow("move up, then fold") << "move up" << QStringList{"b", "a", "c"};
+}
+
+void TestProjectLifecycle::siblingOrderUnderAFoldedParentSurvivesSaveAndReopen() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, order);
+    Window t;
+    t.w.new_project();
+    BaseItem* m = t.root("Module", "m", QPointF(0, 0));
+    BaseItem* k = t.child(m, "Class", "K");
+    t.child(k, "Method", "a");
+    BaseItem* b = t.child(k, "Method", "b");
+    t.child(k, "Method", "c");
+    BaseItem* l = t.child(m, "Class", "L");
+    BaseItem* x = t.child(l, "Method", "x");
+    DesignScene* s = t.scene();
+    if (change == "undo") {
+        s->clearSelection();
+        b->setSelected(true);
+        t.boxes.plan_button(QMessageBox::Yes);
+        s->delete_items_with_undo();
+        k->fold();
+        t.w.undo_delete();
+    } else if (change == "move up") {
+        s->clearSelection();
+        b->setSelected(true);
+        s->move_item_up();
+        k->fold();
+    } else {
+        k->fold();
+        if (change == "paste") {
+            s->item_copy(x);
+            QVERIFY(s->item_paste(k));
+        } else {
+            t.w.canvas->source_item = x;
+            t.w.canvas->target_item = k;
+            t.w.canvas->execute_move();
+        }
+    }
+    auto titles = [](const BaseItem* parent) {
+        QStringList out;
+        for (const BaseItem* c : parent->children)
+            out << c->title;
+        return out;
+    };
+    QCOMPARE(titles(k), order);
+    t.boxes.plan(t.path("order.oop"));
+    QVERIFY(t.w.save_data());
+    const QString k_id = k->item_id();
+    QVERIFY(t.w.close_project());
+    QVERIFY(t.w.load_data(t.path("order.oop")));
+    BaseItem* back = t.scene()->item_by_id(k_id);
+    QVERIFY(back && back->is_folded);
+    QCOMPARE(titles(back), order);
 }

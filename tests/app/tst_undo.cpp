@@ -5,13 +5,16 @@
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
+#include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/PyCodeEditor.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -50,6 +53,7 @@ struct Window {
         auto* item = new BaseItem(kind, module, title);
         item->set_item_id(scene()->new_unique_id());
         item->module_id = module->item_id();
+        item->icon_text = ItemKinds::badge(kind);
         item->code = code;
         module->add_child(item);
         item->update_path_recursive();
@@ -77,6 +81,8 @@ private slots:
     void undoCommandUndoesOneDeletionPerUseAfterReopening();
     void codeHistoryWalksBackThroughSavedVersions();
     void ctrlZUndoesCodeOfTheSelectedItemNeverADeletion();
+    void undoPutsItemsBackInPlaceWithTheirConnections_data();
+    void undoPutsItemsBackInPlaceWithTheirConnections();
 };
 
 void TestUndo::undoStackKeepsTheNewestFifty() {
@@ -232,3 +238,74 @@ void TestUndo::ctrlZUndoesCodeOfTheSelectedItemNeverADeletion() {
 
 QTEST_MAIN(TestUndo)
 #include "tst_undo.moc"
+
+void TestUndo::undoPutsItemsBackInPlaceWithTheirConnections_data() {
+    QTest::addColumn<QStringList>("deleted"); // in selection order
+    QTest::newRow("base class, first child") << QStringList{"Base"};
+    QTest::newRow("middle child") << QStringList{"Derived"};
+    QTest::newRow("two siblings selected last first") << QStringList{"tail", "Base"};
+    QTest::newRow("all three") << QStringList{"Derived", "tail", "Base"};
+}
+
+void TestUndo::undoPutsItemsBackInPlaceWithTheirConnections() {
+    QFETCH(QStringList, deleted);
+    Window t;
+    t.module->code = "import sys\n";
+    BaseItem* base = t.add("Class", "Base", "class Base:\n    def hello(self):\n        return 1\n");
+    t.add("Class", "Derived", "class Derived(Base):\n    pass\n");
+    t.add("Function", "tail", "def tail():\n    return Derived().hello()\n");
+    auto* other = new BaseItem("Module", nullptr, "other");
+    other->set_item_id(t.scene()->new_unique_id());
+    other->module_id = other->item_id();
+    other->code = "import os\n";
+    other->setPos(500, 0);
+    t.scene()->addItem(other);
+    other->update_path_recursive();
+    auto* use = new BaseItem("Function", other, "use");
+    use->set_item_id(t.scene()->new_unique_id());
+    use->module_id = other->item_id();
+    use->code = "def use():\n    return 2\n";
+    other->add_child(use);
+    use->update_path_recursive();
+    t.scene()->addItem(new ConnectionItem(base->right_node, use->left_node));
+    auto link_ends = [&t] {
+        QStringList ends;
+        for (ConnectionItem* c : t.scene()->connections())
+            ends << QString::fromStdString(c->get_connection_data().dump());
+        return ends;
+    };
+    const QStringList links_before = link_ends();
+    auto records = [&t] {
+        QStringList out;
+        for (BaseItem* c : t.module->children)
+            out << QString::fromStdString(c->get_item_data().dump());
+        return out;
+    };
+    const QStringList before = records();
+
+    t.scene()->clearSelection();
+    for (const QString& title : deleted)
+        for (BaseItem* c : t.module->children)
+            if (c->title == title)
+                c->setSelected(true);
+    t.boxes.plan_button(QMessageBox::Yes);
+    t.scene()->delete_items_with_undo();
+    QCOMPARE(t.module->children.size(), 3 - deleted.size());
+    QCOMPARE(t.scene()->connections().isEmpty(), deleted.contains("Base"));
+    t.w.commands->action("undo_action_m")->trigger();
+
+    // same records in the same order (positions included), and the line to the other module
+    QCOMPARE(records(), before);
+    QCOMPARE(link_ends(), links_before);
+
+    // the merged module defines the base class before its subclass again
+    t.boxes.plan(t.dir.filePath("p.oop"));
+    t.w.send_code_for_merging(true);
+    const QString module_file = t.dir.filePath("src/m.py");
+    QVERIFY2(QFileInfo::exists(module_file), qPrintable(module_file));
+    QProcess python;
+    python.setWorkingDirectory(t.dir.filePath("src"));
+    python.start("python3", {"-c", "import m; assert m.tail() == 1"});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+}

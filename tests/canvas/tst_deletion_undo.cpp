@@ -77,7 +77,7 @@ private slots:
     void confirmDeleteNamesTheCountAndThreeTitles_data();
     void confirmDeleteNamesTheCountAndThreeTitles();
     void refusedOrCancelledDeletionKeepsEverything();
-    void deletedConnectionsDoNotComeBack();
+    void deletedConnectionsComeBackWithTheirItems();
     void itemSelectedWithItsAncestorIsRecordedOnce();
     void undoInReverseOrderReattachesToTheRestoredParent();
     void itemWhoseParentIsGoneComesBackAsARoot();
@@ -112,7 +112,8 @@ void TestDeletionUndo::undoRestoresAClassWithItsMethodsAndTheirState() {
     std::vector<std::string> keys;
     for (auto it = record.begin(); it != record.end(); ++it)
         keys.push_back(it.key());
-    QCOMPARE(keys, (std::vector<std::string>{"type", "items", "desc", "time"}));
+    QCOMPARE(keys, (std::vector<std::string>{"type", "items", "desc", "time", "indexes", "connections"}));
+    QCOMPARE(record["indexes"].dump(), std::string("[0]"));
     QCOMPARE(record["desc"].get<std::string>(), std::string("Delete 1 items"));
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(QString::fromStdString(record["time"])).hasMatch());
 
@@ -191,7 +192,7 @@ void TestDeletionUndo::refusedOrCancelledDeletionKeepsEverything() {
     QVERIFY(d.records.isEmpty());
 }
 
-void TestDeletionUndo::deletedConnectionsDoNotComeBack() {
+void TestDeletionUndo::deletedConnectionsComeBackWithTheirItems() {
     Design d;
     BaseItem* m1 = d.root("one", QPointF(-300, 0));
     BaseItem* k = d.child(m1, "Class", "K");
@@ -213,9 +214,10 @@ void TestDeletionUndo::deletedConnectionsDoNotComeBack() {
     d.scene->undo_delete_items(d.records[0]);
     QVERIFY(d.scene->item_by_id(m1_id));
     QCOMPARE(d.scene->item_by_id(k_id)->parent_base_item(), d.scene->item_by_id(m1_id));
-    QVERIFY(d.scene->connections().isEmpty());
+    QCOMPARE(d.scene->connections().size(), 1);
     d.scene->sync_dict_from_scene();
-    QVERIFY(d.scene->project_dict["connections_list"].empty());
+    QCOMPARE(d.scene->project_dict["connections_list"].size(), size_t(1));
+    QCOMPARE(d.scene->project_dict["connections_list"][0]["from"].get<std::string>(), k_id.toStdString());
     QCOMPARE(d.scene->project_dict["items"].size(), size_t(4));
 }
 
@@ -255,7 +257,9 @@ void TestDeletionUndo::undoInReverseOrderReattachesToTheRestoredParent() {
     BaseItem* back_k = d.scene->item_by_id(k_id);
     QVERIFY(back_k);
     QCOMPARE(d.scene->item_by_id(meth_id)->parent_base_item(), back_k);
-    QCOMPARE(d.titles(back_k), (QStringList{"kept", "meth"}));
+    // each comes back at its former place among its siblings
+    QCOMPARE(d.titles(back_k), (QStringList{"meth", "kept"}));
+    QCOMPARE(d.titles(m), QStringList{"K"});
 }
 
 void TestDeletionUndo::itemWhoseParentIsGoneComesBackAsARoot() {
