@@ -42,7 +42,7 @@ void read_in_background(QWidget* parent, DesignScene* scene, const nlohmann::jso
 
 } // namespace
 
-void PythonSourceCommands::import_python_code(QWidget* parent, DesignScene* scene, Changed changed) {
+void PythonSourceCommands::import_python_code(QWidget* parent, DesignScene* scene) {
     if (!scene)
         return;
     QString path;
@@ -84,12 +84,10 @@ void PythonSourceCommands::import_python_code(QWidget* parent, DesignScene* scen
             if (!lines.isEmpty())
                 dialogs().warning(owner, "Import Python Code",
                                   "Not everything could be imported faithfully:\n\n" + lines.join("\n"));
-            if (changed && !import.modules.empty())
-                changed();
         });
 }
 
-void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene* scene, Changed changed) {
+void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene* scene, Save save) {
     if (!scene)
         return;
     if (scene->oop_file_path.isEmpty()) {
@@ -131,10 +129,11 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
                 return;
             const auto accepted = dialog.accepted_changes();
             const int applied = SceneImport::apply_changes(*target, accepted);
-            if (accepted.size() == sync.changes.size())
-                Merge::adopt_files(src, files);
+            // Once the design holds every edit and is saved, the files count as merged: the
+            // next merge keeps no backup of them. Unsaved, they stay hand edits.
+            if (applied > 0 && save && save() && accepted.size() == sync.changes.size())
+                if (const QString why = Merge::adopt_files(src, files); !why.isEmpty())
+                    target->status(QString::fromUtf8("\u26a0\ufe0f ") + why);
             target->status(QString::fromUtf8("\u2705 %1 change(s) taken from the files").arg(applied));
-            if (changed && applied > 0)
-                changed();
         });
 }

@@ -10,10 +10,12 @@ class QWidget;
 // answer is applied to the scene when it arrives.
 class PythonSourceCommands {
 public:
-    using Changed = std::function<void()>;
+    // Saves the project; true when it was written.
+    using Save = std::function<bool()>;
     // Asks for a .py file or a folder (a package) and adds its modules to the design.
-    static void import_python_code(QWidget* parent, DesignScene* scene, Changed changed);
+    static void import_python_code(QWidget* parent, DesignScene* scene);
     // Reads the merged files of the design's source folder and applies the changes the
-    // user accepts.
-    static void update_design_from_files(QWidget* parent, DesignScene* scene, Changed changed);
+    // user accepts; the design is then saved with `save`, so that the next merge takes the
+    // files as its own and keeps no backup of them.
+    static void update_design_from_files(QWidget* parent, DesignScene* scene, Save save);
 };

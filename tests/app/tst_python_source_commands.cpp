@@ -132,6 +132,9 @@ private slots:
         QVERIFY(item_titled(scene, "area")->code.contains("self.radius * self.radius"));
         QCOMPARE(item_titled(scene, "added")->item_type, QString("Function"));
         QVERIFY(item_titled(scene, "ShapeError")); // left unchecked: kept
+        QFile saved(design); // the design holding the edits is saved at once
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("self.radius * self.radius"));
     }
 };
 
