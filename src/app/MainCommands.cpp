@@ -28,16 +28,15 @@ struct ItemRow {
 // The twenty item commands: Insert menu and item toolbar in the same order.
 const ItemRow ITEM_ROWS[] = {
     {"&Modules", "&Module", "module_action_m", "module_action", "Add Module", "Add Module", "module.png"},
-    {"&Modules", "&Test Module", "test_module_action_m", "test_module_action", "Add Test Module",
-     "Add Test Module", "test_module.png"},
+    {"&Modules", "&Test Module", "test_module_action_m", "test_module_action", "Add Test Module", "Add Test Module",
+     "test_module.png"},
     {"&Modules", "&Entry Point", "entry_point_action_m", "entry_point_action",
      "Add Module Entry Point : Position: LAST item in the tree", nullptr, "entry_point.png"},
-    {"&Classes", "&Normal Class", "class_action_m", "class_action", "Normal Class", "Add a Normal Class",
-     "class.png"},
+    {"&Classes", "&Normal Class", "class_action_m", "class_action", "Normal Class", "Add a Normal Class", "class.png"},
     {"&Classes", "&Abstract Class", "abstract_class_action_m", "abstract_class_action", "Abstract Class",
      "Add a Abstract Class", "abstract.png"},
-    {"&Classes", "&Mixin Class", "mixin_class_action_m", "mixin_class_action", "Mixin Class",
-     "Add a Mixin Class", "mixin_class.png"},
+    {"&Classes", "&Mixin Class", "mixin_class_action_m", "mixin_class_action", "Mixin Class", "Add a Mixin Class",
+     "mixin_class.png"},
     {"&Classes", "&Data Class", "data_class_action_m", "data_class_action", "Data Class", "Add a Data Class",
      "data_class.png"},
     {"&Classes", "&Exception Class", "exception_class_action_m", "exception_class_action", "Exception Class",
@@ -77,8 +76,7 @@ struct ToolRow {
 };
 
 const ToolRow TOOL_ROWS[] = {
-    {"new_proj_action", "Create Project Structure", "Create Project Structure", "create_project.png", false,
-     ""},
+    {"new_proj_action", "Create Project Structure", "Create Project Structure", "create_project.png", false, ""},
     {"new_oop_action", "New Quorvin File", "New Quorvin File", "new_oop.png", false, ""},
     {"load", "Load", "Load Project", "open.png", false, ""},
     {"save", "Save", "Save Project", "save.png", true, ""},
@@ -92,24 +90,22 @@ const ToolRow TOOL_ROWS[] = {
     {"move_up_action", "Move Item UP", "Move Item Up", "move_up.png", true, ""},
     {"move_down_action", "Move Item Down", "Move Item Down", "move_down.png", true, ""},
     {"merge_action", "Merge Codes With Docstring", "Merge Codes", "merge.png", true, "separator"},
-    {"pure_merge_action", "Merge Code Without Docstrings", "Merge Code Without Docstrings", "pure_merge.png",
-     true, ""},
+    {"pure_merge_action", "Merge Code Without Docstrings", "Merge Code Without Docstrings", "pure_merge.png", true,
+     ""},
     {"ai_action", "AI File Export", "AI File Export", "ai.png", true, ""},
-    {"run_command_action", "Set the Command to Run Project in Terminal", "Run Project Command Set",
-     "run_order.png", true, "separator"},
+    {"run_command_action", "Set the Command to Run Project in Terminal", "Run Project Command Set", "run_order.png",
+     true, "separator"},
     {"run_action", "Run Project Using the Command You Set", "Run Project in Terminal", "run.png", true, ""},
     {"isolation_action", "Isolate Items", "Isolate Items", "isolation.png", true, ""},
     {"unisolation_action", "Unisolate Items", "Unisolate Items", "unisolation.png", true, ""},
-    {"var_inspector_action", "Variable Inspector", "Variable Inspector", "variable_inspector.png", true,
-     "separator"},
+    {"var_inspector_action", "Variable Inspector", "Variable Inspector", "variable_inspector.png", true, "separator"},
     {"test_line_number_action", "Display Line Numbers After Merging", nullptr, "line_number.png", true, ""},
     {"fold_selected_action", "Fold Selected Item (F2)", "Fold Selected (F2)", "fold.png", true, "separator"},
     {"unfold_selected_action", "Unfold Selected Item (F2)", "Unfold Selected (F2)", "unfold.png", true, ""},
     {"fold_class_action", "Fold to Class Level", "Fold to Class Level", "fold_class.png", true, ""},
     {"fold_all_action", "Fold All", "Fold All", "fold_all.png", true, ""},
     {"unfold_all_action", "Unfold All", "Unfold All", "unfold_all.png", true, ""},
-    {"todolist_filter_action", "Todolist Filter", "Todolist Filter", "todolist_filter.png", true,
-     "separator"},
+    {"todolist_filter_action", "Todolist Filter", "Todolist Filter", "todolist_filter.png", true, "separator"},
     {"flag_filter_action", "Flag Filter", "Flag Filter", "flag_filter.png", true, ""},
 };
 
@@ -133,10 +129,9 @@ MainCommands::MainCommands(QMainWindow* window, QToolBar* main_toolbar, QToolBar
 QString MainCommands::move_mode_tip(bool colour_words) {
     const QString rule(17, QChar(0x2500));
     return QStringLiteral("<b>Move Mode</b> <i>(M)</i><br>") + rule + "<br><b>1.</b> Activate mode<br>" +
-           "<b>2.</b> Select <b style='color:#4CAF50;'>SOURCE</b>" + (colour_words ? " (green)" : "") +
-           "<br>" + "<b>3.</b> Select <b style='color:#2196F3;'>TARGET</b>" +
-           (colour_words ? " (blue)" : "") + "<br>" + rule + "<br>" +
-           QString::fromUtf8("<b>\u26a0\ufe0f OOP rules</b> are enforced");
+           "<b>2.</b> Select <b style='color:#4CAF50;'>SOURCE</b>" + (colour_words ? " (green)" : "") + "<br>" +
+           "<b>3.</b> Select <b style='color:#2196F3;'>TARGET</b>" + (colour_words ? " (blue)" : "") + "<br>" + rule +
+           "<br>" + QString::fromUtf8("<b>\u26a0\ufe0f OOP rules</b> are enforced");
 }
 
 QString MainCommands::entry_point_tip() {
@@ -179,8 +174,8 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     QMenu* file = bar->addMenu("&File");
     file->addAction(_make("new_proj_menu_action", "&New Project", "Create Structure Of Project",
                           "Create Structure Of Project", "create_project1.png", false, false));
-    file->addAction(_make("new_oop_action_m", "&New Quorvin File", "New Quorvin file", "New Quorvin file",
-                          "oop2.png", false, false));
+    file->addAction(_make("new_oop_action_m", "&New Quorvin File", "New Quorvin file", "New Quorvin file", "oop2.png",
+                          false, false));
     file->addSeparator();
     file->addAction(_make("load_m", "&Open Project", "Load", "Load Project", "open.png", false, false));
     file->addAction(_make("import_python_action_m", "&Import Python Code...", "Import Python Code",
@@ -189,44 +184,41 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     QAction* save = _make("save_m", "&Save", "Save", "Save Project", "save.png", true, false);
     save->setShortcut(QKeySequence::Save);
     file->addAction(save);
-    QAction* save_as =
-        _make("save_as_m", "Save &As...", "Save", "Save Project As", "save_as.png", true, false);
+    QAction* save_as = _make("save_as_m", "Save &As...", "Save", "Save Project As", "save_as.png", true, false);
     save_as->setShortcut(QKeySequence::SaveAs);
     file->addAction(save_as);
     file->addSeparator();
-    file->addAction(_make("settings_action_m", "&Settings", "Open Settings", "Open Settings", "setting.png",
-                          false, false));
+    file->addAction(_make("settings_action_m", "&Settings", "Open Settings", "Open Settings", "setting.png", false,
+                          false));
     file->addSeparator();
     QAction* exit = _make("exit_action_m", "E&xit", QString(), QString(), QString(), false, false);
     exit->setShortcut(QKeySequence::Quit);
     file->addAction(exit);
 
     QMenu* edit = bar->addMenu("&Edit");
-    QAction* move =
-        _make("move_action_m", "&Move Mode (M)", QString(), move_mode_tip(true), "move1.png", true, false);
+    QAction* move = _make("move_action_m", "&Move Mode (M)", QString(), move_mode_tip(true), "move1.png", true, false);
     edit->addAction(move);
+    edit->addAction(_make("move_up_action_m", "Move &Up", "Move Item UP", "Move Item Up", "move_up.png", true, false));
     edit->addAction(
-        _make("move_up_action_m", "Move &Up", "Move Item UP", "Move Item Up", "move_up.png", true, false));
-    edit->addAction(_make("move_down_action_m", "Move &Down", "Move Item Down", "Move Item Down",
-                          "move_down.png", true, false));
+        _make("move_down_action_m", "Move &Down", "Move Item Down", "Move Item Down", "move_down.png", true, false));
     edit->addSeparator();
-    edit->addAction(_make("copy_action_m", "&Copy", "Copy selected item", "Copy selected item (Ctrl+C)",
-                          "copy.png", true, false));
-    edit->addAction(_make("paste_action_m", "&Paste", "Paste copied item", "Paste copied item (Ctrl+V)",
-                          "paste.png", true, false));
+    edit->addAction(_make("copy_action_m", "&Copy", "Copy selected item", "Copy selected item (Ctrl+C)", "copy.png",
+                          true, false));
+    edit->addAction(_make("paste_action_m", "&Paste", "Paste copied item", "Paste copied item (Ctrl+V)", "paste.png",
+                          true, false));
     edit->addSeparator();
-    edit->addAction(_make("undo_action_m", "&Undo", "Undo last delete", "Undo last delete (Ctrl+Z)",
-                          "undo.png", true, false));
+    edit->addAction(
+        _make("undo_action_m", "&Undo", "Undo last delete", "Undo last delete (Ctrl+Z)", "undo.png", true, false));
     edit->addSeparator();
     edit->addAction(_make("datum_action_m", "&Item Datum", "Show item datum connections",
                           "Analyze and draw datum connections", "marker1.png", true, false));
     edit->addAction(_make("hide_datum_action_m", "&Hide Datum", "Hide all datum markers",
                           "Clear all datum markers from scene", "marker3.png", true, false));
-    edit->addAction(_make("connection_action_m", "Add &Connection", "Connection", "Connection",
-                          "connection2.png", true, false));
+    edit->addAction(
+        _make("connection_action_m", "Add &Connection", "Connection", "Connection", "connection2.png", true, false));
     edit->addSeparator();
-    edit->addAction(_make("isolation_action_m", "&Isolate Items", "Isolate Items", "Isolate Items",
-                          "isolation.png", true, false));
+    edit->addAction(
+        _make("isolation_action_m", "&Isolate Items", "Isolate Items", "Isolate Items", "isolation.png", true, false));
     edit->addAction(_make("unisolation_action_m", "&Unisolate Items", "Unisolate Items", "Unisolate Items",
                           "unisolation.png", true, false));
 
@@ -243,8 +235,8 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     explorer->setCheckable(true);
     explorer->setChecked(true);
     view->addAction(explorer);
-    view->addAction(_make("var_inspector_action_m", "&Variable Inspector", "Variable Inspector",
-                          "Variable Inspector", "variable_inspector.png", true, false));
+    view->addAction(_make("var_inspector_action_m", "&Variable Inspector", "Variable Inspector", "Variable Inspector",
+                          "variable_inspector.png", true, false));
 
     QMenu* insert = bar->addMenu("&Insert");
     QMenu* sub = nullptr;
@@ -261,17 +253,14 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     }
 
     QMenu* build = bar->addMenu("&Build");
-    QAction* merge =
-        _make("merge_action_m", "&Merge Codes", "Merge Codes", "Merge Codes", "merge.png", true, false);
+    QAction* merge = _make("merge_action_m", "&Merge Codes", "Merge Codes", "Merge Codes", "merge.png", true, false);
     merge->setShortcut(QKeySequence("Ctrl+B"));
     build->addAction(merge);
     build->addAction(_make("update_design_action_m", "&Update Design From Files", "Update Design From Files",
-                           "Take hand edits of the merged files back into the design", "merge.png", true,
-                           false));
+                           "Take hand edits of the merged files back into the design", "merge.png", true, false));
     build->addSeparator();
     build->addAction(_make("ai_action_m", "&AI Document Export", "Export Project for AI Analysis",
-                           "Export Project Structure for AI (ChatGPT, Claude, etc.)", "ai5.png", true,
-                           false));
+                           "Export Project Structure for AI (ChatGPT, Claude, etc.)", "ai5.png", true, false));
 
     QMenu* help = bar->addMenu("&Help");
     help->addAction(_make("about_action_m", "&About Quorvin", QString(), QString(), QString(), false, false));
@@ -289,10 +278,10 @@ void MainCommands::_main_toolbar() {
         }
         const QString field = row.field;
         const QString tooltip = field == "move_action" ? move_mode_tip(false)
-                                : row.tooltip          ? QString(row.tooltip)
-                                                       : QString();
-        main_toolbar_->addAction(_make(field, QString(), row.status_tip ? QString(row.status_tip) : QString(),
-                                       tooltip, row.icon, row.needs_project, true));
+                                : row.tooltip         ? QString(row.tooltip)
+                                                      : QString();
+        main_toolbar_->addAction(_make(field, QString(), row.status_tip ? QString(row.status_tip) : QString(), tooltip,
+                                       row.icon, row.needs_project, true));
     }
     // live search box, pushed to the right end
     auto* box = new QWidget(main_toolbar_);
@@ -303,18 +292,16 @@ void MainCommands::_main_toolbar() {
     auto* picture = new QLabel(box);
     const QString search_icon = AppPaths::image("live_search.png");
     if (!search_icon.isEmpty())
-        picture->setPixmap(
-            QPixmap(search_icon).scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setPixmap(QPixmap(search_icon).scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setFocusPolicy(Qt::NoFocus);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(picture);
     search_input_->setParent(box);
     search_input_->setPlaceholderText("Search Items...");
     search_input_->setFixedWidth(200);
-    search_input_->setStyleSheet(
-        "QLineEdit { background-color: #2d2d2d; color: #d4d4d4; border: 1px solid #555;"
-        " border-radius: 4px; padding: 4px 8px; font-size: 11px; }"
-        "QLineEdit:focus { border: 1px solid #0078D4; }");
+    search_input_->setStyleSheet("QLineEdit { background-color: #2d2d2d; color: #d4d4d4; border: 1px solid #555;"
+                                 " border-radius: 4px; padding: 4px 8px; font-size: 11px; }"
+                                 "QLineEdit:focus { border: 1px solid #0078D4; }");
     layout->addWidget(search_input_);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     main_toolbar_->addWidget(box);
@@ -355,3 +342,4 @@ void MainCommands::theme_icon_setting(const QString& theme) {
             actions_.value(it.key())->setIcon(QIcon(path));
     }
 }
+
