@@ -13,6 +13,7 @@ import textwrap
 
 import quorvin_import
 import quorvin_check
+import quorvin_completion
 
 PROTOCOL_VERSION = 1
 
@@ -222,6 +223,7 @@ METHODS = {
     "read_sources": quorvin_import.read_sources,
     "compile_files": quorvin_check.compile_files,
 }
+METHODS.update(quorvin_completion.METHODS)
 
 
 def handle_line(line):
@@ -248,6 +250,8 @@ def main():
     # Our own encoding on both streams: the app always speaks UTF-8, whatever the locale.
     stdin = open(sys.stdin.fileno(), "r", encoding="utf-8", errors="replace", closefd=False)
     stdout = open(sys.stdout.fileno(), "w", encoding="utf-8", closefd=False)
+    # Whatever a library prints must not end up in the answer stream.
+    sys.stdout = sys.stderr
     for line in stdin:
         answer = handle_line(line)
         if answer is None:

@@ -245,10 +245,29 @@ void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>&
     map_lines(scene, snapshots(modules));
 }
 
+namespace {
+// The fields the inheritance analysis reads, for every tree.
+CodeNode class_snapshot(const BaseItem* item) {
+    CodeNode node;
+    node.record["item_id"] = item->item_id().toStdString();
+    node.record["item_type"] = item->item_type.toStdString();
+    node.record["title"] = item->title.toStdString();
+    if (ItemKinds::is_class_like(item->item_type)) {
+        node.record["code"] = item->code.toStdString();
+        node.record["item_modifire"] = item->item_modifire.toStdString();
+    }
+    node.children.reserve(item->children.size());
+    for (const BaseItem* c : item->children)
+        node.children.push_back(class_snapshot(c));
+    return node;
+}
+} // namespace
+
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
-    const std::vector<CodeNode> nodes = snapshots(scene.root_items());
-    const InheritanceTable table =
-        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
+    std::vector<CodeNode> nodes;
+    for (const BaseItem* root : scene.root_items())
+        nodes.push_back(class_snapshot(root));
+    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
         QList<QVariantMap>& list = scene.inheritance_relations[base];
@@ -261,7 +280,7 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
             item->set_third_icon(it.value());
     for (BaseItem* item : scene.code_items())
         if (ItemKinds::is_class_like(item->item_type))
-            item->update_tooltip();
+            item->invalidate_tooltip();
 }
 
 void find_signature_line_number(DesignScene& scene) {

@@ -18,8 +18,8 @@ bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
         return false;
     }
     scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
+    const ProjectLoader::Result result = ProjectLoader::restore(read.data, scene);
+    scene.project_dict = std::move(read.data.shell);
     for (const QString& w : result.warnings)
         err << "warning: " << w << "\n";
     for (const QString& e : result.errors)

@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -77,6 +78,12 @@ int usage(const char* text) {
 
 bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
+}
+
+// A scene that lives until the process ends: tearing down 100,000 items one by one only
+// to exit would take longer than the command itself; the system takes the memory back.
+DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
+    return *new DesignScene(std::move(status), nlohmann::ordered_json(), QString());
 }
 
 // Reads and restores a project; false when it could not be used (already reported).
@@ -143,8 +150,7 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(),
-                      QString());
+    DesignScene& scene = lasting_scene([](const QString& text) { out << text << "\n", out.flush(); });
     if (!load(project, scene))
         return Reported;
     if (!select_modules(scene, modules))
@@ -169,7 +175,7 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    DesignScene scene;
+    DesignScene& scene = lasting_scene();
     if (!load(project, scene))
         return Reported;
     const QString written = SceneCodegen::ai_export(scene, output);
@@ -204,11 +210,13 @@ int signatures(const QStringList& args) {
 
 // What merging the design would write and refuse, without writing: the project's
 // modules (test modules too) built as the merge builds them and compiled.
-int check_merge(const QString& project, const nlohmann::ordered_json& document, bool doc) {
-    const auto items = document.find("items");
-    if (items == document.end() || !items->is_array())
+int check_merge(const QString& project, const ProjectData& data, bool doc) {
+    if (data.items_list != ProjectData::List::Array)
         return 0;
-    std::vector<CodeNode> roots = CodeNode::forest_from_records(*items);
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const ItemRecord& r : data.items)
+        items.push_back(r.to_json());
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(items);
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
@@ -256,10 +264,10 @@ int check(const QStringList& args) {
         out << "Invalid file format: " << read.error << "\n";
         return Reported;
     }
-    const QStringList problems = ProjectLoader::check(read.document);
+    const QStringList problems = ProjectLoader::check(read.data);
     for (const QString& p : problems)
         out << p << "\n";
-    const int merge_problems = check_merge(project, read.document, doc);
+    const int merge_problems = check_merge(project, read.data, doc);
     const bool clean = problems.isEmpty() && merge_problems == 0;
     if (clean)
         out << "No problems found.\n";
@@ -299,5 +307,7 @@ int main(int argc, char* argv[]) {
     out.flush();
     err.flush();
     set_dialogs(nullptr);
-    return status;
+    // every file is committed by now; leave without destroying the design item by item
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -54,10 +54,9 @@ QByteArray read(const QString& path) {
 QStringList kinds_in(const QString& design) {
     const ProjectFile::ReadResult r = ProjectFile::read(design);
     QStringList out;
-    for (const auto& item : r.document["items"])
-        if (item["item_type"] != "Entry Point")
-            out << QString::fromStdString(item["item_type"].get<std::string>() + ":" +
-                                          item["title"].get<std::string>());
+    for (const ItemRecord& item : r.data.items)
+        if (item.item_type != "Entry Point")
+            out << item.item_type + ":" + item.title;
     out.sort();
     return out;
 }
@@ -244,8 +243,8 @@ private slots:
         const QByteArray saved = read(design);
         DesignScene scene;
         ProjectFile::ReadResult r = ProjectFile::read(design);
-        QVERIFY(ProjectLoader::restore(r.document, scene).errors.isEmpty());
-        scene.project_dict = r.document;
+        QVERIFY(ProjectLoader::restore(r.data, scene).errors.isEmpty());
+        scene.project_dict = r.data.shell;
         scene.sync_dict_from_scene();
         QCOMPARE(ProjectFile::text(scene.project_dict), saved);
 
