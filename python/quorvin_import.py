@@ -347,8 +347,15 @@ class _Reader:
         item_id = ""
         if self.with_ids and docstring:
             item_id, docstring = _split_item_id(docstring)
-        return {"kind": kind, "title": node.name, "code": code, "docstring": docstring,
-                "line": node.lineno, "item_id": item_id, "children": children}
+        item = {"kind": kind, "title": node.name, "code": code, "line": node.lineno}
+        # empty fields stay out: a large package's answer is read faster without them
+        if docstring:
+            item["docstring"] = docstring
+        if item_id:
+            item["item_id"] = item_id
+        if children:
+            item["children"] = children
+        return item
 
     def _first_line(self, node, previous_end):
         """Where a definition's lines begin: comment lines after the previous statement join it."""
@@ -542,7 +549,7 @@ def read_sources(params):
     result: {"modules": [{"name", "code", "docstring", "item_id", "functions": [item...],
                           "classes": [item...], "entry": {"code", "line"}?, "problems": [{"line", "text"}]}
                          or {"name", "error"}, ...]}
-    item: {"kind", "title", "code", "docstring", "line", "item_id", "children": [item...]}
+    item: {"kind", "title", "code", "line", "docstring"?, "item_id"?, "children": [item...]?}
     """
     modules = params.get("modules") if isinstance(params, dict) else None
     if not isinstance(modules, list):
