@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainCommands.h"
+#include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
@@ -766,6 +767,9 @@ void MainWindow::control_item_toolbar_button() {
     bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
     bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
     bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
+    bind({"import_python_action_m"}, [this, s] { PythonSourceCommands::import_python_code(this, s); });
+    bind({"update_design_action_m"},
+         [this, s] { PythonSourceCommands::update_design_from_files(this, s, [this] { return save_data(); }); });
     bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
     bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
     bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
