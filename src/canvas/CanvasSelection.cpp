@@ -1,6 +1,7 @@
 #include "canvas/CanvasSelection.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/DeletionUndo.h"
 #include "canvas/DesignScene.h"
 
 #include <algorithm>
@@ -8,17 +9,12 @@
 namespace CanvasSelection {
 
 QList<BaseItem*> outermost_selected(const DesignScene& scene) {
-    QList<BaseItem*> out;
-    for (BaseItem* item : scene.code_items()) {
-        if (!item->isSelected())
-            continue;
-        bool inside_selected = false;
-        for (BaseItem* up = item->parent_base_item(); up && !inside_selected; up = up->parent_base_item())
-            inside_selected = up->isSelected();
-        if (!inside_selected)
-            out.append(item);
-    }
-    // scene order is the order items entered it; show order of the user's view instead
+    QList<BaseItem*> selected;
+    for (BaseItem* item : scene.code_items())
+        if (item->isSelected())
+            selected.append(item);
+    QList<BaseItem*> out = DeletionUndo::outermost(selected);
+    // the scene order is the order items entered it; paste follows the order the user sees
     std::stable_sort(out.begin(), out.end(), [](const BaseItem* a, const BaseItem* b) {
         const QPointF pa = a->scenePos(), pb = b->scenePos();
         return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
