@@ -1,6 +1,7 @@
 #include "canvas/DesignScene.h"
 
 #include "codegen/VariableScan.h"
+#include "python/BackgroundRequest.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
@@ -453,31 +454,50 @@ void DesignScene::var_inspector() {
     var_inspector_window = window;
     window->show();
 
+    // a snapshot of the items: the helper reads it while the window goes on
     const QList<BaseItem*> order = code_items();
     QHash<const BaseItem*, int> index;
     index.reserve(order.size());
     for (int i = 0; i < order.size(); ++i)
         index.insert(order[i], i);
-    std::vector<VariableSource> items;
-    items.reserve(size_t(order.size()));
+    auto items = std::make_shared<std::vector<VariableSource>>();
+    items->reserve(size_t(order.size()));
     for (const BaseItem* item : order)
-        items.push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
-                         index.value(item->parent_base_item(), -1)});
-    QString error;
-    const std::vector<VariableRow> rows =
-        VariableScan::rows(items, &VariableScan::python_body_variables, &error);
-    if (!error.isEmpty()) {
-        // nothing could be read; an "Info" box would wrongly say the code has no variables
-        status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") +
-               error);
+        items->push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
+                          index.value(item->parent_base_item(), -1)});
+    auto batch = std::make_shared<VariableScan::Batch>(VariableScan::batch(*items));
+    QPointer<QWidget> target = window;
+    QPointer<DesignScene> guard(this);
+    auto show = [target](const std::vector<VariableRow>& rows) {
+        if (!target)
+            return;
+        if (rows.empty())
+            dialogs().information(target, "Info", "No variables found in the selected items");
+        else
+            QMetaObject::invokeMethod(target, "load_table_data", Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+    };
+    if (batch->bodies.isEmpty()) {
+        show({});
         return;
     }
-    if (rows.empty())
-        dialogs().information(window, "Info", "No variables found in the selected items");
-    else
-        QMetaObject::invokeMethod(window, "load_table_data",
-                                  Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+    var_scan_ = BackgroundRequest::start(
+        window, window, "body_variables", VariableScan::request_params(batch->bodies),
+        {"Variable Inspector", "Reading the variables of the design...", 30000},
+        [guard, items, batch, show](const PythonService::Reply& reply) {
+            QString error;
+            const auto found = VariableScan::entries_of(reply, batch->bodies.size(), &error);
+            if (!error.isEmpty()) {
+                // nothing could be read; an "Info" box would wrongly say the code has no variables
+                if (guard)
+                    guard->status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") +
+                                  error);
+                return;
+            }
+            show(VariableScan::rows_from(*items, *batch, found));
+        });
 }
+
+bool DesignScene::var_inspector_running() const { return var_scan_ && !var_scan_->finished(); }
 
 void DesignScene::close_all_editors() {
     const auto windows = code_editors.values();

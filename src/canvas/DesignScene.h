@@ -29,6 +29,7 @@
 struct BusMessage;
 class BaseItem;
 class ConnectionItem;
+class BackgroundRequest;
 class DatumItem;
 class QWidget;
 class QFileSystemWatcher;
@@ -191,7 +192,10 @@ public:
     // load_table_data(QVariantList).
     using VarInspectorFactory = std::function<QWidget*(QWidget* parent)>;
     static VarInspectorFactory& var_inspector_factory();
+    // Gathers the rows through the Python helper without blocking the window (progress
+    // dialog with Cancel) and shows them when the answer arrives.
     void var_inspector();
+    bool var_inspector_running() const;
     QPointer<QWidget> var_inspector_window;
 
     // --- identity ---
@@ -288,6 +292,7 @@ private:
     QString _pending_stamp; // size and modification time at the last change notice
     int _rewatch_tries = 0;
     ItemFilters filters_;
+    QPointer<BackgroundRequest> var_scan_;
     QHash<QString, BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.
     std::map<quint64, BaseItem*> items_in_order_;
