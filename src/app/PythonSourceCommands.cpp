@@ -6,37 +6,28 @@
 #include "codegen/ProjectPaths.h"
 #include "core/Dialogs.h"
 #include "panels/SyncChangesDialog.h"
+#include "python/BackgroundRequest.h"
 #include "python/PythonService.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QProgressDialog>
 
 namespace {
 
 constexpr int READ_TIMEOUT_MS = 300000;
 
-// Sends the request; `done` runs with the answer unless the user cancels first.
+// Sends the request behind the shared progress dialog; `done` runs with the answer unless
+// the user cancels first.
 void read_in_background(QWidget* parent, DesignScene* scene, const nlohmann::json& request,
-                        const QString& label, std::function<void(const PythonService::Reply&)> done) {
-    auto* progress = new QProgressDialog(label, "Cancel", 0, 0, parent);
-    progress->setWindowTitle("Python");
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->setMinimumDuration(300);
-    PythonService::RequestOptions options;
+                        const QString& label, BackgroundRequest::Done done) {
+    BackgroundRequest::Options options;
+    options.title = "Python";
+    options.label = label;
     options.timeout_ms = READ_TIMEOUT_MS;
-    QPointer<QProgressDialog> guard(progress);
-    const qint64 id = python_service().request(
-        "read_sources", request, scene,
-        [guard, done](const PythonService::Reply& reply) {
-            if (guard)
-                guard->close();
-            done(reply);
-        },
-        options);
-    QObject::connect(progress, &QProgressDialog::canceled, scene, [id, scene] {
-        python_service().cancel(id);
-        scene->status("Reading the Python files was cancelled");
+    QPointer<DesignScene> target(scene);
+    BackgroundRequest::start(parent, scene, "read_sources", request, options, std::move(done), [target] {
+        if (target)
+            target->status("Reading the Python files was cancelled");
     });
 }
 
