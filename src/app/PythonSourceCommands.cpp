@@ -122,7 +122,8 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
             const int applied = SceneImport::apply_changes(*target, accepted);
             // Once the design holds every edit and is saved, the files count as merged: the
             // next merge keeps no backup of them. Unsaved, they stay hand edits.
-            if (applied > 0 && save && save() && accepted.size() == sync.changes.size())
+            if (applied > 0 && save && save() && accepted.size() == sync.changes.size() &&
+                sync.problems.isEmpty())
                 if (const QString why = Merge::adopt_files(src, files); !why.isEmpty())
                     target->status(QString::fromUtf8("\u26a0\ufe0f ") + why);
             target->status(QString::fromUtf8("\u2705 %1 change(s) taken from the files").arg(applied));

@@ -160,7 +160,8 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "Could not save file:\n" << error << "\n";
         return Reported;
     }
-    const QString unrecorded = Merge::adopt_files(src, files);
+    // a file that could not be read keeps its protection: the next merge backs it up
+    const QString unrecorded = sync.problems.isEmpty() ? Merge::adopt_files(src, files) : QString();
     if (!unrecorded.isEmpty())
         err << "warning: " << unrecorded << "; the next merge keeps the edited files as backups\n";
     out << "Applied " << applied << " change(s) to " << scene.oop_file_path << "\n";
