@@ -641,6 +641,14 @@ QPointF DesignScene::snap_to_grid(const QPointF& p) const {
     return {snap_value(p.x(), grid_size), snap_value(p.y(), grid_size)};
 }
 
+QGraphicsItem* DesignScene::first_selected_element() const {
+    const QList<QGraphicsItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    BaseItem* item = first_selected_code_item();
+    return item && item->isSelected() ? item : selected.front();
+}
+
 BaseItem* DesignScene::first_selected_code_item() const {
     const QList<QGraphicsItem*> selected = selectedItems();
     if (selected.isEmpty())

@@ -5,16 +5,17 @@
 #include "canvas/ItemFilters.h"
 #include "codegen/RelationAnalysis.h"
 
+#include <QDateTime>
 #include <QGraphicsScene>
-#include <QPointer>
-#include <QWidget>
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QPointF>
-#include <QVariantMap>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
 
 #include <nlohmann/json.hpp>
 
@@ -156,6 +157,8 @@ public:
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
+    // The clipboard file's time when this scene wrote it: a later file is another copy.
+    QDateTime copied_file_time;
     // Per-item code versions (editor opened, code saved).
     CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking
@@ -240,6 +243,9 @@ public:
 
     // The first selected element as a code item (or the nearest code item above it).
     BaseItem* first_selected_code_item() const;
+    // What commands on "the selected item" act on: the topmost selected code item, else
+    // the first selected element of another kind; nullptr with nothing selected.
+    QGraphicsItem* first_selected_element() const;
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;

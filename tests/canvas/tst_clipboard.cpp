@@ -314,8 +314,13 @@ void TestClipboard::untrustedClipboardFilesAreRefused_data() {
     QTest::newRow("unknown kind") << QByteArray(R"({"copied_item": {"item_type": "Rocket", "title": "r"}})")
                                   << "Cannot paste \"Rocket\" under \"Module\"!" << 0;
     QTest::newRow("child of unknown kind")
-        << QByteArray(R"({"copied_item": {"item_type": "Class", "title": "K", "children": [{"item_type": "Rocket"}]}})")
-        << "Item \"K\" pasted under \"m\" with all children" << 1;
+        << QByteArray(
+               R"({"copied_item": {"item_type": "Class", "title": "K", "children": [{"item_type": "Rocket"}]}})")
+        << "Failed to paste item!" << 0;
+    QTest::newRow("child not allowed under its parent")
+        << QByteArray(
+               R"({"copied_item": {"item_type": "Class", "title": "K", "children": [{"item_type": "Module"}]}})")
+        << "Failed to paste item!" << 0;
     QTest::newRow("wrong types")
         << QByteArray(R"({"copied_item": {"item_type": "Class", "title": 5, "code": [], "x": "a", "todo_list": 3,)"
                       R"( "children": [7, {"item_type": "Method", "children": {"a": 1}}]}})")
