@@ -366,6 +366,17 @@ void MainWindow::create_design() {
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
     canvas->design_scene()->oop_file_path = file_for_scene;
+    // the inspector follows its item when the item changes under it
+    DesignScene* design = canvas->design_scene();
+    connect(design, &DesignScene::item_code_changed, this, [this, design](const QString& id) {
+        if (inspector_dock->current_item_id() == id)
+            if (BaseItem* item = design->item_by_id(id))
+                inspector_dock->reload_item_data(item->data_for_inspector_dock());
+    });
+    connect(design, &DesignScene::item_removed, this, [this](const QString& id) {
+        if (inspector_dock->current_item_id() == id)
+            inspector_dock->clear_and_disable_item_dock();
+    });
     // edits on the canvas may change the design: look again once the user pauses
     canvas->installEventFilter(this);
     canvas->viewport()->installEventFilter(this);

@@ -177,6 +177,7 @@ void DesignScene::_unregister_item(BaseItem* item) {
         return;
     items_in_order_.erase(it.value());
     order_of_.erase(it);
+    emit item_removed(item->item_id());
     auto id = items_by_id_.find(item->item_id());
     if (id != items_by_id_.end() && id.value() == item)
         items_by_id_.erase(id);

@@ -247,6 +247,13 @@ public:
     // the first selected element of another kind; nullptr with nothing selected.
     QGraphicsItem* first_selected_element() const;
 
+signals:
+    // An item's code was replaced (editor save, code undo, outside editor), with what
+    // follows from it (title, modifier, docstring).
+    void item_code_changed(const QString& item_id);
+    // An item left the design (deleted, cut, or with its removed parent).
+    void item_removed(const QString& item_id);
+
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 

@@ -40,6 +40,8 @@ private slots:
     void statusMessageFromAnItemReachesTheWindow();
     void escapeInTheSearchBoxClearsItAndShowsAllItems();
     void commandsBindToTheNewestDesignOnly();
+    void inspectorFollowsItsItemAndSendsOnlyEdits_data();
+    void inspectorFollowsItsItemAndSendsOnlyEdits();
     void clipboardCommandsTakeTheItemTheUserMeans_data();
     void clipboardCommandsTakeTheItemTheUserMeans();
 };
@@ -205,6 +207,69 @@ BaseItem* add_item(DesignScene* s, BaseItem* parent, const QString& kind, const 
     return item;
 }
 } // namespace
+
+void TestMainWindow::inspectorFollowsItsItemAndSendsOnlyEdits_data() {
+    QTest::addColumn<QString>("change"); // what happens to the item while the dock shows it
+    QTest::addColumn<QString>("title");  // the title the dock and then the item end with
+    QTest::newRow("editor save renames it") << "editor save"
+                                            << "renamed";
+    QTest::newRow("code undo renames it back") << "code undo"
+                                               << "first";
+    QTest::newRow("item deleted") << "delete"
+                                  << "";
+}
+
+void TestMainWindow::inspectorFollowsItsItemAndSendsOnlyEdits() {
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        ScriptedDialogs boxes;
+        MainWindow w;
+        w.new_project();
+        DesignScene* s = w.scene();
+        BaseItem* m = add_item(s, nullptr, "Module", "m");
+        BaseItem* f = add_item(s, m, "Function", "first");
+        f->code = "def first():\n    return 1\n";
+        const QString id = f->item_id();
+        s->code_history.add(id, f->code);
+        w.inspector_dock->load_item_data_to_dock(f->data_for_inspector_dock());
+        // the user edits the tag, and leaves the title alone
+        w.inspector_dock->tag_edit->setText("core");
+
+        if (change == "delete") {
+            s->clearSelection();
+            f->setSelected(true);
+            boxes.plan_button(QMessageBox::Yes);
+            s->delete_items_with_undo();
+            QCOMPARE(w.inspector_dock->current_item_id(), QString());
+            QCOMPARE(w.inspector_dock->title_label->text(), QString("No item selected"));
+            boxes.clear();
+            w.sub_window->removeEventFilter(&w);
+            QDir::setCurrent(old_current);
+            return;
+        }
+        const QString renamed = "def renamed():\n    return 2\n";
+        s->code_history.add(id, renamed);
+        get_bus().send("CodeEditorWindow", "returned-code", QVariantList{id, renamed});
+        if (change == "code undo") {
+            boxes.plan_button(QMessageBox::Yes);
+            QVERIFY(s->undo_code_change(id));
+        }
+        QCOMPARE(f->title, title);
+        QCOMPARE(w.inspector_dock->title_edit->text(), title);
+        QCOMPARE(w.inspector_dock->tag_edit->text(), QString("core"));
+
+        w.inspector_dock->apply_all_changes();
+        QCOMPARE(f->title, title);
+        QCOMPARE(f->item_tag, QString("core"));
+        boxes.clear();
+        w.sub_window->removeEventFilter(&w);
+    }
+    QDir::setCurrent(old_current);
+}
 
 void TestMainWindow::clipboardCommandsTakeTheItemTheUserMeans_data() {
     QTest::addColumn<QString>("select"); // "context menu" on the class, "subtree" of the class, "nothing"
