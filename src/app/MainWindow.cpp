@@ -539,6 +539,8 @@ void MainWindow::project_closed() {
     project_path.clear();
     project_src_path.clear();
     inspector_dock->clear_and_disable_item_dock();
+    if (file_dock)
+        file_dock->set_open_project_file(QString());
     setWindowModified(false);
     _update_title();
 }
@@ -601,6 +603,7 @@ bool MainWindow::show_oop_file_in_explorer() {
         say(QString::fromUtf8("\u274c File Explorer dock not available"));
         return false;
     }
+    file_dock->set_open_project_file(info.absoluteFilePath());
     file_dock->navigate_to_path(info.absolutePath());
     say(QString::fromUtf8("\U0001F4C1 Navigated to Folder: ") + info.absolutePath());
     if (QFileSystemModel* model = file_dock->model()) {
