@@ -93,6 +93,19 @@ static void BM_SaveProject(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProject)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// What the unsaved mark of the window title costs once per pause while the design is clean.
+static void BM_UnsavedCheck(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = write_generated_project(dir, int(state.range(0)));
+    DesignScene scene;
+    open_into(scene, path);
+    for (auto _ : state) {
+        scene.sync_dict_from_scene();
+        benchmark::DoNotOptimize(ProjectFile::digest(scene.project_dict));
+    }
+}
+BENCHMARK(BM_UnsavedCheck)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 static void BM_UndoDelete(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = write_generated_project(dir, int(state.range(0)));

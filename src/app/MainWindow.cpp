@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -42,6 +43,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -300,8 +302,21 @@ void MainWindow::_set_project_commands(bool enabled) {
 
 // ---------------------------------------------------------------- bus
 
+namespace {
+// Messages after which the design differs from its file.
+bool changes_design(const BusMessage& m) {
+    return (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) ||
+           (m.channel == QLatin1String("InspectorDock") && m.command == QLatin1String("refresh_item_data")) ||
+           (m.channel == QLatin1String("DesignScene") &&
+            (m.command == QLatin1String("undo") || m.command == QLatin1String("external_code_update")));
+}
+} // namespace
+
 void MainWindow::reciver(const BusMessage& m) {
-    _schedule_modified_check();
+    if (sub_window && changes_design(m))
+        setWindowModified(true);
+    else
+        _schedule_modified_check();
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
             statusBar()->showMessage(Bus::first_text(m.payload));
@@ -688,8 +703,10 @@ void MainWindow::_update_title() {
     setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
 }
 
-// Comparing digests costs a pass over the design, so it waits for a pause and stops
-// once the mark is set (only a save or load clears it).
+// Comparing digests costs a pass over the design (about 400 ms for 20,000 items), so it
+// waits for a pause, stops once the mark is set (only a save or load clears it), waits
+// ten times as long as the last comparison took, and is left out on large designs, whose
+// mark then comes from the messages that change items.
 void MainWindow::_schedule_modified_check() {
     if (!sub_window || isWindowModified())
         return;
@@ -698,8 +715,13 @@ void MainWindow::_schedule_modified_check() {
         modified_check_->setSingleShot(true);
         modified_check_->setInterval(300);
         connect(modified_check_, &QTimer::timeout, this, [this] {
-            if (sub_window && !lifecycle_.busy() && !isWindowModified())
-                setWindowModified(design_changed() || !modified_editors().isEmpty());
+            if (!sub_window || lifecycle_.busy() || isWindowModified())
+                return;
+            QElapsedTimer cost;
+            cost.start();
+            const bool compare = scene() && scene()->code_items().size() <= 5000;
+            setWindowModified((compare && design_changed()) || !modified_editors().isEmpty());
+            modified_check_->setInterval(int(std::max<qint64>(300, 10 * cost.elapsed())));
         });
     }
     modified_check_->start();
