@@ -69,7 +69,6 @@ TerminalLauncher::TerminalLauncher()
     : platform(current_platform()), start_detached(default_start_detached),
       show_status([](const QString&, int) {}) {}
 
-
 QString TerminalLauncher::quoted_path(const QString& path) {
     return path.contains(' ') ? "\"" + path + "\"" : path;
 }
@@ -193,7 +192,7 @@ void TerminalLauncher::run_project(const QString& oop_file_path) {
     QString script;
     if (platform == Platform::Windows) {
         script = launch_script_path();
-        const QString write_error = AtomicFile::write(script, launch_script(dir, *command).toUtf8());
+        const QString write_error = AtomicFile::write_own(script, launch_script(dir, *command).toUtf8());
         if (!write_error.isEmpty()) {
             _fail(write_error);
             return;

@@ -1,6 +1,7 @@
 #include "canvas/DesignScene.h"
 
 #include "codegen/VariableScan.h"
+#include "python/BackgroundRequest.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
@@ -9,35 +10,41 @@
 #include "canvas/DeletionUndo.h"
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemIsolation.h"
+#include "canvas/ConnectionRecord.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ItemRecord.h"
+#include "canvas/NodeItem.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
-#include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QTimer>
 #include <QGraphicsEllipseItem>
+#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
-#include <QPainter>
-#include <QDateTime>
+#include <QPixmapCache>
 #include <QLocale>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
-#include <iostream>
 #include <cmath>
+#include <iostream>
 
 using nlohmann::ordered_json;
 
-DesignScene::DesignScene(QObject* parent) : DesignScene(StatusCallback(), ordered_json(), QString(), parent) {}
+DesignScene::DesignScene(QObject* parent)
+    : DesignScene(StatusCallback(), ordered_json(), QString(), parent) {}
 
 DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document, const QString& file_path,
                          QObject* parent)
@@ -48,6 +55,9 @@ DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document,
     if (!project_dict.contains("connections_list") || !project_dict["connections_list"].is_array())
         project_dict["connections_list"] = ordered_json::array();
     setSceneRect(-50000, -50000, 100000, 100000);
+    // every item keeps its drawing as a device pixmap (BaseItem): a full view of them must fit
+    if (QPixmapCache::cacheLimit() < 64 * 1024)
+        QPixmapCache::setCacheLimit(64 * 1024);
     setBackgroundBrush(QColor(245, 245, 245));
     // a project opens under the settings of the moment
     ColorMap::invalidate();
@@ -60,6 +70,9 @@ DesignScene::~DesignScene() {
     closing_ = true;
     get_bus().disconnect_listener(this);
     delete isolate_items_widget.data(); // it searches this scene
+    // Items not yet polished sit in a list Qt searches for every removed item; the queued
+    // polish empties it (a command-line run never enters the event loop to run it).
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     clear(); // items die while the scene is still a DesignScene
 }
 
@@ -91,7 +104,9 @@ QString DesignScene::generate_time_stamp() {
     return QLocale::c().toString(QDateTime::currentDateTime(), "dddd | dd MMMM yyyy | HH:mm:ss");
 }
 
-BaseItem* DesignScene::item_by_id(const QString& item_id) const { return items_by_id_.value(item_id, nullptr); }
+BaseItem* DesignScene::item_by_id(const QString& item_id) const {
+    return items_by_id_.value(item_id, nullptr);
+}
 
 QStringList DesignScene::get_parents_hierarchy(const QString& item_id) const {
     QStringList titles;
@@ -116,46 +131,57 @@ QList<BaseItem*> DesignScene::root_items() const {
     return out;
 }
 
-void DesignScene::sync_dict_from_scene() {
-    ordered_json items = ordered_json::array();
-    const QList<BaseItem*> all = code_items();
-    struct Key {
-        size_t path_length;
-        double y;
+QList<BaseItem*> DesignScene::items_in_save_order() const {
+    struct Entry {
+        qsizetype path_length;
+        qreal y;
+        BaseItem* item;
     };
-    std::vector<std::pair<Key, BaseItem*>> entries;
-    entries.reserve(all.size());
-    for (BaseItem* item : all)
-        entries.push_back({{size_t(item->path.size()), item->pos().y()}, item});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        if (a.first.path_length != b.first.path_length)
-            return a.first.path_length < b.first.path_length;
-        return a.first.y < b.first.y;
+    std::vector<Entry> entries;
+    entries.reserve(items_in_order_.size());
+    for (const auto& [order, item] : items_in_order_)
+        entries.push_back({item->path.size(), item->pos().y(), item});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.path_length != b.path_length)
+            return a.path_length < b.path_length;
+        return a.y < b.y;
     });
     // Siblings take their parent's slots in children order: the y of a folded parent's
     // hidden children is stale, and the file order is the order they come back in.
     QHash<const BaseItem*, std::vector<size_t>> sibling_slots;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (const BaseItem* parent = entries[i].second->parent_base_item())
+        if (const BaseItem* parent = entries[i].item->parent_base_item())
             sibling_slots[parent].push_back(i);
     for (auto it = sibling_slots.cbegin(); it != sibling_slots.cend(); ++it) {
         const QList<BaseItem*>& children = it.key()->children;
         if (size_t(children.size()) != it.value().size())
             continue;
         for (size_t k = 0; k < it.value().size(); ++k)
-            entries[it.value()[k]].second = children[qsizetype(k)];
+            entries[it.value()[k]].item = children[qsizetype(k)];
     }
-    for (const auto& entry : entries)
-        items.push_back(entry.second->get_item_data());
+    QList<BaseItem*> out;
+    out.reserve(qsizetype(entries.size()));
+    for (const Entry& e : entries)
+        out.append(e.item);
+    return out;
+}
+
+QList<ConnectionItem*> DesignScene::saved_connections() const {
+    QList<ConnectionItem*> out;
+    for (const auto& [order, c] : connections_)
+        if (c->end_node && c->start_node && c->start_node->owner_item() && c->end_node->owner_item())
+            out.append(c);
+    return out;
+}
+
+void DesignScene::sync_dict_from_scene() {
+    ordered_json items = ordered_json::array();
+    for (BaseItem* item : items_in_save_order())
+        items.push_back(item->get_item_data());
     project_dict["items"] = std::move(items);
     ordered_json links = ordered_json::array();
-    for (ConnectionItem* c : connections()) {
-        if (!c->end_node)
-            continue;
-        ordered_json record = c->get_connection_data();
-        if (!record.is_null())
-            links.push_back(std::move(record));
-    }
+    for (ConnectionItem* c : saved_connections())
+        links.push_back(c->get_connection_data());
     project_dict["connections_list"] = std::move(links);
 }
 
@@ -222,7 +248,8 @@ void deselect_descendants(BaseItem* item) {
 }
 } // namespace
 
-int DesignScene::_apply_folds(const QList<BaseItem*>& items, const std::function<std::optional<bool>(BaseItem*)>& want) {
+int DesignScene::_apply_folds(const QList<BaseItem*>& items,
+                              const std::function<std::optional<bool>(BaseItem*)>& want) {
     QList<BaseItem*> changed;
     for (BaseItem* item : items) {
         const std::optional<bool> folded = item->is_foldable ? want(item) : std::nullopt;
@@ -255,7 +282,8 @@ void DesignScene::toggle_fold_selected() {
         status("Select an item first");
         return;
     }
-    const int n = _apply_folds(selected_code_items(), [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
+    const int n = _apply_folds(selected_code_items(),
+                               [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
     status(n ? QString("Toggled %1 item(s)").arg(n) : QString("No foldable items selected"));
 }
 
@@ -294,7 +322,6 @@ void DesignScene::_unfold_parents(BaseItem* item) {
         if (p->is_folded)
             p->unfold();
 }
-
 
 void DesignScene::_unfold_parents_of(const QList<BaseItem*>& items) {
     QSet<BaseItem*> roots;
@@ -359,7 +386,8 @@ void DesignScene::reciver(const BusMessage& m) {
             code_editors.remove(Bus::first_text(m.payload));
         else if (m.command == QLatin1String("remove_code_operations"))
             sender("remove_code_operations", m.payload);
-    } else if (m.channel == QLatin1String("VariableTableWindow") && m.command == QLatin1String("item clicked")) {
+    } else if (m.channel == QLatin1String("VariableTableWindow") &&
+               m.command == QLatin1String("item clicked")) {
         open_selcted_item_editor(Bus::first_text(m.payload));
     }
 }
@@ -427,28 +455,50 @@ void DesignScene::var_inspector() {
     var_inspector_window = window;
     window->show();
 
+    // a snapshot of the items: the helper reads it while the window goes on
     const QList<BaseItem*> order = code_items();
     QHash<const BaseItem*, int> index;
     index.reserve(order.size());
     for (int i = 0; i < order.size(); ++i)
         index.insert(order[i], i);
-    std::vector<VariableSource> items;
-    items.reserve(size_t(order.size()));
+    auto items = std::make_shared<std::vector<VariableSource>>();
+    items->reserve(size_t(order.size()));
     for (const BaseItem* item : order)
-        items.push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
-                         index.value(item->parent_base_item(), -1)});
-    QString error;
-    const std::vector<VariableRow> rows = VariableScan::rows(items, &VariableScan::python_body_variables, &error);
-    if (!error.isEmpty()) {
-        // nothing could be read; an "Info" box would wrongly say the code has no variables
-        status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") + error);
+        items->push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
+                          index.value(item->parent_base_item(), -1)});
+    auto batch = std::make_shared<VariableScan::Batch>(VariableScan::batch(*items));
+    QPointer<QWidget> target = window;
+    QPointer<DesignScene> guard(this);
+    auto show = [target](const std::vector<VariableRow>& rows) {
+        if (!target)
+            return;
+        if (rows.empty())
+            dialogs().information(target, "Info", "No variables found in the selected items");
+        else
+            QMetaObject::invokeMethod(target, "load_table_data", Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+    };
+    if (batch->bodies.isEmpty()) {
+        show({});
         return;
     }
-    if (rows.empty())
-        dialogs().information(window, "Info", "No variables found in the selected items");
-    else
-        QMetaObject::invokeMethod(window, "load_table_data", Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+    var_scan_ = BackgroundRequest::start(
+        window, window, "body_variables", VariableScan::request_params(batch->bodies),
+        {"Variable Inspector", "Reading the variables of the design...", 30000},
+        [guard, items, batch, show](const PythonService::Reply& reply) {
+            QString error;
+            const auto found = VariableScan::entries_of(reply, batch->bodies.size(), &error);
+            if (!error.isEmpty()) {
+                // nothing could be read; an "Info" box would wrongly say the code has no variables
+                if (guard)
+                    guard->status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") +
+                                  error);
+                return;
+            }
+            show(VariableScan::rows_from(*items, *batch, found));
+        });
 }
+
+bool DesignScene::var_inspector_running() const { return var_scan_ && !var_scan_->finished(); }
 
 void DesignScene::close_all_editors() {
     const auto windows = code_editors.values();
@@ -486,6 +536,11 @@ void DesignScene::external_editor(const QVariantMap& record) {
         _rewatch_timer = new QTimer(this);
         _rewatch_timer->setInterval(100);
         connect(_rewatch_timer, &QTimer::timeout, this, [this] { _rewatch_external_file(); });
+        // an editor may save in pieces: read once the file has been still for 200 ms
+        _quiet_timer = new QTimer(this);
+        _quiet_timer->setSingleShot(true);
+        _quiet_timer->setInterval(200);
+        connect(_quiet_timer, &QTimer::timeout, this, [this] { _read_external_file_when_still(); });
     }
     _rewatch_timer->stop();
     if (!external_watcher->files().isEmpty())
@@ -496,6 +551,8 @@ void DesignScene::external_editor(const QVariantMap& record) {
     _pending_path.clear();
     external_watcher->addPath(_external_file_path);
     status("External editor opened for: " + title);
+    if (!_external_editor->notice().isEmpty())
+        status(_external_editor->notice());
 }
 
 void DesignScene::_on_external_file_changed(const QString& path) {
@@ -507,7 +564,26 @@ void DesignScene::_on_external_file_changed(const QString& path) {
         _rewatch_tries = 0;
         _rewatch_timer->start();
     }
-    QTimer::singleShot(200, this, [this] { _read_external_file(); });
+    _pending_stamp = _file_stamp(path);
+    _quiet_timer->start();
+}
+
+QString DesignScene::_file_stamp(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? QString::number(info.size()) + QLatin1Char('@') +
+                               QString::number(info.lastModified().toMSecsSinceEpoch())
+                         : QString();
+}
+
+void DesignScene::_read_external_file_when_still() {
+    const QString stamp = _file_stamp(_pending_path);
+    if (!_pending_path.isEmpty() && stamp != _pending_stamp) {
+        // changed since the last notice without one of its own: wait for quiet again
+        _pending_stamp = stamp;
+        _quiet_timer->start();
+        return;
+    }
+    _read_external_file();
 }
 
 void DesignScene::_rewatch_external_file() {
@@ -516,7 +592,8 @@ void DesignScene::_rewatch_external_file() {
         _on_external_file_changed(_external_file_path);
     } else if (++_rewatch_tries >= 30) {
         _rewatch_timer->stop();
-        std::cerr << "[ERROR] External editor file is gone: " << _external_file_path.toStdString() << std::endl;
+        std::cerr << "[ERROR] External editor file is gone: " << _external_file_path.toStdString()
+                  << std::endl;
     }
 }
 
@@ -582,12 +659,26 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
         return;
     QPen pen(grid_color, 0);
     painter->setPen(pen);
+    // one-pixel lines on the pixel grid: antialiasing would only smear them, at a high price
+    painter->setRenderHint(QPainter::Antialiasing, false);
     QVector<QLineF> lines;
     for (long long x = grid_start(rect.left(), g); x < rect.right(); x += g)
         lines.append(QLineF(x, rect.top(), x, rect.bottom()));
     for (long long y = grid_start(rect.top(), g); y < rect.bottom(); y += g)
         lines.append(QLineF(rect.left(), y, rect.right(), y));
     painter->drawLines(lines);
+}
+
+void DesignScene::invalidate_tooltips() {
+    for (const auto& [order, item] : items_in_order_)
+        item->invalidate_tooltip();
+}
+
+void DesignScene::helpEvent(QGraphicsSceneHelpEvent* event) {
+    for (QGraphicsItem* g : items(event->scenePos()))
+        if (g->type() == BaseItem::Type)
+            static_cast<BaseItem*>(g)->ensure_tooltip();
+    QGraphicsScene::helpEvent(event);
 }
 
 void DesignScene::add_origin_marker() {
@@ -601,9 +692,9 @@ void DesignScene::add_origin_marker() {
 }
 
 void DesignScene::refresh_graphics() {
-    invalidate(sceneRect(), BackgroundLayer);
-    for (QGraphicsItem* item : items())
-        item->update();
+    // No element caches its drawing: repainting the whole scene repaints every one of them,
+    // without asking Qt for a sorted list of 60,000 graphics items first.
+    invalidate(sceneRect(), AllLayers);
     for (DatumItem* d : std::as_const(datum_items))
         d->update();
     update();
@@ -630,7 +721,9 @@ bool DesignScene::show_message_dialog(const QString& title, const QString& messa
 
 // ---- creation ----
 
-const QHash<QString, QStringList>& DesignScene::OOP_RULE() { return ItemKinds::oop_rule(); }
+const QHash<QString, QStringList>& DesignScene::OOP_RULE() {
+    return ItemKinds::oop_rule();
+}
 
 qreal DesignScene::snap_value(qreal v, int grid) {
     const int g = std::max(1, grid);
@@ -704,7 +797,8 @@ BaseItem* DesignScene::_create_child(const QString& kind) {
         for (const BaseItem* c : std::as_const(target->children))
             if (c->item_type == "Entry Point")
                 return nullptr;
-    auto* item = new BaseItem(kind, target, kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
+    auto* item = new BaseItem(kind, target,
+                              kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
     item->set_item_id(id);
     item->created_at = stamp;
     item->icon_text = ItemKinds::badge(kind);
@@ -722,7 +816,8 @@ BaseItem* DesignScene::_create_child(const QString& kind) {
 BaseItem* DesignScene::_create_root(const QString& kind) {
     const bool test = kind == "Test Module";
     if (is_placing) {
-        status(test ? "Please finish placing current module first" : "Please Finish Placing the Current Module First");
+        status(test ? "Please finish placing current module first"
+                    : "Please Finish Placing the Current Module First");
         return nullptr;
     }
     const QString id = new_unique_id();
@@ -759,26 +854,66 @@ void DesignScene::cancel_placement() {
     status("Placement cancelled");
 }
 
-BaseItem* DesignScene::add_module() { return _create_root("Module"); }
-BaseItem* DesignScene::add_test_module() { return _create_root("Test Module"); }
-BaseItem* DesignScene::add_entry_point() { return _create_child("Entry Point"); }
-BaseItem* DesignScene::add_class() { return _create_child("Class"); }
-BaseItem* DesignScene::add_abstract_class() { return _create_child("Abstract"); }
-BaseItem* DesignScene::add_mixin_class() { return _create_child("Mixin"); }
-BaseItem* DesignScene::add_data_class() { return _create_child("Dataclass"); }
-BaseItem* DesignScene::add_exception_class() { return _create_child("Exception"); }
-BaseItem* DesignScene::add_enum_class() { return _create_child("Enum"); }
-BaseItem* DesignScene::add_descriptor() { return _create_child("Descriptor"); }
-BaseItem* DesignScene::add_nested_class() { return _create_child("Nested Class"); }
-BaseItem* DesignScene::add_instance_method() { return _create_child("Method"); }
-BaseItem* DesignScene::add_static_method() { return _create_child("Static Method"); }
-BaseItem* DesignScene::add_class_method() { return _create_child("Class Method"); }
-BaseItem* DesignScene::add_magic_method() { return _create_child("Magic Method"); }
-BaseItem* DesignScene::add_property() { return _create_child("Property"); }
-BaseItem* DesignScene::add_function() { return _create_child("Function"); }
-BaseItem* DesignScene::add_async_function() { return _create_child("Async Function"); }
-BaseItem* DesignScene::add_generator() { return _create_child("Generator"); }
-BaseItem* DesignScene::add_decorator() { return _create_child("Decorator"); }
+BaseItem* DesignScene::add_module() {
+    return _create_root("Module");
+}
+BaseItem* DesignScene::add_test_module() {
+    return _create_root("Test Module");
+}
+BaseItem* DesignScene::add_entry_point() {
+    return _create_child("Entry Point");
+}
+BaseItem* DesignScene::add_class() {
+    return _create_child("Class");
+}
+BaseItem* DesignScene::add_abstract_class() {
+    return _create_child("Abstract");
+}
+BaseItem* DesignScene::add_mixin_class() {
+    return _create_child("Mixin");
+}
+BaseItem* DesignScene::add_data_class() {
+    return _create_child("Dataclass");
+}
+BaseItem* DesignScene::add_exception_class() {
+    return _create_child("Exception");
+}
+BaseItem* DesignScene::add_enum_class() {
+    return _create_child("Enum");
+}
+BaseItem* DesignScene::add_descriptor() {
+    return _create_child("Descriptor");
+}
+BaseItem* DesignScene::add_nested_class() {
+    return _create_child("Nested Class");
+}
+BaseItem* DesignScene::add_instance_method() {
+    return _create_child("Method");
+}
+BaseItem* DesignScene::add_static_method() {
+    return _create_child("Static Method");
+}
+BaseItem* DesignScene::add_class_method() {
+    return _create_child("Class Method");
+}
+BaseItem* DesignScene::add_magic_method() {
+    return _create_child("Magic Method");
+}
+BaseItem* DesignScene::add_property() {
+    return _create_child("Property");
+}
+BaseItem* DesignScene::add_function() {
+    return _create_child("Function");
+}
+BaseItem* DesignScene::add_async_function() {
+    return _create_child("Async Function");
+}
+BaseItem* DesignScene::add_generator() {
+    return _create_child("Generator");
+}
+BaseItem* DesignScene::add_decorator() {
+    return _create_child("Decorator");
+}
 
 BaseItem* DesignScene::create_item_of_kind(const QString& kind) {
     if (!ItemKinds::is_known(kind))
@@ -819,27 +954,32 @@ void DesignScene::_move_sibling(int direction) {
     status(QString(direction < 0 ? "Moved %1 up" : "Moved %1 down").arg(item->title));
 }
 
-void DesignScene::move_item_up() { _move_sibling(-1); }
-void DesignScene::move_item_down() { _move_sibling(+1); }
+void DesignScene::move_item_up() {
+    _move_sibling(-1);
+}
+void DesignScene::move_item_down() {
+    _move_sibling(+1);
+}
 
 // ---- restoring ----
 
 BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent, bool relayout) {
     if (!record.is_object())
         return nullptr;
-    auto kind_it = record.find("item_type");
-    if (kind_it == record.end() || !kind_it->is_string())
+    return restore_item(ItemRecord::from_json(record), parent, relayout);
+}
+
+BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, bool relayout) {
+    if (!record.is_object || !record.holds(ItemRecord::ItemType))
         return nullptr;
-    const QString kind = QString::fromStdString(kind_it->get<std::string>());
+    const QString& kind = record.item_type;
     if (!ItemKinds::is_known(kind))
         return nullptr;
     if (ItemKinds::is_root(kind)) {
         parent = nullptr; // a module always stands at the root
-    } else if (!parent) {
-        auto pid = record.find("parent_id");
-        if (pid != record.end() && pid->is_string())
-            parent = item_by_id(QString::fromStdString(pid->get<std::string>()));
+    } else if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id) {
         // a record whose parent is gone comes back as a root at its recorded position
+        parent = item_by_id(*record.parent_id);
     }
     auto* item = new BaseItem(kind, parent);
     item->apply_record(record);
@@ -879,29 +1019,21 @@ BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent
 ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
     if (!record.is_object())
         return nullptr;
-    auto text = [&](const char* key) -> QString {
-        auto it = record.find(key);
-        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    BaseItem* from = item_by_id(text("from"));
-    BaseItem* to = item_by_id(text("to"));
+    return restore_connection(ConnectionRecord::from_json(record));
+}
+
+ConnectionItem* DesignScene::restore_connection(const ConnectionRecord& record) {
+    if (!record.is_object)
+        return nullptr;
+    BaseItem* from = item_by_id(record.from);
+    BaseItem* to = item_by_id(record.to);
     if (!from || !to)
         return nullptr;
-    QColor color(text("line_color"));
+    QColor color(record.line_color);
     if (!color.isValid())
         color = QColor("#282828");
-    int width = 2;
-    if (auto it = record.find("line_width"); it != record.end() && it->is_number_integer())
-        width = int(std::clamp<long long>(it->get<long long>(), 0, 100));
-    int style = 1;
-    if (auto it = record.find("line_style"); it != record.end() && it->is_number_integer())
-        style = int(std::clamp<long long>(it->get<long long>(), 0, 6));
-    qreal straight = 25;
-    if (auto it = record.find("straight_len"); it != record.end() && it->is_number() &&
-                                                std::isfinite(it->get<double>()))
-        straight = std::clamp(it->get<double>(), -10000.0, 10000.0);
-    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, width, Qt::PenStyle(style), straight,
-                                 text("connection_id"));
+    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, record.line_width,
+                                 Qt::PenStyle(record.line_style), record.straight_len, record.connection_id);
     addItem(c);
     c->update_position();
     return c;
@@ -909,16 +1041,30 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
 
 // ---- connections ----
 
-QList<ConnectionItem*> DesignScene::connections() const { return connections_; }
+QList<ConnectionItem*> DesignScene::connections() const {
+    QList<ConnectionItem*> out;
+    out.reserve(qsizetype(connections_.size()));
+    for (const auto& [order, c] : connections_)
+        out.append(c);
+    return out;
+}
 
 void DesignScene::_register_connection(ConnectionItem* c) {
-    if (!closing_ && !connections_.contains(c))
-        connections_.append(c);
+    if (closing_ || connection_order_.contains(c))
+        return;
+    const quint64 order = next_order_++;
+    connections_.emplace(order, c);
+    connection_order_.insert(c, order);
 }
 
 void DesignScene::_unregister_connection(ConnectionItem* c) {
-    if (!closing_)
-        connections_.removeOne(c);
+    if (closing_)
+        return;
+    auto it = connection_order_.find(c);
+    if (it == connection_order_.end())
+        return;
+    connections_.erase(it.value());
+    connection_order_.erase(it);
 }
 
 bool DesignScene::remove_connection(QGraphicsItem* g) {
@@ -996,9 +1142,15 @@ std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
 
 // ---- operations delivered by other parts ----
 
-void DesignScene::item_copy(BaseItem* item) { ItemClipboard::item_copy(*this, item); }
-void DesignScene::item_cut(BaseItem* item) { ItemClipboard::item_cut(*this, item); }
-BaseItem* DesignScene::item_paste(BaseItem* target) { return ItemClipboard::item_paste(*this, target); }
+void DesignScene::item_copy(BaseItem* item) {
+    ItemClipboard::item_copy(*this, item);
+}
+void DesignScene::item_cut(BaseItem* item) {
+    ItemClipboard::item_cut(*this, item);
+}
+BaseItem* DesignScene::item_paste(BaseItem* target) {
+    return ItemClipboard::item_paste(*this, target);
+}
 
 void DesignScene::delete_items_with_undo() {
     if (selectedItems().isEmpty()) {
@@ -1079,13 +1231,14 @@ bool DesignScene::undo_code_change(const QString& item_id) {
         return false;
     }
     const int n = int(versions.size());
-    const QString text = QString("<b>Restore previous code for:</b> %1<br><br><b>Current version:</b> %2<br>"
-                                 "<b>Will restore to:</b> Version %3<br><br>"
-                                 "<span style='color: orange;'>\u26a0\ufe0f This will replace the current code with "
-                                 "the previous version.</span>")
-                             .arg(item->title.toHtmlEscaped())
-                             .arg(n)
-                             .arg(n - 1);
+    const QString text =
+        QString("<b>Restore previous code for:</b> %1<br><br><b>Current version:</b> %2<br>"
+                "<b>Will restore to:</b> Version %3<br><br>"
+                "<span style='color: orange;'>\u26a0\ufe0f This will replace the current code with "
+                "the previous version.</span>")
+            .arg(item->title.toHtmlEscaped())
+            .arg(n)
+            .arg(n - 1);
     if (dialogs().question(nullptr, "Confirm Undo Code", text) != QMessageBox::Yes) {
         status("Undo cancelled");
         return false;
@@ -1098,12 +1251,18 @@ bool DesignScene::undo_code_change(const QString& item_id) {
     status(QString("Code restored to previous version for: %1").arg(item->title));
     return true;
 }
-void DesignScene::find_parent_classes_and_set_modifier() { SceneCodegen::find_parent_classes_and_set_modifier(*this); }
-
-void DesignScene::code_merging(const QString& project_file_path, bool doc) {
-    SceneCodegen::code_merging(*this, project_file_path, doc);
+void DesignScene::find_parent_classes_and_set_modifier() {
+    SceneCodegen::find_parent_classes_and_set_modifier(*this);
 }
 
-void DesignScene::find_signature_line_number() { SceneCodegen::find_signature_line_number(*this); }
+void DesignScene::code_merging(const QString& project_file_path, bool doc) {
+    SceneCodegen::code_merging_in_window(*this, project_file_path, doc);
+}
 
-void DesignScene::ai_export() { SceneCodegen::ai_export(*this); }
+void DesignScene::find_signature_line_number() {
+    SceneCodegen::find_signature_line_number(*this);
+}
+
+void DesignScene::ai_export() {
+    SceneCodegen::ai_export(*this);
+}

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QColor>
 #include "canvas/CodeHistory.h"
+#include "canvas/ConnectionRecord.h"
+#include "canvas/ItemRecord.h"
 #include "canvas/ItemFilters.h"
 #include "codegen/RelationAnalysis.h"
+#include <QColor>
 
 #include <QDateTime>
 #include <QGraphicsScene>
@@ -20,14 +22,15 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <vector>
 
 struct BusMessage;
 class BaseItem;
 class ConnectionItem;
+class BackgroundRequest;
 class DatumItem;
 class QWidget;
 class QFileSystemWatcher;
@@ -50,7 +53,8 @@ public:
     void set_status_callback(StatusCallback cb) { project_status_bar = std::move(cb); }
     void status(const QString& text) const;
 
-    // The project document that saving writes: "items" and "connections_list".
+    // The project document's other top-level members, written back unchanged; "items"
+    // and "connections_list" stand in it for their place only (the items are the design).
     nlohmann::ordered_json project_dict;
     QString oop_file_path;
     // base-class title -> inheriting classes ("title", "type", "module", "item_id")
@@ -102,21 +106,26 @@ public:
     bool show_message_dialog(const QString& title, const QString& message, const QString& type = "info",
                              const QString& detailed = QString(), QWidget* parent = nullptr);
     void refresh_graphics();
+    // Every item's tooltip is built again when it next shows.
+    void invalidate_tooltips();
     // Grid and colours from the settings (construction and after settings are applied).
     void apply_settings();
 
     // --- restoring (loader, undo) ---
     // Builds an item from its record under `parent` (or the item "parent_id" names), or a
     // root when there is none; nullptr for a record that is not an object of a known kind.
-    BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr, bool relayout = true);
+    BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr,
+                           bool relayout = true);
+    BaseItem* restore_item(const ItemRecord& record, BaseItem* parent = nullptr, bool relayout = true);
     // nullptr when "from" or "to" names no item of the scene.
     ConnectionItem* restore_connection(const nlohmann::ordered_json& record);
+    ConnectionItem* restore_connection(const ConnectionRecord& record);
 
     // --- operations other parts deliver; the canvas calls them here ---
-    virtual void item_copy(BaseItem* item);            // clipboard
-    virtual void item_cut(BaseItem* item);             // clipboard
-    virtual BaseItem* item_paste(BaseItem* target);    // clipboard
-    virtual void delete_items_with_undo();             // undo of deletions
+    virtual void item_copy(BaseItem* item);                // clipboard
+    virtual void item_cut(BaseItem* item);                 // clipboard
+    virtual BaseItem* item_paste(BaseItem* target);        // clipboard
+    virtual void delete_items_with_undo();                 // undo of deletions
     virtual bool undo_code_change(const QString& item_id); // code history
     void undo_delete_items(const nlohmann::ordered_json& record);
     BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
@@ -141,10 +150,12 @@ public:
         virtual QString get_file_path() const = 0;
         virtual QString extract_user_code(const QString& text) const = 0;
         virtual QString session_item_id() const = 0;
+        // A remark for the status bar after a successful start (a workspace file left alone).
+        virtual QString notice() const { return QString(); }
     };
     using ExternalEditorFactory = std::function<std::unique_ptr<ExternalSession>(
-        const QString& module_code, const QString& item_id, const QString& item_title, const QString& item_code,
-        const QString& project_file_path, int item_line, const QString& item_type)>;
+        const QString& module_code, const QString& item_id, const QString& item_title,
+        const QString& item_code, const QString& project_file_path, int item_line, const QString& item_type)>;
     static ExternalEditorFactory& external_editor_factory();
     QFileSystemWatcher* external_watcher = nullptr;
     void external_editor(const QVariantMap& record);
@@ -184,7 +195,10 @@ public:
     // load_table_data(QVariantList).
     using VarInspectorFactory = std::function<QWidget*(QWidget* parent)>;
     static VarInspectorFactory& var_inspector_factory();
+    // Gathers the rows through the Python helper without blocking the window (progress
+    // dialog with Cancel) and shows them when the answer arrives.
     void var_inspector();
+    bool var_inspector_running() const;
     QPointer<QWidget> var_inspector_window;
 
     // --- identity ---
@@ -199,6 +213,13 @@ public:
     // Every code item of the scene (any order).
     QList<BaseItem*> code_items() const;
     QList<BaseItem*> root_items() const;
+    bool has_code_items() const { return !items_in_order_.empty(); }
+    // Items in the order the project file lists them: by path length, then by "y".
+    QList<BaseItem*> items_in_save_order() const;
+    // Connections with both ends on code items, in the order they entered the scene.
+    QList<ConnectionItem*> saved_connections() const;
+    // Fills `project_dict` with the records of the items and connections (saving writes
+    // straight from the items instead; this serves readers of the whole document).
     void sync_dict_from_scene();
 
     // --- folding ---
@@ -256,6 +277,7 @@ signals:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void helpEvent(QGraphicsSceneHelpEvent* event) override;
 
 private:
     void add_origin_marker();
@@ -267,17 +289,23 @@ private:
     static void relayout_roots(const QList<BaseItem*>& items);
     // Folds (true) or unfolds (false) each foldable item as `want` says (nothing: left as
     // it is), then lays each touched tree out once; the number of items changed.
-    int _apply_folds(const QList<BaseItem*>& items, const std::function<std::optional<bool>(BaseItem*)>& want);
+    int _apply_folds(const QList<BaseItem*>& items,
+                     const std::function<std::optional<bool>(BaseItem*)>& want);
 
     void _rewatch_external_file();
+    void _read_external_file_when_still();
+    static QString _file_stamp(const QString& path);
 
     std::unique_ptr<ExternalSession> _external_editor;
     QString _external_file_path;
     QString _pending_path;
     // Editors that save by deleting and writing anew leave the file missing for a moment.
     QTimer* _rewatch_timer = nullptr;
+    QTimer* _quiet_timer = nullptr;
+    QString _pending_stamp; // size and modification time at the last change notice
     int _rewatch_tries = 0;
     ItemFilters filters_;
+    QPointer<BackgroundRequest> var_scan_;
     QHash<QString, BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.
     std::map<quint64, BaseItem*> items_in_order_;
@@ -285,5 +313,7 @@ private:
     quint64 next_order_ = 0;
     bool closing_ = false;
     QSet<const BaseItem*> datum_owners_;
-    QList<ConnectionItem*> connections_;
+    // Connections in the order they entered the scene, found by pointer without a search.
+    std::map<quint64, ConnectionItem*> connections_;
+    QHash<ConnectionItem*, quint64> connection_order_;
 };

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-
 using nlohmann::ordered_json;
 
 namespace ItemClipboard {
@@ -29,7 +28,9 @@ QString& test_mode_path() {
     return path;
 }
 
-void remove_test_mode_file() { QFile::remove(test_mode_path()); }
+void remove_test_mode_file() {
+    QFile::remove(test_mode_path());
+}
 
 // A clipboard larger than this is not ours.
 constexpr qint64 MAX_FILE_SIZE = 512LL * 1024 * 1024;
@@ -39,7 +40,9 @@ QString text(const ordered_json& j, const char* key, const QString& fallback) {
     return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
 }
 
-BaseItem* as_code_item(QGraphicsItem* g) { return g && g->type() == BaseItem::Type ? static_cast<BaseItem*>(g) : nullptr; }
+BaseItem* as_code_item(QGraphicsItem* g) {
+    return g && g->type() == BaseItem::Type ? static_cast<BaseItem*>(g) : nullptr;
+}
 
 QGraphicsItem* first_selected(DesignScene& scene) {
     return scene.first_selected_element();
@@ -63,14 +66,23 @@ bool valid_tree(const ordered_json& record, const QString& parent_kind, int dept
 }
 
 // The newer of this scene's copy and the clipboard file: another running instance may
-// have copied since.
-std::optional<ordered_json> paste_source(DesignScene& scene) {
+// have copied since. A file that is not ours is refused (`refused` says why) when there
+// is no copy of our own to fall back on.
+std::optional<ordered_json> paste_source(DesignScene& scene, QString* refused = nullptr) {
     const QFileInfo file(file_path());
     const bool file_is_newer = file.exists() && (!scene.copied_item || !scene.copied_file_time.isValid() ||
                                                  file.lastModified() > scene.copied_file_time);
-    if (file_is_newer)
-        if (std::optional<ordered_json> data = read_file())
-            return data;
+    if (!scene.copied_item || file_is_newer) {
+        const QString problem = AtomicFile::own_file_problem(file_path());
+        if (problem.isEmpty()) {
+            if (std::optional<ordered_json> data = read_file())
+                return data;
+        } else if (!scene.copied_item) {
+            if (refused)
+                *refused = problem;
+            return std::nullopt;
+        }
+    }
     return scene.copied_item;
 }
 
@@ -87,7 +99,8 @@ QString store(DesignScene& scene, const ordered_json& tree, bool cut) {
 
 // Fresh identifiers and time stamps for the whole subtree; returns nullptr when a record
 // names an unknown kind.
-BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override) {
+BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent,
+                const QString& title_override) {
     const QString kind = text(record, "item_type", QString());
     if (!ItemKinds::is_known(kind))
         return nullptr;
@@ -154,9 +167,10 @@ QString file_path() {
     // test runs never touch the user's clipboard, nor each other's, and leave nothing behind
     if (QStandardPaths::isTestModeEnabled()) {
         if (test_mode_path().isEmpty()) {
-            test_mode_path() = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                   .filePath(QString("quorvin_clipboard_test_%1.json")
-                                                 .arg(QCoreApplication::applicationPid()));
+            test_mode_path() =
+                QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                    .filePath(
+                        QString("quorvin_clipboard_test_%1.json").arg(QCoreApplication::applicationPid()));
             qAddPostRoutine(remove_test_mode_file);
         }
         return test_mode_path();
@@ -164,16 +178,20 @@ QString file_path() {
     return QDir(AppPaths::private_temp_folder()).filePath("quorvin_clipboard.json");
 }
 
-void set_file_path_for_tests(const QString& path) { test_path() = path; }
+void set_file_path_for_tests(const QString& path) {
+    test_path() = path;
+}
 
 QString write_file(const ordered_json& data) {
-    return AtomicFile::write(file_path(),
-                             QByteArray::fromStdString(data.dump(2, ' ', true, ordered_json::error_handler_t::replace)));
+    return AtomicFile::write_own(file_path(), QByteArray::fromStdString(data.dump(
+                                                  2, ' ', true, ordered_json::error_handler_t::replace)));
 }
 
 std::optional<ordered_json> read_file() {
     QFile file(file_path());
-    if (!file.exists() || file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
+    // a link or a device in its place is not a clipboard file of ours
+    if (!AtomicFile::own_file_problem(file_path()).isEmpty() || !file.exists() ||
+        file.size() > MAX_FILE_SIZE || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (JsonNesting::too_deep(bytes))
@@ -187,7 +205,9 @@ std::optional<ordered_json> read_file() {
     return *item;
 }
 
-void remove_file() { QFile::remove(file_path()); }
+void remove_file() {
+    QFile::remove(file_path());
+}
 
 QString pending_kind(DesignScene& scene) {
     const std::optional<ordered_json> source = paste_source(scene);
@@ -249,7 +269,12 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
 }
 
 BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
-    const std::optional<ordered_json> source = paste_source(scene);
+    QString refused;
+    const std::optional<ordered_json> source = paste_source(scene, &refused);
+    if (!refused.isEmpty()) {
+        scene.status("Clipboard file refused: " + refused);
+        return nullptr;
+    }
     if (!source || !source->is_object()) {
         scene.status("Nothing to paste! Copy or Cut an item first.");
         return nullptr;
@@ -299,7 +324,8 @@ BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
     scene.copied_file_time = QDateTime();
     remove_file();
     if (target)
-        scene.status(QString("Item \"%1\" pasted under \"%2\" with all children").arg(top->title, target->title));
+        scene.status(
+            QString("Item \"%1\" pasted under \"%2\" with all children").arg(top->title, target->title));
     else
         scene.status(QString("Module \"%1\" pasted at root level with all children").arg(top->title));
     scene.update();

@@ -15,15 +15,25 @@ QString ConsoleDialogs::plain(const QString& text) {
     return plain_text;
 }
 
-QMessageBox::StandardButton ConsoleDialogs::message(Kind kind, QWidget*, const QString& title, const QString& text,
-                                                    QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton ConsoleDialogs::message(Kind kind, QWidget*, const QString& title,
+                                                    const QString& text, QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton default_button) {
     const char* label = "";
     switch (kind) {
-    case Kind::Critical: label = "error"; ++problems; break;
-    case Kind::Warning: label = "warning"; ++problems; break;
-    case Kind::Question: label = "question"; break;
-    default: label = "info"; break;
+    case Kind::Critical:
+        label = "error";
+        ++problems;
+        break;
+    case Kind::Warning:
+        label = "warning";
+        ++problems;
+        break;
+    case Kind::Question:
+        label = "question";
+        break;
+    default:
+        label = "info";
+        break;
     }
     out_ << "[" << label << "] " << title << "\n" << plain(text) << "\n\n";
     out_.flush();
@@ -33,4 +43,10 @@ QMessageBox::StandardButton ConsoleDialogs::message(Kind kind, QWidget*, const Q
         if (buttons.testFlag(b))
             return b;
     return QMessageBox::Ok;
+}
+
+int ConsoleDialogs::choose(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& choices, int default_choice) {
+    message(kind, parent, title, text + "\n[" + choices.join(" / ") + "]", QMessageBox::Ok, QMessageBox::Ok);
+    return default_choice;
 }

@@ -25,6 +25,9 @@ public:
         return {};
     }
 
+    int choose(Kind kind, QWidget* parent, const QString& title, const QString& text,
+               const QStringList& choices, int default_choice) override;
+
     static QString plain(const QString& rich_or_plain);
 
 private:

@@ -1,6 +1,8 @@
 // quorvin-cli: the application's project operations without a window. It loads a project
 // through the same loader as the GUI and runs the very same scene operations.
+#include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -8,14 +10,17 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "codegen/MergeDryRun.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
+#include "python/PythonService.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -32,6 +37,8 @@ const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
                           "  export-ai PROJECT.oop [-o PATH]\n"
                           "  signatures PROJECT.oop MODULE\n"
                           "  check PROJECT.oop\n"
+                          "  import SOURCE... -o DESIGN.oop\n"
+                          "  sync DESIGN.oop [--dry-run]\n"
                           "\n"
                           "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
@@ -40,7 +47,10 @@ const char* const MERGE_HELP =
     "\n"
     "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
-    "modules are merged, as if they were selected. The project file is not changed.\n";
+    "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
+    "Every written file is compiled by Python (never run): a file that does not compile is\n"
+    "reported as FILE:LINE: item TITLE: message, and the exit status is 1. The project file\n"
+    "is not changed.\n";
 
 const char* const EXPORT_HELP =
     "usage: quorvin-cli export-ai PROJECT.oop [-o PATH]\n"
@@ -53,10 +63,12 @@ const char* const SIGNATURES_HELP = "usage: quorvin-cli signatures PROJECT.oop M
                                     "Prints the signature report of a merged module.\n";
 
 const char* const CHECK_HELP =
-    "usage: quorvin-cli check PROJECT.oop\n"
+    "usage: quorvin-cli check PROJECT.oop [--no-docstrings]\n"
     "\n"
     "Lists every problem of a project file (unknown kind, duplicate identifier, missing parent,\n"
-    "connection to a missing item, wrong type); exits with status 1 when there is any.\n";
+    "connection to a missing item, wrong type) and of the files a merge would write (modules\n"
+    "and test modules, compiled by Python without running them; titles and code the merge\n"
+    "would refuse), without writing anything. Exits with status 1 when there is any.\n";
 
 int usage(const char* text) {
     err << text;
@@ -68,26 +80,15 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
+// A scene that lives until the process ends: tearing down 100,000 items one by one only
+// to exit would take longer than the command itself; the system takes the memory back.
+DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
+    return *new DesignScene(std::move(status), nlohmann::ordered_json(), QString());
+}
+
 // Reads and restores a project; false when it could not be used (already reported).
 bool load(const QString& path, DesignScene& scene) {
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        err << "File not found: " << path << "\n";
-        return false;
-    }
-    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        err << "Invalid file format! " << read.error << "\n";
-        return false;
-    }
-    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
-    for (const QString& w : result.warnings)
-        err << "warning: " << w << "\n";
-    for (const QString& e : result.errors)
-        err << "error: " << e << "\n";
-    err.flush();
-    return result.errors.isEmpty();
+    return load_project(path, scene, err);
 }
 
 // Selects the modules named by --module, as a user would select them; false (after
@@ -149,8 +150,7 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(),
-                      QString());
+    DesignScene& scene = lasting_scene([](const QString& text) { out << text << "\n", out.flush(); });
     if (!load(project, scene))
         return Reported;
     if (!select_modules(scene, modules))
@@ -175,7 +175,7 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    DesignScene scene;
+    DesignScene& scene = lasting_scene();
     if (!load(project, scene))
         return Reported;
     const QString written = SceneCodegen::ai_export(scene, output);
@@ -208,26 +208,70 @@ int signatures(const QStringList& args) {
     return Ok;
 }
 
+// What merging the design would write and refuse, without writing: the project's
+// modules (test modules too) built as the merge builds them and compiled.
+int check_merge(const QString& project, const ProjectData& data, bool doc) {
+    if (data.items_list != ProjectData::List::Array)
+        return 0;
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const ItemRecord& r : data.items)
+        items.push_back(r.to_json());
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(items);
+    std::vector<const CodeNode*> modules;
+    for (const CodeNode& root : roots)
+        if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
+            modules.push_back(&root);
+    const QString folder = ProjectPaths::source_folder_for(QFileInfo(project).absoluteFilePath());
+    const MergeDryRun dry(modules, folder, doc);
+    int problems = 0;
+    for (const MergeBox& box : dry.refusals)
+        out << box.title << ": " << ConsoleDialogs::plain(box.text) << "\n", ++problems;
+    for (const QString& w : dry.title_warnings)
+        out << "warning: " << w << "\n";
+    const CompileCheck check = CompileCheck::run(dry.files, python_service());
+    for (const CompileProblem& p : check.problems) {
+        out << CompileCheck::cli_line(p) << "\n";
+        problems += p.warning ? 0 : 1;
+    }
+    if (!check.ran()) {
+        out << "The module texts were not compiled: " << check.unavailable << "\n";
+        ++problems;
+    }
+    return problems;
+}
+
 int check(const QStringList& args) {
     if (wants_help(args))
         return out << CHECK_HELP, out.flush(), Ok;
-    if (args.size() != 1 || args[0].startsWith("-"))
+    QString project;
+    bool doc = true;
+    for (const QString& a : args) {
+        if (a == "--no-docstrings")
+            doc = false;
+        else if (!a.startsWith("-") && project.isEmpty())
+            project = a;
+        else
+            return usage(CHECK_HELP);
+    }
+    if (project.isEmpty())
         return usage(CHECK_HELP);
-    ProjectFile::ReadResult read = ProjectFile::read(args[0]);
+    ProjectFile::ReadResult read = ProjectFile::read(project);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        out << "File not found: " << args[0] << "\n";
+        out << "File not found: " << project << "\n";
         return Reported;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
         out << "Invalid file format: " << read.error << "\n";
         return Reported;
     }
-    const QStringList problems = ProjectLoader::check(read.document);
+    const QStringList problems = ProjectLoader::check(read.data);
     for (const QString& p : problems)
         out << p << "\n";
-    if (problems.isEmpty())
+    const int merge_problems = check_merge(project, read.data, doc);
+    const bool clean = problems.isEmpty() && merge_problems == 0;
+    if (clean)
         out << "No problems found.\n";
-    return problems.isEmpty() ? Ok : Reported;
+    return clean ? Ok : Reported;
 }
 
 } // namespace
@@ -252,6 +296,10 @@ int main(int argc, char* argv[]) {
         status = signatures(args);
     else if (command == "check")
         status = check(args);
+    else if (command == "import")
+        status = import_sources(args, out, err);
+    else if (command == "sync")
+        status = sync_design(args, out, err);
     else if (command == "--help" || command == "-h" || command == "help")
         return out << USAGE, out.flush(), Ok;
     else
@@ -259,5 +307,7 @@ int main(int argc, char* argv[]) {
     out.flush();
     err.flush();
     set_dialogs(nullptr);
-    return status;
+    // every file is committed by now; leave without destroying the design item by item
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -46,9 +46,31 @@ QString digest(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-bool save(const QString& path, const QByteArray& bytes, QString* error) {
-    *error = AtomicFile::write(path, bytes);
-    return error->isEmpty();
+// Why a folder that could not be made or written into refuses: the nearest folder that
+// exists on the way and is not writable names the cause better than a bare failure.
+QString folder_problem(const QString& folder) {
+    QFileInfo probe(folder);
+    while (!probe.exists() && probe.absolutePath() != probe.absoluteFilePath())
+        probe = QFileInfo(probe.absolutePath());
+    if (!probe.isDir())
+        return QStringLiteral("%1 is not a folder").arg(probe.absoluteFilePath());
+    if (!probe.isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(probe.absoluteFilePath());
+    return QStringLiteral("the folder %1 could not be created").arg(folder);
+}
+
+// A backup name that no file, folder or link (even a dangling one) has yet.
+QString free_backup_name(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto taken = [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    };
+    QString backup = path + QLatin1Char('.') + stamp + QStringLiteral(".bak");
+    for (int n = 1; taken(backup); ++n)
+        backup =
+            path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
+    return backup;
 }
 
 } // namespace
@@ -57,9 +79,14 @@ Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_pat
     : src_path(src_path_), doc(doc_) {
     for (const CodeNode* m : modules)
         module_name << (m ? m->title() : QString());
-    if (!src_path.isEmpty())
-        QDir().mkpath(src_path);
-    module_extract(modules);
+    if (!src_path.isEmpty() && !QDir().mkpath(src_path)) {
+        no_folder_ = true;
+        ++failures_;
+        boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
+                          QStringLiteral("❌ No module was written: %1.").arg(folder_problem(src_path))});
+    } else {
+        module_extract(modules);
+    }
     _show_statistics();
 }
 
@@ -97,18 +124,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
              QStringLiteral("Module [%1] is/are not Unique").arg(shown.join(QStringLiteral(", ")))});
         return;
     }
-    // Digests of what the previous merge wrote, read once for the run.
-    {
-        QFile store(QDir(src_path).filePath(QLatin1String(DIGEST_FILE)));
-        if (!src_path.isEmpty() && store.open(QIODevice::ReadOnly)) {
-            const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
-            if (json.is_object() && json.contains("files") && json["files"].is_object())
-                for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
-                    if (it->is_string())
-                        digests_[QString::fromStdString(it.key())] =
-                            QString::fromStdString(it->get<std::string>());
-        }
-    }
+    _read_digests();
     for (const CodeNode* module : modules) {
         if (!module)
             continue;
@@ -131,14 +147,77 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
             continue; // the box already says the merge is cancelled
         write_module(built.pieces(), module->title());
     }
-    if (digests_changed_) {
-        nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
-        for (const auto& [name, hex] : digests_)
-            json["files"][name.toStdString()] = hex.toStdString();
-        QString ignored;
-        // A lost digest only costs an extra backup next time.
-        save(QDir(src_path).filePath(QLatin1String(DIGEST_FILE)), QByteArray::fromStdString(json.dump(2)),
-             &ignored);
+    if (digests_changed_)
+        _write_digests();
+}
+
+namespace {
+std::map<QString, QString> digests_in(const QString& path) {
+    std::map<QString, QString> digests;
+    QFile store(path);
+    if (!store.open(QIODevice::ReadOnly))
+        return digests;
+    const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
+    if (json.is_object() && json.contains("files") && json["files"].is_object())
+        for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
+            if (it->is_string())
+                digests[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
+    return digests;
+}
+
+QByteArray digest_text(const std::map<QString, QString>& digests) {
+    nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
+    for (const auto& [name, hex] : digests)
+        json["files"][name.toStdString()] = hex.toStdString();
+    return QByteArray::fromStdString(json.dump(2));
+}
+} // namespace
+
+QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
+    const QString path = QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+    const QString problem = AtomicFile::own_file_problem(path);
+    if (!problem.isEmpty())
+        return problem;
+    std::map<QString, QString> digests = digests_in(path);
+    for (const QString& file : paths) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            digests[QFileInfo(file).fileName()] = digest(f.readAll());
+    }
+    return AtomicFile::write_own(path, digest_text(digests));
+}
+
+QString Merge::_digest_path() const {
+    return QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+}
+
+void Merge::_read_digests() {
+    if (src_path.isEmpty())
+        return;
+    const QString path = _digest_path();
+    digest_problem_ = AtomicFile::own_file_problem(path);
+    if (!digest_problem_.isEmpty()) {
+        boxes_.push_back(
+            {QStringLiteral("warning"), QStringLiteral("Merge Record Refused"),
+             QStringLiteral("⚠️ %1. Every changed module file is kept as a backup and nothing is "
+                            "recorded there.")
+                 .arg(digest_problem_)});
+        return;
+    }
+    digests_ = digests_in(path);
+}
+
+void Merge::_write_digests() {
+    if (!digest_problem_.isEmpty())
+        return;
+    const QString error = AtomicFile::write_own(_digest_path(), digest_text(digests_));
+    if (!error.isEmpty()) {
+        ++failures_;
+        boxes_.push_back(
+            {QStringLiteral("warning"), QStringLiteral("Write Error"),
+             QStringLiteral("⚠️ Could not record what this merge wrote in %1: %2. The next merge "
+                            "keeps these module files as backups before replacing them.")
+                 .arg(_digest_path(), error)});
     }
 }
 
@@ -169,13 +248,10 @@ void Merge::write_module(const QStringList& content, const QString& module_title
         const auto known = digests_.find(file_name);
         const bool hand_edited = known == digests_.end() || known->second != digest(before);
         if (hand_edited && before != bytes) {
-            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-            QString backup = path + QLatin1Char('.') + stamp + QStringLiteral(".bak");
-            for (int n = 1; QFileInfo::exists(backup); ++n)
-                backup = path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) +
-                         QStringLiteral(".bak");
-            QString error;
-            if (!save(backup, before, &error)) {
+            const QString backup = free_backup_name(path);
+            const QString error = AtomicFile::write_own(backup, before);
+            if (!error.isEmpty()) {
+                ++failures_;
                 boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
                                   QStringLiteral("❌ Could not keep the edited %1 as %2: %3. The file was not "
                                                  "replaced.")
@@ -185,8 +261,9 @@ void Merge::write_module(const QStringList& content, const QString& module_title
             result.backup_path = backup;
         }
     }
-    QString error;
-    if (!save(path, bytes, &error)) {
+    const QString error = AtomicFile::write(path, bytes);
+    if (!error.isEmpty()) {
+        ++failures_;
         boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
                           QStringLiteral("❌ Could not write %1: %2").arg(path, error)});
         return;
@@ -217,7 +294,7 @@ void Merge::_show_statistics() {
 
 QStringList Merge::not_merged() const {
     QStringList titles;
-    if (duplicates_)
+    if (duplicates_ || no_folder_)
         return module_name;
     for (const MergedModule& m : results_)
         if (!m.written && !m.text.isEmpty())
@@ -227,7 +304,7 @@ QStringList Merge::not_merged() const {
 
 void Merge::apply_check(const CompileCheck& check) {
     statistics_text_ = _statistics_text(&check);
-    const bool failed = check.failed() || !not_merged().isEmpty();
+    const bool failed = check.failed() || !not_merged().isEmpty() || failures_ > 0;
     boxes_.back().type = failed         ? QStringLiteral("error")
                          : !check.ran() ? QStringLiteral("warning")
                                         : QStringLiteral("info");
@@ -240,14 +317,16 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
         details += QStringLiteral("• %1: %2<br>").arg(kind).arg(count);
     // Without a check the run reports what it wrote; with one, it claims success only
     // when every module was written and compiles.
-    QString headline = QStringLiteral("<b>✅ Merge Completed Successfully</b><br><br>");
+    // A file that could not be written is a failure either way.
+    QString headline = failures_ == 0 ? QStringLiteral("<b>✅ Merge Completed Successfully</b><br><br>")
+                                      : QStringLiteral("<b>❌ Merge Completed With Errors</b><br><br>");
     QString findings;
     if (check) {
         findings = _check_findings(*check);
         const bool warned =
             !title_warnings_.isEmpty() || std::any_of(check->problems.begin(), check->problems.end(),
                                                       [](const CompileProblem& p) { return p.warning; });
-        if (check->failed() || !not_merged().isEmpty())
+        if (check->failed() || !not_merged().isEmpty() || failures_ > 0)
             headline = QStringLiteral("<b>❌ Merge Completed With Errors</b><br><br>");
         else if (!check->ran())
             headline = QStringLiteral("<b>⚠️ Merge Completed, Not Checked</b><br><br>");

@@ -53,6 +53,8 @@ public:
     // The titles of the modules that were to be written and were not (a duplicate
     // title, an item without signature, a refused title, a failed write).
     QStringList not_merged() const;
+    // Problems while writing: a module, its backup or the digest file not written.
+    int failures() const { return failures_; }
     // Warnings about module titles that Python cannot import.
     const QStringList& title_warnings() const { return title_warnings_; }
     // Rewrites the statistics box with the result of the compile check of the written
@@ -66,6 +68,11 @@ public:
     static QString module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes = nullptr,
                                bool* missing_signature = nullptr);
 
+    // The files' present bytes count as merged: their hand edits are in the design now,
+    // so the next merge keeps no backup of them.
+    // "" on success, else why the record could not be written.
+    static QString adopt_files(const QString& src_path, const QStringList& paths);
+
     // Shows one box through the dialog interface; "question" asks Yes/No and yields
     // true for Yes, every other type yields true. `detailed` is appended to the text.
     static bool show_message_dialog(const QString& title, const QString& message, const QString& type,
@@ -78,6 +85,9 @@ private:
     void write_module(const QStringList& content, const QString& module_title);
     void _show_statistics();
     QString _statistics_text(const CompileCheck* check) const;
+    QString _digest_path() const;
+    void _read_digests();
+    void _write_digests();
     QString _check_findings(const CompileCheck& check) const;
 
     QStringList module_name;
@@ -92,6 +102,9 @@ private:
     QString statistics_text_;
     QStringList title_warnings_;
     bool duplicates_ = false;
+    bool no_folder_ = false;             // the target folder could not be made
     std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
     bool digests_changed_ = false;
+    QString digest_problem_; // why the digest file is refused, or ""
+    int failures_ = 0;       // files that could not be written (or read before replacing)
 };

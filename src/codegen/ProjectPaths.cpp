@@ -52,6 +52,11 @@ bool title_is_safe(const QString& title, QString* error) {
 }
 } // namespace
 
+QString ProjectPaths::title_problem(const QString& title) {
+    QString why;
+    return title_is_safe(title, &why) ? QString() : why;
+}
+
 QString ProjectPaths::module_file(const QString& folder, const QString& title, QString* error) {
     if (!title_is_safe(title, error))
         return QString();

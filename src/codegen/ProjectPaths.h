@@ -22,6 +22,9 @@ public:
     // refuse or reserve, a target that is a symbolic link or a folder). `folder` must
     // exist; the comparison is on canonical paths, component by component.
     static QString module_file(const QString& folder, const QString& title, QString* error = nullptr);
+    // Why `title` cannot name a module file ("the title holds a path separator", ...),
+    // or "" when it can; module_file refuses exactly these and unsafe targets.
+    static QString title_problem(const QString& title);
     // Why a module file named after `title` cannot be imported by Python ("the title is
     // a Python keyword", ...), or "" when it can.
     static QString import_problem(const QString& title);

@@ -30,14 +30,15 @@ SignatureReport SignatureReport::for_module(const QString& module_title, const Q
         report.status = QStringLiteral("Source path not found!");
         return report;
     }
-    QString path = ProjectPaths::module_file(src_folder, module_title);
-    if (path.isEmpty()) // a refused title names no file inside the folder
-        path = QDir::cleanPath(QDir(src_folder).filePath(module_title + QStringLiteral(".py")));
-    const std::optional<QString> text = QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()
-                                            ? LineMapper::read_module_file(path)
-                                            : std::nullopt;
+    const QString path = ProjectPaths::module_file(src_folder, module_title);
+    // A refused title names no file inside the folder: nothing outside it is read.
+    const std::optional<QString> text =
+        !path.isEmpty() && QFileInfo(path).isFile() ? LineMapper::read_module_file(path) : std::nullopt;
     if (!text) {
-        report.status = QStringLiteral("File not found: %1").arg(path);
+        report.status =
+            QStringLiteral("File not found: %1")
+                .arg(path.isEmpty() ? QDir::cleanPath(QDir(src_folder).filePath(module_title + ".py"))
+                                    : path);
         return report;
     }
     return from_text(module_title, path, *text);

@@ -1,23 +1,43 @@
 #include "core/AtomicFile.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace AtomicFile {
 
 namespace {
-// Never "" for a failure: callers tell success by an empty text.
+// Never "" for a failure: callers tell success by an empty text. Qt says "Unknown
+// error" when a write stopped short without an errno, which tells the user nothing.
 QString error_of(const QSaveFile& file) {
     const QString error = file.errorString();
-    return error.isEmpty() ? QStringLiteral("the file could not be written") : error;
+    if (error.isEmpty() || error == QLatin1String("Unknown error"))
+        return QStringLiteral("the file could not be written completely (is the disk full?)");
+    return error;
+}
+
+// A short write is retried until it fails with a reason (a full disk says so only then).
+bool write_all(QSaveFile& file, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 } // namespace
 
 QString write(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile loses the error of its final flush inside
+    // commit() and then reports success for a truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return error_of(file);
-    // a buffer that was never flushed would commit an empty file: check both steps
-    if (file.write(bytes) != bytes.size()) {
+    if (!write_all(file, bytes) || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString error = error_of(file);
         file.cancelWriting();
         return error;
@@ -25,6 +45,52 @@ QString write(const QString& path, const QByteArray& bytes) {
     if (!file.commit())
         return error_of(file);
     return QString();
+}
+
+QString write_own(const QString& path, const QByteArray& bytes) {
+    const QString problem = own_file_problem(path);
+    return problem.isEmpty() ? write(path, bytes) : problem;
+}
+
+QString own_file_problem(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("%1 is a symbolic link; the program does not write its own files through links")
+            .arg(QDir::toNativeSeparators(path));
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
+    return QString();
+}
+
+QString own_folder_problem(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("%1 is a symbolic link; the program does not use its own folders through links")
+            .arg(QDir::toNativeSeparators(path));
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(path));
+    return QString();
+}
+
+int remove_orphans(const QString& path, int min_age_seconds) {
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    // QSaveFile's temporary name: the file name, a dot and six random characters
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-min_age_seconds);
+    int removed = 0;
+    const QStringList names = folder.entryList({target.fileName() + QStringLiteral(".??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QFileInfo orphan(folder.filePath(name));
+        if (!pattern.match(name).hasMatch() || orphan.isSymLink() || !orphan.isFile() ||
+            orphan.lastModified() > limit)
+            continue;
+        if (QFile::remove(orphan.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace AtomicFile

@@ -7,7 +7,23 @@
 // all (QSaveFile), and a failure leaves the previous file as it was.
 namespace AtomicFile {
 
-// "" on success, else the error text (never empty).
+// "" on success, else the error text (never empty). A file reached through a symbolic
+// link is written at the link's target (the user chose to link it).
 QString write(const QString& path, const QByteArray& bytes);
+
+// The program's own files (merge digest, backups, lock and recovery files, clipboard
+// file): as write(), but refused when `path` is a symbolic link or not a regular file.
+QString write_own(const QString& path, const QByteArray& bytes);
+
+// "" when `path` is absent or a regular file that is not a symbolic link, else why the
+// program refuses to use it as one of its own files.
+QString own_file_problem(const QString& path);
+// The same for the program's own folders (cache folder, recovery folder).
+QString own_folder_problem(const QString& path);
+
+// Removes the temporary files ("<file>.XXXXXX") that a write of `path` killed between
+// creating and renaming left behind, when older than `min_age_seconds` (a younger one
+// may belong to a save of another instance right now). Returns how many were removed.
+int remove_orphans(const QString& path, int min_age_seconds = 60);
 
 } // namespace AtomicFile

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,10 +16,10 @@ public:
     virtual ~Dialogs() = default;
 
     // A message box or question; returns the button chosen.
-    virtual QMessageBox::StandardButton message(Kind kind, QWidget* parent, const QString& title,
-                                                const QString& text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
+    virtual QMessageBox::StandardButton
+    message(Kind kind, QWidget* parent, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
     // "" when cancelled.
     virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir,
                               const QString& filter) = 0;
@@ -28,8 +29,12 @@ public:
     // An invalid colour when cancelled.
     virtual QColor color(QWidget* parent, const QColor& initial, const QString& title) = 0;
     // `ok` tells whether the user accepted.
-    virtual QString text_input(QWidget* parent, const QString& title, const QString& label, const QString& text,
-                               bool* ok) = 0;
+    virtual QString text_input(QWidget* parent, const QString& title, const QString& label,
+                               const QString& text, bool* ok) = 0;
+    // A box whose buttons carry the program's own words, in order; the index of the one
+    // chosen, or -1 when the box was closed without a choice.
+    virtual int choose(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& choices, int default_choice = 0) = 0;
 
     // Shorthands for the common boxes.
     void information(QWidget* parent, const QString& title, const QString& text) {
@@ -42,7 +47,8 @@ public:
         message(Kind::Critical, parent, title, text);
     }
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                                QMessageBox::No,
                                          QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
         return message(Kind::Question, parent, title, text, buttons, default_button);
     }

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPushButton>
 
 namespace {
 Dialogs* installed = nullptr;
@@ -13,7 +14,9 @@ Dialogs& dialogs() {
     return installed ? *installed : qt_dialogs;
 }
 
-void set_dialogs(Dialogs* d) { installed = d; }
+void set_dialogs(Dialogs* d) {
+    installed = d;
+}
 
 QMessageBox::StandardButton QtDialogs::message(Kind kind, QWidget* parent, const QString& title,
                                                const QString& text, QMessageBox::StandardButtons buttons,
@@ -34,11 +37,13 @@ QMessageBox::StandardButton QtDialogs::message(Kind kind, QWidget* parent, const
     return QMessageBox::NoButton;
 }
 
-QString QtDialogs::open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+QString QtDialogs::open_file(QWidget* parent, const QString& caption, const QString& dir,
+                             const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString QtDialogs::save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+QString QtDialogs::save_file(QWidget* parent, const QString& caption, const QString& dir,
+                             const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
@@ -50,7 +55,25 @@ QColor QtDialogs::color(QWidget* parent, const QColor& initial, const QString& t
     return QColorDialog::getColor(initial, parent, title);
 }
 
-QString QtDialogs::text_input(QWidget* parent, const QString& title, const QString& label, const QString& text,
-                              bool* ok) {
+QString QtDialogs::text_input(QWidget* parent, const QString& title, const QString& label,
+                              const QString& text, bool* ok) {
     return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
+}
+
+int QtDialogs::choose(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& choices, int default_choice) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(kind == Kind::Critical   ? QMessageBox::Critical
+                : kind == Kind::Warning  ? QMessageBox::Warning
+                : kind == Kind::Question ? QMessageBox::Question
+                                         : QMessageBox::Information);
+    QList<QPushButton*> buttons;
+    for (const QString& c : choices)
+        buttons << box.addButton(c, QMessageBox::AcceptRole);
+    if (default_choice >= 0 && default_choice < buttons.size())
+        box.setDefaultButton(buttons[default_choice]);
+    box.exec();
+    return int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
 }

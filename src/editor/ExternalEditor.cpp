@@ -86,14 +86,6 @@ const QString SUBLIME_MISSING =
     "Sublime Text not found. Please install Sublime Text or select another editor in Settings.";
 const QString NONE_FOUND = "No valid editor found. Please install an editor and select it in Settings.";
 
-ordered_json read_json_map(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ordered_json::object();
-    ordered_json j = ordered_json::parse(file.readAll().toStdString(), nullptr, false);
-    return j.is_object() ? j : ordered_json::object();
-}
-
 } // namespace
 
 ExternalCodeEditorLogic::ExternalCodeEditorLogic(const QString& module_code, const QString& item_id_,
@@ -322,33 +314,87 @@ bool ExternalCodeEditorLogic::_write_file(const QString& path, const QByteArray&
     return AtomicFile::write(path, data).isEmpty();
 }
 
-void ExternalCodeEditorLogic::write_vscode_workspace() const {
+void ExternalCodeEditorLogic::_update_workspace_file(const QString& path,
+                                                     const std::function<void(ordered_json&)>& strict,
+                                                     const std::function<void(JsoncText&)>& text) {
+    QFile file(path);
+    QByteArray bytes;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            notice_ = QString::fromUtf8("\u26a0\ufe0f %1 could not be read: left unchanged").arg(path);
+            return;
+        }
+        bytes = file.readAll();
+        file.close();
+    }
+    ordered_json map = bytes.trimmed().isEmpty() ? ordered_json::object()
+                                                 : ordered_json::parse(bytes.toStdString(), nullptr, false);
+    if (map.is_object()) {
+        strict(map);
+        _write_file(path, QByteArray::fromStdString(map.dump(4) + "\n"));
+        return;
+    }
+    // VS Code writes comments and trailing commas: edit such a file in place, never rewrite it
+    JsoncText jsonc(bytes);
+    if (!jsonc.object()) {
+        notice_ = QString::fromUtf8("\u26a0\ufe0f %1 is not valid JSON: left unchanged").arg(path);
+        return;
+    }
+    const QByteArray before = jsonc.text();
+    text(jsonc);
+    if (jsonc.text() != before)
+        _write_file(path, jsonc.text());
+}
+
+void ExternalCodeEditorLogic::write_vscode_workspace() {
     if (project_file_path.isEmpty())
         return;
     const QDir folder = QFileInfo(project_file_path).absoluteDir();
     const std::string src = QDir::toNativeSeparators(QFileInfo(src_path).absoluteFilePath()).toStdString();
 
     // keys of our own are set, the rest of an existing file stays
-    ordered_json pyright = read_json_map(folder.filePath("pyrightconfig.json"));
-    pyright["include"] = ordered_json::array({"src"});
-    pyright["exclude"] = ordered_json::array({"**/__pycache__", "**/.venv", "**/venv", "**/__oopcache__"});
-    pyright["extraPaths"] = ordered_json::array({src});
-    pyright["pythonVersion"] = "3.10";
-    pyright["typeCheckingMode"] = "basic";
-    pyright["useLibraryCodeForTypes"] = true;
-    _write_file(folder.filePath("pyrightconfig.json"), QByteArray::fromStdString(pyright.dump(4) + "\n"));
+    ordered_json ours = ordered_json::object();
+    ours["include"] = ordered_json::array({"src"});
+    ours["exclude"] = ordered_json::array({"**/__pycache__", "**/.venv", "**/venv", "**/__oopcache__"});
+    ours["extraPaths"] = ordered_json::array({src});
+    ours["pythonVersion"] = "3.10";
+    ours["typeCheckingMode"] = "basic";
+    ours["useLibraryCodeForTypes"] = true;
+    _update_workspace_file(
+        folder.filePath("pyrightconfig.json"),
+        [&](ordered_json& map) {
+            for (auto it = ours.begin(); it != ours.end(); ++it)
+                map[it.key()] = it.value();
+        },
+        // a hand-kept file: only what it lacks is added
+        [&](JsoncText& text) {
+            for (auto it = ours.begin(); it != ours.end(); ++it)
+                text.add_member(it.key(), it.value());
+        });
 
     folder.mkpath(".vscode");
-    const QString settings_path = folder.filePath(".vscode/settings.json");
-    ordered_json settings = read_json_map(settings_path);
-    for (const char* key : {"python.analysis.extraPaths", "python.autoComplete.extraPaths"}) {
-        ordered_json& list = settings[key];
-        if (!list.is_array())
-            list = ordered_json::array();
-        if (std::find(list.begin(), list.end(), ordered_json(src)) == list.end())
-            list.push_back(src);
-    }
-    _write_file(settings_path, QByteArray::fromStdString(settings.dump(4) + "\n"));
+    const char* const path_keys[] = {"python.analysis.extraPaths", "python.autoComplete.extraPaths"};
+    _update_workspace_file(
+        folder.filePath(".vscode/settings.json"),
+        [&](ordered_json& settings) {
+            for (const char* key : path_keys) {
+                ordered_json& list = settings[key];
+                if (!list.is_array())
+                    list = ordered_json::array();
+                if (std::find(list.begin(), list.end(), ordered_json(src)) == list.end())
+                    list.push_back(src);
+            }
+        },
+        [&](JsoncText& text) {
+            for (const char* key : path_keys) {
+                const ordered_json& map = *text.object();
+                const auto it = map.find(key);
+                if (it == map.end())
+                    text.add_member(key, ordered_json::array({src}));
+                else if (it->is_array() && std::find(it->begin(), it->end(), ordered_json(src)) == it->end())
+                    text.append_to_array(key, src);
+            }
+        });
 
     // other variables of an existing .env stay; only PYTHONPATH is ours
     QStringList env_lines;
@@ -367,7 +413,8 @@ bool ExternalCodeEditorLogic::open_editor() {
     const QString folder =
         temp_folder_override().isEmpty() ? AppPaths::private_temp_folder() : temp_folder_override();
     const QString path = QDir(folder).filePath(file_name());
-    if (!_write_file(path, file_text().toUtf8()))
+    // our own file in the private folder: never written through a link someone planted
+    if (!AtomicFile::write_own(path, file_text().toUtf8()).isEmpty())
         return false;
     temp_file_path = path;
     if (choice.trimmed().toLower() == "vscode")

@@ -3,6 +3,7 @@
 #include "core/HostPlatform.h"
 
 #include "canvas/DesignScene.h"
+#include "editor/JsoncText.h"
 
 #include <QList>
 #include <QPair>
@@ -67,13 +68,23 @@ public:
     QString file_text() const;
     Choice editor_choice(const QString& setting, const QString& file) const;
     // VS Code: pyrightconfig.json, .vscode/settings.json and .env in the project folder.
-    void write_vscode_workspace() const;
+    // A file that holds comments or trailing commas gets the missing entries added in its
+    // text; one that is not JSON even so is left alone, and notice() says so.
+    void write_vscode_workspace();
 
     bool open_editor() override;
     QString get_file_path() const override { return temp_file_path.value_or(QString()); }
     QString extract_user_code(const QString& text) const override { return user_code_from(text); }
     QString session_item_id() const override { return item_id; }
+    QString notice() const override { return notice_; }
 
 private:
     bool _write_file(const QString& path, const QByteArray& data) const;
+    // Merges our entries into a workspace JSON file; `strict` edits a parsed object,
+    // `text` a JSONC text in place.
+    void _update_workspace_file(const QString& path,
+                                const std::function<void(nlohmann::ordered_json&)>& strict,
+                                const std::function<void(JsoncText&)>& text);
+
+    QString notice_;
 };

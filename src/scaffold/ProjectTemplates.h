@@ -39,6 +39,12 @@ public:
     static QString requirements();
     static QString package_init(const QString& name);
     static QString docs_index(const QString& name, const QString& description);
+    // src/<name>/__main__.py: runs the merged module that holds the entry point.
+    static QString package_main(const QString& name);
+    // tests/__init__.py: lets unittest discovery find the test modules merged into src/<name>.
+    static QString tests_init(const QString& name);
+    // <name>.py in the project folder: "python -m <name>" there runs the package in src/.
+    static QString root_runner(const QString& name);
 
     // A text made safe to stand between double quotes on one line of pyproject.toml.
     static QString toml_safe(const QString& text);

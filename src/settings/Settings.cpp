@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -102,24 +103,38 @@ Settings& get_settings() {
     return *settings;
 }
 
-Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) { _load(); }
+Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) {
+    _load();
+}
+
+namespace {
+enum class DiskState { Missing, Unreadable, Read };
+
+DiskState read_file(const QString& path, ordered_json* parsed) {
+    QFile file(path);
+    if (!file.exists())
+        return DiskState::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return DiskState::Unreadable;
+    const QByteArray bytes = file.readAll();
+    *parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return parsed->is_discarded() || !parsed->is_object() ? DiskState::Unreadable : DiskState::Read;
+}
+} // namespace
 
 void Settings::_load() {
-    QFile file(file_path_);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        unreadable_ = true;
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    ordered_json parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        unreadable_ = true;
-        return;
-    }
+    ordered_json parsed;
+    const DiskState state = read_file(file_path_, &parsed);
+    unreadable_ = state == DiskState::Unreadable;
+    if (state == DiskState::Read)
+        _take_from_file(parsed);
+}
+
+void Settings::_take_from_file(const ordered_json& parsed) {
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const std::string& key = it.key();
+        if (changed_.count(key))
+            continue; // this instance's own value wins
         if (data_.contains(key)) {
             if (same_kind(data_[key], it.value()))
                 data_[key] = it.value();
@@ -181,21 +196,48 @@ QColor Settings::kind_color(const QString& kind) const {
     return QColor(QString::fromStdString(it->get<std::string>()));
 }
 
-void Settings::set(const QString& key, const QVariant& value) { data_[key.toStdString()] = variant_to_json(value); }
+void Settings::set(const QString& key, const QVariant& value) {
+    const std::string k = key.toStdString();
+    ordered_json j = variant_to_json(value);
+    auto it = data_.find(k);
+    if (it != data_.end() && *it == j)
+        return; // unchanged: another instance's newer value on disk must not be overwritten
+    changed_.insert(k);
+    data_[k] = std::move(j);
+}
+
+void Settings::reset_to_defaults() {
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        changed_.insert(it.key());
+    data_ = _defaults();
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        changed_.insert(it.key());
+}
 
 bool Settings::save() {
     const QFileInfo info(file_path_);
     QDir().mkpath(info.absolutePath());
-    if (unreadable_ && info.exists()) {
+    // two instances saving at once: the second merges into what the first wrote
+    QLockFile lock(file_path_ + ".lock");
+    lock.tryLock(2000);
+    ordered_json on_disk;
+    const DiskState state = read_file(file_path_, &on_disk);
+    if (state == DiskState::Read) {
+        // what other instances saved since we read the file stays, except the keys we changed
+        _take_from_file(on_disk);
+    } else if (state == DiskState::Unreadable) {
         // never replace a file we could not read without keeping it
         const QString bad = file_path_ + ".bad";
         QFile::remove(bad);
         if (!QFile::copy(file_path_, bad))
             return false;
-        unreadable_ = false;
     }
+    unreadable_ = false;
     const std::string text = data_.dump(4, ' ', false, ordered_json::error_handler_t::replace);
-    return AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty();
+    if (!AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty())
+        return false;
+    changed_.clear();
+    return true;
 }
 
 QString Settings::default_grid_color(const QString& theme) {

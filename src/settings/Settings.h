@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <string>
+
 class QWidget;
 class Settings;
 
@@ -36,9 +39,12 @@ public:
     // The stored colour of "color_<kind>", or an invalid colour when none is stored.
     QColor kind_color(const QString& kind) const;
 
+    // Stores in memory; a value that differs from the stored one marks the key as changed.
     void set(const QString& key, const QVariant& value);
     // The whole map becomes the default table again (colour keys and remembered paths go too).
-    void reset_to_defaults() { data_ = _defaults(); }
+    void reset_to_defaults();
+    // Writes the keys this store changed, merged into what the file holds now: another
+    // instance's preferences saved meanwhile stay (and are taken into memory).
     bool save();
     // Style sheet and font for the theme; canvas keys into `window` when it has a canvas.
     void apply(QWidget* window = nullptr) const;
@@ -58,7 +64,9 @@ public:
 
 private:
     void _load();
+    void _take_from_file(const nlohmann::ordered_json& parsed);
     nlohmann::ordered_json data_;
+    std::set<std::string> changed_; // keys set or removed since the last save
     QString file_path_;
     bool unreadable_ = false;
 };

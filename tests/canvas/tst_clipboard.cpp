@@ -8,12 +8,13 @@
 #include "canvas/ItemKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
-#include <QWidget>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 using nlohmann::ordered_json;
 
@@ -103,6 +104,7 @@ private slots:
     void untrustedClipboardFilesAreRefused_data();
     void untrustedClipboardFilesAreRefused();
     void refusedCopyEmptiesTheClipboard();
+    void clipboardFileThroughALinkIsNeitherWrittenNorRead();
 
 private:
     QTemporaryDir dir;
@@ -173,12 +175,24 @@ void TestClipboard::pasteChecksTheTargetKind_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("target_kind");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("class under class") << "Class" << "Class" << "Cannot paste \"Class\" under \"Class\"!";
-    QTest::newRow("abstract under class") << "Abstract" << "Class" << "";
-    QTest::newRow("method under module") << "Method" << "Module" << "Cannot paste \"Method\" under \"Module\"!";
-    QTest::newRow("function under class") << "Function" << "Class" << "Cannot paste \"Function\" under \"Class\"!";
-    QTest::newRow("property under enum") << "Property" << "Enum" << "Cannot paste \"Property\" under \"Enum\"!";
-    QTest::newRow("nested class under abstract") << "Nested Class" << "Abstract" << "";
+    QTest::newRow("class under class") << "Class"
+                                       << "Class"
+                                       << "Cannot paste \"Class\" under \"Class\"!";
+    QTest::newRow("abstract under class") << "Abstract"
+                                          << "Class"
+                                          << "";
+    QTest::newRow("method under module") << "Method"
+                                         << "Module"
+                                         << "Cannot paste \"Method\" under \"Module\"!";
+    QTest::newRow("function under class") << "Function"
+                                          << "Class"
+                                          << "Cannot paste \"Function\" under \"Class\"!";
+    QTest::newRow("property under enum") << "Property"
+                                         << "Enum"
+                                         << "Cannot paste \"Property\" under \"Enum\"!";
+    QTest::newRow("nested class under abstract") << "Nested Class"
+                                                 << "Abstract"
+                                                 << "";
 }
 
 void TestClipboard::pasteChecksTheTargetKind() {
@@ -188,7 +202,9 @@ void TestClipboard::pasteChecksTheTargetKind() {
     Design d;
     BaseItem* holder = kind == "Function" || kind == "Class" || kind == "Abstract" ? d.m : d.c;
     BaseItem* source = d.child(holder, kind, "src");
-    BaseItem* target = target_kind == "Module" ? d.other : d.child(target_kind == "Class" ? d.other : d.m, target_kind, "tgt");
+    BaseItem* target = target_kind == "Module"
+                           ? d.other
+                           : d.child(target_kind == "Class" ? d.other : d.m, target_kind, "tgt");
     d.scene->item_copy(source);
     const int count = int(d.scene->code_items().size());
     BaseItem* pasted = d.scene->item_paste(target);
@@ -272,11 +288,10 @@ void TestClipboard::cutRemovesTheSubtreeAndItsConnections() {
     QCOMPARE(d.m->children.size(), 1);
     QCOMPARE(d.m->children.first()->item_id(), b_id);
     QVERIFY(d.scene->selectedItems().isEmpty());
-    const ordered_json data = ordered_json::parse(
-        [] {
-            QFile f(ItemClipboard::file_path());
-            return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-        }());
+    const ordered_json data = ordered_json::parse([] {
+        QFile f(ItemClipboard::file_path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }());
     QVERIFY(data["is_cut"] == true);
     QVERIFY(data["copied_item"]["is_cut"] == true);
 
@@ -289,8 +304,8 @@ void TestClipboard::cutRemovesTheSubtreeAndItsConnections() {
 void TestClipboard::cutClosesTheEditorsOfTheSubtree() {
     Design d;
     auto saved = DesignScene::editor_factory();
-    DesignScene::editor_factory() = [](const QVariantList&, const QStringList&, const QString&, const QString&,
-                                       const QString&) -> QWidget* { return new QWidget; };
+    DesignScene::editor_factory() = [](const QVariantList&, const QStringList&, const QString&,
+                                       const QString&, const QString&) -> QWidget* { return new QWidget; };
     d.scene->item_code_editor({d.n1->item_id(), d.n1->title, d.n1->item_type, d.n1->code, false});
     DesignScene::editor_factory() = saved;
     QPointer<QWidget> editor = d.scene->code_editors.value(d.n1->item_id());
@@ -307,7 +322,8 @@ void TestClipboard::untrustedClipboardFilesAreRefused_data() {
     QTest::addColumn<int>("added");
     const QString nothing = "Nothing to paste! Copy or Cut an item first.";
     QTest::newRow("not json") << QByteArray("{\"copied_item\": {") << nothing << 0;
-    QTest::newRow("item is not an object") << QByteArray(R"({"copied_item": [1], "is_cut": false})") << nothing << 0;
+    QTest::newRow("item is not an object")
+        << QByteArray(R"({"copied_item": [1], "is_cut": false})") << nothing << 0;
     QTest::newRow("deep nesting") << QByteArray(R"({"copied_item": )") + QByteArray(50000, '[') +
                                          QByteArray(50000, ']') + "}"
                                   << nothing << 0;
@@ -322,8 +338,9 @@ void TestClipboard::untrustedClipboardFilesAreRefused_data() {
                R"({"copied_item": {"item_type": "Class", "title": "K", "children": [{"item_type": "Module"}]}})")
         << "Failed to paste item!" << 0;
     QTest::newRow("wrong types")
-        << QByteArray(R"({"copied_item": {"item_type": "Class", "title": 5, "code": [], "x": "a", "todo_list": 3,)"
-                      R"( "children": [7, {"item_type": "Method", "children": {"a": 1}}]}})")
+        << QByteArray(
+               R"({"copied_item": {"item_type": "Class", "title": 5, "code": [], "x": "a", "todo_list": 3,)"
+               R"( "children": [7, {"item_type": "Method", "children": {"a": 1}}]}})")
         << "Item \"Untitled\" pasted under \"m\" with all children" << 2;
 }
 
@@ -353,6 +370,30 @@ void TestClipboard::refusedCopyEmptiesTheClipboard() {
     QVERIFY(!QFile::exists(ItemClipboard::file_path()));
     d.scene->item_paste(d.m);
     QCOMPARE(d.status.last(), QString("Nothing to paste! Copy or Cut an item first."));
+}
+
+void TestClipboard::clipboardFileThroughALinkIsNeitherWrittenNorRead() {
+    QTemporaryDir outside;
+    const QString target = outside.filePath("elsewhere.json");
+    Design first;
+    first.scene->item_copy(first.a);
+    QVERIFY(QFile::rename(ItemClipboard::file_path(), target));
+    const QByteArray planted = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(QFile::link(target, ItemClipboard::file_path()));
+
+    Design second;
+    QVERIFY(!second.scene->item_paste(second.other));
+    QVERIFY(second.status.last().startsWith("Clipboard file refused: "));
+
+    // a copy replaces the link by a file of its own; the target stays as it was
+    second.scene->item_copy(second.b);
+    QVERIFY(!QFileInfo(ItemClipboard::file_path()).isSymLink());
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), planted);
 }
 
 QTEST_MAIN(TestClipboard)

@@ -22,11 +22,13 @@ contains() { # text description
 
 expect 2 "no command" "$cli"
 expect 2 "unknown command" "$cli" frobnicate
-for c in merge export-ai signatures check; do
+for c in merge export-ai signatures check import sync; do
   expect 0 "$c --help" "$cli" "$c" --help
 done
 expect 2 "merge without a project" "$cli" merge
 expect 2 "signatures without a module" "$cli" signatures x.oop
+expect 2 "import without a design" "$cli" import x.py
+expect 2 "sync without a design" "$cli" sync
 
 cp -r "$examples/shapes" "$work/shapes"
 expect 0 "check of a sound project" "$cli" check "$work/shapes/shapes.oop"
@@ -71,5 +73,60 @@ PY
 expect 1 "merge with duplicate modules" "$cli" merge "$work/dup.oop"
 contains "Duplicate Module" "duplicate box printed"
 expect 1 "merge of a missing file" "$cli" merge "$work/none.oop"
+
+# A real syntax error in one item: merge and check name the item and its line.
+python3 - "$work/shapes/shapes.oop" "$work/broken/broken.oop" <<'PY'
+import json, os, sys
+doc = json.load(open(sys.argv[1]))
+for r in doc["items"]:
+    if r["item_type"] == "Method" and r["title"] == "to_json":
+        r["code"] = "def to_json(self):\n    data = {'a': 1\n    return data"
+os.makedirs(os.path.dirname(sys.argv[2]), exist_ok=True)
+json.dump(doc, open(sys.argv[2], "w"), indent=4)
+PY
+expect 1 "check of a design that does not compile" "$cli" check "$work/broken/broken.oop"
+contains "item to_json: '{' was never closed (line 2 of its code)" "check names the item and its line"
+[ ! -e "$work/broken/src" ] && echo "ok: check writes nothing" || { echo "FAIL: check wrote files"; failures=$((failures + 1)); }
+expect 1 "merge of a design that does not compile" "$cli" merge "$work/broken/broken.oop"
+contains "$work/broken/src/shapes.py:" "merge names the file"
+contains "item to_json: '{' was never closed (line 2 of its code)" "merge names the item and its line"
+contains "Merge Completed With Errors" "no success claimed"
+
+# What merge would refuse, and titles Python cannot import.
+python3 - "$work/shapes/shapes.oop" "$work/refused.oop" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+for r in doc["items"]:
+    if r["title"] == "test_shapes":
+        r["title"] = "../escape"
+    elif r["item_type"] == "Function":
+        r["code"] = r["code"] + "\n    # \0"
+    elif r["item_type"] == "Module":
+        r["title"] = "2d-shapes"
+json.dump(doc, open(sys.argv[2], "w"), indent=4)
+PY
+expect 1 "check of refused titles and NUL characters" "$cli" check "$work/refused.oop"
+contains "Module ../escape would not be written: the title holds a path separator." "refused title listed"
+contains "holds a NUL character" "NUL character listed"
+contains "warning: Module 2d-shapes: the title begins with a digit, so the other modules cannot import it" "title warning"
+
+# --module refusals
+python3 - "$work/shapes/shapes.oop" "$work/suppressed.oop" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+for r in doc["items"]:
+    if r["title"] == "test_shapes":
+        r["item_suppress"] = True
+json.dump(doc, open(sys.argv[2], "w"), indent=4)
+PY
+expect 1 "merge of a suppressed module" "$cli" merge "$work/suppressed.oop" --module test_shapes
+contains "Test Module \"test_shapes\" is suppressed" "suppressed module named"
+expect 1 "merge of a missing module" "$cli" merge "$work/shapes/shapes.oop" --module nothing
+contains "No module titled \"nothing\"" "missing module named"
+expect 1 "merge of an item that is no module" "$cli" merge "$work/shapes/shapes.oop" --module Shape
+contains "\"Shape\" is a" "other kind named"
+echo 'print("secret")' > "$work/secret.py"
+expect 1 "signatures outside the source folder" "$cli" signatures "$work/shapes/shapes.oop" ../../secret
+if grep -qF 'secret' "$work/out" && grep -qF 'print' "$work/out"; then echo "FAIL: read outside"; failures=$((failures + 1)); else echo "ok: nothing outside read"; fi
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -16,6 +16,7 @@
 #include "codegen/SignatureReport.h"
 #include "python/PythonService.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -110,6 +111,8 @@ private slots:
     void unsafeModuleTitlesWriteNothingOutside_data();
     void unsafeModuleTitlesWriteNothingOutside();
     void symlinkedModuleFileIsRefused();
+    void ownFilesOfTheMergeAreNeverWrittenThroughLinks_data();
+    void ownFilesOfTheMergeAreNeverWrittenThroughLinks();
     void handEditsAreKeptAsBackups();
     void statisticsCountEachItemOnceInKindOrder();
     void boxesAreShownThroughTheDialogInterface();
@@ -510,6 +513,43 @@ void TestMerge::symlinkedModuleFileIsRefused() {
     QCOMPARE(read(root.filePath("victim.txt")), QString("keep me"));
     QCOMPARE(merge.boxes().front().text, QString("❌ Module <b>app</b> was not written: the module file is a "
                                                  "symbolic link."));
+}
+
+void TestMerge::ownFilesOfTheMergeAreNeverWrittenThroughLinks_data() {
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("digest file") << ".quorvin-merge.json";
+    QTest::newRow("dangling link at the backup name") << "backup";
+}
+
+void TestMerge::ownFilesOfTheMergeAreNeverWrittenThroughLinks() {
+    QFETCH(QString, linked);
+    QTemporaryDir root;
+    const QString src = root.filePath("src");
+    QDir().mkpath(src);
+    const QString outside = root.filePath("outside.json");
+    write(src + "/app.py", "# written by hand\n");
+    if (linked == "backup") {
+        // every backup name of this second and the next few is a link to outside
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+        QVERIFY(QFile::link(outside, src + "/app.py." + stamp + ".bak"));
+    } else {
+        write(outside, "{\"keep\": true}");
+        QVERIFY(QFile::link(outside, src + "/" + linked));
+    }
+    const std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os")};
+    const Merge merge(CodeNode::pointers(modules), src, false);
+    if (linked == "backup") {
+        QVERIFY(!QFileInfo::exists(outside));
+        QCOMPARE(merge.failures(), 0);
+        QVERIFY(QFileInfo(merge.results()[0].backup_path).isFile());
+        QVERIFY(!QFileInfo(merge.results()[0].backup_path).isSymLink());
+    } else {
+        QCOMPARE(read(outside), QString("{\"keep\": true}"));
+        QCOMPARE(merge.boxes().front().title, QString("Merge Record Refused"));
+        QVERIFY(merge.boxes().front().text.contains("is a symbolic link"));
+        QVERIFY(QFileInfo(src + "/" + linked).isSymLink());
+    }
+    QCOMPARE(read(src + "/app.py"), QString("import os\n"));
 }
 
 void TestMerge::handEditsAreKeptAsBackups() {

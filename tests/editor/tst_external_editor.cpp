@@ -5,6 +5,7 @@
 #include "canvas/ItemKinds.h"
 #include "core/Bus.h"
 #include "editor/ExternalEditor.h"
+#include "editor/JsoncText.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
 
@@ -94,8 +95,11 @@ private slots:
     void editorProgramFollowsPlatformAndSetting();
     void missingOrFailingEditorIsReported();
     void vscodeWorkspaceKeepsOtherSettings();
+    void workspaceFilesWithCommentsAreEditedInPlace_data();
+    void workspaceFilesWithCommentsAreEditedInPlace();
     void roundTripBringsSavedCodeBack();
     void quickSavesGiveOneUpdate();
+    void saveInPiecesIsReadOnceStill();
     void newRoundTripStopsTheOldFile();
     void failedStartKeepsCurrentRoundTrip();
 
@@ -347,15 +351,66 @@ void TstExternalEditor::vscodeWorkspaceKeepsOtherSettings() {
     QVERIFY(read(project.filePath("pyrightconfig.json")).contains("\n    \"include\""));
     QCOMPARE(read(project.filePath(".env")), "DEBUG=1\nPYTHONPATH=\"" + src + "\"\n");
 
-    // an unreadable settings file counts as empty
+    // a file that is not JSON even with comments allowed is left as it is, and said so
     QVERIFY(write(project.filePath(".vscode/settings.json"), "{not json"));
     Logic logic(QString(), "abcdef", "x", "pass", oop, 0, "Function");
     Fake fake;
     fake.on_path << "code";
     fake.install(logic);
     QVERIFY(logic.open_editor());
-    const auto again = nlohmann::json::parse(read(project.filePath(".vscode/settings.json")).toStdString());
-    QVERIFY(again["python.analysis.extraPaths"] == nlohmann::json::array({src.toStdString()}));
+    QCOMPARE(read(project.filePath(".vscode/settings.json")), QString("{not json"));
+    QVERIFY(logic.notice().contains(".vscode/settings.json is not valid JSON: left unchanged"));
+}
+
+void TstExternalEditor::workspaceFilesWithCommentsAreEditedInPlace_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("settings with comments and a trailing comma")
+        << ".vscode/settings.json"
+        << "{\n    // my font\n    \"editor.fontSize\": 14, /* big */\n    \"python.analysis.extraPaths\": "
+           "[\"lib\",],\n}\n"
+        << QStringList{"// my font", "/* big */", "\"lib\""};
+    QTest::newRow("empty settings object with a comment")
+        << ".vscode/settings.json"
+        << "{ // nothing yet\n}" << QStringList{"// nothing yet"};
+    QTest::newRow("pyright config kept by hand")
+        << "pyrightconfig.json"
+        << "{\n  // strict for us\n  \"typeCheckingMode\": \"strict\",\n}"
+        << QStringList{"// strict for us", "\"typeCheckingMode\": \"strict\""};
+}
+
+void TstExternalEditor::workspaceFilesWithCommentsAreEditedInPlace() {
+    QFETCH(QString, file);
+    QFETCH(QString, before);
+    QFETCH(QStringList, kept);
+    QTemporaryDir project;
+    QVERIFY(QDir(project.path()).mkpath(".vscode"));
+    QVERIFY(write(project.filePath(file), before.toUtf8()));
+    get_settings().set("external_editor", "vscode");
+    for (int run = 0; run < 2; ++run) { // the second run finds everything in place
+        Logic logic(QString(), "abcdef", "x", "pass", project.filePath("shop.oop"), 0, "Function");
+        Fake fake;
+        fake.on_path << "code";
+        fake.install(logic);
+        QVERIFY(logic.open_editor());
+        QCOMPARE(logic.notice(), QString());
+    }
+    const QString after = read(project.filePath(file));
+    for (const QString& k : kept)
+        QVERIFY2(after.contains(k), qPrintable(after));
+    const JsoncText text(after.toUtf8());
+    QVERIFY(text.object());
+    const std::string src = QDir(project.path()).filePath("src").toStdString();
+    const nlohmann::ordered_json& map = *text.object();
+    if (file == "pyrightconfig.json") {
+        QVERIFY(map["typeCheckingMode"] == "strict");
+        QVERIFY(map["extraPaths"] == nlohmann::ordered_json::array({src}));
+    } else {
+        const auto paths = map["python.analysis.extraPaths"];
+        QCOMPARE(std::count(paths.begin(), paths.end(), nlohmann::ordered_json(src)), 1);
+        QVERIFY(map["python.autoComplete.extraPaths"] == nlohmann::ordered_json::array({src}));
+    }
 }
 
 namespace {
@@ -477,6 +532,26 @@ void TstExternalEditor::quickSavesGiveOneUpdate() {
     QTest::qWait(400);
     QCOMPARE(updates(spy).size(), 1);
     QCOMPARE(updates(spy)[0].payload.toList()[1].toString(), QString("def total(self):\n    return 8"));
+}
+
+void TstExternalEditor::saveInPiecesIsReadOnceStill() {
+    Design d;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    d.open(d.total);
+    QFile file(d.file());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray whole = saved_method("def total(self):\n    first = 1\n    return first + 11").toUtf8();
+    for (int at = 0; at < whole.size(); at += whole.size() / 3 + 1) {
+        file.write(whole.mid(at, whole.size() / 3 + 1));
+        file.flush();
+        QTest::qWait(120); // each piece comes before the file was still for 200 ms
+    }
+    file.close();
+    QTRY_COMPARE(updates(spy).size(), 1);
+    QTest::qWait(300);
+    QCOMPARE(updates(spy).size(), 1);
+    QCOMPARE(updates(spy)[0].payload.toList()[1].toString(),
+             QString("def total(self):\n    first = 1\n    return first + 11"));
 }
 
 void TstExternalEditor::newRoundTripStopsTheOldFile() {

@@ -118,7 +118,8 @@ void TestProjectTemplates::filesComeInWritingOrder() {
     for (const auto& f : ProjectTemplates::files(info))
         paths << f.path;
     QCOMPARE(paths, QStringList({"README.md", "LICENSE", ".gitignore", "pyproject.toml", "requirements.txt",
-                                 "src/pkg/__init__.py", "tests/__init__.py", "pkg.oop", "docs/index.md"}));
+                                 "src/pkg/__init__.py", "src/pkg/__main__.py", "tests/__init__.py", "pkg.py",
+                                 "pkg.oop", "docs/index.md"}));
     QCOMPARE(ProjectTemplates::folders("pkg"),
              QStringList({"src/pkg", "tests", "docs", "assets", "assets/icons", "assets/images"}));
 }

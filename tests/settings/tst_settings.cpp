@@ -20,6 +20,7 @@ private slots:
     void saveWritesOrderedIndentedUtf8();
     void unreadableFileIsKeptAsBadBeforeSave();
     void saveFailureReturnsFalse();
+    void twoStoresOnOneFileKeepEachOthersKeys();
     void themeOtherThanDarkIsLight();
     void singletonReadsOnce();
 
@@ -75,7 +76,8 @@ void TestSettings::colourKeysSurviveARestart() {
         s.set("color_Nested Class", "#abcdef");
         QVERIFY(s.save());
     }
-    write(dir.filePath("other.json"), R"({"color_Class": 7, "color_Enum": "#zzzzzz", "color_Method": "#00ff00"})");
+    write(dir.filePath("other.json"),
+          R"({"color_Class": 7, "color_Enum": "#zzzzzz", "color_Method": "#00ff00"})");
     Settings again(path);
     QCOMPARE(again.kind_color("Module"), QColor("#123456"));
     QCOMPARE(again.kind_color("Nested Class"), QColor("#abcdef"));
@@ -134,6 +136,33 @@ void TestSettings::saveFailureReturnsFalse() {
     QVERIFY(QDir(dir.path()).mkdir("settings.json"));
     Settings s(dir.filePath("settings.json"));
     QVERIFY(!s.save());
+}
+
+void TestSettings::twoStoresOnOneFileKeepEachOthersKeys() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    Settings first(path), second(path);
+    first.set("theme", "dark");
+    first.set("color_Module", "#010203");
+    second.set("grid_size", 45);
+    second.set("theme", "light"); // the value it already holds: not a change of its own
+    QVERIFY(first.save());
+    QVERIFY(second.save());
+    Settings reread(path);
+    QCOMPARE(reread.get_string("theme"), QString("dark"));
+    QCOMPARE(reread.get_int("grid_size"), 45);
+    QCOMPARE(reread.kind_color("Module"), QColor("#010203"));
+    QCOMPARE(second.get_string("theme"), QString("dark")); // taken into memory
+
+    // a key changed by both: the later save wins; a reset wins over everything
+    first.set("grid_size", 60);
+    QVERIFY(first.save());
+    second.reset_to_defaults();
+    QVERIFY(second.save());
+    Settings after_reset(path);
+    QCOMPARE(after_reset.get_int("grid_size"), 30);
+    QCOMPARE(after_reset.get_string("theme"), QString("light"));
+    QVERIFY(!after_reset.kind_color("Module").isValid());
 }
 
 void TestSettings::themeOtherThanDarkIsLight() {

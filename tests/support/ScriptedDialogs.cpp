@@ -1,7 +1,11 @@
 #include "ScriptedDialogs.h"
 
-ScriptedDialogs::ScriptedDialogs() { set_dialogs(this); }
-ScriptedDialogs::~ScriptedDialogs() { set_dialogs(nullptr); }
+ScriptedDialogs::ScriptedDialogs() {
+    set_dialogs(this);
+}
+ScriptedDialogs::~ScriptedDialogs() {
+    set_dialogs(nullptr);
+}
 
 void ScriptedDialogs::_record(const Box& box) {
     boxes.append(box);
@@ -9,20 +13,28 @@ void ScriptedDialogs::_record(const Box& box) {
         on_box(box);
 }
 
-QVariant ScriptedDialogs::next_answer() { return answers_.isEmpty() ? QVariant() : answers_.dequeue(); }
+QVariant ScriptedDialogs::next_answer() {
+    return answers_.isEmpty() ? QVariant() : answers_.dequeue();
+}
 
 static QString kind_name(Dialogs::Kind kind) {
     switch (kind) {
-    case Dialogs::Kind::Information: return "information";
-    case Dialogs::Kind::Warning: return "warning";
-    case Dialogs::Kind::Critical: return "critical";
-    case Dialogs::Kind::Question: return "question";
-    case Dialogs::Kind::About: return "about";
+    case Dialogs::Kind::Information:
+        return "information";
+    case Dialogs::Kind::Warning:
+        return "warning";
+    case Dialogs::Kind::Critical:
+        return "critical";
+    case Dialogs::Kind::Question:
+        return "question";
+    case Dialogs::Kind::About:
+        return "about";
     }
     return {};
 }
 
-QMessageBox::StandardButton ScriptedDialogs::message(Kind kind, QWidget*, const QString& title, const QString& text,
+QMessageBox::StandardButton ScriptedDialogs::message(Kind kind, QWidget*, const QString& title,
+                                                     const QString& text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton default_button) {
     _record({kind_name(kind), title, text});
@@ -58,10 +70,22 @@ QColor ScriptedDialogs::color(QWidget*, const QColor&, const QString& title) {
     return next_answer().value<QColor>();
 }
 
-QString ScriptedDialogs::text_input(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) {
+QString ScriptedDialogs::text_input(QWidget*, const QString& title, const QString& label, const QString&,
+                                    bool* ok) {
     _record({"input", title, label});
     const QVariant a = next_answer();
     if (ok)
         *ok = a.isValid() && !a.toString().isEmpty();
     return a.toString();
+}
+
+int ScriptedDialogs::choose(Kind kind, QWidget*, const QString& title, const QString& text,
+                            const QStringList& choices, int default_choice) {
+    _record({kind_name(kind), title, text, choices});
+    const QVariant a = next_answer();
+    if (!a.isValid())
+        return default_choice;
+    if (a.typeId() == QMetaType::QString)
+        return int(choices.indexOf(a.toString()));
+    return a.toInt();
 }

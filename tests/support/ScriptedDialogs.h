@@ -16,6 +16,7 @@ public:
         QString kind; // "information", "warning", "critical", "question", "about", "open_file", ...
         QString title;
         QString text;
+        QStringList choices; // the buttons of a choice box
     };
 
     ScriptedDialogs();
@@ -39,12 +40,17 @@ public:
     QMessageBox::StandardButton message(Kind kind, QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton default_button) override;
-    QString open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
-    QString save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString open_file(QWidget* parent, const QString& caption, const QString& dir,
+                      const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& dir,
+                      const QString& filter) override;
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
     QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
     QString text_input(QWidget* parent, const QString& title, const QString& label, const QString& text,
                        bool* ok) override;
+    // Planned answer: the index (int) or the text of a choice; unplanned: the default.
+    int choose(Kind kind, QWidget* parent, const QString& title, const QString& text,
+               const QStringList& choices, int default_choice) override;
 
 private:
     void _record(const Box& box);

@@ -1,0 +1,38 @@
+#include "codegen/MergeDryRun.h"
+
+#include "codegen/Merge.h"
+#include "codegen/ProjectPaths.h"
+
+#include <QDir>
+
+MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc) {
+    QStringList titles;
+    for (const CodeNode* m : modules)
+        if (m)
+            titles << m->title();
+    for (const QString& d : Merge::find_duplicates(titles))
+        refusals.push_back(
+            {QStringLiteral("error"), QStringLiteral("Duplicate Module"),
+             QStringLiteral("Module %1 is not unique: its file would be written twice").arg(d)});
+    for (const CodeNode* module : modules) {
+        if (!module)
+            continue;
+        const ModuleText built(*module, doc, &refusals);
+        if (!built.has_code())
+            continue;
+        const QString title = module->title();
+        const QString why = ProjectPaths::title_problem(title);
+        if (!why.isEmpty()) {
+            refusals.push_back({QStringLiteral("error"), QStringLiteral("Invalid Module Name"),
+                                QStringLiteral("Module %1 would not be written: %2.").arg(title, why)});
+            continue;
+        }
+        const QString unimportable = ProjectPaths::import_problem(title);
+        if (!unimportable.isEmpty())
+            title_warnings << QStringLiteral("Module %1: %2, so the other modules cannot import it")
+                                  .arg(title, unimportable);
+        if (!built.refused())
+            files.push_back({title, QDir(src_folder).filePath(title + QStringLiteral(".py")), built.text(),
+                             built.layout()});
+    }
+}

@@ -1,0 +1,162 @@
+// The scene's merge as the user meets it: the statistics box, the project status bar,
+// the red flag on an item whose code does not compile, and the line mapping.
+#include "ScriptedDialogs.h"
+
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+#include "canvas/SceneCodegen.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+struct Fixture {
+    QStringList status;
+    DesignScene scene{[this](const QString& s) { status << s; }, ordered_json(), QString()};
+    QTemporaryDir dir;
+
+    Fixture() { scene.oop_file_path = dir.filePath("app.oop"); }
+
+    BaseItem* add(BaseItem* parent, const QString& kind, const QString& title, const QString& code) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        item->icon_text = ItemKinds::badge(kind);
+        item->code = code;
+        if (parent) {
+            item->module_id = parent->module_id;
+            parent->add_child(item);
+            item->update_path_recursive();
+        } else {
+            item->module_id = item->item_id();
+            item->path = "/";
+            scene.addItem(item);
+        }
+        return item;
+    }
+};
+} // namespace
+
+class TestSceneMerge : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { get_settings().set("python_interpreter", ""); }
+    void cleanup() { get_settings().set("python_interpreter", ""); }
+    void itemThatDoesNotCompileIsNamedAndFlagged();
+    void moduleSkippedForNoSignatureIsNotMergedNorMapped();
+    void withoutPythonTheMergeSaysItWasNotChecked();
+    void windowMergeReportsWhenTheCheckAnswers();
+    void cancelledCheckIsReportedAsNotChecked();
+};
+
+void TestSceneMerge::itemThatDoesNotCompileIsNamedAndFlagged() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    BaseItem* cls = f.add(module, "Class", "Shape", "class Shape:\n    sides = 0");
+    BaseItem* bad = f.add(cls, "Method", "area", "def area(self):\n    w = 2\n    return (w *");
+    BaseItem* good = f.add(cls, "Method", "fine", "def fine(self):\n    return 1");
+    const SceneCodegen::MergeOutcome outcome =
+        SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    if (!outcome.check.ran())
+        QSKIP(qPrintable("no Python to compile with: " + outcome.check.unavailable));
+    QVERIFY(outcome.check.failed());
+    QCOMPARE(dialogs.last().kind, QString("critical"));
+    QCOMPARE(dialogs.last().title, QString("Merge Statistics"));
+    QVERIFY(dialogs.last().text.contains("❌ Merge Completed With Errors"));
+    QVERIFY(!dialogs.last().text.contains("Successfully"));
+    const QString expected = QString::fromUtf8("❌ Merge failed: app.py:%1: item area (line 3 of its code): "
+                                               "'(' was never closed")
+                                 .arg(outcome.check.problems.front().line);
+    QCOMPARE(f.status.back(), expected);
+    QVERIFY(dialogs.last().text.contains(
+        QString("• app.py:%1: item area (line 3 of its code): ").arg(outcome.check.problems.front().line)));
+    QVERIFY(bad->r_flag);
+    QVERIFY(!good->r_flag);
+    QCOMPARE(good->line, 11); // the file is written and mapped all the same
+}
+
+void TestSceneMerge::moduleSkippedForNoSignatureIsNotMergedNorMapped() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    BaseItem* fn = f.add(module, "Function", "tool", "def tool():\n    return 1");
+    SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    QCOMPARE(fn->line, 4);
+    BaseItem* broken = f.add(module, "Function", "odd", "x = 1");
+    fn->code = "\n\ndef tool():\n    return 2";
+    dialogs.clear();
+    const SceneCodegen::MergeOutcome outcome =
+        SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    QCOMPARE(outcome.not_merged, QStringList{"app"});
+    QCOMPARE(dialogs.boxes.front().title, QString("No Signature"));
+    QVERIFY(dialogs.last().text.contains("<b>❌ Modules Not Merged:</b><br>\n        • app<br>"));
+    QCOMPARE(f.status.back(), QString::fromUtf8("❌ Not merged: app"));
+    QCOMPARE(fn->line, 4); // not mapped against the stale file
+    QCOMPARE(broken->line, 0);
+}
+
+void TestSceneMerge::withoutPythonTheMergeSaysItWasNotChecked() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    get_settings().set("python_interpreter", f.dir.filePath("no-python"));
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    f.add(module, "Function", "tool", "def tool():\n    return 1");
+    const SceneCodegen::MergeOutcome outcome =
+        SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, true);
+    QVERIFY(!outcome.check.ran());
+    QCOMPARE(dialogs.last().kind, QString("warning"));
+    QVERIFY(dialogs.last().text.contains("⚠️ Merge Completed, Not Checked"));
+    QVERIFY(!dialogs.last().text.contains("Successfully"));
+    QVERIFY(f.status.back().startsWith(QString::fromUtf8("⚠️ Merged, not checked: ")));
+}
+
+void TestSceneMerge::windowMergeReportsWhenTheCheckAnswers() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    BaseItem* bad = f.add(module, "Function", "area", "def area(:\n    return 1");
+    f.scene.code_merging(f.scene.oop_file_path, true);
+    QVERIFY(dialogs.boxes.isEmpty()); // the window waits for nothing
+    QVERIFY(f.status.back().startsWith(QString::fromUtf8("🔄 Merging all 1 modules")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs.boxes.size() == 1, 20000);
+    if (f.status.back().startsWith(QString::fromUtf8("⚠️ Merged, not checked")))
+        QSKIP("no Python to compile with");
+    QVERIFY(bad->r_flag);
+    QVERIFY(f.status.back().startsWith(QString::fromUtf8("❌ Merge failed: app.py:")));
+    QCOMPARE(dialogs.last().kind, QString("critical"));
+}
+
+void TestSceneMerge::cancelledCheckIsReportedAsNotChecked() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    f.add(module, "Function", "tool", "def tool():\n    return 1");
+    f.scene.code_merging(f.scene.oop_file_path, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // dialogs of earlier runs
+    QProgressDialog* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w))
+            progress = p;
+    QVERIFY(progress);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QString("Cancel"));
+    cancel->click();
+    QCOMPARE(f.status.back(), QString::fromUtf8("⚠️ Merged, not checked: the check was cancelled"));
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QVERIFY(dialogs.last().text.contains("⚠️ Merge Completed, Not Checked"));
+    QTest::qWait(200); // a late answer changes nothing
+    QCOMPARE(dialogs.boxes.size(), 1);
+}
+
+QTEST_MAIN(TestSceneMerge)
+#include "tst_scene_merge.moc"

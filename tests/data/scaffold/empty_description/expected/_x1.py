@@ -1,0 +1,8 @@
+"""`python -m _x1` in the project folder runs src/_x1 without installing it."""
+import os
+import runpy
+import sys
+
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "src"))
+    runpy.run_module("_x1", run_name="__main__", alter_sys=True)
