@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/CacheFolder.h"
 #include "app/MainCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -11,11 +12,13 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
+#include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "panels/IsolationItems.h"
@@ -76,6 +79,7 @@ MainWindow::MainWindow()
         return new VariableTableWindow(parent);
     };
     get_settings().apply(this);
+    guard_.set_autosave_seconds(get_settings().get_int("autosave_seconds"));
     init_ui();
     theme_icon_setting(get_settings().get_string("theme"));
 }
@@ -331,9 +335,14 @@ bool MainWindow::ensure_cache_folder() {
     const QString folder = QFileInfo(oop_file_path).path();
     const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
     const QString cache = QDir(base).filePath("__oopcache__");
-    QDir().mkpath(cache);
-    if (!QFileInfo(cache).isDir())
+    // shared with other instances of the folder; a link in its place is refused
+    auto shared = std::make_unique<CacheFolder>(cache);
+    const QString problem = shared->enter();
+    if (!problem.isEmpty()) {
+        statusBar()->showMessage(QString::fromUtf8("\u274c Cache folder refused: ") + problem);
         return false;
+    }
+    cache_ = std::move(shared);
     statusBar()->showMessage("[Cache] Cache folder is ready ");
     cache_folder = cache;
     return true;
@@ -409,6 +418,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         dialogs().critical(this, "Error", "Invalid file format!");
         return false;
     }
+    const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
+    if (!plan.go)
+        return false;
     close_current();
     oop_file_path = path;
     project_name = QFileInfo(path).completeBaseName();
@@ -416,12 +428,87 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     create_design();
     if (!scene())
         return false;
-    if (read.status == ProjectFile::ReadResult::Status::Empty) {
+    // a save killed between writing and renaming leaves its temporary file
+    AtomicFile::remove_orphans(path);
+    bool restored = true;
+    if (plan.recovered) {
+        restored = _restore_document(plan.recovered->document);
+        project_hash_code.clear(); // the recovered work is not saved
+        setWindowModified(true);
+        _reopen_editors(plan.recovered->editors);
+    } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
-        return true;
+    } else {
+        restored = _restore_document(std::move(read.document));
     }
-    return _restore_document(std::move(read.document));
+    guard_.opened(path, plan);
+    if (plan.read_only) {
+        if (sub_window)
+            sub_window->setWindowTitle(project_name + " [read-only]");
+        statusBar()->showMessage(QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
+                                     .arg(plan.read_only_reason));
+    }
+    return restored;
+}
+
+void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
+    DesignScene* s = scene();
+    for (const RecoveryStore::EditorText& t : texts) {
+        BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
+        if (!item || item->item_lock || item->item_suppress)
+            continue;
+        item->item_code_editor();
+        if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
+            editor->editor->setPlainText(t.text);
+    }
+}
+
+void MainWindow::_reload_project(const QString& path) {
+    discard_project();
+    lifecycle_.open(path);
+}
+
+void MainWindow::check_project_on_disk() {
+    if (!sub_window || lifecycle_.busy())
+        return;
+    switch (guard_.on_focus()) {
+    case ProjectGuard::DiskAnswer::Reload:
+        _reload_project(oop_file_path);
+        break;
+    case ProjectGuard::DiskAnswer::KeepMine:
+        _write_project(oop_file_path);
+        break;
+    case ProjectGuard::DiskAnswer::SaveAs:
+        save_as_data();
+        break;
+    default:
+        break;
+    }
+}
+
+QString MainWindow::guarded_file() const {
+    return sub_window ? oop_file_path : QString();
+}
+
+std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::EditorText>* editors) {
+    DesignScene* s = scene();
+    if (!s)
+        return std::nullopt;
+    QList<RecoveryStore::EditorText> texts;
+    for (const QPointer<QWidget>& w : s->code_editors)
+        if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
+            texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    const bool changed = design_changed(); // brings the document up to date
+    if (!changed && texts.isEmpty())
+        return std::nullopt;
+    if (editors)
+        *editors = texts;
+    return s->project_dict;
+}
+
+void MainWindow::guard_status(const QString& text) {
+    statusBar()->showMessage(text, 5000);
 }
 
 bool MainWindow::_restore_document(ordered_json document) {
@@ -474,6 +561,18 @@ bool MainWindow::_write_project(const QString& path) {
     DesignScene* s = scene();
     if (!s)
         return false;
+    switch (guard_.before_save(path)) {
+    case ProjectGuard::DiskAnswer::Reload:
+        // after the save that asked has returned (it may be part of a close)
+        QTimer::singleShot(0, this, [this, path] { _reload_project(path); });
+        return false;
+    case ProjectGuard::DiskAnswer::SaveAs:
+        return save_as_data();
+    case ProjectGuard::DiskAnswer::Cancel:
+        return false;
+    default:
+        break;
+    }
     s->sync_dict_from_scene();
     project_hash_code = ProjectFile::digest(s->project_dict);
     const QString error = ProjectFile::write(path, s->project_dict);
@@ -484,6 +583,7 @@ bool MainWindow::_write_project(const QString& path) {
         return false;
     }
     s->oop_file_path = path;
+    guard_.saved(path);
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
@@ -494,8 +594,9 @@ bool MainWindow::_write_project(const QString& path) {
 }
 
 bool MainWindow::save_data() {
-    if (oop_file_path.isEmpty()) {
-        const QString path = _save_path_dialog("Save Project");
+    // a read-only project is saved in a new place
+    if (oop_file_path.isEmpty() || guard_.read_only()) {
+        const QString path = _save_path_dialog(guard_.read_only() ? "Save As Project" : "Save Project");
         if (path.isEmpty())
             return false;
         oop_file_path = path;
@@ -539,6 +640,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     QMdiSubWindow* old = sub_window;
     if (!old)
         return;
+    guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);
     if (DesignScene* s = scene()) {
@@ -702,10 +804,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // no editor may outlive the project, nor run on in the cache folder removed below
     _detach_project(false);
-    if (!created_cache_folder_.isEmpty() && QFileInfo(created_cache_folder_).isDir()) {
-        if (!QDir(created_cache_folder_).removeRecursively())
-            std::cout << "[Cleanup] Error: could not remove " << created_cache_folder_.toStdString()
-                      << std::endl;
+    // another instance working in the same folder keeps its cache folder
+    if (!created_cache_folder_.isEmpty() && cache_ && cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
+        const QString error = cache_->leave();
+        if (!error.isEmpty())
+            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
     }
     if (undo_manager)
         undo_manager->clear();
@@ -727,6 +830,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (canvas && (watched == canvas || watched == canvas->viewport()) &&
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
         _schedule_modified_check();
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { check_project_on_disk(); });
     if (watched == this && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return _handle_escape();
@@ -882,6 +987,7 @@ void MainWindow::undo_delete() {
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {
+    guard_.set_autosave_seconds(settings.get_int("autosave_seconds"));
     if (!canvas)
         return;
     canvas->zoom_step = settings.get_double("zoom_step");
