@@ -272,12 +272,12 @@ QString MainWindow::about_text() {
         QString("<hr style='border:1px solid %1; margin:10px 0;'>").arg(dark ? "#3C3C3C" : "#e0e0e0");
     return "<div style='text-align:center; margin:10px;'>"
            "<h1 style='color:#4CAF50; font-size:28px; margin:0;'>Quorvin</h1>"
-           "<p style='color:" + QString(dark ? "#AAAAAA" : "#666666") +
+           "<p style='color:" +
+           QString(dark ? "#AAAAAA" : "#666666") +
            "; font-size:14px; font-weight:bold; margin-top:0;'>"
            "Object-Oriented Python Design Tool</p>"
            "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>" +
-           rule +
-           "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
+           rule + "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
            "; font-size:13px; line-height:1.6;'>"
            "A visual tool for designing Python OOP structures.<br>"
            "Easily create and manage modules, classes, methods, and functions<br>"
@@ -446,8 +446,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     if (plan.read_only) {
         if (sub_window)
             sub_window->setWindowTitle(project_name + " [read-only]");
-        statusBar()->showMessage(QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
-                                     .arg(plan.read_only_reason));
+        statusBar()->showMessage(
+            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
+                .arg(plan.read_only_reason));
     }
     return restored;
 }
@@ -464,7 +465,8 @@ void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) 
     }
 }
 
-void MainWindow::_reload_project(const QString& path) {
+void MainWindow::_reload_project(QString path) {
+    // by value: discarding the project clears the field a caller may have passed
     discard_project();
     lifecycle_.open(path);
 }
@@ -805,7 +807,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // no editor may outlive the project, nor run on in the cache folder removed below
     _detach_project(false);
     // another instance working in the same folder keeps its cache folder
-    if (!created_cache_folder_.isEmpty() && cache_ && cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
+    if (!created_cache_folder_.isEmpty() && cache_ &&
+        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
         const QString error = cache_->leave();
         if (!error.isEmpty())
             std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;

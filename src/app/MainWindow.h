@@ -133,7 +133,7 @@ private:
     void _schedule_modified_check();
     void _update_title();
     void _open_scaffolded_project();
-    void _reload_project(const QString& path);
+    void _reload_project(QString path);
     void _reopen_editors(const QList<RecoveryStore::EditorText>& texts);
     QString _save_path_dialog(const QString& title);
 
