@@ -4,6 +4,8 @@
 #include "canvas/ItemKinds.h"
 
 #include <QImage>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -96,3 +98,27 @@ static void BM_CreateItems(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CreateItems)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// One frame of panning by 50 px across a design of `n` items in a 1600 x 1000 view, at
+// zoom 0.5 (range 1 = 50) and 1.0 (100): the scroll and the repaint it causes.
+static void BM_PanFrame(benchmark::State& state) {
+    CanvasView view([](const QString&) {});
+    view.resize(1600, 1000);
+    BenchDesigns::project_design(*view.design_scene(), int(state.range(0)));
+    const qreal zoom = state.range(1) / 100.0;
+    view.scale(zoom, zoom);
+    view.show();
+    view.centerOn(2000, 2000);
+    QCoreApplication::processEvents(); // shown and painted once: every text laid out
+    QCoreApplication::processEvents();
+    int step = 50;
+    int painted = 0;
+    for (auto _ : state) {
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + step);
+        view.viewport()->repaint();
+        step = -step;
+        ++painted;
+    }
+    state.counters["exposed"] = view.viewport()->isVisible() && view.isActiveWindow() ? 1 : 0;
+}
+BENCHMARK(BM_PanFrame)->Args({20000, 50})->Args({20000, 100})->Unit(benchmark::kMillisecond);

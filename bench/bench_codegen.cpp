@@ -3,6 +3,9 @@
 #include "codegen/CodeNode.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
+#include "codegen/VariableScan.h"
+#include "python/PythonService.h"
+#include "BenchDesigns.h"
 
 #include <QTemporaryDir>
 
@@ -108,3 +111,27 @@ static void BM_AiExport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AiExport)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The variable inspector's scan of a design of `n` items: the snapshot, the bodies, the
+// Python helper's reading of them and the sorted rows (the helper already running).
+static void BM_VarInspector(benchmark::State& state) {
+    DesignScene scene;
+    BenchDesigns::project_design(scene, int(state.range(0)));
+    python_service().call("ping", nlohmann::json::object());
+    for (auto _ : state) {
+        const QList<BaseItem*> order = scene.code_items();
+        QHash<const BaseItem*, int> index;
+        for (int i = 0; i < order.size(); ++i)
+            index.insert(order[i], i);
+        std::vector<VariableSource> items;
+        for (const BaseItem* item : order)
+            items.push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
+                             index.value(item->parent_base_item(), -1)});
+        QString error;
+        const auto rows = VariableScan::rows(items, &VariableScan::python_body_variables, &error);
+        if (!error.isEmpty())
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_VarInspector)->Arg(20000)->Unit(benchmark::kMillisecond);

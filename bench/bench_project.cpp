@@ -1,8 +1,12 @@
+#include "BenchDesigns.h"
+
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectWriter.h"
 #include "canvas/BaseItem.h"
 #include "canvas/DeletionUndo.h"
 #include "canvas/DesignScene.h"
+#include "canvas/SceneCodegen.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -12,57 +16,30 @@
 using nlohmann::ordered_json;
 
 namespace {
-// A project file of `count` items: modules of classes of methods, with code and docstrings.
-QString write_generated_project(const QTemporaryDir& dir, int count) {
-    DesignScene scene;
-    int made = 0;
-    while (made < count) {
-        auto* module = new BaseItem("Module", nullptr, QString("module_%1").arg(made));
-        module->set_item_id(scene.new_unique_id());
-        module->module_id = module->item_id();
-        module->path = "/";
-        module->setPos(made * 2.0, 0);
-        scene.addItem(module);
-        ++made;
-        for (int c = 0; c < 20 && made < count; ++c) {
-            auto* cls = new BaseItem("Class", module, QString("Class%1").arg(c));
-            cls->set_item_id(scene.new_unique_id());
-            cls->code = QString("class Class%1(Base):\n    \"\"\"Doc.\"\"\"\n    x = 1\n").arg(c);
-            cls->module_id = module->item_id();
-            module->add_child(cls, false);
-            ++made;
-            for (int m = 0; m < 9 && made < count; ++m, ++made) {
-                auto* method = new BaseItem("Method", cls, QString("method_%1").arg(m));
-                method->set_item_id(scene.new_unique_id());
-                method->code = QString("def method_%1(self, a, b=2):\n    return a + b * %1\n").arg(m);
-                method->docstring = "Adds things.";
-                method->module_id = module->item_id();
-                cls->add_child(method, false);
-            }
-        }
-        module->update_path_recursive();
-        module->_rebuild_tree();
-    }
-    scene.sync_dict_from_scene();
+QString project_file(const QTemporaryDir& dir, int count, int connections = 0) {
     const QString path = dir.filePath("bench.oop");
-    ProjectFile::write(path, scene.project_dict);
+    BenchDesigns::write_project_file(path, count, connections);
     return path;
 }
 
-// Opens a project file into `scene` as the window does, event-loop pass included: the loop
-// polishes new items right away (without it Qt's list of unpolished items makes tearing
-// the scene down quadratic).
-void open_into(DesignScene& scene, const QString& path) {
+// Opens a project file into `scene` the way the window does: read, restore, the refresh
+// (inheritance marking, tooltips), the digest of the unsaved-changes test and the
+// event-loop pass that polishes the new items.
+QString open_into(DesignScene& scene, const QString& path) {
     ProjectFile::ReadResult read = ProjectFile::read(path);
-    ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
+    ProjectLoader::restore(read.data, scene);
+    scene.project_dict = std::move(read.data.shell);
+    const QString digest = ProjectWriter::digest(scene);
+    scene.find_parent_classes_and_set_modifier();
+    scene.refresh_graphics();
     QCoreApplication::processEvents();
+    return digest;
 }
 } // namespace
 
 static void BM_OpenProject(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = write_generated_project(dir, int(state.range(0)));
+    const QString path = project_file(dir, int(state.range(0)));
     // one untimed open first: the first run pays for growing the heap and faulting pages in,
     // which says nothing about how opening scales
     {
@@ -71,31 +48,71 @@ static void BM_OpenProject(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto* scene = new DesignScene;
-        open_into(*scene, path);
-        benchmark::DoNotOptimize(scene->code_items().size());
+        benchmark::DoNotOptimize(open_into(*scene, path));
         state.PauseTiming(); // closing is not part of opening
         delete scene;
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenProject)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_SaveProject(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = write_generated_project(dir, int(state.range(0)));
+    const QString path = project_file(dir, int(state.range(0)));
     DesignScene scene;
     open_into(scene, path);
     const QString out = dir.filePath("saved.oop");
     for (auto _ : state) {
-        scene.sync_dict_from_scene();
-        benchmark::DoNotOptimize(ProjectFile::write(out, scene.project_dict));
+        // what a save does: the digest it stores, then the file
+        benchmark::DoNotOptimize(ProjectWriter::digest(scene));
+        benchmark::DoNotOptimize(ProjectWriter::write(out, scene));
     }
 }
 BENCHMARK(BM_SaveProject)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Closing an opened, unchanged design: the unsaved-changes test, then the scene goes.
+static void BM_CloseProject(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = project_file(dir, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* scene = new DesignScene;
+        const QString digest = open_into(*scene, path);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ProjectWriter::digest(*scene) == digest);
+        delete scene;
+    }
+}
+BENCHMARK(BM_CloseProject)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Restoring a file of `n` connections between the methods of a design of `n` items.
+static void BM_RestoreConnections(benchmark::State& state) {
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = project_file(dir, n, n);
+    ProjectFile::ReadResult read = ProjectFile::read(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* scene = new DesignScene;
+        ProjectData items_only = read.data;
+        items_only.connections.clear();
+        ProjectLoader::restore(items_only, *scene);
+        state.ResumeTiming();
+        int restored = 0;
+        for (const ConnectionRecord& c : read.data.connections)
+            restored += scene->restore_connection(c) != nullptr;
+        benchmark::DoNotOptimize(restored);
+        state.PauseTiming();
+        delete scene;
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_RestoreConnections)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 static void BM_UndoDelete(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = write_generated_project(dir, int(state.range(0)));
+    const QString path = project_file(dir, int(state.range(0)));
     DesignScene scene;
     open_into(scene, path);
     for (auto _ : state) {

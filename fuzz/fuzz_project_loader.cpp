@@ -2,6 +2,7 @@
 // that restores them into a scene.
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectWriter.h"
 #include "canvas/DesignScene.h"
 
 #include <QApplication>
@@ -21,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProjectFile::ReadResult read = ProjectFile::parse(bytes);
     if (read.status != ProjectFile::ReadResult::Status::Ok)
         return 0;
-    ProjectLoader::check(read.document);
+    ProjectLoader::check(read.data);
     DesignScene scene;
-    ProjectLoader::restore(read.document, scene);
-    scene.sync_dict_from_scene();
-    ProjectFile::text(scene.project_dict);
+    ProjectLoader::restore(read.data, scene);
+    scene.project_dict = read.data.shell;
+    ProjectWriter::text(scene);
     return 0;
 }

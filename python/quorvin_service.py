@@ -7,11 +7,14 @@ so the answer stream stays clean. Nothing a request carries may stop the loop.
 """
 
 import ast
+import collections
 import json
 import sys
 import textwrap
 
+import quorvin_import
 import quorvin_check
+import quorvin_completion
 
 PROTOCOL_VERSION = 1
 
@@ -137,47 +140,57 @@ def _target_name(target):
     return None
 
 
+_DEFINITIONS = (ast.ClassDef, ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda)
+_FUNCTIONS = (ast.FunctionDef, ast.AsyncFunctionDef)
+
+
+def _class_entries(node):
+    """Entries of the plain-name assignments directly in a class body."""
+    return [dict(name=target.id, **_entry(statement))
+            for statement in node.body if isinstance(statement, ast.Assign)
+            for target in statement.targets if isinstance(target, ast.Name)]
+
+
+def _function_entries(node):
+    """Entries one node inside a function gives: assignment targets and calls."""
+    if isinstance(node, ast.Assign):
+        return [dict(name=name, **_entry(node))
+                for name in map(_target_name, node.targets) if name is not None]
+    if isinstance(node, ast.Call):
+        func = node.func
+        return [dict(name=func.id if isinstance(func, ast.Name) else ast.unparse(func), **_entry(node))]
+    return []
+
+
 def _variables(tree):
-    entries = []
-    # Nodes already read as part of an enclosing function: a nested function is walked
-    # with its outer one and would otherwise list its assignments and calls twice.
-    in_function = set()
-    outside = set()  # assignments not inside any class or function definition
-    pending = [tree]
+    """Class attributes, names assigned and calls made in functions, and module-level
+    assignments, in the order of a breadth-first walk, from one pass over the tree.
+
+    The nodes of a function come as one block where the function stands (a nested function
+    is read with its outer one, so its entries are listed once); a breadth-first walk seen
+    only inside one subtree is that subtree's own breadth-first walk, so one walk serves.
+    Outside functions no expression can give an entry or hold a statement that does, so
+    the walk passes over them there.
+    """
+    blocks = []  # lists of entries, in order; a function's list fills as its nodes come
+    pending = collections.deque([(tree, None, False)])
     while pending:
-        for child in ast.iter_child_nodes(pending.pop()):
-            if isinstance(child, (ast.ClassDef, ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda)):
-                continue
-            if isinstance(child, ast.Assign):
-                outside.add(id(child))
-            pending.append(child)
-    # ast.walk is breadth-first
-    for node in ast.walk(tree):
+        node, function, in_definition = pending.popleft()
         if isinstance(node, ast.ClassDef):
-            for statement in node.body:
-                if isinstance(statement, ast.Assign):
-                    for target in statement.targets:
-                        if isinstance(target, ast.Name):
-                            entries.append(dict(name=target.id, **_entry(statement)))
-        elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)):
-            if id(node) in in_function:
-                continue
-            for inner in ast.walk(node):
-                in_function.add(id(inner))
-                if isinstance(inner, ast.Assign):
-                    for target in inner.targets:
-                        name = _target_name(target)
-                        if name is not None:
-                            entries.append(dict(name=name, **_entry(inner)))
-                elif isinstance(inner, ast.Call):
-                    func = inner.func
-                    name = func.id if isinstance(func, ast.Name) else ast.unparse(func)
-                    entries.append(dict(name=name, **_entry(inner)))
-        elif isinstance(node, ast.Assign) and id(node) in outside:
-            for target in node.targets:
-                if isinstance(target, ast.Name):
-                    entries.append(dict(name=target.id, **_entry(node)))
-    return entries
+            blocks.append(_class_entries(node))
+        if function is not None:
+            function.extend(_function_entries(node))
+        elif isinstance(node, _FUNCTIONS):
+            function = []
+            blocks.append(function)
+        elif isinstance(node, ast.Assign) and not in_definition:
+            blocks.append([dict(name=target.id, **_entry(node))
+                           for target in node.targets if isinstance(target, ast.Name)])
+        inside = in_definition or isinstance(node, _DEFINITIONS)
+        for child in ast.iter_child_nodes(node):
+            if function is not None or not isinstance(child, ast.expr):
+                pending.append((child, function, inside))
+    return [entry for block in blocks for entry in block]
 
 
 def body_variables(params):
@@ -218,8 +231,10 @@ METHODS = {
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
+    "read_sources": quorvin_import.read_sources,
     "compile_files": quorvin_check.compile_files,
 }
+METHODS.update(quorvin_completion.METHODS)
 
 
 def handle_line(line):
@@ -246,6 +261,8 @@ def main():
     # Our own encoding on both streams: the app always speaks UTF-8, whatever the locale.
     stdin = open(sys.stdin.fileno(), "r", encoding="utf-8", errors="replace", closefd=False)
     stdout = open(sys.stdout.fileno(), "w", encoding="utf-8", closefd=False)
+    # Whatever a library prints must not end up in the answer stream.
+    sys.stdout = sys.stderr
     for line in stdin:
         answer = handle_line(line)
         if answer is None:

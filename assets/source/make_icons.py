@@ -307,6 +307,12 @@ def i_save(t):
             + line(8.5, 16, 15.5, 16, t["muted"], 1.2) + line(8.5, 18.5, 15.5, 18.5, t["muted"], 1.2))
 
 
+def i_save_keep(t):
+    # the editor's save that keeps the window open: the disk with a green tick
+    return (i_save(t) + circle(18, 18, 5.2, t["green"], t["ink"], SW_THIN)
+            + poly([(15.6, 18.1), (17.4, 19.9), (20.5, 16.3)], "#FFFFFF", 1.7))
+
+
 def i_save_as(t):
     return (path("M2,4 a2,2 0 0 1 2,-2 H14 L17,5 V15 a2,2 0 0 1 -2,2 H4 a2,2 0 0 1 -2,-2 Z",
                  t["blue"], t["ink"], SW_THIN)
@@ -683,7 +689,7 @@ SINGLE = {
     # live search box on the main toolbar (not themed)
     "live_search": (i_live_search, 40),
     # code editor toolbar (save.png is the toolbar one)
-    "find": (i_find, 40), "font_decrease": (i_font_decrease, 40), "font_increase": (i_font_increase, 40),
+    "save_keep": (i_save_keep, 40), "find": (i_find, 40), "font_decrease": (i_font_decrease, 40), "font_increase": (i_font_increase, 40),
     # inspector dock
     "todo_list2": (i_todo_list, 48), "apply2": (i_apply, 48), "g_flag": (i_g_flag, 48),
     "r_flag": (i_r_flag, 48),

@@ -2,8 +2,10 @@
 
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
+#include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectWriter.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -432,7 +434,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     AtomicFile::remove_orphans(path);
     bool restored = true;
     if (plan.recovered) {
-        restored = _restore_document(plan.recovered->document);
+        restored = _restore_document(ProjectData::from_json(plan.recovered->document));
         project_hash_code.clear(); // the recovered work is not saved
         setWindowModified(true);
         _reopen_editors(plan.recovered->editors);
@@ -440,7 +442,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         _mark_saved();
         _set_project_commands(true);
     } else {
-        restored = _restore_document(std::move(read.document));
+        restored = _restore_document(std::move(read.data));
     }
     guard_.opened(path, plan);
     if (plan.read_only) {
@@ -501,23 +503,23 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
     for (const QPointer<QWidget>& w : s->code_editors)
         if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
             texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
-    const bool changed = design_changed(); // brings the document up to date
-    if (!changed && texts.isEmpty())
+    if (!design_changed() && texts.isEmpty())
         return std::nullopt;
     if (editors)
         *editors = texts;
-    return s->project_dict;
+    // the design in the project file's own form, so it reads back through the same loader
+    return ordered_json::parse(ProjectWriter::text(*s).toStdString(), nullptr, false);
 }
 
 void MainWindow::guard_status(const QString& text) {
     statusBar()->showMessage(text, 5000);
 }
 
-bool MainWindow::_restore_document(ordered_json document) {
+bool MainWindow::_restore_document(ProjectData data) {
     DesignScene* s = scene();
-    const ProjectLoader::Result result = ProjectLoader::restore(document, *s);
-    // the document stays whole: keys other than the two lists are written back unchanged
-    s->project_dict = std::move(document);
+    const ProjectLoader::Result result = ProjectLoader::restore(data, *s);
+    // keys other than the two lists are written back unchanged
+    s->project_dict = std::move(data.shell);
     const bool failed = !result.errors.isEmpty();
     if (failed) {
         // Saving what could be restored over the file would drop the records that could
@@ -544,10 +546,7 @@ bool MainWindow::_restore_document(ordered_json document) {
 
 QString MainWindow::calculate_project_hash() {
     DesignScene* s = scene();
-    if (!s)
-        return ProjectFile::digest(empty_document_);
-    s->sync_dict_from_scene();
-    return ProjectFile::digest(s->project_dict);
+    return s ? ProjectWriter::digest(*s) : QString();
 }
 
 QString MainWindow::_save_path_dialog(const QString& title) {
@@ -575,9 +574,8 @@ bool MainWindow::_write_project(const QString& path) {
     default:
         break;
     }
-    s->sync_dict_from_scene();
-    project_hash_code = ProjectFile::digest(s->project_dict);
-    const QString error = ProjectFile::write(path, s->project_dict);
+    project_hash_code = ProjectWriter::digest(*s);
+    const QString error = ProjectWriter::write(path, *s);
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();
@@ -714,8 +712,7 @@ void MainWindow::refresh() {
         return;
     }
     s->find_parent_classes_and_set_modifier();
-    for (BaseItem* item : s->code_items())
-        item->update_tooltip();
+    s->invalidate_tooltips();
     s->refresh_graphics();
     statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
 }
@@ -733,7 +730,7 @@ bool MainWindow::design_changed() {
     if (!s)
         return false;
     const QString digest = calculate_project_hash();
-    return !s->project_dict["items"].empty() && digest != project_hash_code;
+    return s->has_code_items() && digest != project_hash_code;
 }
 
 namespace {
@@ -878,6 +875,9 @@ void MainWindow::control_item_toolbar_button() {
     bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
     bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
     bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
+    bind({"import_python_action_m"}, [this, s] { PythonSourceCommands::import_python_code(this, s); });
+    bind({"update_design_action_m"},
+         [this, s] { PythonSourceCommands::update_design_from_files(this, s, [this] { return save_data(); }); });
     bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
     bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
     bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });

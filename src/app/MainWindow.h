@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProjectData.h"
 #include "app/ProjectGuard.h"
 #include "app/ProjectLifecycle.h"
 #include "settings/Settings.h"
@@ -127,7 +128,7 @@ private:
     void _set_project_commands(bool enabled);
     bool _write_project(const QString& path);
     bool _handle_escape();
-    bool _restore_document(nlohmann::ordered_json document);
+    bool _restore_document(ProjectData data);
     void _detach_project(bool in_own_close);
     void _mark_saved();
     void _schedule_modified_check();

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "app/ProjectData.h"
 #include "core/JsonNesting.h"
 
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
-// The ".oop" project file: reading, the exact text form it is written in, and the
-// digest that tells whether a document changed.
+// The ".oop" project file: reading straight into records, and the exact text form a
+// document is written in.
 namespace ProjectFile {
 
 struct ReadResult {
     enum class Status { Ok, Empty, Missing, Invalid };
     Status status = Status::Invalid;
-    nlohmann::ordered_json document;
+    ProjectData data;
     QString error;
 };
 
@@ -21,15 +22,14 @@ struct ReadResult {
 constexpr int MAX_DEPTH = JsonNesting::MAX_DEPTH;
 
 ReadResult read(const QString& path);
+// How long the last `read` took (the open profile reports it).
+qint64 last_read_ms();
 ReadResult parse(const QByteArray& bytes);
 
 // Indent 4, every non-ASCII character as a \u escape, keys in document order.
 QByteArray text(const nlohmann::ordered_json& document);
-// Writes through QSaveFile; "" on success, else the error text.
+// Writes atomically; "" on success, else the error text.
 QString write(const QString& path, const nlohmann::ordered_json& document);
-
-// SHA-256 (lowercase hex) of the document's compact text.
-QString digest(const nlohmann::ordered_json& document);
 
 // An empty document: "items" and "connections_list".
 nlohmann::ordered_json empty_document();

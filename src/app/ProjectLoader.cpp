@@ -3,64 +3,18 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ConnectionRecord.h"
+#include "canvas/ItemRecord.h"
 
-#include <QRegularExpression>
-#include <QSet>
 
-#include <unordered_map>
-
-using nlohmann::ordered_json;
+#include <algorithm>
+#include <functional>
 
 namespace {
-enum class Want { Text, Bool, Int, Number, Array, TextOrNull };
-
-struct Field {
-    const char* key;
-    Want want;
-};
-
-const Field RECORD_FIELDS[] = {
-    {"item_id", Want::Text},       {"created_at", Want::Text},   {"author", Want::Text},
-    {"item_lock", Want::Bool},     {"item_type", Want::Text},    {"title", Want::Text},
-    {"revision", Want::Text},      {"item_tag", Want::Text},     {"docstring", Want::Text},
-    {"code", Want::Text},          {"todo_list", Want::Array},   {"parent_id", Want::TextOrNull},
-    {"path", Want::Text},          {"item_suppress", Want::Bool}, {"item_modifire", Want::Text},
-    {"line", Want::Int},           {"module_id", Want::Text},    {"g_flag", Want::Bool},
-    {"r_flag", Want::Bool},        {"is_folded", Want::Bool},    {"x", Want::Number},
-    {"y", Want::Number},           {"color", Want::Text},        {"comment", Want::Text},
-    {"icon_text", Want::Text},
-};
-
-const std::unordered_map<std::string, Want>& field_types() {
-    static const std::unordered_map<std::string, Want> types = [] {
-        std::unordered_map<std::string, Want> t;
-        for (const Field& f : RECORD_FIELDS)
-            t.emplace(f.key, f.want);
-        return t;
-    }();
-    return types;
-}
-
-bool has_type(const ordered_json& v, Want want) {
-    switch (want) {
-    case Want::Text: return v.is_string();
-    case Want::Bool: return v.is_boolean();
-    case Want::Int: return v.is_number_integer();
-    case Want::Number: return v.is_number();
-    case Want::Array: return v.is_array();
-    case Want::TextOrNull: return v.is_string() || v.is_null();
-    }
-    return false;
-}
-
-QString text_of(const ordered_json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 bool is_identifier(const QString& id) {
-    static const QRegularExpression form("^[0-9a-f]{6}$");
-    return form.match(id).hasMatch();
+    return id.size() == 6 && std::all_of(id.begin(), id.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
 }
 
 // Walks the records in file order and reports what a restore will meet. `item` is
@@ -71,58 +25,54 @@ constexpr int MAX_TREE_DEPTH = 64;
 
 struct Walk {
     QStringList errors, warnings;
-    QSet<QString> seen;
+    // identifier -> depth in its tree, for every record taken so far
     QHash<QString, int> depth;
+    bool seen(const QString& id) const { return depth.contains(id); }
 
     template <typename OnItem>
-    void items(const ordered_json& list, OnItem on_item, const std::function<QString()>& fresh_id) {
-        if (!list.is_array()) {
-            if (!list.is_null())
-                errors << "\"items\" is not a list";
-            return;
-        }
+    void items(const ProjectData& data, OnItem on_item, const std::function<QString()>& fresh_id) {
+        if (data.items_list == ProjectData::List::Other)
+            errors << "\"items\" is not a list";
+        depth.reserve(qsizetype(data.items.size()));
         int index = 0;
-        for (const auto& record : list) {
+        for (const ItemRecord& record : data.items) {
             ++index;
-            if (!record.is_object()) {
+            if (!record.is_object) {
                 errors << QString("item record %1 is not an object").arg(index);
                 continue;
             }
-            const QString kind = text_of(record, "item_type");
+            const QString kind = record.holds(ItemRecord::ItemType) ? record.item_type : QString();
             if (!ItemKinds::is_known(kind)) {
                 errors << QString("item record %1 has an unknown item type: %2")
                               .arg(index)
-                              .arg(kind.isEmpty() ? QString::fromStdString(record.value("item_type", ordered_json())
-                                                                               .dump(-1, ' ', false,
-                                                                                     ordered_json::error_handler_t::replace))
-                                                  : kind);
+                              .arg(kind.isEmpty() ? record.item_type_json : kind);
                 continue;
             }
-            QString id = text_of(record, "item_id");
-            for (auto it = record.begin(); it != record.end(); ++it) {
-                auto want = field_types().find(it.key());
-                if (want != field_types().end() && !has_type(it.value(), want->second))
-                    warnings << QString("item %1: \"%2\" has the wrong type; the default is used")
-                                    .arg(id.isEmpty() ? QString::number(index) : id,
-                                         QString::fromStdString(it.key()));
-            }
-            if (!is_identifier(id) || seen.contains(id)) {
+            QString id = record.holds(ItemRecord::ItemId) ? record.item_id : QString();
+            if (record.wrong_type)
+                for (int k = 0; k < ItemRecord::KEY_COUNT; ++k)
+                    if (record.has_wrong_type(ItemRecord::Key(k)))
+                        warnings << QString("item %1: \"%2\" has the wrong type; the default is used")
+                                        .arg(id.isEmpty() ? QString::number(index) : id,
+                                             QString::fromLatin1(ItemRecord::key_name(ItemRecord::Key(k))));
+            if (const bool duplicate = seen(id); duplicate || !is_identifier(id)) {
                 const QString replacement = fresh_id();
                 warnings << QString("item record %1: identifier \"%2\" is %3; it becomes %4")
                                 .arg(index)
-                                .arg(id, seen.contains(id) ? "a duplicate" : "not valid", replacement);
+                                .arg(id, duplicate ? "a duplicate" : "not valid", replacement);
                 id = replacement;
             }
-            seen.insert(id);
-            const QString parent = text_of(record, "parent_id");
+            const QString parent =
+                record.holds(ItemRecord::ParentId) && record.parent_id ? *record.parent_id : QString();
             QString parent_found = parent;
-            if (!parent.isEmpty() && !seen.contains(parent)) {
+            const auto parent_depth = parent.isEmpty() ? depth.constEnd() : depth.constFind(parent);
+            if (!parent.isEmpty() && parent_depth == depth.constEnd()) {
                 warnings << QString("item %1: parent %2 is not restored before it; it becomes a root").arg(id, parent);
                 parent_found.clear();
             } else if (parent == id) {
                 parent_found.clear();
             }
-            int level = parent_found.isEmpty() || ItemKinds::is_root(kind) ? 0 : depth.value(parent_found) + 1;
+            int level = parent_found.isEmpty() || ItemKinds::is_root(kind) ? 0 : *parent_depth + 1;
             if (level > MAX_TREE_DEPTH) {
                 warnings << QString("item %1: nested more than %2 levels deep; it becomes a root")
                                 .arg(id)
@@ -136,61 +86,54 @@ struct Walk {
     }
 };
 
-QString fresh_check_id(const QSet<QString>& seen) {
+QString fresh_check_id(const Walk& walk) {
     for (int n = 0;; ++n) {
         const QString id = QString("%1").arg(0xf00000 + n, 6, 16, QChar('0'));
-        if (!seen.contains(id))
+        if (!walk.seen(id))
             return id;
     }
 }
 } // namespace
 
-QStringList ProjectLoader::check(const ordered_json& document) {
+QStringList ProjectLoader::check(const ProjectData& data) {
     Walk walk;
-    if (!document.is_object())
-        return {"the file does not hold a JSON object"};
-    walk.items(document.value("items", ordered_json::array()), [](const ordered_json&, const QString&, const QString&) {},
-               [&walk] { return fresh_check_id(walk.seen); });
-    const ordered_json connections = document.value("connections_list", ordered_json::array());
-    if (connections.is_array()) {
-        int index = 0;
-        for (const auto& c : connections) {
-            ++index;
-            if (!c.is_object()) {
-                walk.errors << QString("connection record %1 is not an object").arg(index);
-                continue;
-            }
-            const QString from = text_of(c, "from"), to = text_of(c, "to");
-            if (!walk.seen.contains(from) || !walk.seen.contains(to))
-                walk.warnings << QString("connection %1 names a missing item; it is dropped")
-                                     .arg(text_of(c, "connection_id").isEmpty() ? QString::number(index)
-                                                                                : text_of(c, "connection_id"));
-        }
-    } else {
+    walk.items(data, [](const ItemRecord&, const QString&, const QString&) {}, [&walk] { return fresh_check_id(walk); });
+    if (data.connections_list == ProjectData::List::Other || data.connections_list == ProjectData::List::Null)
         walk.errors << "\"connections_list\" is not a list";
+    int index = 0;
+    for (const ConnectionRecord& c : data.connections) {
+        ++index;
+        if (!c.is_object) {
+            walk.errors << QString("connection record %1 is not an object").arg(index);
+            continue;
+        }
+        if (!walk.seen(c.from) || !walk.seen(c.to))
+            walk.warnings << QString("connection %1 names a missing item; it is dropped")
+                                 .arg(c.connection_id.isEmpty() ? QString::number(index) : c.connection_id);
     }
     return walk.errors + walk.warnings;
 }
 
-ProjectLoader::Result ProjectLoader::restore(const ordered_json& document, DesignScene& scene) {
+ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
     Result result;
     Walk walk;
-    QHash<QString, BaseItem*> restored;
     QList<BaseItem*> order;
     QList<bool> folded;
     QList<BaseItem*> roots;
+    order.reserve(qsizetype(data.items.size()));
+    folded.reserve(qsizetype(data.items.size()));
 
     walk.items(
-        document.value("items", ordered_json::array()),
-        [&](const ordered_json& record, const QString& id, const QString& parent_id) {
-            BaseItem* parent = parent_id.isEmpty() ? nullptr : restored.value(parent_id, nullptr);
+        data,
+        [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
+            BaseItem* parent = parent_id.isEmpty() ? nullptr : scene.item_by_id(parent_id);
             BaseItem* item = nullptr;
-            if (!parent && !text_of(record, "parent_id").isEmpty()) {
+            if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id && !record.parent_id->isEmpty()) {
                 // The walk decided this item has no parent (missing, itself, or too deep).
                 // Left in the record, the link would be looked up by the scene anyway and
                 // written back, so the next open could attach the item after all.
-                ordered_json orphan = record;
-                orphan["parent_id"] = nullptr;
+                ItemRecord orphan = record;
+                orphan.parent_id.reset();
                 item = scene.restore_item(orphan, nullptr, false);
             } else {
                 item = scene.restore_item(record, parent, false);
@@ -201,22 +144,15 @@ ProjectLoader::Result ProjectLoader::restore(const ordered_json& document, Desig
                 item->set_item_id(id);
             folded.append(item->is_folded);
             item->is_folded = false; // folded in the pass below, once the subtree exists
-            restored.insert(id, item);
             order.append(item);
             if (!parent)
                 roots.append(item);
         },
         [&scene] { return scene.new_unique_id(); });
 
-    const ordered_json connections = document.value("connections_list", ordered_json::array());
-    if (connections.is_array()) {
-        for (const auto& c : connections) {
-            if (!c.is_object())
-                continue;
-            if (scene.restore_connection(c))
-                ++result.connections;
-        }
-    }
+    for (const ConnectionRecord& c : data.connections)
+        if (scene.restore_connection(c))
+            ++result.connections;
 
     for (BaseItem* item : order)
         if (!item->item_modifire.isEmpty())

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/ProjectData.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json.hpp>
 
 class BaseItem;
 class DesignScene;
@@ -24,7 +24,7 @@ public:
         QStringList warnings;
     };
 
-    static Result restore(const nlohmann::ordered_json& document, DesignScene& scene);
-    // Lists every problem of a document without a scene (the command-line check).
-    static QStringList check(const nlohmann::ordered_json& document);
+    static Result restore(const ProjectData& data, DesignScene& scene);
+    // Lists every problem of a project file without a scene (the command-line check).
+    static QStringList check(const ProjectData& data);
 };

@@ -6,6 +6,7 @@
 #include "canvas/IconCache.h"
 #include "canvas/ItemCode.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ItemRecord.h"
 #include "canvas/ItemTooltip.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
@@ -30,6 +31,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 
 using nlohmann::ordered_json;
@@ -39,7 +41,6 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     is_foldable = ItemKinds::is_foldable(kind);
     COLOR_MAP = ColorMap::shared();
     color = COLOR_MAP->entry(kind).bg;
-    setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
     setZValue(0);
     left_node = new NodeItem("left", this);
     right_node = new NodeItem("right", this);
@@ -47,6 +48,9 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     setFlag(ItemIsSelectable, true);
     setFlag(ItemIsMovable, parent == nullptr);
     setAcceptHoverEvents(true);
+    // Panning moves the view, not the item: its drawing is kept as a device pixmap and
+    // only redrawn when the item changes or the zoom does.
+    setCacheMode(DeviceCoordinateCache);
     // dragging snaps in itemChange, which Qt only calls with this flag
     setFlag(ItemSendsGeometryChanges, true);
 }
@@ -328,111 +332,49 @@ QVariantMap BaseItem::data_for_inspector_dock() const {
     return m;
 }
 
-namespace {
-enum class RecordKey {
-    ItemId, CreatedAt, Author, ItemLock, Title, Revision, ItemTag, Docstring, Code, TodoList, ParentId, Path,
-    ItemSuppress, ItemModifire, Line, ModuleId, GFlag, RFlag, IsFolded, X, Y, Color, Comment, IconText
-};
-
-// One pass over the record: a lookup per key instead of a linear search of the record
-// for each field (opening 20,000 items would spend its time comparing key names).
-const std::unordered_map<std::string, RecordKey>& record_keys() {
-    static const std::unordered_map<std::string, RecordKey> keys = {
-        {"item_id", RecordKey::ItemId},       {"created_at", RecordKey::CreatedAt},
-        {"author", RecordKey::Author},        {"item_lock", RecordKey::ItemLock},
-        {"title", RecordKey::Title},          {"revision", RecordKey::Revision},
-        {"item_tag", RecordKey::ItemTag},     {"docstring", RecordKey::Docstring},
-        {"code", RecordKey::Code},            {"todo_list", RecordKey::TodoList},
-        {"parent_id", RecordKey::ParentId},   {"path", RecordKey::Path},
-        {"item_suppress", RecordKey::ItemSuppress}, {"item_modifire", RecordKey::ItemModifire},
-        {"line", RecordKey::Line},            {"module_id", RecordKey::ModuleId},
-        {"g_flag", RecordKey::GFlag},         {"r_flag", RecordKey::RFlag},
-        {"is_folded", RecordKey::IsFolded},   {"x", RecordKey::X},
-        {"y", RecordKey::Y},                  {"color", RecordKey::Color},
-        {"comment", RecordKey::Comment},      {"icon_text", RecordKey::IconText},
-    };
-    return keys;
-}
-
-bool as_text(const ordered_json& v, QString& field) {
-    if (!v.is_string())
-        return false;
-    const std::string& s = v.get_ref<const std::string&>();
-    field = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    return true;
-}
-
-void as_bool(const ordered_json& v, bool& field) {
-    if (v.is_boolean())
-        field = v.get<bool>();
-}
-
-bool as_coordinate(const ordered_json& v, qreal& field) {
-    if (!v.is_number() || !std::isfinite(v.get<double>()))
-        return false;
-    field = v.get<double>();
-    return true;
-}
-} // namespace
-
 void BaseItem::apply_record(const ordered_json& r) {
-    if (!r.is_object())
-        return;
-    qreal x = pos().x(), y = pos().y();
-    for (auto it = r.begin(); it != r.end(); ++it) {
-        auto key = record_keys().find(it.key());
-        if (key == record_keys().end())
-            continue;
-        const ordered_json& v = it.value();
-        QString text;
-        switch (key->second) {
-        case RecordKey::ItemId:
-            if (as_text(v, text) && !text.isEmpty())
-                set_item_id(text);
-            break;
-        case RecordKey::CreatedAt: as_text(v, created_at); break;
-        case RecordKey::Author: as_text(v, author); break;
-        case RecordKey::ItemLock: as_bool(v, item_lock); break;
-        case RecordKey::Title: as_text(v, title); break;
-        case RecordKey::Revision: as_text(v, revision); break;
-        case RecordKey::ItemTag: as_text(v, item_tag); break;
-        case RecordKey::Docstring: as_text(v, docstring); break;
-        case RecordKey::Code: as_text(v, code); break;
-        case RecordKey::TodoList:
-            if (v.is_array())
-                todo_list = v;
-            break;
-        case RecordKey::ParentId:
-            if (as_text(v, text))
-                parent_id = text;
-            break;
-        case RecordKey::Path: as_text(v, path); break;
-        case RecordKey::ItemSuppress: as_bool(v, item_suppress); break;
-        case RecordKey::ItemModifire:
-            if (as_text(v, text) && (text.isEmpty() || text == "private" || text == "protect" || text == "parent"))
-                item_modifire = text;
-            break;
-        case RecordKey::Line:
-            if (v.is_number_integer())
-                line = int(std::clamp<long long>(v.get<long long>(), 0, INT_MAX));
-            break;
-        case RecordKey::ModuleId: as_text(v, module_id); break;
-        case RecordKey::GFlag: as_bool(v, g_flag); break;
-        case RecordKey::RFlag: as_bool(v, r_flag); break;
-        case RecordKey::IsFolded: as_bool(v, is_folded); break;
-        case RecordKey::X: as_coordinate(v, x); break;
-        case RecordKey::Y: as_coordinate(v, y); break;
-        case RecordKey::Color:
-            if (as_text(v, text) && QColor::isValidColorName(text))
-                color = QColor(text);
-            break;
-        case RecordKey::Comment: as_text(v, comment); break;
-        case RecordKey::IconText: as_text(v, icon_text); break;
-        }
-    }
+    if (r.is_object())
+        apply_record(ItemRecord::from_json(r));
+}
+
+void BaseItem::apply_record(const ItemRecord& r) {
+    using K = ItemRecord;
+    // a field takes the record's value only when the key was there with the right type
+    auto take = [&r](K::Key key, const auto& value, auto& field) {
+        if (r.holds(key))
+            field = value;
+    };
+    if (r.holds(K::ItemId) && !r.item_id.isEmpty())
+        set_item_id(r.item_id);
+    take(K::CreatedAt, r.created_at, created_at);
+    take(K::Author, r.author, author);
+    take(K::ItemLock, r.item_lock, item_lock);
+    take(K::Title, r.title, title);
+    take(K::Revision, r.revision, revision);
+    take(K::ItemTag, r.item_tag, item_tag);
+    take(K::Docstring, r.docstring, docstring);
+    take(K::Code, r.code, code);
+    take(K::TodoList, r.todo_list, todo_list);
+    if (r.holds(K::ParentId) && r.parent_id)
+        parent_id = r.parent_id;
+    take(K::Path, r.path, path);
+    take(K::ItemSuppress, r.item_suppress, item_suppress);
+    if (r.item_modifire.isEmpty() || r.item_modifire == "private" || r.item_modifire == "protect" ||
+        r.item_modifire == "parent")
+        take(K::ItemModifire, r.item_modifire, item_modifire);
+    if (r.holds(K::Line))
+        line = int(std::clamp<long long>(r.line, 0, INT_MAX));
+    take(K::ModuleId, r.module_id, module_id);
+    take(K::GFlag, r.g_flag, g_flag);
+    take(K::RFlag, r.r_flag, r_flag);
+    take(K::IsFolded, r.is_folded, is_folded);
+    if (r.holds(K::Color) && QColor::isValidColorName(r.color))
+        color = QColor(r.color);
+    take(K::Comment, r.comment, comment);
+    take(K::IconText, r.icon_text, icon_text);
     if (!is_foldable)
         is_folded = false;
-    setPos(x, y);
+    setPos(r.holds(K::X) ? r.x : pos().x(), r.holds(K::Y) ? r.y : pos().y());
     laid_out_y_ = -1;
 }
 
@@ -565,7 +507,19 @@ void BaseItem::item_title_and_modifire_refresh(const QString& new_code) {
 
 QString BaseItem::build_tooltip() const { return ItemTooltip::build(*this); }
 
-void BaseItem::update_tooltip() { setToolTip(build_tooltip()); }
+void BaseItem::update_tooltip() {
+    setToolTip(build_tooltip());
+    tooltip_ = TooltipState::Built;
+}
+
+void BaseItem::invalidate_tooltip() { tooltip_ = TooltipState::Stale; }
+
+void BaseItem::ensure_tooltip() {
+    if (tooltip_ == TooltipState::Stale)
+        update_tooltip();
+    else if (tooltip_ == TooltipState::Plain && toolTip().isEmpty())
+        setToolTip(QStringLiteral("Type: %1\nTitle: %2").arg(item_type, title));
+}
 
 void BaseItem::_set_highlight(bool on) {
     if (_highlight == on)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/ItemRecord.h"
+
 #include <QColor>
 #include <QGraphicsObject>
 #include <QList>
@@ -116,6 +118,7 @@ public:
     void refresh_item_data(const QVariant& payload);
     // Takes every field named by a record key whose value has the right type.
     void apply_record(const nlohmann::ordered_json& record);
+    void apply_record(const ItemRecord& record);
 
     // --- bus ---
     void sender(const QString& command, const QVariant& payload, const QString& channel = "BaseItem");
@@ -129,6 +132,10 @@ public:
     // False at a scale where the title would be under three pixels tall (lighter drawing).
     static bool full_detail(qreal level_of_detail);
     void update_tooltip();
+    // Tooltips are built when one is about to show: opening 20,000 items must not build
+    // 20,000 texts nobody reads. `invalidate_tooltip` asks for a rebuild on next showing.
+    void invalidate_tooltip();
+    void ensure_tooltip();
     // The HTML the tooltip gets (kept separate so it can be checked without a tooltip).
     QString build_tooltip() const;
     void _update_node_positions();
@@ -191,6 +198,9 @@ private:
     bool _hover = false;
     bool _highlight = false;
     bool external_guard_ = false;
+    // Plain: the construction text ("Type: ..., Title: ...") until the first rebuild.
+    enum class TooltipState : quint8 { Plain, Stale, Built };
+    TooltipState tooltip_ = TooltipState::Plain;
     // Laid-out texts of the last paint; painting thousands of items must not lay out text anew.
     std::unique_ptr<ItemTextCache> text_cache_;
 };

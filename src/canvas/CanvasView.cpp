@@ -349,7 +349,6 @@ void CanvasView::execute_move() {
     target->_rebuild_tree();
     source->update_all_connections();
     main_scene->update();
-    main_scene->sync_dict_from_scene();
     _status(QString("Moved '%1' under '%2'").arg(source->title, target->title));
     cancel_move_mode();
 }

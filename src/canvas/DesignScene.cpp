@@ -1,6 +1,7 @@
 #include "canvas/DesignScene.h"
 
 #include "codegen/VariableScan.h"
+#include "python/BackgroundRequest.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
@@ -9,7 +10,9 @@
 #include "canvas/DeletionUndo.h"
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemIsolation.h"
+#include "canvas/ConnectionRecord.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ItemRecord.h"
 #include "canvas/NodeItem.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
@@ -18,14 +21,17 @@
 #include "core/JsonVariant.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGraphicsEllipseItem>
+#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsView>
+#include <QPixmapCache>
 #include <QLocale>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -49,6 +55,9 @@ DesignScene::DesignScene(StatusCallback status_cb, const ordered_json& document,
     if (!project_dict.contains("connections_list") || !project_dict["connections_list"].is_array())
         project_dict["connections_list"] = ordered_json::array();
     setSceneRect(-50000, -50000, 100000, 100000);
+    // every item keeps its drawing as a device pixmap (BaseItem): a full view of them must fit
+    if (QPixmapCache::cacheLimit() < 64 * 1024)
+        QPixmapCache::setCacheLimit(64 * 1024);
     setBackgroundBrush(QColor(245, 245, 245));
     // a project opens under the settings of the moment
     ColorMap::invalidate();
@@ -61,7 +70,10 @@ DesignScene::~DesignScene() {
     closing_ = true;
     get_bus().disconnect_listener(this);
     delete isolate_items_widget.data(); // it searches this scene
-    clear();                            // items die while the scene is still a DesignScene
+    // Items not yet polished sit in a list Qt searches for every removed item; the queued
+    // polish empties it (a command-line run never enters the event loop to run it).
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    clear(); // items die while the scene is still a DesignScene
 }
 
 void DesignScene::status(const QString& text) const {
@@ -119,46 +131,57 @@ QList<BaseItem*> DesignScene::root_items() const {
     return out;
 }
 
-void DesignScene::sync_dict_from_scene() {
-    ordered_json items = ordered_json::array();
-    const QList<BaseItem*> all = code_items();
-    struct Key {
-        size_t path_length;
-        double y;
+QList<BaseItem*> DesignScene::items_in_save_order() const {
+    struct Entry {
+        qsizetype path_length;
+        qreal y;
+        BaseItem* item;
     };
-    std::vector<std::pair<Key, BaseItem*>> entries;
-    entries.reserve(all.size());
-    for (BaseItem* item : all)
-        entries.push_back({{size_t(item->path.size()), item->pos().y()}, item});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        if (a.first.path_length != b.first.path_length)
-            return a.first.path_length < b.first.path_length;
-        return a.first.y < b.first.y;
+    std::vector<Entry> entries;
+    entries.reserve(items_in_order_.size());
+    for (const auto& [order, item] : items_in_order_)
+        entries.push_back({item->path.size(), item->pos().y(), item});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.path_length != b.path_length)
+            return a.path_length < b.path_length;
+        return a.y < b.y;
     });
     // Siblings take their parent's slots in children order: the y of a folded parent's
     // hidden children is stale, and the file order is the order they come back in.
     QHash<const BaseItem*, std::vector<size_t>> sibling_slots;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (const BaseItem* parent = entries[i].second->parent_base_item())
+        if (const BaseItem* parent = entries[i].item->parent_base_item())
             sibling_slots[parent].push_back(i);
     for (auto it = sibling_slots.cbegin(); it != sibling_slots.cend(); ++it) {
         const QList<BaseItem*>& children = it.key()->children;
         if (size_t(children.size()) != it.value().size())
             continue;
         for (size_t k = 0; k < it.value().size(); ++k)
-            entries[it.value()[k]].second = children[qsizetype(k)];
+            entries[it.value()[k]].item = children[qsizetype(k)];
     }
-    for (const auto& entry : entries)
-        items.push_back(entry.second->get_item_data());
+    QList<BaseItem*> out;
+    out.reserve(qsizetype(entries.size()));
+    for (const Entry& e : entries)
+        out.append(e.item);
+    return out;
+}
+
+QList<ConnectionItem*> DesignScene::saved_connections() const {
+    QList<ConnectionItem*> out;
+    for (const auto& [order, c] : connections_)
+        if (c->end_node && c->start_node && c->start_node->owner_item() && c->end_node->owner_item())
+            out.append(c);
+    return out;
+}
+
+void DesignScene::sync_dict_from_scene() {
+    ordered_json items = ordered_json::array();
+    for (BaseItem* item : items_in_save_order())
+        items.push_back(item->get_item_data());
     project_dict["items"] = std::move(items);
     ordered_json links = ordered_json::array();
-    for (ConnectionItem* c : connections()) {
-        if (!c->end_node)
-            continue;
-        ordered_json record = c->get_connection_data();
-        if (!record.is_null())
-            links.push_back(std::move(record));
-    }
+    for (ConnectionItem* c : saved_connections())
+        links.push_back(c->get_connection_data());
     project_dict["connections_list"] = std::move(links);
 }
 
@@ -431,31 +454,50 @@ void DesignScene::var_inspector() {
     var_inspector_window = window;
     window->show();
 
+    // a snapshot of the items: the helper reads it while the window goes on
     const QList<BaseItem*> order = code_items();
     QHash<const BaseItem*, int> index;
     index.reserve(order.size());
     for (int i = 0; i < order.size(); ++i)
         index.insert(order[i], i);
-    std::vector<VariableSource> items;
-    items.reserve(size_t(order.size()));
+    auto items = std::make_shared<std::vector<VariableSource>>();
+    items->reserve(size_t(order.size()));
     for (const BaseItem* item : order)
-        items.push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
-                         index.value(item->parent_base_item(), -1)});
-    QString error;
-    const std::vector<VariableRow> rows =
-        VariableScan::rows(items, &VariableScan::python_body_variables, &error);
-    if (!error.isEmpty()) {
-        // nothing could be read; an "Info" box would wrongly say the code has no variables
-        status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") +
-               error);
+        items->push_back({item->item_type, item->title, item->item_id(), item->module_id, item->code,
+                          index.value(item->parent_base_item(), -1)});
+    auto batch = std::make_shared<VariableScan::Batch>(VariableScan::batch(*items));
+    QPointer<QWidget> target = window;
+    QPointer<DesignScene> guard(this);
+    auto show = [target](const std::vector<VariableRow>& rows) {
+        if (!target)
+            return;
+        if (rows.empty())
+            dialogs().information(target, "Info", "No variables found in the selected items");
+        else
+            QMetaObject::invokeMethod(target, "load_table_data", Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+    };
+    if (batch->bodies.isEmpty()) {
+        show({});
         return;
     }
-    if (rows.empty())
-        dialogs().information(window, "Info", "No variables found in the selected items");
-    else
-        QMetaObject::invokeMethod(window, "load_table_data",
-                                  Q_ARG(QVariantList, VariableScan::to_variant(rows)));
+    var_scan_ = BackgroundRequest::start(
+        window, window, "body_variables", VariableScan::request_params(batch->bodies),
+        {"Variable Inspector", "Reading the variables of the design...", 30000},
+        [guard, items, batch, show](const PythonService::Reply& reply) {
+            QString error;
+            const auto found = VariableScan::entries_of(reply, batch->bodies.size(), &error);
+            if (!error.isEmpty()) {
+                // nothing could be read; an "Info" box would wrongly say the code has no variables
+                if (guard)
+                    guard->status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable inspector: ") +
+                                  error);
+                return;
+            }
+            show(VariableScan::rows_from(*items, *batch, found));
+        });
 }
+
+bool DesignScene::var_inspector_running() const { return var_scan_ && !var_scan_->finished(); }
 
 void DesignScene::close_all_editors() {
     const auto windows = code_editors.values();
@@ -616,12 +658,26 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
         return;
     QPen pen(grid_color, 0);
     painter->setPen(pen);
+    // one-pixel lines on the pixel grid: antialiasing would only smear them, at a high price
+    painter->setRenderHint(QPainter::Antialiasing, false);
     QVector<QLineF> lines;
     for (long long x = grid_start(rect.left(), g); x < rect.right(); x += g)
         lines.append(QLineF(x, rect.top(), x, rect.bottom()));
     for (long long y = grid_start(rect.top(), g); y < rect.bottom(); y += g)
         lines.append(QLineF(rect.left(), y, rect.right(), y));
     painter->drawLines(lines);
+}
+
+void DesignScene::invalidate_tooltips() {
+    for (const auto& [order, item] : items_in_order_)
+        item->invalidate_tooltip();
+}
+
+void DesignScene::helpEvent(QGraphicsSceneHelpEvent* event) {
+    for (QGraphicsItem* g : items(event->scenePos()))
+        if (g->type() == BaseItem::Type)
+            static_cast<BaseItem*>(g)->ensure_tooltip();
+    QGraphicsScene::helpEvent(event);
 }
 
 void DesignScene::add_origin_marker() {
@@ -635,9 +691,9 @@ void DesignScene::add_origin_marker() {
 }
 
 void DesignScene::refresh_graphics() {
-    invalidate(sceneRect(), BackgroundLayer);
-    for (QGraphicsItem* item : items())
-        item->update();
+    // No element caches its drawing: repainting the whole scene repaints every one of them,
+    // without asking Qt for a sorted list of 60,000 graphics items first.
+    invalidate(sceneRect(), AllLayers);
     for (DatumItem* d : std::as_const(datum_items))
         d->update();
     update();
@@ -901,19 +957,20 @@ void DesignScene::move_item_down() {
 BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent, bool relayout) {
     if (!record.is_object())
         return nullptr;
-    auto kind_it = record.find("item_type");
-    if (kind_it == record.end() || !kind_it->is_string())
+    return restore_item(ItemRecord::from_json(record), parent, relayout);
+}
+
+BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, bool relayout) {
+    if (!record.is_object || !record.holds(ItemRecord::ItemType))
         return nullptr;
-    const QString kind = QString::fromStdString(kind_it->get<std::string>());
+    const QString& kind = record.item_type;
     if (!ItemKinds::is_known(kind))
         return nullptr;
     if (ItemKinds::is_root(kind)) {
         parent = nullptr; // a module always stands at the root
-    } else if (!parent) {
-        auto pid = record.find("parent_id");
-        if (pid != record.end() && pid->is_string())
-            parent = item_by_id(QString::fromStdString(pid->get<std::string>()));
+    } else if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id) {
         // a record whose parent is gone comes back as a root at its recorded position
+        parent = item_by_id(*record.parent_id);
     }
     auto* item = new BaseItem(kind, parent);
     item->apply_record(record);
@@ -953,30 +1010,21 @@ BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent
 ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
     if (!record.is_object())
         return nullptr;
-    auto text = [&](const char* key) -> QString {
-        auto it = record.find(key);
-        return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                     : QString();
-    };
-    BaseItem* from = item_by_id(text("from"));
-    BaseItem* to = item_by_id(text("to"));
+    return restore_connection(ConnectionRecord::from_json(record));
+}
+
+ConnectionItem* DesignScene::restore_connection(const ConnectionRecord& record) {
+    if (!record.is_object)
+        return nullptr;
+    BaseItem* from = item_by_id(record.from);
+    BaseItem* to = item_by_id(record.to);
     if (!from || !to)
         return nullptr;
-    QColor color(text("line_color"));
+    QColor color(record.line_color);
     if (!color.isValid())
         color = QColor("#282828");
-    int width = 2;
-    if (auto it = record.find("line_width"); it != record.end() && it->is_number_integer())
-        width = int(std::clamp<long long>(it->get<long long>(), 0, 100));
-    int style = 1;
-    if (auto it = record.find("line_style"); it != record.end() && it->is_number_integer())
-        style = int(std::clamp<long long>(it->get<long long>(), 0, 6));
-    qreal straight = 25;
-    if (auto it = record.find("straight_len");
-        it != record.end() && it->is_number() && std::isfinite(it->get<double>()))
-        straight = std::clamp(it->get<double>(), -10000.0, 10000.0);
-    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, width, Qt::PenStyle(style),
-                                 straight, text("connection_id"));
+    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, record.line_width,
+                                 Qt::PenStyle(record.line_style), record.straight_len, record.connection_id);
     addItem(c);
     c->update_position();
     return c;
@@ -985,17 +1033,29 @@ ConnectionItem* DesignScene::restore_connection(const ordered_json& record) {
 // ---- connections ----
 
 QList<ConnectionItem*> DesignScene::connections() const {
-    return connections_;
+    QList<ConnectionItem*> out;
+    out.reserve(qsizetype(connections_.size()));
+    for (const auto& [order, c] : connections_)
+        out.append(c);
+    return out;
 }
 
 void DesignScene::_register_connection(ConnectionItem* c) {
-    if (!closing_ && !connections_.contains(c))
-        connections_.append(c);
+    if (closing_ || connection_order_.contains(c))
+        return;
+    const quint64 order = next_order_++;
+    connections_.emplace(order, c);
+    connection_order_.insert(c, order);
 }
 
 void DesignScene::_unregister_connection(ConnectionItem* c) {
-    if (!closing_)
-        connections_.removeOne(c);
+    if (closing_)
+        return;
+    auto it = connection_order_.find(c);
+    if (it == connection_order_.end())
+        return;
+    connections_.erase(it.value());
+    connection_order_.erase(it);
 }
 
 bool DesignScene::remove_connection(QGraphicsItem* g) {
@@ -1187,7 +1247,7 @@ void DesignScene::find_parent_classes_and_set_modifier() {
 }
 
 void DesignScene::code_merging(const QString& project_file_path, bool doc) {
-    SceneCodegen::code_merging(*this, project_file_path, doc);
+    SceneCodegen::code_merging_in_window(*this, project_file_path, doc);
 }
 
 void DesignScene::find_signature_line_number() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas/CodeHistory.h"
+#include "canvas/ConnectionRecord.h"
+#include "canvas/ItemRecord.h"
 #include "canvas/ItemFilters.h"
 #include "codegen/RelationAnalysis.h"
 #include <QColor>
@@ -27,6 +29,7 @@
 struct BusMessage;
 class BaseItem;
 class ConnectionItem;
+class BackgroundRequest;
 class DatumItem;
 class QWidget;
 class QFileSystemWatcher;
@@ -49,7 +52,8 @@ public:
     void set_status_callback(StatusCallback cb) { project_status_bar = std::move(cb); }
     void status(const QString& text) const;
 
-    // The project document that saving writes: "items" and "connections_list".
+    // The project document's other top-level members, written back unchanged; "items"
+    // and "connections_list" stand in it for their place only (the items are the design).
     nlohmann::ordered_json project_dict;
     QString oop_file_path;
     // base-class title -> inheriting classes ("title", "type", "module", "item_id")
@@ -101,6 +105,8 @@ public:
     bool show_message_dialog(const QString& title, const QString& message, const QString& type = "info",
                              const QString& detailed = QString(), QWidget* parent = nullptr);
     void refresh_graphics();
+    // Every item's tooltip is built again when it next shows.
+    void invalidate_tooltips();
     // Grid and colours from the settings (construction and after settings are applied).
     void apply_settings();
 
@@ -109,8 +115,10 @@ public:
     // root when there is none; nullptr for a record that is not an object of a known kind.
     BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr,
                            bool relayout = true);
+    BaseItem* restore_item(const ItemRecord& record, BaseItem* parent = nullptr, bool relayout = true);
     // nullptr when "from" or "to" names no item of the scene.
     ConnectionItem* restore_connection(const nlohmann::ordered_json& record);
+    ConnectionItem* restore_connection(const ConnectionRecord& record);
 
     // --- operations other parts deliver; the canvas calls them here ---
     virtual void item_copy(BaseItem* item);                // clipboard
@@ -184,7 +192,10 @@ public:
     // load_table_data(QVariantList).
     using VarInspectorFactory = std::function<QWidget*(QWidget* parent)>;
     static VarInspectorFactory& var_inspector_factory();
+    // Gathers the rows through the Python helper without blocking the window (progress
+    // dialog with Cancel) and shows them when the answer arrives.
     void var_inspector();
+    bool var_inspector_running() const;
     QPointer<QWidget> var_inspector_window;
 
     // --- identity ---
@@ -199,6 +210,13 @@ public:
     // Every code item of the scene (any order).
     QList<BaseItem*> code_items() const;
     QList<BaseItem*> root_items() const;
+    bool has_code_items() const { return !items_in_order_.empty(); }
+    // Items in the order the project file lists them: by path length, then by "y".
+    QList<BaseItem*> items_in_save_order() const;
+    // Connections with both ends on code items, in the order they entered the scene.
+    QList<ConnectionItem*> saved_connections() const;
+    // Fills `project_dict` with the records of the items and connections (saving writes
+    // straight from the items instead; this serves readers of the whole document).
     void sync_dict_from_scene();
 
     // --- folding ---
@@ -246,6 +264,7 @@ public:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void helpEvent(QGraphicsSceneHelpEvent* event) override;
 
 private:
     void add_origin_marker();
@@ -273,6 +292,7 @@ private:
     QString _pending_stamp; // size and modification time at the last change notice
     int _rewatch_tries = 0;
     ItemFilters filters_;
+    QPointer<BackgroundRequest> var_scan_;
     QHash<QString, BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.
     std::map<quint64, BaseItem*> items_in_order_;
@@ -280,5 +300,7 @@ private:
     quint64 next_order_ = 0;
     bool closing_ = false;
     QSet<const BaseItem*> datum_owners_;
-    QList<ConnectionItem*> connections_;
+    // Connections in the order they entered the scene, found by pointer without a search.
+    std::map<quint64, ConnectionItem*> connections_;
+    QHash<ConnectionItem*, quint64> connection_order_;
 };

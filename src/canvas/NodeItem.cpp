@@ -9,6 +9,8 @@
 NodeItem::NodeItem(const QString& side, BaseItem* owner) : QGraphicsItem(owner), port_name(side), owner_(owner) {
     setZValue(1);
     setAcceptHoverEvents(true);
+    // forty thousand antialiased circles per pan would cost more than the items themselves
+    setCacheMode(DeviceCoordinateCache);
 }
 
 NodeItem::~NodeItem() {

@@ -17,6 +17,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include <memory>
+#include <optional>
 
 namespace SceneCodegen {
 
@@ -109,10 +115,20 @@ QString outcome_status(const MergeOutcome& outcome, const QString& success) {
 }
 } // namespace
 
-MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
-    MergeOutcome outcome;
+namespace {
+
+// A merge whose files are written and whose compile check is still to come.
+struct PendingMerge {
+    std::shared_ptr<Merge> run;
+    std::vector<CodeNode> nodes;
+    QString success; // the status text when everything went well
+};
+
+// Chooses the modules, says so on the status bar and writes them; nothing when there is
+// nothing to merge (already said).
+std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc) {
     if (project_file_path.isEmpty())
-        return outcome;
+        return std::nullopt;
     // one rule for writer and readers, from the project file's place alone
     const QString folder = ProjectPaths::source_folder_for(project_file_path);
     QDir().mkpath(folder);
@@ -135,37 +151,123 @@ MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, 
                 modules.append(item);
         if (modules.isEmpty()) {
             scene.status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
-            return outcome;
+            return std::nullopt;
         }
         scene.status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(modules.size()));
     }
+    PendingMerge pending;
     // one snapshot serves the merge and the line mapping after it
-    const std::vector<CodeNode> nodes = snapshots(modules);
-    Merge run(CodeNode::pointers(nodes), folder, doc);
+    pending.nodes = snapshots(modules);
+    pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc);
+    pending.success = selected
+                          ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
+                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size());
+    return pending;
+}
+
+// Reports the run with the result of its compile check.
+MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileCheck check) {
+    MergeOutcome outcome;
     outcome.merged = true;
-    // every written file is compiled (never run) before the run reports
-    const std::vector<CompileCheck::File> files = written_files(run);
-    outcome.check = files.empty() ? CompileCheck() : CompileCheck::run(files, python_service());
-    outcome.not_merged = run.not_merged();
-    outcome.title_warnings = run.title_warnings();
-    run.apply_check(outcome.check);
-    Merge::show_boxes(run.boxes());
-    map_lines(scene, written_modules(run, nodes));
+    outcome.check = std::move(check);
+    outcome.not_merged = pending.run->not_merged();
+    outcome.title_warnings = pending.run->title_warnings();
+    pending.run->apply_check(outcome.check);
+    Merge::show_boxes(pending.run->boxes());
+    map_lines(scene, written_modules(*pending.run, pending.nodes));
     flag_failures(scene, outcome.check);
-    scene.status(outcome_status(
-        outcome, selected ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
-                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size())));
+    scene.status(outcome_status(outcome, pending.success));
     return outcome;
+}
+
+} // namespace
+
+MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
+    std::optional<PendingMerge> pending = start_merge(scene, project_file_path, doc);
+    if (!pending)
+        return {};
+    // every written file is compiled (never run) before the run reports
+    const std::vector<CompileCheck::File> files = written_files(*pending->run);
+    return finish_merge(scene, *pending, CompileCheck::run(files, python_service()));
+}
+
+void code_merging_in_window(DesignScene& scene, const QString& project_file_path, bool doc) {
+    std::optional<PendingMerge> started = start_merge(scene, project_file_path, doc);
+    if (!started)
+        return;
+    auto pending = std::make_shared<PendingMerge>(std::move(*started));
+    auto files = std::make_shared<std::vector<CompileCheck::File>>(written_files(*pending->run));
+    if (files->empty()) {
+        finish_merge(scene, *pending, CompileCheck());
+        return;
+    }
+    // The helper compiles while the window stays responsive; the dialog appears only
+    // when that takes a moment, and Cancel reports the files as not checked.
+    QWidget* window = scene.views().isEmpty() ? nullptr : scene.views().front()->window();
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Checking the merged files with Python..."), QStringLiteral("Cancel"), 0, 0, window);
+    progress->setWindowTitle(QStringLiteral("Merge"));
+    progress->setMinimumDuration(300);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DesignScene> guard(&scene);
+    auto done = std::make_shared<bool>(false); // closing the dialog also signals "canceled"
+    PythonService::RequestOptions options;
+    options.timeout_ms = 30000;
+    const qint64 id = python_service().request(
+        QStringLiteral("compile_files"), CompileCheck::request(*files), &scene,
+        [guard, pending, files, progress, done](const PythonService::Reply& reply) {
+            if (*done)
+                return;
+            *done = true;
+            if (progress)
+                progress->close();
+            if (!guard)
+                return;
+            finish_merge(*guard, *pending,
+                         reply.ok ? CompileCheck::from_reply(*files, reply.result)
+                                  : CompileCheck::not_run(reply.error));
+        },
+        options);
+    QObject::connect(progress, &QProgressDialog::canceled, &scene, [guard, pending, id, progress, done] {
+        if (*done)
+            return;
+        *done = true;
+        python_service().cancel(id);
+        if (progress)
+            progress->close();
+        if (guard)
+            finish_merge(*guard, *pending, CompileCheck::not_run(QStringLiteral("the check was cancelled")));
+    });
+    progress->setValue(0);
 }
 
 void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules) {
     map_lines(scene, snapshots(modules));
 }
 
+namespace {
+// The fields the inheritance analysis reads, for every tree.
+CodeNode class_snapshot(const BaseItem* item) {
+    CodeNode node;
+    node.record["item_id"] = item->item_id().toStdString();
+    node.record["item_type"] = item->item_type.toStdString();
+    node.record["title"] = item->title.toStdString();
+    if (ItemKinds::is_class_like(item->item_type)) {
+        node.record["code"] = item->code.toStdString();
+        node.record["item_modifire"] = item->item_modifire.toStdString();
+    }
+    node.children.reserve(item->children.size());
+    for (const BaseItem* c : item->children)
+        node.children.push_back(class_snapshot(c));
+    return node;
+}
+} // namespace
+
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
-    const std::vector<CodeNode> nodes = snapshots(scene.root_items());
-    const InheritanceTable table =
-        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
+    std::vector<CodeNode> nodes;
+    for (const BaseItem* root : scene.root_items())
+        nodes.push_back(class_snapshot(root));
+    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
         QList<QVariantMap>& list = scene.inheritance_relations[base];
@@ -178,7 +280,7 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
             item->set_third_icon(it.value());
     for (BaseItem* item : scene.code_items())
         if (ItemKinds::is_class_like(item->item_type))
-            item->update_tooltip();
+            item->invalidate_tooltip();
 }
 
 void find_signature_line_number(DesignScene& scene) {

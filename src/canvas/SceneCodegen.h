@@ -29,6 +29,10 @@ struct MergeOutcome {
 // Merges the selected modules, or every "Module"; the folder follows from the project file.
 // The written files are compiled; an item whose code does not compile gets the red flag.
 MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc);
+// The same as the window runs it: the compile check goes on in the Python helper while
+// the window stays responsive (a progress dialog with Cancel), and the run reports when
+// its answer arrives.
+void code_merging_in_window(DesignScene& scene, const QString& project_file_path, bool doc);
 void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules);
 void find_parent_classes_and_set_modifier(DesignScene& scene);
 // Shows the signature report of the selected module.

@@ -1,6 +1,8 @@
 // quorvin-cli: the application's project operations without a window. It loads a project
 // through the same loader as the GUI and runs the very same scene operations.
+#include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -18,6 +20,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -34,6 +37,8 @@ const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
                           "  export-ai PROJECT.oop [-o PATH]\n"
                           "  signatures PROJECT.oop MODULE\n"
                           "  check PROJECT.oop\n"
+                          "  import SOURCE... -o DESIGN.oop\n"
+                          "  sync DESIGN.oop [--dry-run]\n"
                           "\n"
                           "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
@@ -75,26 +80,15 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
+// A scene that lives until the process ends: tearing down 100,000 items one by one only
+// to exit would take longer than the command itself; the system takes the memory back.
+DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
+    return *new DesignScene(std::move(status), nlohmann::ordered_json(), QString());
+}
+
 // Reads and restores a project; false when it could not be used (already reported).
 bool load(const QString& path, DesignScene& scene) {
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        err << "File not found: " << path << "\n";
-        return false;
-    }
-    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        err << "Invalid file format! " << read.error << "\n";
-        return false;
-    }
-    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.document, scene);
-    scene.project_dict = std::move(read.document);
-    for (const QString& w : result.warnings)
-        err << "warning: " << w << "\n";
-    for (const QString& e : result.errors)
-        err << "error: " << e << "\n";
-    err.flush();
-    return result.errors.isEmpty();
+    return load_project(path, scene, err);
 }
 
 // Selects the modules named by --module, as a user would select them; false (after
@@ -156,8 +150,7 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene scene([](const QString& text) { out << text << "\n", out.flush(); }, nlohmann::ordered_json(),
-                      QString());
+    DesignScene& scene = lasting_scene([](const QString& text) { out << text << "\n", out.flush(); });
     if (!load(project, scene))
         return Reported;
     if (!select_modules(scene, modules))
@@ -182,7 +175,7 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    DesignScene scene;
+    DesignScene& scene = lasting_scene();
     if (!load(project, scene))
         return Reported;
     const QString written = SceneCodegen::ai_export(scene, output);
@@ -217,11 +210,13 @@ int signatures(const QStringList& args) {
 
 // What merging the design would write and refuse, without writing: the project's
 // modules (test modules too) built as the merge builds them and compiled.
-int check_merge(const QString& project, const nlohmann::ordered_json& document, bool doc) {
-    const auto items = document.find("items");
-    if (items == document.end() || !items->is_array())
+int check_merge(const QString& project, const ProjectData& data, bool doc) {
+    if (data.items_list != ProjectData::List::Array)
         return 0;
-    std::vector<CodeNode> roots = CodeNode::forest_from_records(*items);
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const ItemRecord& r : data.items)
+        items.push_back(r.to_json());
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(items);
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
@@ -269,10 +264,10 @@ int check(const QStringList& args) {
         out << "Invalid file format: " << read.error << "\n";
         return Reported;
     }
-    const QStringList problems = ProjectLoader::check(read.document);
+    const QStringList problems = ProjectLoader::check(read.data);
     for (const QString& p : problems)
         out << p << "\n";
-    const int merge_problems = check_merge(project, read.document, doc);
+    const int merge_problems = check_merge(project, read.data, doc);
     const bool clean = problems.isEmpty() && merge_problems == 0;
     if (clean)
         out << "No problems found.\n";
@@ -301,6 +296,10 @@ int main(int argc, char* argv[]) {
         status = signatures(args);
     else if (command == "check")
         status = check(args);
+    else if (command == "import")
+        status = import_sources(args, out, err);
+    else if (command == "sync")
+        status = sync_design(args, out, err);
     else if (command == "--help" || command == "-h" || command == "help")
         return out << USAGE, out.flush(), Ok;
     else
@@ -308,5 +307,7 @@ int main(int argc, char* argv[]) {
     out.flush();
     err.flush();
     set_dialogs(nullptr);
-    return status;
+    // every file is committed by now; leave without destroying the design item by item
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

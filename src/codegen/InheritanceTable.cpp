@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include <algorithm>
+#include <QSet>
 
 namespace {
 const QStringList& class_kinds() {
@@ -55,13 +55,15 @@ InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const C
         if (!params)
             continue;
         const QString id = entry.node->item_id();
+        // a class is listed once under each base it names, however often it names it;
+        // each class is visited once, so only its own list of bases needs the check
+        QSet<QString> named;
         for (const QString& name : parent_names_in(*params)) {
+            if (named.contains(name))
+                continue;
+            named.insert(name);
             table.parent_names.insert(name);
-            std::vector<InheritanceChild>& children = table.inheritance_relations[name];
-            const bool known = std::any_of(children.begin(), children.end(),
-                                           [&id](const InheritanceChild& c) { return c.item_id == id; });
-            if (!known)
-                children.push_back({entry.node->title(), entry.node->item_type(), entry.module, id});
+            table.inheritance_relations[name].push_back({entry.node->title(), entry.node->item_type(), entry.module, id});
         }
     }
     for (const ClassEntry& entry : classes) {

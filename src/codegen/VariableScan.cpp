@@ -35,15 +35,8 @@ QString VariableScan::title_path(const std::vector<VariableSource>& items, int i
     return own.isEmpty() ? QStringLiteral("Unknown") : own;
 }
 
-std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& items,
-                                            const BodyReader& reader, QString* error) {
-    QHash<QString, QString> module_titles;
-    for (const VariableSource& item : items)
-        if (is_module_kind(item.item_type))
-            module_titles.insert(item.item_id, item.title);
-
-    QStringList bodies;
-    std::vector<int> owners;
+VariableScan::Batch VariableScan::batch(const std::vector<VariableSource>& items) {
+    Batch b;
     for (size_t i = 0; i < items.size(); ++i) {
         const VariableSource& item = items[i];
         if (is_module_kind(item.item_type) || item.parent < 0)
@@ -51,24 +44,26 @@ std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& i
         const QStringList body = CodeParser::extract_body(item.code, item.item_type);
         if (body.isEmpty())
             continue;
-        bodies << body.join(QLatin1Char('\n'));
-        owners.push_back(int(i));
+        b.bodies << body.join(QLatin1Char('\n'));
+        b.owners.push_back(int(i));
     }
+    return b;
+}
 
+std::vector<VariableRow> VariableScan::rows_from(const std::vector<VariableSource>& items, const Batch& batch,
+                                                 const std::vector<std::vector<VariableEntry>>& found) {
+    QHash<QString, QString> module_titles;
+    for (const VariableSource& item : items)
+        if (is_module_kind(item.item_type))
+            module_titles.insert(item.item_id, item.title);
     std::vector<VariableRow> out;
-    if (bodies.isEmpty() || !reader)
-        return out;
-    QString reader_error;
-    const std::vector<std::vector<VariableEntry>> found = reader(bodies, &reader_error);
-    if (error)
-        *error = reader_error;
-    for (size_t b = 0; b < owners.size() && b < found.size(); ++b) {
-        const VariableSource& item = items[size_t(owners[b])];
+    for (size_t b = 0; b < batch.owners.size() && b < found.size(); ++b) {
+        const VariableSource& item = items[size_t(batch.owners[b])];
         const auto title = module_titles.constFind(item.module_id);
         const QString module = title == module_titles.constEnd()
                                    ? QStringLiteral("[unknown]")
                                    : QLatin1Char('[') + *title + QLatin1Char(']');
-        const QString path = title_path(items, owners[b]);
+        const QString path = title_path(items, batch.owners[b]);
         for (const VariableEntry& e : found[b])
             out.push_back({e.name, module, path, e.line, e.code});
     }
@@ -80,14 +75,34 @@ std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& i
     return out;
 }
 
-std::vector<std::vector<VariableEntry>> VariableScan::python_body_variables(const QStringList& bodies,
-                                                                            QString* error) {
-    std::vector<std::vector<VariableEntry>> out(size_t(bodies.size()));
+std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& items,
+                                            const BodyReader& reader, QString* error) {
+    const Batch b = batch(items);
+    if (b.bodies.isEmpty() || !reader)
+        return {};
+    QString reader_error;
+    const std::vector<std::vector<VariableEntry>> found = reader(b.bodies, &reader_error);
+    if (error)
+        *error = reader_error;
+    return rows_from(items, b, found);
+}
+
+nlohmann::json VariableScan::request_params(const QStringList& bodies) {
     nlohmann::json texts = nlohmann::json::array();
     for (const QString& body : bodies)
         texts.push_back(body.toStdString());
-    const PythonService::Reply reply =
-        python_service().call("body_variables", {{"bodies", std::move(texts)}}, 30000);
+    return {{"bodies", std::move(texts)}};
+}
+
+std::vector<std::vector<VariableEntry>> VariableScan::python_body_variables(const QStringList& bodies,
+                                                                            QString* error) {
+    return entries_of(python_service().call("body_variables", request_params(bodies), 30000), bodies.size(),
+                      error);
+}
+
+std::vector<std::vector<VariableEntry>> VariableScan::entries_of(const PythonService::Reply& reply,
+                                                                 qsizetype bodies, QString* error) {
+    std::vector<std::vector<VariableEntry>> out(static_cast<size_t>(bodies));
     if (!reply.ok) {
         if (error)
             *error = reply.error;

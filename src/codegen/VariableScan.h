@@ -1,5 +1,7 @@
 #pragma once
 
+#include "python/PythonService.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -41,15 +43,29 @@ public:
     using BodyReader =
         std::function<std::vector<std::vector<VariableEntry>>(const QStringList& bodies, QString* error)>;
 
+    // The bodies to read, and the index of the item each belongs to.
+    struct Batch {
+        QStringList bodies;
+        std::vector<int> owners;
+    };
+    static Batch batch(const std::vector<VariableSource>& items);
+    // The rows from the entries read for each body of the batch, sorted by name and then
+    // module label.
+    static std::vector<VariableRow> rows_from(const std::vector<VariableSource>& items, const Batch& batch,
+                                              const std::vector<std::vector<VariableEntry>>& found);
     // The rows of every item with a body and a parent, sorted by name and then module label.
     static std::vector<VariableRow> rows(const std::vector<VariableSource>& items, const BodyReader& reader,
                                          QString* error = nullptr);
     // Titles of the item and up to three ancestors, top down, empty ones passed over.
     static QString title_path(const std::vector<VariableSource>& items, int index);
 
-    // The reader through the Python helper ("body_variables").
+    // The reader through the Python helper ("body_variables"), waiting for its answer.
     static std::vector<std::vector<VariableEntry>> python_body_variables(const QStringList& bodies,
                                                                          QString* error);
+    // The same request in parts: its parameters, and the entries of its answer.
+    static nlohmann::json request_params(const QStringList& bodies);
+    static std::vector<std::vector<VariableEntry>> entries_of(const PythonService::Reply& reply, qsizetype bodies,
+                                                              QString* error);
 
     // Rows as maps with the keys "name", "module", "path", "line", "code", and back.
     static QVariantList to_variant(const std::vector<VariableRow>& rows);

@@ -4,6 +4,7 @@
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/MonospaceFont.h"
+#include "editor/AutoCompleteSystem.h"
 #include "editor/CompletionHook.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/LineNumberArea.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -37,7 +39,8 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     const QString icon = AppPaths::image(QStringLiteral("icon.png"));
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));
-    setWindowTitle(title_from_parents(item_parents_));
+    // "[*]": Qt shows the "*" while the text differs from the saved one
+    setWindowTitle(title_from_parents(item_parents_) + QStringLiteral("[*]"));
     resize(900, 400);
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
 
@@ -62,6 +65,15 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     status_bar->setStyleSheet(QStringLiteral("QStatusBar { background: #1E1E1E; color: #888888; padding: 2px "
                                              "8px; font-family: Consolas; font-size: 10pt; }"));
 
+    completion_status = new QLabel(status_bar);
+    completion_status->setStyleSheet(QStringLiteral("color: #FFB74D; background: transparent;"));
+    completion_status->hide();
+    status_bar->addPermanentWidget(completion_status);
+    connect(editor->completion(), &AutoCompleteSystem::unavailable, this, [this](const QString& message) {
+        completion_status->setText(message);
+        completion_status->setVisible(!message.isEmpty());
+    });
+
     layout->addWidget(toolbar);
     layout->addWidget(find_replace_widget);
     layout->addLayout(row);
@@ -78,6 +90,8 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
             &CodeEditorWindow::hide_find_replace);
 
     get_bus().listen(this, [this](const BusMessage& m) { receiver(m.channel, m); });
+    connect(editor->document(), &QTextDocument::contentsChanged, this,
+            &CodeEditorWindow::_update_unsaved_mark);
     load_code();
 }
 
@@ -110,8 +124,10 @@ void CodeEditorWindow::_build_toolbar() {
             "QToolButton { background: transparent; border: none; border-radius: 3px; padding: 4px; }"
             "QToolButton:hover { background: %2; }"
             "QToolButton:pressed { background: %3; }"
+            "QToolBar::separator { background: %4; width: 1px; margin: 4px 6px; }"
             "QLabel { color: #7F7F7F; background: transparent; }")
-            .arg(dark ? "#2D2D2D" : "#E4E8ED", dark ? "#3E3E42" : "#D0D0D0", dark ? "#094771" : "#B8B8B8"));
+            .arg(dark ? "#2D2D2D" : "#E4E8ED", dark ? "#3E3E42" : "#D0D0D0", dark ? "#094771" : "#B8B8B8",
+                 dark ? "#555555" : "#B8B8B8"));
 
     // A missing icon file leaves the entry with its fallback text.
     auto make = [this](const QString& file, const QString& fallback, const QString& tip) {
@@ -127,6 +143,18 @@ void CodeEditorWindow::_build_toolbar() {
     save_action->setShortcut(QKeySequence::Save);
     save_action->setShortcutContext(Qt::WindowShortcut);
     connect(save_action, &QAction::triggered, this, &CodeEditorWindow::save_and_close);
+
+    save_keep_open_action =
+        make(QStringLiteral("save_keep.png"), QStringLiteral("Save"), QStringLiteral("Save (Ctrl+Shift+S)"));
+    save_keep_open_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    save_keep_open_action->setShortcutContext(Qt::WindowShortcut);
+    connect(save_keep_open_action, &QAction::triggered, this, &CodeEditorWindow::save_code);
+
+    go_to_line_action = new QAction(this);
+    go_to_line_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    go_to_line_action->setShortcutContext(Qt::WindowShortcut);
+    addAction(go_to_line_action);
+    connect(go_to_line_action, &QAction::triggered, this, &CodeEditorWindow::go_to_line);
 
     find_action =
         make(QStringLiteral("find.png"), QStringLiteral("🔍"), QStringLiteral("Find & Replace (Ctrl+F)"));
@@ -146,6 +174,18 @@ void CodeEditorWindow::_build_toolbar() {
     font_increase_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+=")));
     font_increase_action->setShortcutContext(Qt::WindowShortcut);
     connect(font_increase_action, &QAction::triggered, this, &CodeEditorWindow::increase_font_size);
+
+    // F3 / Shift+F3 search again from the editor, with the bar shown or not.
+    find_next_action = new QAction(this);
+    find_next_action->setShortcut(QKeySequence(Qt::Key_F3));
+    find_previous_action = new QAction(this);
+    find_previous_action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    for (QAction* a : {find_next_action, find_previous_action}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(find_next_action, &QAction::triggered, this, [this] { _search_again(true); });
+    connect(find_previous_action, &QAction::triggered, this, [this] { _search_again(false); });
 
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -182,7 +222,35 @@ void CodeEditorWindow::load_code() {
 }
 
 bool CodeEditorWindow::is_changed() const {
+    // the length first: most edits change it, and it costs nothing on a long text
+    if (editor->document()->characterCount() - 1 != item_code_.size())
+        return true;
     return editor->toPlainText() != item_code_;
+}
+
+void CodeEditorWindow::_update_unsaved_mark() {
+    setWindowModified(is_changed());
+}
+
+void CodeEditorWindow::go_to_line() {
+    const int first = start_line_number_;
+    const int last = first + editor->blockCount() - 1;
+    bool ok = false;
+    const QString answer = dialogs().text_input(
+        this, QStringLiteral("Go to Line"), QStringLiteral("Line (%1 - %2):").arg(first).arg(last),
+        QString::number(editor->textCursor().blockNumber() + first), &ok);
+    if (!ok)
+        return;
+    bool number = false;
+    const int line = answer.trimmed().toInt(&number);
+    if (!number || line < first || line > last) {
+        status_bar->showMessage(QStringLiteral("No line %1 here").arg(answer.trimmed()), 2000);
+        return;
+    }
+    QTextCursor c(editor->document()->findBlockByNumber(line - first));
+    editor->setTextCursor(c);
+    editor->centerCursor();
+    editor->setFocus();
 }
 
 void CodeEditorWindow::save_code() {
@@ -195,6 +263,7 @@ void CodeEditorWindow::save_code() {
     sender(QStringLiteral("save_code"), QVariantList{item_id_, code});
     item_code_ = code;
     sender(QStringLiteral("returned-code"), QVariantList{item_id_, code});
+    _update_unsaved_mark();
     status_bar->showMessage("Code saved for: " + item_title_, 2000);
 }
 
@@ -243,6 +312,10 @@ void CodeEditorWindow::decrease_font_size() {
 
 void CodeEditorWindow::toggle_find_replace() {
     if (find_replace_widget->isHidden()) {
+        // a selection within one line is what the user wants to find
+        const QString selected = editor->textCursor().selectedText();
+        if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+            find_replace_widget->find_input->setText(selected);
         find_replace_widget->show();
         find_action->setChecked(true);
         find_replace_widget->find_input->setFocus();
@@ -252,6 +325,15 @@ void CodeEditorWindow::toggle_find_replace() {
         find_action->setChecked(false);
         editor->setFocus();
     }
+}
+
+void CodeEditorWindow::_search_again(bool forward) {
+    if (find_replace_widget->find_input->text().isEmpty()) {
+        if (find_replace_widget->isHidden())
+            toggle_find_replace(); // nothing to search for yet: ask for it
+        return;
+    }
+    forward ? find_replace_widget->find_next() : find_replace_widget->find_previous();
 }
 
 void CodeEditorWindow::hide_find_replace() {

@@ -43,6 +43,8 @@ public:
     void load_code();
     void save_code();
     void save_and_close();
+    // Asks for a line number (as the strip shows them) and moves the cursor there.
+    void go_to_line();
     // Closes without the unsaved-changes question: the owner has already asked.
     void close_discarding();
     void increase_font_size();
@@ -73,10 +75,17 @@ public:
     QToolBar* toolbar = nullptr;
     QStatusBar* status_bar = nullptr;
     QLabel* toolbar_title = nullptr;
+    // Right end of the status bar: why completion cannot work, when it cannot.
+    QLabel* completion_status = nullptr;
     QAction* save_action = nullptr;
+    // Saves and keeps the window open (Ctrl+Shift+S, which the editor's keys leave free).
+    QAction* save_keep_open_action = nullptr;
+    QAction* go_to_line_action = nullptr;
     QAction* find_action = nullptr;
     QAction* font_decrease_action = nullptr;
     QAction* font_increase_action = nullptr;
+    QAction* find_next_action = nullptr;
+    QAction* find_previous_action = nullptr;
 
     // "[ root ] -> [ ... ] -> [ item ]" from the parents, root first.
     static QString title_from_parents(const QStringList& root_first);
@@ -86,6 +95,8 @@ protected:
 
 private:
     void _build_toolbar();
+    void _search_again(bool forward);
+    void _update_unsaved_mark();
 
     QString item_id_;
     QString item_title_;

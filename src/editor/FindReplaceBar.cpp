@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,8 +25,13 @@ FindReplaceBar::FindReplaceBar(QPlainTextEdit* editor, QWidget* parent) : QWidge
         " padding: 4px 10px; font-size: 9pt; }"
         "QPushButton:hover { background: #4C4C4C; }"
         "QPushButton:pressed { background: #2C2C2C; }"
-        "QCheckBox { color: #D4D4D4; font-size: 9pt; }"
-        "QLabel { color: #888888; font-size: 9pt; }"
+        "QCheckBox { color: #D4D4D4; font-size: 9pt; background: transparent; spacing: 5px; }"
+        "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #777; border-radius: 2px;"
+        " background: #3C3C3C; }"
+        "QCheckBox::indicator:hover { border-color: #0078D4; }"
+        "QCheckBox::indicator:checked { background: #0078D4; border-color: #4FA3E8; }"
+        "QLabel { color: #888888; font-size: 9pt; background: transparent; }"
+        "QFrame#find_separator { background: #555; border: none; margin: 3px 0px; }"
         "QPushButton#find_close_btn { background: transparent; border: none; color: #888; font-size: 14px;"
         " padding: 0px; }"
         "QPushButton#find_close_btn:hover { background: #4C4C4C; color: #D4D4D4; }"));
@@ -38,7 +44,7 @@ FindReplaceBar::FindReplaceBar(QPlainTextEdit* editor, QWidget* parent) : QWidge
     row1->setSpacing(6);
     auto bold_label = [this](const QString& text) {
         auto* l = new QLabel(text, this);
-        l->setStyleSheet(QStringLiteral("color: #D4D4D4; font-weight: bold;"));
+        l->setStyleSheet(QStringLiteral("color: #D4D4D4; font-weight: bold; background: transparent;"));
         return l;
     };
     find_input = new QLineEdit(this);
@@ -47,6 +53,7 @@ FindReplaceBar::FindReplaceBar(QPlainTextEdit* editor, QWidget* parent) : QWidge
     find_next_btn = new QPushButton(QStringLiteral("Next"), this);
     find_prev_btn = new QPushButton(QStringLiteral("Prev"), this);
     auto* separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("find_separator"));
     separator->setFrameShape(QFrame::VLine);
     separator->setFrameShadow(QFrame::Sunken);
     separator->setFixedWidth(2);
@@ -103,6 +110,15 @@ FindReplaceBar::FindReplaceBar(QPlainTextEdit* editor, QWidget* parent) : QWidge
         connect(cb, &QCheckBox::toggled, this, &FindReplaceBar::on_find_text_changed);
 }
 
+void FindReplaceBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit close_requested();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QString FindReplaceBar::tone_colour(Tone tone) {
     switch (tone) {
     case Tone::Neutral:
@@ -124,7 +140,8 @@ void FindReplaceBar::_set_status(const QString& text) {
 void FindReplaceBar::_set_status(const QString& text, Tone tone) {
     tone_ = tone;
     status_label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 9pt; padding: 2px;").arg(tone_colour(tone)));
+        QStringLiteral("color: %1; font-size: 9pt; padding: 2px; background: transparent;")
+            .arg(tone_colour(tone)));
     status_label->setText(text);
 }
 
@@ -161,22 +178,43 @@ void FindReplaceBar::_select(int start, int length) {
     editor_->ensureCursorVisible();
 }
 
+// The first non-empty match starting at or after `from`, or {-1, 0}.
+std::pair<int, int> FindReplaceBar::_first_match(const QRegularExpression& pattern, int from) const {
+    const QString text = editor_->toPlainText();
+    if (from > text.size())
+        return {-1, 0};
+    auto it = pattern.globalMatch(text, from);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength() > 0)
+            return {int(m.capturedStart()), int(m.capturedLength())};
+    }
+    return {-1, 0};
+}
+
+bool FindReplaceBar::_show_match(std::pair<int, int> match, const QString& needle) {
+    if (match.first < 0) {
+        _set_status(QStringLiteral("No matches found"));
+        return false;
+    }
+    _select(match.first, match.second);
+    _set_status("Found: '" + needle + "'");
+    return true;
+}
+
 void FindReplaceBar::find_next() {
     const QString needle = find_input->text();
     if (needle.isEmpty()) {
         _set_status(QStringLiteral("Enter search text"), Tone::Warning);
         return;
     }
-    const QString text = editor_->toPlainText();
-    qsizetype at = text.indexOf(needle, editor_->textCursor().position() + 1, Qt::CaseSensitive);
-    if (at < 0)
-        at = text.indexOf(needle, 0, Qt::CaseSensitive);
-    if (at < 0) {
-        _set_status(QStringLiteral("No matches found"));
+    const auto pattern = build_search_pattern(needle);
+    if (!pattern)
         return;
-    }
-    _select(int(at), int(needle.size()));
-    _set_status("Found: '" + needle + "'");
+    auto match = _first_match(*pattern, editor_->textCursor().position() + 1);
+    if (match.first < 0)
+        match = _first_match(*pattern, 0);
+    _show_match(match, needle);
 }
 
 void FindReplaceBar::find_previous() {
@@ -185,18 +223,20 @@ void FindReplaceBar::find_previous() {
         _set_status(QStringLiteral("Enter search text"), Tone::Warning);
         return;
     }
-    const QString text = editor_->toPlainText();
-    // The last occurrence ending at or before position - 1, i.e. starting at or before this.
-    const qsizetype last_start = editor_->textCursor().position() - 1 - needle.size();
-    qsizetype at = last_start >= 0 ? text.lastIndexOf(needle, last_start, Qt::CaseSensitive) : -1;
-    if (at < 0)
-        at = text.lastIndexOf(needle, -1, Qt::CaseSensitive);
-    if (at < 0) {
-        _set_status(QStringLiteral("No matches found"));
+    const auto pattern = build_search_pattern(needle);
+    if (!pattern)
         return;
+    // The last occurrence ending at or before position - 1, else the last of all.
+    const int limit = editor_->textCursor().position() - 1;
+    std::pair<int, int> before{-1, 0}, last{-1, 0};
+    for (const auto& m : _all_matches(*pattern)) {
+        if (m.second == 0)
+            continue;
+        if (m.first + m.second <= limit)
+            before = m;
+        last = m;
     }
-    _select(int(at), int(needle.size()));
-    _set_status("Found: '" + needle + "'");
+    _show_match(before.first >= 0 ? before : last, needle);
 }
 
 void FindReplaceBar::replace_current() {
@@ -205,26 +245,36 @@ void FindReplaceBar::replace_current() {
         _set_status(QStringLiteral("No selection to replace. Use Find first."), Tone::Warning);
         return;
     }
-    const QString selected = c.selectedText();
     const QString replacement = replace_input->text();
-    bool matches = false;
+    const int start = c.selectionStart(), end = c.selectionEnd();
+    // The match inside the selection is replaced, never the whole selection.
+    std::pair<int, int> match{-1, 0};
     QString mismatch;
+    const auto pattern = build_search_pattern(find_input->text());
     if (regex_cb->isChecked()) {
-        const auto pattern = build_search_pattern(find_input->text());
-        matches = pattern && pattern
-                                 ->match(selected, 0, QRegularExpression::NormalMatch,
-                                         QRegularExpression::AnchorAtOffsetMatchOption)
-                                 .hasMatch();
         mismatch = QStringLiteral("Current selection doesn't match search pattern");
+        if (pattern) {
+            const auto m = pattern->match(c.selectedText(), 0, QRegularExpression::NormalMatch,
+                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch() && m.capturedLength() > 0)
+                match = {start, int(m.capturedLength())};
+        }
     } else {
-        const auto cs = match_case_cb->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        matches = selected.contains(find_input->text(), cs);
         mismatch = QStringLiteral("Current selection doesn't match search text");
+        if (pattern) {
+            const auto found = _first_match(*pattern, start);
+            if (found.first >= 0 && found.first + found.second <= end)
+                match = found;
+        }
     }
-    if (matches) {
-        c.insertText(replacement);
-        editor_->setTextCursor(c);
-        _set_status("Replaced: '" + selected + "' → '" + replacement + "'", Tone::Success);
+    if (match.first >= 0) {
+        QTextCursor at(editor_->document());
+        at.setPosition(match.first);
+        at.setPosition(match.first + match.second, QTextCursor::KeepAnchor);
+        const QString old = at.selectedText();
+        at.insertText(replacement);
+        editor_->setTextCursor(at);
+        _set_status("Replaced: '" + old + "' → '" + replacement + "'", Tone::Success);
     } else {
         _set_status(mismatch, Tone::Error);
     }

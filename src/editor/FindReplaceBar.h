@@ -11,9 +11,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The find-and-replace bar of an editor window. Next and Previous look for the literal
-// text, case-sensitively; Replace All, Count and the check of Replace in regex mode use
-// the pattern built from the text and the three options.
+// The find-and-replace bar of an editor window. Every search (Next, Previous, Replace,
+// Replace All, Count) uses the pattern built from the text and the three options.
 class FindReplaceBar : public QWidget {
     Q_OBJECT
 public:
@@ -49,13 +48,19 @@ public:
     static QString tone_colour(Tone tone);
 
 signals:
-    // The close button was pressed; the window hides the bar.
+    // The close button or Escape was pressed; the window hides the bar.
     void close_requested();
+
+protected:
+    // Escape in the bar closes it (the fields do not take Escape themselves).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _set_status(const QString& text);
     void _set_status(const QString& text, Tone tone);
     void _select(int start, int length);
+    std::pair<int, int> _first_match(const QRegularExpression& pattern, int from) const;
+    bool _show_match(std::pair<int, int> match, const QString& needle);
     QList<std::pair<int, int>> _all_matches(const QRegularExpression& pattern) const;
 
     QPlainTextEdit* editor_;

@@ -80,8 +80,13 @@ HighlightEngine::HighlightEngine()
     first_token_rule_ = int(rules_.size());
     _add_token(QStringLiteral(R"("[^"\\]*(\\.[^"\\]*)*")"), string_format_);
     _add_token(QStringLiteral(R"('[^'\\]*(\\.[^'\\]*)*')"), string_format_);
-    _add_token(QStringLiteral(R"(\b\d+(\.\d+)?\b)"), make_format("#FFB74D", QFont::Bold));
-    _add_token(QStringLiteral(R"(^\s*@\w+(\(.*\))?)"), make_format("#FFB74D"));
+    // Python's number literals: 1_000, 0x1F, 0o17, 0b101, 3.14, .5, 1e-3, 3j
+    _add_token(QStringLiteral("(?<![\\w.])(?:0[xX](?:_?[0-9a-fA-F])+|0[oO](?:_?[0-7])+|0[bB](?:_?[01])+"
+                              "|(?:\\d(?:_?\\d)*(?:\\.(?:\\d(?:_?\\d)*)?)?|\\.\\d(?:_?\\d)*)"
+                              "(?:[eE][+-]?\\d(?:_?\\d)*)?[jJ]?)(?![\\w.])"),
+               make_format("#FFB74D", QFont::Bold));
+    // a dotted name too (@app.route); strings in the arguments keep their own colour
+    _add_token(QStringLiteral(R"(^\s*@[\w.]+(\(.*\))?)"), make_format("#FFB74D"));
 
     comment_format_ = make_format("#90A4AE");
     comment_h2_format_ = comment_format_;
@@ -130,29 +135,79 @@ inline bool is_quote(char16_t c) {
     return c == u'\'' || c == u'"';
 }
 
-// One line of the scan: outside a string the first kind found (apostrophes tried
-// first) opens a string or records a one-line one; inside, the remembered kind closes it.
+// End of a one-line string whose opening quote is at `i` (the line end when it is not
+// closed). In an f-string, the expressions between braces may hold strings of their own.
+qsizetype skip_short_string(QStringView line, qsizetype i, bool f_string) {
+    const QChar q = line[i];
+    const qsizetype n = line.size();
+    ++i;
+    while (i < n) {
+        const QChar c = line[i];
+        if (c == u'\\') {
+            i += 2;
+        } else if (c == q) {
+            return i + 1;
+        } else if (f_string && c == u'{') {
+            if (i + 1 < n && line[i + 1] == u'{') {
+                i += 2;
+                continue;
+            }
+            int depth = 1;
+            ++i;
+            while (i < n && depth > 0) {
+                const QChar e = line[i];
+                if (e == u'\'' || e == u'"')
+                    i = skip_short_string(line, i, false);
+                else {
+                    depth += e == u'{' ? 1 : e == u'}' ? -1 : 0;
+                    ++i;
+                }
+            }
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+bool is_triple_at(QStringView line, qsizetype i) {
+    return i + 2 < line.size() && line[i + 1] == line[i] && line[i + 2] == line[i];
+}
+
+// One line of the document-wide scan, read as Python's tokenizer reads it: outside a
+// string, a "#" ends the line, a one-line string is passed over and a triple quote opens
+// a string; inside one, the same triple quote not escaped by a backslash closes it, and
+// the rest of the line is read on.
 void scan_line(QStringView text, qsizetype line_start, qsizetype line_end, ScanState& st,
                std::vector<Range>& out) {
     const QStringView line = text.mid(line_start, line_end - line_start);
-    if (!st.inside) {
-        for (int k = 0; k < 2; ++k) {
-            const qsizetype i = line.indexOf(quote_kind(k));
-            if (i < 0)
-                continue;
-            const qsizetype j = line.indexOf(quote_kind(k), i + 3);
-            if (j >= 0)
-                out.emplace_back(int(line_start + i), int(line_start + j + 3));
-            else
-                st = {true, int(line_start + i), k};
-            return;
-        }
-    } else {
-        const qsizetype k = line.indexOf(quote_kind(st.kind));
-        if (k >= 0) {
-            out.emplace_back(st.open_at, int(line_start + k + 3));
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (st.inside) {
+            const QChar q = quote_kind(st.kind)[0];
+            while (i < n && !(line[i] == q && is_triple_at(line, i)))
+                i += line[i] == u'\\' ? 2 : 1;
+            if (i >= n)
+                return;
+            out.emplace_back(st.open_at, int(line_start + i + 3));
             st.inside = false;
+            i += 3;
+            continue;
         }
+        const QChar c = line[i];
+        if (c == u'#')
+            return;
+        if (is_quote(c.unicode())) {
+            if (is_triple_at(line, i)) {
+                st = {true, int(line_start + i), c == u'\'' ? 0 : 1};
+                i += 3;
+            } else {
+                i = skip_short_string(line, i, false);
+            }
+            continue;
+        }
+        ++i;
     }
 }
 
@@ -273,23 +328,43 @@ void HighlightEngine::highlight_line(QStringView line, int block_start, const st
         }
     }
 
-    // The first string of each quote kind is protected from every later rule.
-    const QString line_text = QString::fromRawData(line.data(), len);
-    for (const QRegularExpression* p : {&single_quote_pattern_, &double_quote_pattern_}) {
-        const QChar quote = p == &single_quote_pattern_ ? u'\'' : u'"';
-        if (!line.contains(quote))
+    // Every one-line string is coloured and protected from every later rule; the comment
+    // starts at the first "#" outside strings.
+    int comment_start = len;
+    for (int i = 0; i < len;) {
+        if (protect[size_t(i)]) {
+            ++i;
             continue;
-        const auto m = p->match(line_text);
-        if (m.hasMatch() && m.capturedLength() > 0) {
-            const int s = int(m.capturedStart()), e = int(m.capturedEnd());
-            out.push_back({s, e - s, &string_format_});
-            std::fill(protect.begin() + s, protect.begin() + e, 1);
         }
+        const QChar c = line[i];
+        if (c == u'#') {
+            comment_start = i;
+            break;
+        }
+        if (!is_quote(c.unicode())) {
+            ++i;
+            continue;
+        }
+        if (is_triple_at(line, i)) {
+            i += 3; // opens a string never closed: not coloured
+            continue;
+        }
+        int start = i;
+        bool f_string = false;
+        while (start > 0 && start > i - 2 && QStringLiteral("rRbBfFuU").contains(line[start - 1])) {
+            f_string = f_string || line[start - 1] == u'f' || line[start - 1] == u'F';
+            --start;
+        }
+        if (start > 0 && is_word_char(line[start - 1])) { // a name ending in "f", not a prefix
+            start = i;
+            f_string = false;
+        }
+        const int end = int(skip_short_string(line, i, f_string));
+        out.push_back({start, end - start, &string_format_});
+        std::fill(protect.begin() + start, protect.begin() + std::min(end, len), 1);
+        i = end;
     }
-
-    const int hash = int(line.indexOf(u'#'));
-    const bool has_comment = hash >= 0 && !protect[size_t(hash)];
-    const int comment_start = has_comment ? hash : len;
+    const bool has_comment = comment_start < len;
 
     // owner[c]: index of the last rule whose match covers character c; a later rule wins.
     std::vector<int> owner(size_t(len), -1);
@@ -339,7 +414,9 @@ void HighlightEngine::highlight_line(QStringView line, int block_start, const st
             has_digit = true;
             break;
         }
-    const bool needs[4] = {line.contains(u'"'), line.contains(u'\''), has_digit, line.contains(u'@')};
+    // The string rules would only find what the line scan coloured and protected above.
+    const bool needs[4] = {false, false, has_digit, line.contains(u'@')};
+    const QString line_text = QString::fromRawData(line.data(), len);
     for (int t = 0; t < 4; ++t) {
         if (!needs[t])
             continue;
@@ -351,8 +428,13 @@ void HighlightEngine::highlight_line(QStringView line, int block_start, const st
             if (s >= comment_start)
                 break;
             const int e = std::min(int(m.capturedEnd()), comment_start);
-            if (e > s)
+            if (e > s && t == 3) {
+                for (int c = s; c < e; ++c) // a decorator around the strings of its arguments
+                    if (!protect[size_t(c)])
+                        owner[size_t(c)] = std::max(owner[size_t(c)], rule);
+            } else if (e > s) {
                 apply(s, e, rule);
+            }
         }
     }
 

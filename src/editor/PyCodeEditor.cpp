@@ -1,8 +1,11 @@
 #include "editor/PyCodeEditor.h"
 
 #include "core/Bus.h"
+#include "editor/AutoCompleteSystem.h"
+#include "editor/BracketMatcher.h"
 #include "editor/CodeHighlighter.h"
 #include "editor/CompletionHook.h"
+#include "editor/IndentationNormaliser.h"
 #include "settings/Settings.h"
 
 #include <QKeyEvent>
@@ -38,6 +41,8 @@ PyCodeEditor::PyCodeEditor(int start_line_number, const QString& module_code, co
     setObjectName(QStringLiteral("PyCodeEditor"));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     highlighter_ = new CodeHighlighter(document());
+    completion_ = new AutoCompleteSystem(this, module_code, module_name, oop_file_path);
+    autocomplete_ = completion_;
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PyCodeEditor::_cursor_moved);
     _highlight_current_line();
 }
@@ -58,24 +63,18 @@ int PyCodeEditor::block_height(const QTextBlock& block) const {
 }
 
 QString PyCodeEditor::normalized_indentation(const QString& text) {
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        int i = 0, width = 0;
-        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) {
-            width += line[i] == u'\t' ? tab_size : 1;
-            ++i;
-        }
-        if (i == 0)
-            continue;
-        line = QString(width / tab_size * tab_size, u' ') + line.mid(i);
-    }
-    return lines.join(u'\n');
+    return IndentationNormaliser::normalise(text);
 }
 
 void PyCodeEditor::fix_indentation() {
     const QString fixed = normalized_indentation(toPlainText());
+    if (fixed == toPlainText())
+        return; // nothing to change: the undo history stays as it is
     const int block = textCursor().blockNumber();
-    setPlainText(fixed);
+    // one undo step, so the user can take the normalisation back
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(fixed);
     // Keep the cursor on its line; columns may have moved with the indentation.
     QTextCursor c(document()->findBlockByNumber(std::min(block, document()->blockCount() - 1)));
     setTextCursor(c);
@@ -97,12 +96,29 @@ void PyCodeEditor::_cursor_moved() {
 }
 
 void PyCodeEditor::_highlight_current_line() {
+    QList<QTextEdit::ExtraSelection> selections;
     QTextEdit::ExtraSelection line;
     line.format.setBackground(QColor(45, 45, 55));
     line.format.setProperty(QTextFormat::FullWidthSelection, true);
     line.cursor = textCursor();
     line.cursor.clearSelection();
-    setExtraSelections({line});
+    selections << line;
+
+    // the bracket beside the cursor and its partner; red when it has none
+    const BracketMatcher::Match match = BracketMatcher::at(document(), textCursor().position());
+    for (int position : {match.bracket, match.partner}) {
+        if (position < 0)
+            continue;
+        QTextEdit::ExtraSelection bracket;
+        bracket.format.setBackground(match.partner >= 0 ? QColor(0x3A, 0x5F, 0x8F)
+                                                        : QColor(0x8B, 0x2E, 0x2E));
+        bracket.format.setForeground(QColor(Qt::white));
+        bracket.cursor = QTextCursor(document());
+        bracket.cursor.setPosition(position);
+        bracket.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        selections << bracket;
+    }
+    setExtraSelections(selections);
 }
 
 void PyCodeEditor::step_font_size(int delta) {
@@ -187,30 +203,45 @@ bool PyCodeEditor::_handle_key(QKeyEvent* event) {
             _type_quote(typed[0]);
         return true;
     }
+    if ((typed == u")" || typed == u"]" || typed == u"}") && !cursor.hasSelection() &&
+        closers_.is_at(cursor.position(), typed[0])) {
+        _step_over_closer();
+        return true;
+    }
     if (is_return(key)) {
         const QString line = cursor.block().text();
         if (line.trimmed().startsWith(u'#')) {
-            cursor.movePosition(QTextCursor::EndOfBlock);
+            // Shift+Return splits the comment; either way a real line, never a soft break.
+            if (!mods.testFlag(Qt::ShiftModifier))
+                cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.insertBlock();
             setTextCursor(cursor);
-            QPlainTextEdit::keyPressEvent(event);
+            ensureCursorVisible();
             return true;
         }
     }
     if (typed == u"(") {
         _wrap_selection("(", ")", 1);
+        closers_.add(document(), textCursor().position());
         return true;
     }
     if (typed == u"{") {
         cursor.hasSelection() ? _wrap_selection("{", ": }", 1) : _wrap_selection("{", "}", 1);
+        closers_.add(document(), textCursor().position());
         return true;
     }
     if (typed == u"[") {
-        cursor.hasSelection() ? _wrap_selection("[", " , ]", 2) : _wrap_selection("[", "]", 1);
+        if (cursor.hasSelection()) {
+            _wrap_selection("[", " , ]", 2);
+        } else {
+            _wrap_selection("[", "]", 1);
+            closers_.add(document(), textCursor().position());
+        }
         return true;
     }
     if (key == Qt::Key_Backspace && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
         !cursor.hasSelection())
-        return _backspace_in_indent();
+        return _backspace_pair() || _backspace_in_indent();
     if (key == Qt::Key_F && control_only) {
         emit find_requested();
         return true;
@@ -262,24 +293,78 @@ void PyCodeEditor::_dedent_lines(bool whole_selection) {
     cursor.endEditBlock();
 }
 
+namespace {
+// A string prefix standing alone before a quote (f"...", rb'...'): the quote opens a string.
+bool is_string_prefix_before(const QString& before) {
+    static const QStringList prefixes = {"r", "u", "b", "f", "br", "rb", "fr", "rf"};
+    int start = int(before.size());
+    while (start > 0 && (before[start - 1].isLetterOrNumber() || before[start - 1] == u'_'))
+        --start;
+    return prefixes.contains(before.mid(start).toLower());
+}
+} // namespace
+
 void PyCodeEditor::_type_quote(QChar quote) {
     QTextCursor cursor = textCursor();
+    if (closers_.is_at(cursor.position(), quote)) {
+        _step_over_closer();
+        return;
+    }
     const QString before = cursor.block().text().left(cursor.positionInBlock());
+    if (!before.isEmpty() && before.back().isLetterOrNumber() && !is_string_prefix_before(before)) {
+        // closing a string typed by hand, or an apostrophe in a word
+        cursor.insertText(QString(quote));
+        setTextCursor(cursor);
+        return;
+    }
     int copies = 0;
     while (copies < before.size() && before[before.size() - 1 - copies] == quote)
         ++copies;
     if (copies == 0) {
         cursor.insertText(QString(2, quote));
         cursor.movePosition(QTextCursor::PreviousCharacter);
+        closers_.add(document(), cursor.position());
     } else if (copies == 1) {
         cursor.movePosition(QTextCursor::NextCharacter);
     } else if (copies == 2) {
         cursor.insertText(QString(4, quote));
         cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 3);
+        for (int i = 0; i < 3; ++i)
+            closers_.add(document(), cursor.position() + i);
     } else {
         return;
     }
     setTextCursor(cursor);
+}
+
+void PyCodeEditor::_step_over_closer() {
+    QTextCursor cursor = textCursor();
+    closers_.forget(cursor.position());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    setTextCursor(cursor);
+}
+
+// Backspace between a pair the editor just inserted removes both halves.
+bool PyCodeEditor::_backspace_pair() {
+    QTextCursor cursor = textCursor();
+    const int pos = cursor.position();
+    const QString line = cursor.block().text();
+    const int column = cursor.positionInBlock();
+    if (column == 0 || column >= line.size())
+        return false;
+    static const QHash<QChar, QChar> pairs = {
+        {u'(', u')'}, {u'[', u']'}, {u'{', u'}'}, {u'\'', u'\''}, {u'"', u'"'}};
+    const auto closer = pairs.constFind(line[column - 1]);
+    if (closer == pairs.constEnd() || line[column] != *closer || !closers_.is_at(pos, *closer))
+        return false;
+    closers_.forget(pos);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 2);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    return true;
 }
 
 // Replaces the selection (or nothing) by before + selection + after and leaves the

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "editor/InsertedClosers.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
 #include <QVariant>
 
+class AutoCompleteSystem;
 class CodeHighlighter;
 class CompletionHook;
 
@@ -21,7 +24,7 @@ public:
     PyCodeEditor(int start_line_number, const QString& module_code, const QString& module_name,
                  const QString& oop_file_path, QWidget* parent = nullptr);
 
-    // Rounds the indentation of every line down to multiples of 4 blanks (tabs count 4).
+    // Indentation of 4 blanks per block level, meaning kept (IndentationNormaliser).
     void fix_indentation();
     static QString normalized_indentation(const QString& text);
     // The cursor's column counted from 1, a tab moving to the next multiple of `tab_width`.
@@ -39,9 +42,12 @@ public:
     const QString& module_name() const { return module_name_; }
     const QString& oop_file_path() const { return oop_file_path_; }
 
-    // The completion popup; not owned (a child widget of the editor), may be null.
+    // The completion popup: the editor's own AutoCompleteSystem (a child widget), or
+    // another one installed here (not owned), or none.
     void set_autocomplete(CompletionHook* hook) { autocomplete_ = hook; }
     CompletionHook* autocomplete() const { return autocomplete_; }
+    // The editor's own completion system (whatever set_autocomplete installed).
+    AutoCompleteSystem* completion() const { return completion_; }
 
     // Editor font one point larger or smaller within 8..30; stores and saves the setting.
     void step_font_size(int delta);
@@ -65,6 +71,8 @@ private:
     void _indent_selection();
     void _dedent_lines(bool whole_selection);
     void _type_quote(QChar quote);
+    void _step_over_closer();
+    bool _backspace_pair();
     void _wrap_selection(const QString& before, const QString& after, int cursor_back);
     bool _backspace_in_indent();
     void _toggle_comments();
@@ -78,5 +86,7 @@ private:
     QString oop_file_path_;
     CodeHighlighter* highlighter_ = nullptr;
     CompletionHook* autocomplete_ = nullptr;
+    AutoCompleteSystem* completion_ = nullptr;
     bool sending_ = false;
+    InsertedClosers closers_;
 };

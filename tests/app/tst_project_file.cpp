@@ -1,4 +1,8 @@
 #include "app/ProjectFile.h"
+#include "app/ProjectWriter.h"
+#include "canvas/BaseItem.h"
+#include "canvas/ConnectionItem.h"
+#include "canvas/DesignScene.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,8 +21,60 @@ private slots:
     void badFilesAreRefused();
     void zeroBytesIsAnEmptyDesign();
     void failedWriteKeepsTheOldFile();
+    void writerGivesTheBytesOfTheDocumentDump_data();
+    void writerGivesTheBytesOfTheDocumentDump();
+    void digestFollowsEveryChange_data();
     void digestFollowsEveryChange();
 };
+
+namespace {
+// A module with a class and a method, a connection, and two members beside the lists.
+struct Design {
+    DesignScene scene;
+    BaseItem* module = nullptr;
+    BaseItem* cls = nullptr;
+    BaseItem* method = nullptr;
+    ConnectionItem* link = nullptr;
+
+    Design() {
+        scene.project_dict = ordered_json::object();
+        scene.project_dict["format"] = {{"version", 3}, {"notes", ordered_json::array({1, "two", nullptr, 4.5})}};
+        scene.project_dict["items"] = ordered_json::array();
+        scene.project_dict["connections_list"] = ordered_json::array();
+        scene.project_dict["zz_tail"] = "kept";
+        module = add(nullptr, "Module", "m", QPointF(-420, -180.25));
+        cls = add(module, "Class", "Shape");
+        method = add(cls, "Method", "area");
+        BaseItem* other = add(nullptr, "Module", "n", QPointF(240, 1e-7));
+        BaseItem* f = add(other, "Function", "f");
+        link = new ConnectionItem(method->right_node, f->left_node);
+        scene.addItem(link);
+        method->todo_list = ordered_json::array({ordered_json::array({"test it", "High", "Open"})});
+        method->line = 12;
+        method->g_flag = true;
+        cls->item_lock = true;
+    }
+    BaseItem* add(BaseItem* parent, const char* kind, const char* title, QPointF pos = {}) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        if (parent) {
+            parent->add_child(item);
+        } else {
+            scene.addItem(item);
+            item->setPos(pos);
+        }
+        item->update_path_recursive();
+        return item;
+    }
+    QByteArray dumped() {
+        ordered_json shell = scene.project_dict;
+        scene.sync_dict_from_scene();
+        const QByteArray text = ProjectFile::text(scene.project_dict);
+        scene.project_dict = shell;
+        return text;
+    }
+};
+} // namespace
 
 void TestProjectFile::textFormIsIndentedAsciiWithRealPositions() {
     ordered_json doc = ProjectFile::empty_document();
@@ -67,7 +123,7 @@ void TestProjectFile::nonAsciiIsEscapedAndReadBack() {
         QVERIFY(static_cast<unsigned char>(c) < 0x80);
     const auto read = ProjectFile::read(path);
     QCOMPARE(int(read.status), int(Status::Ok));
-    QCOMPARE(QString::fromStdString(read.document["items"][0]["code"].get<std::string>()), code);
+    QCOMPARE(read.data.items.at(0).code, code);
 }
 
 void TestProjectFile::badFilesAreRefused_data() {
@@ -94,7 +150,7 @@ void TestProjectFile::zeroBytesIsAnEmptyDesign() {
     f.close();
     const auto read = ProjectFile::read(path);
     QCOMPARE(int(read.status), int(Status::Empty));
-    QVERIFY(read.document["items"].empty());
+    QVERIFY(read.data.items.empty());
     QCOMPARE(int(ProjectFile::read(dir.filePath("missing.oop")).status), int(Status::Missing));
 }
 
@@ -106,15 +162,65 @@ void TestProjectFile::failedWriteKeepsTheOldFile() {
     QVERIFY(!QFile::exists(path));
 }
 
-void TestProjectFile::digestFollowsEveryChange() {
-    ordered_json a = ProjectFile::empty_document();
-    a["items"].push_back({{"x", 1.0}});
-    ordered_json b = a;
-    QCOMPARE(ProjectFile::digest(a), ProjectFile::digest(b));
-    b["items"][0]["x"] = 2.0;
-    QVERIFY(ProjectFile::digest(a) != ProjectFile::digest(b));
-    QCOMPARE(ProjectFile::digest(a).size(), 64);
+void TestProjectFile::writerGivesTheBytesOfTheDocumentDump_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("plain") << QString("def area(self):\n    return 0\n");
+    QTest::newRow("escapes") << QString("a\tb\rc\"d\\e/f\b\f") + QChar(0x7f) + QChar(0x01);
+    QTest::newRow("non-ascii") << QString::fromUtf8("caf\u00e9 \u0633\u0644\u0627\u0645 \U0001F600 \U0001D11E");
+    QTest::newRow("lone surrogates") << QString("a") + QChar(0xd800) + "b" + QChar(0xdc00);
+    QTest::newRow("empty") << QString();
 }
 
-QTEST_GUILESS_MAIN(TestProjectFile)
+// Saving writes from the items without building the document; its bytes must be those
+// of the document's dump, or files would change on every save.
+void TestProjectFile::writerGivesTheBytesOfTheDocumentDump() {
+    QFETCH(QString, code);
+    Design d;
+    d.method->code = code;
+    d.cls->docstring = code;
+    d.method->setPos(25, -0.0);
+    QCOMPARE(ProjectWriter::text(d.scene), d.dumped());
+    // with neither list in the document they come last, items first
+    d.scene.project_dict = ordered_json::object({{"only", true}});
+    const QByteArray text = ProjectWriter::text(d.scene);
+    d.scene.project_dict = ordered_json::object({{"only", true}, {"items", 0}, {"connections_list", 0}});
+    QCOMPARE(text, d.dumped());
+}
+
+void TestProjectFile::digestFollowsEveryChange_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* c : {"none", "code", "position", "todo", "flag", "line", "connection", "top-level key",
+                          "text moved between fields"})
+        QTest::newRow(c) << QString(c);
+}
+
+void TestProjectFile::digestFollowsEveryChange() {
+    QFETCH(QString, change);
+    Design d;
+    d.method->code = "ab";
+    const QString before = ProjectWriter::digest(d.scene);
+    QCOMPARE(before, ProjectWriter::digest(d.scene));
+    QCOMPARE(before.size(), 32);
+    if (change == "code")
+        d.method->code = "ac";
+    else if (change == "position")
+        d.module->setPos(d.module->pos() + QPointF(0.5, 0));
+    else if (change == "todo")
+        d.method->todo_list[0][1] = "Low";
+    else if (change == "flag")
+        d.method->r_flag = true;
+    else if (change == "line")
+        d.method->line = 13;
+    else if (change == "connection")
+        d.link->line_width = 3;
+    else if (change == "top-level key")
+        d.scene.project_dict["zz_tail"] = "changed";
+    else if (change == "text moved between fields") {
+        d.method->code = "a";
+        d.method->docstring = "b";
+    }
+    QCOMPARE(ProjectWriter::digest(d.scene) == before, change == "none");
+}
+
+QTEST_MAIN(TestProjectFile)
 #include "tst_project_file.moc"

@@ -842,7 +842,7 @@ void TestProjectLifecycle::openFromTheMenuSettlesTheOpenProjectFirst() {
     QCOMPARE(t.scene()->item_by_id(p + "0002")->comment, QString());
     // what was loaded is what is saved: nothing changed, nothing duplicated
     QVERIFY(t.w.save_data());
-    QCOMPARE(ProjectFile::parse(read_bytes(chosen)).document["items"].size(), size_t(5));
+    QCOMPARE(ProjectFile::parse(read_bytes(chosen)).data.items.size(), size_t(5));
 }
 
 void TestProjectLifecycle::newFileFromTheMenuActsAtOnce_data() {

@@ -239,8 +239,8 @@ QByteArray project_with(const QStringList& modules) {
 QStringList titles_in(const QString& project) {
     QStringList titles;
     const ProjectFile::ReadResult r = ProjectFile::read(project);
-    for (const auto& item : r.document["items"])
-        titles << QString::fromStdString(item.value("title", std::string()));
+    for (const ItemRecord& item : r.data.items)
+        titles << item.title;
     titles.sort();
     return titles;
 }

@@ -251,14 +251,8 @@ void TestCanvasView::validMoveUpdatesModuleIdsAndPaths() {
     QCOMPARE(f.e->pos(), QPointF(25, 94));
     QCOMPARE(f.c1->pos(), QPointF(25, 141));
     QCOMPARE(f.c1->module_id, f.m2->item_id());
-    // the document follows
-    bool found = false;
-    for (const auto& r : f.scene->project_dict["items"])
-        if (r["item_id"] == f.a->item_id().toStdString()) {
-            found = true;
-            QCOMPARE(QString::fromStdString(r["parent_id"].get<std::string>()), f.m2->item_id());
-        }
-    QVERIFY(found);
+    // the record a save writes follows
+    QCOMPARE(QString::fromStdString(f.a->get_item_data()["parent_id"].get<std::string>()), f.m2->item_id());
     QVERIFY(!f.view.move_mode);
 }
 

@@ -8,6 +8,9 @@
 #include "canvas/SceneCodegen.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +53,8 @@ private slots:
     void itemThatDoesNotCompileIsNamedAndFlagged();
     void moduleSkippedForNoSignatureIsNotMergedNorMapped();
     void withoutPythonTheMergeSaysItWasNotChecked();
+    void windowMergeReportsWhenTheCheckAnswers();
+    void cancelledCheckIsReportedAsNotChecked();
 };
 
 void TestSceneMerge::itemThatDoesNotCompileIsNamedAndFlagged() {
@@ -112,6 +117,45 @@ void TestSceneMerge::withoutPythonTheMergeSaysItWasNotChecked() {
     QVERIFY(dialogs.last().text.contains("⚠️ Merge Completed, Not Checked"));
     QVERIFY(!dialogs.last().text.contains("Successfully"));
     QVERIFY(f.status.back().startsWith(QString::fromUtf8("⚠️ Merged, not checked: ")));
+}
+
+void TestSceneMerge::windowMergeReportsWhenTheCheckAnswers() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    BaseItem* bad = f.add(module, "Function", "area", "def area(:\n    return 1");
+    f.scene.code_merging(f.scene.oop_file_path, true);
+    QVERIFY(dialogs.boxes.isEmpty()); // the window waits for nothing
+    QVERIFY(f.status.back().startsWith(QString::fromUtf8("🔄 Merging all 1 modules")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs.boxes.size() == 1, 20000);
+    if (f.status.back().startsWith(QString::fromUtf8("⚠️ Merged, not checked")))
+        QSKIP("no Python to compile with");
+    QVERIFY(bad->r_flag);
+    QVERIFY(f.status.back().startsWith(QString::fromUtf8("❌ Merge failed: app.py:")));
+    QCOMPARE(dialogs.last().kind, QString("critical"));
+}
+
+void TestSceneMerge::cancelledCheckIsReportedAsNotChecked() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    f.add(module, "Function", "tool", "def tool():\n    return 1");
+    f.scene.code_merging(f.scene.oop_file_path, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // dialogs of earlier runs
+    QProgressDialog* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w))
+            progress = p;
+    QVERIFY(progress);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QString("Cancel"));
+    cancel->click();
+    QCOMPARE(f.status.back(), QString::fromUtf8("⚠️ Merged, not checked: the check was cancelled"));
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QVERIFY(dialogs.last().text.contains("⚠️ Merge Completed, Not Checked"));
+    QTest::qWait(200); // a late answer changes nothing
+    QCOMPARE(dialogs.boxes.size(), 1);
 }
 
 QTEST_MAIN(TestSceneMerge)

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 using namespace editor_kit;
 
@@ -52,6 +53,11 @@ private slots:
     void cursorLineIsHighlightedAsItMoves();
     void toolbarIconsFallBackToTexts_data();
     void toolbarIconsFallBackToTexts();
+    void titleMarksUnsavedTextAndSaveCanKeepTheWindowOpen();
+    void goToLineCountsFromTheStartLine_data();
+    void goToLineCountsFromTheStartLine();
+    void matchingBracketIsHighlighted_data();
+    void matchingBracketIsHighlighted();
 };
 
 void TestCodeEditorWindow::titleRunsFromRootToItem_data() {
@@ -67,7 +73,7 @@ void TestCodeEditorWindow::titleRunsFromRootToItem() {
     QFETCH(QStringList, parents);
     QFETCH(QString, title);
     auto w = open_window("x", 0, parents);
-    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->windowHandle()->title(), title); // as the window system shows it
     QCOMPARE(w->toolbar_title->text(), QString("a1b2c3"));
     QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
@@ -80,7 +86,7 @@ void TestCodeEditorWindow::requestWithMissingFieldsOpensAtLineOne() {
     QCOMPARE(w->item_line(), 0);
     QCOMPARE(w->start_line_number(), 1);
     QCOMPARE(w->editor->toPlainText(), QString("return 1"));
-    QCOMPARE(w->windowTitle(), QString());
+    QCOMPARE(w->windowTitle().remove("[*]"), QString());
 }
 
 void TestCodeEditorWindow::malformedRequestGivesNoWindow() {
@@ -135,8 +141,8 @@ void TestCodeEditorWindow::saveStoresNormalisedIndentation_data() {
     QTest::addColumn<QString>("saved");
     QTest::newRow("tab") << "if x:\n\ty = 1"
                          << "if x:\n    y = 1";
-    QTest::newRow("three blanks") << "if x:\n   y = 1"
-                                  << "if x:\ny = 1";
+    QTest::newRow("three blanks stay in the block") << "if x:\n   y = 1"
+                                                    << "if x:\n    y = 1";
     QTest::newRow("tab and two blanks") << "if x:\n\t  y = 1"
                                         << "if x:\n    y = 1";
 }
@@ -150,8 +156,10 @@ void TestCodeEditorWindow::saveStoresNormalisedIndentation() {
     QCOMPARE(bus.commands, (QStringList{"save_code", "returned-code"}));
     QCOMPARE(bus.payloads[1].toList().value(1).toString(), saved);
     QCOMPARE(w->editor->toPlainText(), saved);
-    QVERIFY(!w->editor->document()->isUndoAvailable());
     QCOMPARE(w->status_bar->currentMessage(), QString("Code saved for: method"));
+    // the normalisation is one undo step of its own
+    w->editor->undo();
+    QCOMPARE(w->editor->toPlainText(), code);
 }
 
 void TestCodeEditorWindow::closeAsksAboutUnsavedChanges_data() {
@@ -268,19 +276,96 @@ void TestCodeEditorWindow::toolbarIconsFallBackToTexts() {
     if (icons) {
         QPixmap pixel(16, 16);
         pixel.fill(Qt::red);
-        for (const char* name : {"save.png", "find.png", "font_decrease.png", "font_increase.png"})
+        for (const char* name :
+             {"save.png", "save_keep.png", "find.png", "font_decrease.png", "font_increase.png"})
             QVERIFY(pixel.save(app.filePath(QString("assets/image/") + name)));
     }
     AppPaths::set_app_folder(app.path());
     auto w = open_window("x");
     AppPaths::set_app_folder(QString());
-    for (QAction* a : {w->save_action, w->find_action, w->font_decrease_action, w->font_increase_action})
+    for (QAction* a : {w->save_action, w->save_keep_open_action, w->find_action, w->font_decrease_action,
+                       w->font_increase_action})
         QCOMPARE(a->icon().isNull(), !icons);
+    QCOMPARE(w->save_keep_open_action->text(), QString("Save"));
+    QCOMPARE(w->save_keep_open_action->toolTip(), QString("Save (Ctrl+Shift+S)"));
     QCOMPARE(w->find_action->text(), QString("🔍"));
     QCOMPARE(w->font_decrease_action->text(), QString("A-"));
     QCOMPARE(w->font_increase_action->text(), QString("A+"));
     QCOMPARE(w->save_action->toolTip(), QString("Save and Close (Ctrl+S)"));
     QCOMPARE(w->find_action->toolTip(), QString("Find & Replace (Ctrl+F)"));
+}
+
+void TestCodeEditorWindow::titleMarksUnsavedTextAndSaveCanKeepTheWindowOpen() {
+    auto w = open_window("x = 1", 0, {"area"});
+    BusRecorder bus({"CodeEditorWindow"});
+    QCOMPARE(w->windowHandle()->title(), QString("[ area ]"));
+    QTest::keyClicks(w->editor, "y");
+    QCOMPARE(w->windowHandle()->title(), QString("[ area ]*"));
+    QTest::keyClick(w->editor, Qt::Key_Backspace); // back to the saved text
+    QCOMPARE(w->windowHandle()->title(), QString("[ area ]"));
+    QTest::keyClicks(w->editor, "2");
+    QTest::keyClick(w->editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w->isVisible());
+    QCOMPARE(bus.commands, (QStringList{"save_code", "returned-code"}));
+    QCOMPARE(w->item_code(), QString("2x = 1"));
+    QCOMPARE(w->windowHandle()->title(), QString("[ area ]"));
+    // the undo history survives a save that changed no indentation
+    w->editor->undo();
+    QCOMPARE(w->editor->toPlainText(), QString("x = 1"));
+    QCOMPARE(w->windowHandle()->title(), QString("[ area ]*"));
+    w->editor->redo();
+}
+
+void TestCodeEditorWindow::goToLineCountsFromTheStartLine_data() {
+    QTest::addColumn<QString>("answer"); // "" cancels
+    QTest::addColumn<int>("block");      // where the cursor ends
+    QTest::addColumn<QString>("status");
+    QTest::newRow("second line") << "41" << 1 << "";
+    QTest::newRow("last line") << " 42 " << 2 << "";
+    QTest::newRow("before the first") << "39" << 0 << "No line 39 here";
+    QTest::newRow("not a number") << "x" << 0 << "No line x here";
+    QTest::newRow("cancelled") << "" << 0 << "";
+}
+
+void TestCodeEditorWindow::goToLineCountsFromTheStartLine() {
+    QFETCH(QString, answer);
+    QFETCH(int, block);
+    QFETCH(QString, status);
+    ScriptedDialogs dialogs;
+    auto w = open_window("a\nb\nc", 40);
+    dialogs.plan(answer);
+    QTest::keyClick(w->editor, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(dialogs.last().title, QString("Go to Line"));
+    QCOMPARE(dialogs.last().text, QString("Line (40 - 42):"));
+    QCOMPARE(w->editor->textCursor().blockNumber(), block);
+    if (!status.isEmpty())
+        QCOMPARE(w->status_bar->currentMessage(), status);
+}
+
+void TestCodeEditorWindow::matchingBracketIsHighlighted_data() {
+    QTest::addColumn<QString>("text"); // "|" is the cursor
+    QTest::addColumn<QList<int>>("marked");
+    QTest::newRow("after a closer") << "f(a, (b))|" << QList<int>{1, 8};
+    QTest::newRow("before an opener") << "x = |[1, [2]]" << QList<int>{4, 11};
+    QTest::newRow("across lines") << "d = {\n 'a': 1\n}|" << QList<int>{4, 14};
+    QTest::newRow("brackets in strings pass") << "f(')', \"(\")|" << QList<int>{1, 10};
+    QTest::newRow("brackets in a comment pass") << "(a  # )\n)|" << QList<int>{0, 8};
+    QTest::newRow("unmatched") << "f(|" << QList<int>{1};
+    QTest::newRow("no bracket") << "a|b" << QList<int>{};
+}
+
+void TestCodeEditorWindow::matchingBracketIsHighlighted() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, marked);
+    auto w = open_window();
+    set_marked_text(w->editor, text);
+    QList<int> found;
+    const auto selections = w->editor->extraSelections();
+    for (const auto& s : selections)
+        if (s.cursor.hasSelection())
+            found << s.cursor.selectionStart();
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, marked);
 }
 
 QTEST_MAIN(TestCodeEditorWindow)

@@ -85,29 +85,59 @@ void TestCodeHighlighter::linesShowTheirRuleFormats_data() {
     QTest::newRow("pathlib.Path: module word") << "p = pathlib.Path" << 0 << "pathlib" << 0 << "#BA68C8";
     QTest::newRow("np.ndarray") << "a: np.ndarray" << 0 << "np" << 0 << "#81C784" + demi;
     QTest::newRow("np.ndarrays is no data type") << "a: np.ndarrays" << 0 << "np" << 0 << "";
-    QTest::newRow("first string protected") << "x = '5 in'" << 0 << "5" << 0 << "#FF8A65";
-    QTest::newRow("second string is not protected")
-        << "x = 'a' + 'b 5 c'" << 0 << "5" << 0 << "#FFB74D" + bold;
+    QTest::newRow("string protected") << "x = '5 in'" << 0 << "5" << 0 << "#FF8A65";
+    QTest::newRow("second string protected too") << "x = 'a' + 'b 5 c'" << 0 << "5" << 0 << "#FF8A65";
+    QTest::newRow("quote of the other kind inside") << "x = \"it's\" + 'a 5'" << 0 << "5" << 0 << "#FF8A65";
+    QTest::newRow("after a string with the other quote")
+        << "x = \"it's\" + len" << 0 << "len" << 0 << "#FFD54F";
+    QTest::newRow("escaped quote") << "s = 'it\\'s' + len" << 0 << "len" << 0 << "#FFD54F";
+    QTest::newRow("string prefix") << "p = rb'\\d'" << 0 << "rb" << 0 << "#FF8A65";
+    QTest::newRow("name ending in f is no prefix") << "x = elif'a'" << 0 << "elif" << 0 << "#64B5F6" + bold;
+    QTest::newRow("f-string with nested quotes") << "f\"{d['k']} # {x}\"" << 0 << "x" << 0 << "#FF8A65";
+    QTest::newRow("f-string nesting its own quote")
+        << "f\"{d[\"k\"]}\" + len" << 0 << "len" << 0 << "#FFD54F";
+    QTest::newRow("f-string double brace") << "f'{{x}}' + len" << 0 << "len" << 0 << "#FFD54F";
     QTest::newRow("second string coloured as string") << "x = 'a' + 'b 5 c'" << 0 << "b" << 0 << "#FF8A65";
     QTest::newRow("double quoted first string") << "print(\"if\")" << 0 << "if" << 0 << "#FF8A65";
     QTest::newRow("number") << "x = 3.14" << 0 << "3" << 0 << "#FFB74D" + bold;
+    QTest::newRow("number with underscores") << "n = 1_000" << 0 << "000" << 0 << "#FFB74D" + bold;
+    QTest::newRow("hex number") << "n = 0x1F" << 0 << "x1F" << 0 << "#FFB74D" + bold;
+    QTest::newRow("binary number") << "n = 0b1010" << 0 << "b" << 0 << "#FFB74D" + bold;
+    QTest::newRow("exponent") << "n = 1e-3" << 0 << "-3" << 0 << "#FFB74D" + bold;
+    QTest::newRow("imaginary") << "n = 3j" << 0 << "j" << 0 << "#FFB74D" + bold;
+    QTest::newRow("leading dot") << "n = .5" << 0 << ".5" << 0 << "#FFB74D" + bold;
+    QTest::newRow("exponent in a name is none") << "x1e3 = 2" << 0 << "1e3" << 0 << "";
     QTest::newRow("number in identifier") << "x1 = 2" << 0 << "1" << 0 << "";
     QTest::newRow("comment") << "x = 1  # note" << 0 << "#" << 0 << "#90A4AE";
     QTest::newRow("keyword in comment stays comment") << "x = 1  # return" << 0 << "return" << 0 << "#90A4AE";
     QTest::newRow("h2 comment") << "## part" << 0 << "part" << 0 << "#90A4AE/16pt";
     QTest::newRow("h3 comment") << "### Title" << 0 << "Title" << 0 << "#90A4AE/w700/18pt";
-    QTest::newRow("hash in first string: no comment") << "s = '#x'  # real" << 0 << "real" << 0 << "";
+    QTest::newRow("hash in a string: comment after it")
+        << "s = '#x'  # real" << 0 << "real" << 0 << "#90A4AE";
+    QTest::newRow("hash in a second string") << "s = 'a' + \"b # c\" + len" << 0 << "len" << 0 << "#FFD54F";
     QTest::newRow("hash after first string is comment") << "s = 'x'  # real" << 0 << "real" << 0 << "#90A4AE";
     QTest::newRow("string cut at comment") << "x = 1 # it's" << 0 << "s" << 0 << "#90A4AE";
     QTest::newRow("decorator") << "@property" << 0 << "property" << 0 << "#FFB74D";
     QTest::newRow("decorator with call") << "  @cache(size=2)" << 0 << ")" << 0 << "#FFB74D";
-    QTest::newRow("decorator stops at dot") << "@app.route('/')" << 0 << "route" << 0 << "";
+    QTest::newRow("dotted decorator")
+        << "@app.route('/x', methods=['GET'])" << 0 << "route" << 0 << "#FFB74D";
+    QTest::newRow("decorator argument")
+        << "@app.route('/x', methods=['GET'])" << 0 << "methods" << 0 << "#FFB74D";
+    QTest::newRow("string in a decorator")
+        << "@app.route('/x', methods=['GET'])" << 0 << "GET" << 0 << "#FF8A65";
     QTest::newRow("matrix operator") << "x = a @ b" << 0 << "@" << 0 << "";
     QTest::newRow("triple string middle line") << "s = '''a\nif x\nb'''" << 1 << "if" << 0 << "#FF8A65";
     QTest::newRow("triple string end line") << "s = '''a\nif x\nb'''" << 2 << "b" << 0 << "#FF8A65";
     QTest::newRow("unclosed triple string") << "s = '''a\nif x" << 1 << "if" << 0 << "#64B5F6" + bold;
-    QTest::newRow("third opening on a line is ignored")
-        << "'''a''' '''b\nif c\n'''" << 1 << "if" << 0 << "#64B5F6" + bold;
+    QTest::newRow("every opening on a line counts")
+        << "'''a''' '''b\nif c\n'''" << 1 << "if" << 0 << "#FF8A65";
+    QTest::newRow("apostrophes inside a docstring")
+        << "\"\"\"Doc ''' here\nif x\n\"\"\"" << 1 << "if" << 0 << "#FF8A65";
+    QTest::newRow("after a docstring holding apostrophes")
+        << "\"\"\"Doc ''' here\"\"\"\nif x" << 1 << "if" << 0 << "#64B5F6" + bold;
+    QTest::newRow("triple quote in a one-line string")
+        << "s = \"'''\"\nif x" << 1 << "if" << 0 << "#64B5F6" + bold;
+    QTest::newRow("triple quote in a comment") << "# '''\nif x" << 1 << "if" << 0 << "#64B5F6" + bold;
     QTest::newRow("triple double quotes") << "\"\"\"doc\nreturn\n\"\"\"" << 1 << "return" << 0 << "#FF8A65";
     QTest::newRow("hash inside triple string") << "s = '''\n# no\n'''" << 1 << "no" << 0 << "#FF8A65";
 }
@@ -169,8 +199,9 @@ void TestCodeHighlighter::tripleQuoteRanges_data() {
     QTest::newRow("one line") << "a '''b''' c" << QList<int>{2, 9};
     QTest::newRow("two lines") << "'''a\nb'''" << QList<int>{0, 9};
     QTest::newRow("unclosed") << "'''a\nb" << QList<int>{};
-    QTest::newRow("apostrophes tried first") << "\"\"\" '''\nx'''" << QList<int>{4, 12};
-    QTest::newRow("rest of closing line ignored") << "'''\n''' '''\nx" << QList<int>{0, 7};
+    QTest::newRow("earliest kind opens") << "\"\"\" '''\nx'''\"\"\"" << QList<int>{0, 15};
+    QTest::newRow("rest of closing line read on") << "'''\n''' '''a'''\nx" << QList<int>{0, 7, 8, 15};
+    QTest::newRow("escaped quote does not close") << "'''a\\''''''" << QList<int>{0, 9};
     QTest::newRow("double quote kind") << "\"\"\"\n'''\n\"\"\"" << QList<int>{0, 11};
 }
 
@@ -262,7 +293,7 @@ void TestCodeHighlighter::updatedScanEqualsFreshScan_data() {
 void TestCodeHighlighter::updatedScanEqualsFreshScan() {
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
-    const QString alphabet = "''''\"\"\"\"\n\nab #";
+    const QString alphabet = "''''\"\"\"\"\n\nab #\\";
     auto piece = [&](int max) {
         QString s;
         for (int n = int(random.bounded(max + 1)); n > 0; --n)

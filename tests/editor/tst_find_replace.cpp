@@ -52,6 +52,7 @@ private slots:
     void initTestCase() { isolate_settings(); }
     void nextAndPreviousWrapAround_data();
     void nextAndPreviousWrapAround();
+    void keysOfTheBar();
     void emptyOrMissingTextSetsTheStatus_data();
     void emptyOrMissingTextSetsTheStatus();
     void countUsesThePatternOptions_data();
@@ -68,45 +69,101 @@ private slots:
 void TestFindReplace::nextAndPreviousWrapAround_data() {
     QTest::addColumn<QString>("text"); // with "|" for the cursor
     QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("options");   // c: match case, w: whole word, r: regex
     QTest::addColumn<QString>("button");    // "next" or "prev"
     QTest::addColumn<QStringList>("steps"); // selection after each press
 
     QTest::newRow("passes the one at the cursor") << "|ab ab"
                                                   << "ab"
+                                                  << ""
                                                   << "next" << QStringList{"3-5", "0-2", "3-5"};
     QTest::newRow("only match at the cursor wraps to it") << "|ab"
                                                           << "ab"
+                                                          << ""
                                                           << "next" << QStringList{"0-2", "0-2"};
     QTest::newRow("four equal letters stay at 0") << "|aaaa"
                                                   << "aa"
+                                                  << ""
                                                   << "next" << QStringList{"1-3", "0-2", "0-2"};
-    QTest::newRow("next is case-sensitive") << "|Ab ab"
-                                            << "ab"
-                                            << "next" << QStringList{"3-5", "3-5"};
+    QTest::newRow("next ignores case by default") << "|Ab ab"
+                                                  << "ab"
+                                                  << ""
+                                                  << "next" << QStringList{"3-5", "0-2"};
+    QTest::newRow("next with match case") << "|Ab ab"
+                                          << "ab"
+                                          << "c"
+                                          << "next" << QStringList{"3-5", "3-5"};
+    QTest::newRow("next whole word") << "|cat concat cat"
+                                     << "cat"
+                                     << "w"
+                                     << "next" << QStringList{"11-14", "0-3"};
+    QTest::newRow("next regex") << "|x a1 b22"
+                                << "\\d+"
+                                << "r"
+                                << "next" << QStringList{"3-4", "6-8"};
+    QTest::newRow("next regex skips empty matches") << "|ab"
+                                                    << "x*"
+                                                    << "r"
+                                                    << "next" << QStringList{"0-0"};
     QTest::newRow("no match anywhere") << "|abc"
                                        << "x"
+                                       << ""
                                        << "next" << QStringList{"0-0"};
     QTest::newRow("previous walks back and wraps") << "ab ab ab|"
                                                    << "ab"
+                                                   << ""
                                                    << "prev" << QStringList{"3-5", "0-2", "6-8"};
     QTest::newRow("previous from position 1 wraps to last") << "a|b ab"
                                                             << "ab"
+                                                            << ""
                                                             << "prev" << QStringList{"3-5"};
+    QTest::newRow("previous whole word match case") << "Cat cat concat|"
+                                                    << "cat"
+                                                    << "cw"
+                                                    << "prev" << QStringList{"4-7", "4-7"};
 }
 
 void TestFindReplace::nextAndPreviousWrapAround() {
     QFETCH(QString, text);
     QFETCH(QString, needle);
+    QFETCH(QString, options);
     QFETCH(QString, button);
     QFETCH(QStringList, steps);
     Fixture f = open_bar(text);
     f.bar->find_input->setText(needle);
+    set_options(f.bar, options);
     for (const QString& expected : steps) {
         click(button == "next" ? f.bar->find_next_btn : f.bar->find_prev_btn);
         QCOMPARE(selection(f.editor), expected);
     }
     const bool found = steps.last() != "0-0";
     QCOMPARE(f.bar->status_label->text(), found ? "Found: '" + needle + "'" : QString("No matches found"));
+}
+
+void TestFindReplace::keysOfTheBar() {
+    Fixture f = open_bar("x = os.path\nos.sep|");
+    f.bar->find_input->setText("os");
+    QTest::keyClick(f.bar->find_input, Qt::Key_Escape);
+    QVERIFY(f.bar->isHidden());
+    QVERIFY(!f.window->find_action->isChecked());
+    QVERIFY(f.editor->hasFocus());
+    // F3 and Shift+F3 search from the editor with the bar closed
+    QTest::keyClick(f.editor, Qt::Key_F3);
+    QCOMPARE(selection(f.editor), QString("4-6"));
+    QTest::keyClick(f.editor, Qt::Key_F3);
+    QCOMPARE(selection(f.editor), QString("12-14"));
+    QTest::keyClick(f.editor, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(selection(f.editor), QString("4-6"));
+    // the find field starts with the selected text
+    QTextCursor c = f.editor->textCursor();
+    c.setPosition(7);
+    c.setPosition(11, QTextCursor::KeepAnchor);
+    f.editor->setTextCursor(c);
+    QTest::keyClick(f.editor, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(f.bar->isVisible());
+    QCOMPARE(f.bar->find_input->text(), QString("path"));
+    QCOMPARE(f.bar->find_input->selectedText(), QString("path"));
+    QVERIFY(f.bar->find_input->hasFocus());
 }
 
 void TestFindReplace::emptyOrMissingTextSetsTheStatus_data() {
@@ -211,6 +268,16 @@ void TestFindReplace::replaceChecksTheSelectionThenMovesOn_data() {
                                         << ""
                                         << "X ab"
                                         << "Found: 'ab'" << int(Tone::Success);
+    QTest::newRow("only the match inside a wider selection") << "^x ab y| ab"
+                                                             << "ab"
+                                                             << ""
+                                                             << "x X y ab"
+                                                             << "Found: 'ab'" << int(Tone::Success);
+    QTest::newRow("whole word inside the selection") << "^cats cat| cat"
+                                                     << "cat"
+                                                     << "w"
+                                                     << "cats X cat"
+                                                     << "Found: 'cat'" << int(Tone::Success);
     QTest::newRow("mismatch still moves on") << "^xy| ab"
                                              << "ab"
                                              << ""
@@ -230,13 +297,12 @@ void TestFindReplace::replaceChecksTheSelectionThenMovesOn_data() {
                                               << "a\\d"
                                               << "r"
                                               << "X a2"
-                                              << "No matches found" // Next stays literal
-                                              << int(Tone::Success);
+                                              << "Found: 'a\\d'" << int(Tone::Success);
     QTest::newRow("regex not at start") << "^xa1| a2"
                                         << "a\\d"
                                         << "r"
                                         << "xa1 a2"
-                                        << "No matches found" << int(Tone::Error);
+                                        << "Found: 'a\\d'" << int(Tone::Error);
 }
 
 void TestFindReplace::replaceChecksTheSelectionThenMovesOn() {

@@ -3,8 +3,13 @@
 
 #include "editor/CompletionHook.h"
 #include "editor/FindReplaceBar.h"
+#include "python/PythonService.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QProcess>
 #include <QStatusBar>
 
 using namespace editor_kit;
@@ -47,6 +52,8 @@ private slots:
     void initTestCase() { isolate_settings(); }
     void keyTableRows_data();
     void keyTableRows();
+    void typingThroughPairs_data();
+    void typingThroughPairs();
     void blockCommandsAreOneUndoStep_data();
     void blockCommandsAreOneUndoStep();
     void popupTakesItsKeysOnlyWhileVisible();
@@ -54,8 +61,9 @@ private slots:
     void findKeysOpenTheBarAndFocusItsFields();
     void visualColumnCountsTabStops_data();
     void visualColumnCountsTabStops();
-    void normaliserRoundsIndentationDown_data();
-    void normaliserRoundsIndentationDown();
+    void normaliserKeepsTheMeaning_data();
+    void normaliserKeepsTheMeaning();
+    void normalisedCodeCompilesToTheSameTree();
 };
 
 void TestPyCodeEditor::keyTableRows_data() {
@@ -126,6 +134,15 @@ void TestPyCodeEditor::keyTableRows_data() {
     QTest::newRow("return on comment without indent") << "#x|"
                                                       << "Return"
                                                       << "#x\n|";
+    QTest::newRow("shift-return splits a comment") << "    # ab|cd"
+                                                   << "Shift+Return"
+                                                   << "    # ab\n|cd";
+    QTest::newRow("closer typed by hand is inserted") << "(|)"
+                                                      << ")"
+                                                      << "()|)";
+    QTest::newRow("backspace in a pair typed by hand") << "(|)"
+                                                       << "Backspace"
+                                                       << "|)";
 
     QTest::newRow("paren pair") << "f|"
                                 << "("
@@ -224,6 +241,63 @@ void TestPyCodeEditor::keyTableRows() {
         QCOMPARE(marked_text(w->editor), after);
     else
         QCOMPARE(w->editor->toPlainText(), after);
+    // every line break is a real block (no soft line separator)
+    QCOMPARE(w->editor->blockCount(), int(after.count('\n')) + 1);
+}
+
+void TestPyCodeEditor::typingThroughPairs_data() {
+    QTest::addColumn<QString>("typed"); // character by character, as a user types
+    QTest::addColumn<QString>("strokes");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("string closed by its quote") << "x = 'abc'"
+                                                << ""
+                                                << "x = 'abc'|";
+    QTest::newRow("call with a string") << "print('hi')"
+                                        << ""
+                                        << "print('hi')|";
+    QTest::newRow("nested brackets") << "d = {'k': [1, (2)]}"
+                                     << ""
+                                     << "d = {'k': [1, (2)]}|";
+    QTest::newRow("apostrophe in a word") << "s = \"it's\""
+                                          << ""
+                                          << "s = \"it's\"|";
+    QTest::newRow("quote after a digit") << "n = 2'"
+                                         << ""
+                                         << "n = 2'|";
+    QTest::newRow("f-string prefix pairs") << "f'{x}'"
+                                           << ""
+                                           << "f'{x}'|";
+    QTest::newRow("raw bytes prefix pairs") << "rb'"
+                                            << ""
+                                            << "rb'|'";
+    QTest::newRow("docstring") << "\"\"\"doc\"\"\""
+                               << ""
+                               << "\"\"\"doc\"\"\"|";
+    QTest::newRow("backspace of a paren pair") << "f("
+                                               << "Backspace"
+                                               << "f|";
+    QTest::newRow("backspace of a quote pair") << "'"
+                                               << "Backspace"
+                                               << "|";
+    QTest::newRow("backspace of a bracket pair") << "x = ["
+                                                 << "Backspace"
+                                                 << "x = |";
+    QTest::newRow("pair emptied again") << "(a"
+                                        << "Backspace Backspace"
+                                        << "|";
+    QTest::newRow("stepping over forgets the closer") << "()"
+                                                      << "Left Backspace"
+                                                      << "|)";
+}
+
+void TestPyCodeEditor::typingThroughPairs() {
+    QFETCH(QString, typed);
+    QFETCH(QString, strokes);
+    QFETCH(QString, after);
+    auto w = open_window();
+    QTest::keyClicks(w->editor, typed);
+    play(w->editor, strokes);
+    QCOMPARE(marked_text(w->editor), after);
 }
 
 void TestPyCodeEditor::blockCommandsAreOneUndoStep_data() {
@@ -325,27 +399,86 @@ void TestPyCodeEditor::visualColumnCountsTabStops() {
     QCOMPARE(w->status_bar->currentMessage(), status);
 }
 
-void TestPyCodeEditor::normaliserRoundsIndentationDown_data() {
+namespace {
+struct NormaliserCase {
+    const char* name;
+    QString text;
+    QString expected;
+};
+
+QList<NormaliserCase> normaliser_cases() {
+    return {
+        {"tab", "if a:\n\tx", "if a:\n    x"},
+        {"three blanks round up", "if a:\n   x\n   if b:\n      y\nz",
+         "if a:\n    x\n    if b:\n        y\nz"},
+        {"two blanks stay in the block", "def f():\n  return 1", "def f():\n    return 1"},
+        {"tab and two blanks", "if a:\n\t  x", "if a:\n    x"},
+        {"close levels stay apart", "if a:\n     if b:\n       x\n     y",
+         "if a:\n    if b:\n        x\n    y"},
+        {"dedent to an outer block", "class A:\n  def f(self):\n      pass\n  x = 1\ny = 2",
+         "class A:\n    def f(self):\n        pass\n    x = 1\ny = 2"},
+        {"triple-quoted lines untouched", "def f():\n  s = '''\n      a\n   '''\n  return s",
+         "def f():\n    s = '''\n      a\n   '''\n    return s"},
+        {"docstring untouched", "def f():\n   \"\"\"Doc.\n\n     more\n   \"\"\"",
+         "def f():\n    \"\"\"Doc.\n\n     more\n   \"\"\""},
+        {"quote of the other kind inside", "if a:\n  s = \"\"\"it's '''\n  x\"\"\"\n  t = 1",
+         "if a:\n    s = \"\"\"it's '''\n  x\"\"\"\n    t = 1"},
+        {"escaped line break in a string", "if a:\n  s = 'a\\\n   b'\n  t = 1",
+         "if a:\n    s = 'a\\\n   b'\n    t = 1"},
+        {"brackets move along", "if a:\n  x = f(1,\n        2)\n  y = [\n   3]",
+         "if a:\n    x = f(1,\n          2)\n    y = [\n     3]"},
+        {"backslash continuation", "if a:\n  x = 1 + \\\n      2", "if a:\n    x = 1 + \\\n        2"},
+        {"bracket in a string or comment", "if a:\n  s = '('  # [\n  t = 1",
+         "if a:\n    s = '('  # [\n    t = 1"},
+        {"comment lines go to a level", "if a:\n  x\n # note\ny", "if a:\n    x\n    # note\ny"},
+        {"blank-only line", "a\n      \nb", "a\n    \nb"},
+        {"inner tabs stay", "if a:\n    a =\t1", "if a:\n    a =\t1"},
+    };
+}
+} // namespace
+
+void TestPyCodeEditor::normaliserKeepsTheMeaning_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("tab") << "\tx"
-                         << "    x";
-    QTest::newRow("three blanks") << "   x"
-                                  << "x";
-    QTest::newRow("tab and two blanks") << "\t  x"
-                                        << "    x";
-    QTest::newRow("inside triple quotes too") << "s = '''\n      a\n'''"
-                                              << "s = '''\n    a\n'''";
-    QTest::newRow("blank-only line") << "a\n      \nb"
-                                     << "a\n    \nb";
-    QTest::newRow("inner tabs stay") << "    a\tb"
-                                     << "    a\tb";
+    for (const NormaliserCase& c : normaliser_cases())
+        QTest::newRow(c.name) << c.text << c.expected;
 }
 
-void TestPyCodeEditor::normaliserRoundsIndentationDown() {
+void TestPyCodeEditor::normaliserKeepsTheMeaning() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(PyCodeEditor::normalized_indentation(text), expected);
+}
+
+// Python reads every case the same before and after normalising.
+void TestPyCodeEditor::normalisedCodeCompilesToTheSameTree() {
+    QString python;
+    for (const QString& p : {PythonService::interpreter(), QString("/usr/bin/python3")})
+        if (!p.isEmpty() && QFileInfo(p).isExecutable()) {
+            python = p;
+            break;
+        }
+    if (python.isEmpty())
+        QSKIP("no Python 3 found");
+    QJsonArray pairs;
+    for (const NormaliserCase& c : normaliser_cases())
+        pairs.append(QJsonArray{c.text, PyCodeEditor::normalized_indentation(c.text)});
+    QProcess p;
+    p.start(python, {"-c", "import ast, json, sys\n"
+                           "out = []\n"
+                           "for before, after in json.load(sys.stdin):\n"
+                           "    a = ast.dump(ast.parse(before))\n"
+                           "    compile(after, 'after', 'exec')\n"
+                           "    out.append(ast.dump(ast.parse(after)) == a)\n"
+                           "print(json.dumps(out))\n"});
+    p.write(QJsonDocument(pairs).toJson());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QJsonArray same = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(same.size(), pairs.size());
+    for (int i = 0; i < same.size(); ++i)
+        QVERIFY2(same[i].toBool(), normaliser_cases()[i].name);
 }
 
 QTEST_MAIN(TestPyCodeEditor)

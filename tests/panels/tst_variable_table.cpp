@@ -16,6 +16,10 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 
 using nlohmann::ordered_json;
@@ -46,6 +50,10 @@ struct Design {
     }
     VariableTableWindow* run() {
         scene.var_inspector();
+        // the helper answers while the window goes on
+        QDeadlineTimer deadline(20000);
+        while (scene.var_inspector_running() && !deadline.hasExpired())
+            QTest::qWait(10);
         return qobject_cast<VariableTableWindow*>(scene.var_inspector_window.data());
     }
 };
@@ -84,6 +92,7 @@ private slots:
     void equalNamesAreOrderedByModuleLabel();
     void emptyBodiesShowTheInfoBox();
     void secondRunRaisesTheOpenWindow();
+    void cancelDropsTheAnswerAndClosingTheWindowEndsTheScan();
     void missingPythonIsSaidOnceAndTheWindowStaysEmpty();
     void csvExportWritesTheTableExactly();
     void csvExportCancelledOrFailing_data();
@@ -233,6 +242,36 @@ void TestVariableTable::secondRunRaisesTheOpenWindow() {
     QVERIFY(second);
     QCOMPARE(second->table->rowCount(), 1);
     delete second;
+}
+
+// The scan runs behind a progress dialog: Cancel leaves the table empty and says nothing,
+// and a window closed while the helper reads does not get the answer.
+void TestVariableTable::cancelDropsTheAnswerAndClosingTheWindowEndsTheScan() {
+    Design d;
+    d.child(d.child(d.module("app"), "Class", "Shape", "class Shape:\n    pass"), "Method", "area",
+            "def area(self):\n    x = 1");
+    d.scene.var_inspector();
+    QVERIFY(d.scene.var_inspector_running());
+    QPointer<VariableTableWindow> w = qobject_cast<VariableTableWindow*>(d.scene.var_inspector_window.data());
+    QVERIFY(w);
+    auto* progress = w->findChild<QProgressDialog*>();
+    QVERIFY(progress);
+    auto* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    cancel->click();
+    QVERIFY(!d.scene.var_inspector_running());
+    QTest::qWait(500); // the helper's answer comes and is dropped
+    QCOMPARE(w->table->rowCount(), 0);
+    QVERIFY(boxes_->boxes.isEmpty());
+    delete w.data();
+
+    d.scene.var_inspector();
+    QVERIFY(d.scene.var_inspector_running());
+    delete d.scene.var_inspector_window.data();
+    QVERIFY(!d.scene.var_inspector_running());
+    QTest::qWait(500);
+    QVERIFY(boxes_->boxes.isEmpty());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void TestVariableTable::missingPythonIsSaidOnceAndTheWindowStaysEmpty() {

@@ -1,0 +1,56 @@
+#include "app/OpenProfile.h"
+
+#include "app/MainWindow.h"
+#include "app/ProjectFile.h"
+#include "canvas/CanvasView.h"
+#include "canvas/DesignScene.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+OpenProfile::OpenProfile(MainWindow& window, QString path, QElapsedTimer since_start)
+    : window_(window), path_(std::move(path)), since_start_(since_start) {}
+
+int OpenProfile::exec() {
+    // the loop runs first, as it would under a user's click on "Open"
+    QTimer::singleShot(0, this, [this] { _open(); });
+    return QApplication::exec();
+}
+
+void OpenProfile::_open() {
+    phase_.start();
+    const bool opened = window_.load_data(path_);
+    read_ms_ = ProjectFile::last_read_ms();
+    restore_ms_ = phase_.elapsed() - read_ms_;
+    if (!opened || !window_.canvas) {
+        std::printf("could not open %s\n", qPrintable(path_));
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    phase_.start();
+    window_.canvas->viewport()->installEventFilter(this);
+    window_.canvas->viewport()->update();
+}
+
+bool OpenProfile::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // after this paint has finished and everything queued behind it has run
+        QTimer::singleShot(0, this, [this] { _idle_after_paint(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OpenProfile::_idle_after_paint() {
+    const qint64 paint_ms = phase_.elapsed();
+    const int items = window_.scene() ? int(window_.scene()->code_items().size()) : 0;
+    std::printf("opened %d items in %lld ms (read %lld ms, restore %lld ms, first paint %lld ms)\n", items,
+                since_start_.elapsed(), read_ms_, restore_ms_, paint_ms);
+    std::fflush(stdout);
+    // a profile run ends here; tearing the design down is not part of opening it
+    std::_Exit(0);
+}

@@ -1,0 +1,278 @@
+#include "app/ProjectWriter.h"
+
+#include "canvas/BaseItem.h"
+#include "canvas/ConnectionItem.h"
+#include "canvas/DesignScene.h"
+#include "core/AtomicFile.h"
+
+#include <QHash>
+
+#include <nlohmann/detail/conversions/to_chars.hpp>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+// The text form: nlohmann's dump with indent 4 and every non-ASCII character escaped.
+class TextOut {
+public:
+    std::string out;
+
+    void reserve(qsizetype items) { out.reserve(size_t(items) * 1100 + 256); } // about 1 kB a record
+    void raw(const char* s) { out.append(s); }
+    void raw(const char* s, size_t n) { out.append(s, n); }
+    void text(const QString& s) {
+        out.push_back('"');
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+                out.push_back(char(c));
+                continue;
+            }
+            switch (c) {
+            case '"': out.append("\\\""); continue;
+            case '\\': out.append("\\\\"); continue;
+            case '\b': out.append("\\b"); continue;
+            case '\f': out.append("\\f"); continue;
+            case '\n': out.append("\\n"); continue;
+            case '\r': out.append("\\r"); continue;
+            case '\t': out.append("\\t"); continue;
+            default: break;
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                escape(c);
+                escape(p[++i]);
+            } else if (QChar::isSurrogate(c)) {
+                out.push_back('?'); // what the text's UTF-8 form holds for a lone half
+            } else {
+                escape(c);
+            }
+        }
+        out.push_back('"');
+    }
+    void number(double v) {
+        if (!std::isfinite(v)) {
+            out.append("null");
+            return;
+        }
+        std::array<char, 64> buffer;
+        char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+        out.append(buffer.data(), size_t(end - buffer.data()));
+    }
+    void integer(long long v) {
+        std::array<char, 24> buffer;
+        const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+        out.append(buffer.data(), size_t(r.ptr - buffer.data()));
+    }
+    void boolean(bool v) { out.append(v ? "true" : "false"); }
+    void null() { out.append("null"); }
+    // Any other value, as the whole document's dump would show it at this depth.
+    void json(const ordered_json& v, int level) {
+        if (v.is_array() && v.empty()) {
+            out.append("[]");
+            return;
+        }
+        const std::string dumped = v.dump(4, ' ', true, ordered_json::error_handler_t::replace);
+        const std::string indent(size_t(level) * 4, ' ');
+        // escaped strings hold no raw line break: every one is the dump's own layout
+        size_t from = 0;
+        for (size_t nl; (nl = dumped.find('\n', from)) != std::string::npos; from = nl + 1) {
+            out.append(dumped, from, nl + 1 - from);
+            out.append(indent);
+        }
+        out.append(dumped, from, std::string::npos);
+    }
+
+private:
+    void escape(char16_t c) {
+        const char e[6] = {'\\', 'u', HEX[(c >> 12) & 15], HEX[(c >> 8) & 15], HEX[(c >> 4) & 15], HEX[c & 15]};
+        out.append(e, 6);
+    }
+};
+
+// The same walk, hashing the values instead of formatting them.
+class HashOut {
+public:
+    void reserve(qsizetype) {}
+    void raw(const char*) {}
+    void raw(const char*, size_t) {}
+    void text(const QString& s) {
+        add_size(s.size());
+        add(s.utf16(), size_t(s.size()) * sizeof(char16_t));
+    }
+    void number(double v) { add(&v, sizeof v); }
+    void integer(long long v) { add(&v, sizeof v); }
+    void boolean(bool v) { add_size(v ? 1 : 2); }
+    void null() { add_size(3); }
+    void json(const ordered_json& v, int) {
+        if (v.is_array() && v.empty()) {
+            add_size(4);
+            return;
+        }
+        const std::string dumped = v.dump();
+        add_size(qsizetype(dumped.size()));
+        add(dumped.data(), dumped.size());
+    }
+    QString result() {
+        flush();
+        return QString::number(quint64(a_), 16).rightJustified(16, '0') +
+               QString::number(quint64(b_), 16).rightJustified(16, '0');
+    }
+
+private:
+    void add_size(qsizetype n) { add(&n, sizeof n); }
+    void add(const void* data, size_t n) {
+        if (buffer_.size() + n > CHUNK)
+            flush();
+        if (n > CHUNK) {
+            mix(QByteArrayView(static_cast<const char*>(data), qsizetype(n)));
+            return;
+        }
+        buffer_.append(static_cast<const char*>(data), n);
+    }
+    void flush() {
+        if (!buffer_.empty())
+            mix(QByteArrayView(buffer_.data(), qsizetype(buffer_.size())));
+        buffer_.clear();
+    }
+    void mix(QByteArrayView bytes) {
+        a_ = qHash(bytes, a_);
+        b_ = qHash(bytes, b_ ^ 0x9e3779b97f4a7c15ull);
+    }
+    static constexpr size_t CHUNK = 1 << 16;
+    std::string buffer_;
+    size_t a_ = 0x243f6a8885a308d3ull, b_ = 0x13198a2e03707344ull;
+};
+
+template <class Out>
+void field(Out& o, const char* line_start, const QString& value) {
+    o.raw(line_start);
+    o.text(value);
+}
+
+// One item record at depth 2, keys in the record's order (`BaseItem::get_item_data`).
+template <class Out>
+void item_record(Out& o, const BaseItem& item) {
+    o.raw("{\n            \"item_id\": ");
+    o.text(item.item_id());
+    field(o, ",\n            \"created_at\": ", item.created_at);
+    field(o, ",\n            \"author\": ", item.author);
+    o.raw(",\n            \"item_lock\": ");
+    o.boolean(item.item_lock);
+    field(o, ",\n            \"item_type\": ", item.item_type);
+    field(o, ",\n            \"title\": ", item.title);
+    field(o, ",\n            \"revision\": ", item.revision);
+    field(o, ",\n            \"item_tag\": ", item.item_tag);
+    field(o, ",\n            \"docstring\": ", item.docstring);
+    field(o, ",\n            \"code\": ", item.code);
+    o.raw(",\n            \"todo_list\": ");
+    o.json(item.todo_list.is_array() ? item.todo_list : ordered_json::array(), 3);
+    o.raw(",\n            \"parent_id\": ");
+    if (const BaseItem* p = item.parent_base_item())
+        o.text(p->item_id());
+    else if (item.parent_id)
+        o.text(*item.parent_id);
+    else
+        o.null();
+    field(o, ",\n            \"path\": ", item.path);
+    o.raw(",\n            \"item_suppress\": ");
+    o.boolean(item.item_suppress);
+    field(o, ",\n            \"item_modifire\": ", item.item_modifire);
+    o.raw(",\n            \"line\": ");
+    o.integer(item.line);
+    field(o, ",\n            \"module_id\": ", item.module_id);
+    o.raw(",\n            \"g_flag\": ");
+    o.boolean(item.g_flag);
+    o.raw(",\n            \"r_flag\": ");
+    o.boolean(item.r_flag);
+    o.raw(",\n            \"is_folded\": ");
+    o.boolean(item.is_folded);
+    o.raw(",\n            \"x\": ");
+    o.number(double(item.pos().x()));
+    o.raw(",\n            \"y\": ");
+    o.number(double(item.pos().y()));
+    field(o, ",\n            \"color\": ", item.color.name());
+    field(o, ",\n            \"comment\": ", item.comment);
+    field(o, ",\n            \"icon_text\": ", item.icon_text);
+    o.raw("\n        }");
+}
+
+template <class Out>
+void document(Out& o, const DesignScene& scene) {
+    ordered_json shell = scene.project_dict.is_object() ? scene.project_dict : ordered_json::object();
+    // the two lists keep their place in the file; a document without them gets them last
+    for (const char* list : {"items", "connections_list"})
+        if (!shell.contains(list))
+            shell[list] = nullptr;
+    o.raw("{");
+    bool first = true;
+    for (auto it = shell.begin(); it != shell.end(); ++it) {
+        o.raw(first ? "\n    \"" : ",\n    \"");
+        first = false;
+        // keys of a file are already valid JSON text once escaped; reuse the value writer
+        const std::string key = ordered_json(it.key()).dump(-1, ' ', true, ordered_json::error_handler_t::replace);
+        o.raw(key.data() + 1, key.size() - 1);
+        o.raw(": ");
+        if (it.key() == "items") {
+            const QList<BaseItem*> items = scene.items_in_save_order();
+            o.reserve(items.size());
+            if (items.isEmpty()) {
+                o.raw("[]");
+                continue;
+            }
+            o.raw("[\n        ");
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (i)
+                    o.raw(",\n        ");
+                item_record(o, *items[i]);
+            }
+            o.raw("\n    ]");
+        } else if (it.key() == "connections_list") {
+            const QList<ConnectionItem*> links = scene.saved_connections();
+            if (links.isEmpty()) {
+                o.raw("[]");
+                continue;
+            }
+            o.raw("[\n        ");
+            for (qsizetype i = 0; i < links.size(); ++i) {
+                if (i)
+                    o.raw(",\n        ");
+                o.json(links[i]->get_connection_data(), 2);
+            }
+            o.raw("\n    ]");
+        } else {
+            o.json(it.value(), 1);
+        }
+    }
+    o.raw("\n}");
+}
+
+} // namespace
+
+namespace ProjectWriter {
+
+QByteArray text(const DesignScene& scene) {
+    TextOut o;
+    document(o, scene);
+    return QByteArray(o.out.data(), qsizetype(o.out.size()));
+}
+
+QString write(const QString& path, const DesignScene& scene) { return AtomicFile::write(path, text(scene)); }
+
+QString digest(const DesignScene& scene) {
+    HashOut o;
+    document(o, scene);
+    return o.result();
+}
+
+} // namespace ProjectWriter

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class DesignScene;
+
+// Writes the design straight from the items into the project file's exact text form
+// (the form `ProjectFile::text` gives the same document), without building the document
+// first. The digest walks the same fields, so it changes exactly when the file would.
+namespace ProjectWriter {
+
+QByteArray text(const DesignScene& scene);
+// Writes atomically; "" on success, else the error text.
+QString write(const QString& path, const DesignScene& scene);
+// A 128-bit fingerprint (hex) of what `text` would write, taken from the fields without
+// formatting them: equal designs give equal digests, any change of a saved value changes it.
+QString digest(const DesignScene& scene);
+
+} // namespace ProjectWriter
