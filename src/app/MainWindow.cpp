@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/CacheFolder.h"
 #include "app/MainCommands.h"
 #include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
@@ -13,11 +14,13 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
+#include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "panels/IsolationItems.h"
@@ -80,6 +83,7 @@ MainWindow::MainWindow()
         return new VariableTableWindow(parent);
     };
     get_settings().apply(this);
+    guard_.set_autosave_seconds(get_settings().get_int("autosave_seconds"));
     init_ui();
     theme_icon_setting(get_settings().get_string("theme"));
 }
@@ -272,12 +276,12 @@ QString MainWindow::about_text() {
         QString("<hr style='border:1px solid %1; margin:10px 0;'>").arg(dark ? "#3C3C3C" : "#e0e0e0");
     return "<div style='text-align:center; margin:10px;'>"
            "<h1 style='color:#4CAF50; font-size:28px; margin:0;'>Quorvin</h1>"
-           "<p style='color:" + QString(dark ? "#AAAAAA" : "#666666") +
+           "<p style='color:" +
+           QString(dark ? "#AAAAAA" : "#666666") +
            "; font-size:14px; font-weight:bold; margin-top:0;'>"
            "Object-Oriented Python Design Tool</p>"
            "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>" +
-           rule +
-           "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
+           rule + "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
            "; font-size:13px; line-height:1.6;'>"
            "A visual tool for designing Python OOP structures.<br>"
            "Easily create and manage modules, classes, methods, and functions<br>"
@@ -348,9 +352,14 @@ bool MainWindow::ensure_cache_folder() {
     const QString folder = QFileInfo(oop_file_path).path();
     const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
     const QString cache = QDir(base).filePath("__oopcache__");
-    QDir().mkpath(cache);
-    if (!QFileInfo(cache).isDir())
+    // shared with other instances of the folder; a link in its place is refused
+    auto shared = std::make_unique<CacheFolder>(cache);
+    const QString problem = shared->enter();
+    if (!problem.isEmpty()) {
+        statusBar()->showMessage(QString::fromUtf8("\u274c Cache folder refused: ") + problem);
         return false;
+    }
+    cache_ = std::move(shared);
     statusBar()->showMessage("[Cache] Cache folder is ready ");
     cache_folder = cache;
     return true;
@@ -437,6 +446,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         dialogs().critical(this, "Error", "Invalid file format!");
         return false;
     }
+    const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
+    if (!plan.go)
+        return false;
     close_current();
     oop_file_path = path;
     project_name = QFileInfo(path).completeBaseName();
@@ -444,12 +456,89 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     create_design();
     if (!scene())
         return false;
-    if (read.status == ProjectFile::ReadResult::Status::Empty) {
+    // a save killed between writing and renaming leaves its temporary file
+    AtomicFile::remove_orphans(path);
+    bool restored = true;
+    if (plan.recovered) {
+        restored = _restore_document(ProjectData::from_json(plan.recovered->document));
+        project_hash_code.clear(); // the recovered work is not saved
+        setWindowModified(true);
+        _reopen_editors(plan.recovered->editors);
+    } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
-        return true;
+    } else {
+        restored = _restore_document(std::move(read.data));
     }
-    return _restore_document(std::move(read.data));
+    guard_.opened(path, plan);
+    if (plan.read_only) {
+        if (sub_window)
+            sub_window->setWindowTitle(project_name + " [read-only]");
+        statusBar()->showMessage(
+            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
+                .arg(plan.read_only_reason));
+    }
+    return restored;
+}
+
+void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
+    DesignScene* s = scene();
+    for (const RecoveryStore::EditorText& t : texts) {
+        BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
+        if (!item || item->item_lock || item->item_suppress)
+            continue;
+        item->item_code_editor();
+        if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
+            editor->editor->setPlainText(t.text);
+    }
+}
+
+void MainWindow::_reload_project(QString path) {
+    // by value: discarding the project clears the field a caller may have passed
+    discard_project();
+    lifecycle_.open(path);
+}
+
+void MainWindow::check_project_on_disk() {
+    if (!sub_window || lifecycle_.busy())
+        return;
+    switch (guard_.on_focus()) {
+    case ProjectGuard::DiskAnswer::Reload:
+        _reload_project(oop_file_path);
+        break;
+    case ProjectGuard::DiskAnswer::KeepMine:
+        _write_project(oop_file_path);
+        break;
+    case ProjectGuard::DiskAnswer::SaveAs:
+        save_as_data();
+        break;
+    default:
+        break;
+    }
+}
+
+QString MainWindow::guarded_file() const {
+    return sub_window ? oop_file_path : QString();
+}
+
+std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::EditorText>* editors) {
+    DesignScene* s = scene();
+    if (!s)
+        return std::nullopt;
+    QList<RecoveryStore::EditorText> texts;
+    for (const QPointer<QWidget>& w : s->code_editors)
+        if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
+            texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    if (!design_changed() && texts.isEmpty())
+        return std::nullopt;
+    if (editors)
+        *editors = texts;
+    // the design in the project file's own form, so it reads back through the same loader
+    return ordered_json::parse(ProjectWriter::text(*s).toStdString(), nullptr, false);
+}
+
+void MainWindow::guard_status(const QString& text) {
+    statusBar()->showMessage(text, 5000);
 }
 
 bool MainWindow::_restore_document(ProjectData data) {
@@ -499,6 +588,18 @@ bool MainWindow::_write_project(const QString& path) {
     DesignScene* s = scene();
     if (!s)
         return false;
+    switch (guard_.before_save(path)) {
+    case ProjectGuard::DiskAnswer::Reload:
+        // after the save that asked has returned (it may be part of a close)
+        QTimer::singleShot(0, this, [this, path] { _reload_project(path); });
+        return false;
+    case ProjectGuard::DiskAnswer::SaveAs:
+        return save_as_data();
+    case ProjectGuard::DiskAnswer::Cancel:
+        return false;
+    default:
+        break;
+    }
     project_hash_code = ProjectWriter::digest(*s);
     const QString error = ProjectWriter::write(path, *s);
     if (!error.isEmpty()) {
@@ -508,6 +609,7 @@ bool MainWindow::_write_project(const QString& path) {
         return false;
     }
     s->oop_file_path = path;
+    guard_.saved(path);
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
@@ -518,8 +620,9 @@ bool MainWindow::_write_project(const QString& path) {
 }
 
 bool MainWindow::save_data() {
-    if (oop_file_path.isEmpty()) {
-        const QString path = _save_path_dialog("Save Project");
+    // a read-only project is saved in a new place
+    if (oop_file_path.isEmpty() || guard_.read_only()) {
+        const QString path = _save_path_dialog(guard_.read_only() ? "Save As Project" : "Save Project");
         if (path.isEmpty())
             return false;
         oop_file_path = path;
@@ -565,6 +668,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     QMdiSubWindow* old = sub_window;
     if (!old)
         return;
+    guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);
     if (DesignScene* s = scene()) {
@@ -735,10 +839,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // no editor may outlive the project, nor run on in the cache folder removed below
     _detach_project(false);
-    if (!created_cache_folder_.isEmpty() && QFileInfo(created_cache_folder_).isDir()) {
-        if (!QDir(created_cache_folder_).removeRecursively())
-            std::cout << "[Cleanup] Error: could not remove " << created_cache_folder_.toStdString()
-                      << std::endl;
+    // another instance working in the same folder keeps its cache folder
+    if (!created_cache_folder_.isEmpty() && cache_ &&
+        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
+        const QString error = cache_->leave();
+        if (!error.isEmpty())
+            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
     }
     if (undo_manager)
         undo_manager->clear();
@@ -760,6 +866,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (canvas && (watched == canvas || watched == canvas->viewport()) &&
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
         _schedule_modified_check();
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { check_project_on_disk(); });
     if (watched == this && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return _handle_escape();
@@ -918,6 +1026,7 @@ void MainWindow::undo_delete() {
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {
+    guard_.set_autosave_seconds(settings.get_int("autosave_seconds"));
     if (!canvas)
         return;
     canvas->zoom_step = settings.get_double("zoom_step");
