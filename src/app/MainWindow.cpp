@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DesignHistory.h"
+#include "app/CacheFolder.h"
 #include "app/MainCommands.h"
 #include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
@@ -15,11 +16,13 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
+#include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "panels/IsolationItems.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -48,6 +52,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -82,6 +87,7 @@ MainWindow::MainWindow()
         return new VariableTableWindow(parent);
     };
     get_settings().apply(this);
+    guard_.set_autosave_seconds(get_settings().get_int("autosave_seconds"));
     init_ui();
     theme_icon_setting(get_settings().get_string("theme"));
 }
@@ -281,12 +287,12 @@ QString MainWindow::about_text() {
         QString("<hr style='border:1px solid %1; margin:10px 0;'>").arg(dark ? "#3C3C3C" : "#e0e0e0");
     return "<div style='text-align:center; margin:10px;'>"
            "<h1 style='color:#4CAF50; font-size:28px; margin:0;'>Quorvin</h1>"
-           "<p style='color:" + QString(dark ? "#AAAAAA" : "#666666") +
+           "<p style='color:" +
+           QString(dark ? "#AAAAAA" : "#666666") +
            "; font-size:14px; font-weight:bold; margin-top:0;'>"
            "Object-Oriented Python Design Tool</p>"
            "<p style='color:#888888; font-size:12px;'><b>Version:</b> 1.0.0</p>" +
-           rule +
-           "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
+           rule + "<p style='color:" + QString(dark ? "#D4D4D4" : "#333333") +
            "; font-size:13px; line-height:1.6;'>"
            "A visual tool for designing Python OOP structures.<br>"
            "Easily create and manage modules, classes, methods, and functions<br>"
@@ -313,8 +319,21 @@ void MainWindow::_set_project_commands(bool enabled) {
 
 // ---------------------------------------------------------------- bus
 
+namespace {
+// Messages after which the design differs from its file.
+bool changes_design(const BusMessage& m) {
+    return (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) ||
+           (m.channel == QLatin1String("InspectorDock") && m.command == QLatin1String("refresh_item_data")) ||
+           (m.channel == QLatin1String("DesignScene") &&
+            (m.command == QLatin1String("undo") || m.command == QLatin1String("external_code_update")));
+}
+} // namespace
+
 void MainWindow::reciver(const BusMessage& m) {
-    _schedule_modified_check();
+    if (sub_window && changes_design(m))
+        setWindowModified(true);
+    else
+        _schedule_modified_check();
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
             statusBar()->showMessage(Bus::first_text(m.payload));
@@ -347,9 +366,14 @@ bool MainWindow::ensure_cache_folder() {
     const QString folder = QFileInfo(oop_file_path).path();
     const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
     const QString cache = QDir(base).filePath("__oopcache__");
-    QDir().mkpath(cache);
-    if (!QFileInfo(cache).isDir())
+    // shared with other instances of the folder; a link in its place is refused
+    auto shared = std::make_unique<CacheFolder>(cache);
+    const QString problem = shared->enter();
+    if (!problem.isEmpty()) {
+        statusBar()->showMessage(QString::fromUtf8("\u274c Cache folder refused: ") + problem);
         return false;
+    }
+    cache_ = std::move(shared);
     statusBar()->showMessage("[Cache] Cache folder is ready ");
     cache_folder = cache;
     return true;
@@ -383,6 +407,17 @@ void MainWindow::create_design() {
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
     canvas->design_scene()->oop_file_path = file_for_scene;
+    // the inspector follows its item when the item changes under it
+    DesignScene* design = canvas->design_scene();
+    connect(design, &DesignScene::item_code_changed, this, [this, design](const QString& id) {
+        if (inspector_dock->current_item_id() == id)
+            if (BaseItem* item = design->item_by_id(id))
+                inspector_dock->reload_item_data(item->data_for_inspector_dock());
+    });
+    connect(design, &DesignScene::item_removed, this, [this](const QString& id) {
+        if (inspector_dock->current_item_id() == id)
+            inspector_dock->clear_and_disable_item_dock();
+    });
     // edits on the canvas may change the design: look again once the user pauses
     canvas->installEventFilter(this);
     canvas->viewport()->installEventFilter(this);
@@ -443,6 +478,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         dialogs().critical(this, "Error", "Invalid file format!");
         return false;
     }
+    const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
+    if (!plan.go)
+        return false;
     recent_projects_->add(path);
     close_current();
     oop_file_path = path;
@@ -451,13 +489,90 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     create_design();
     if (!scene())
         return false;
-    if (read.status == ProjectFile::ReadResult::Status::Empty) {
+    // a save killed between writing and renaming leaves its temporary file
+    AtomicFile::remove_orphans(path);
+    bool restored = true;
+    if (plan.recovered) {
+        restored = _restore_document(ProjectData::from_json(plan.recovered->document));
+        project_hash_code.clear(); // the recovered work is not saved
+        setWindowModified(true);
+        _reopen_editors(plan.recovered->editors);
+    } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         history_->reset();
         _mark_saved();
         _set_project_commands(true);
-        return true;
+    } else {
+        restored = _restore_document(std::move(read.data));
     }
-    return _restore_document(std::move(read.data));
+    guard_.opened(path, plan);
+    if (plan.read_only) {
+        if (sub_window)
+            sub_window->setWindowTitle(project_name + " [read-only]");
+        statusBar()->showMessage(
+            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
+                .arg(plan.read_only_reason));
+    }
+    return restored;
+}
+
+void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
+    DesignScene* s = scene();
+    for (const RecoveryStore::EditorText& t : texts) {
+        BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
+        if (!item || item->item_lock || item->item_suppress)
+            continue;
+        item->item_code_editor();
+        if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
+            editor->editor->setPlainText(t.text);
+    }
+}
+
+void MainWindow::_reload_project(QString path) {
+    // by value: discarding the project clears the field a caller may have passed
+    discard_project();
+    lifecycle_.open(path);
+}
+
+void MainWindow::check_project_on_disk() {
+    if (!sub_window || lifecycle_.busy())
+        return;
+    switch (guard_.on_focus()) {
+    case ProjectGuard::DiskAnswer::Reload:
+        _reload_project(oop_file_path);
+        break;
+    case ProjectGuard::DiskAnswer::KeepMine:
+        _write_project(oop_file_path);
+        break;
+    case ProjectGuard::DiskAnswer::SaveAs:
+        save_as_data();
+        break;
+    default:
+        break;
+    }
+}
+
+QString MainWindow::guarded_file() const {
+    return sub_window ? oop_file_path : QString();
+}
+
+std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::EditorText>* editors) {
+    DesignScene* s = scene();
+    if (!s)
+        return std::nullopt;
+    QList<RecoveryStore::EditorText> texts;
+    for (const QPointer<QWidget>& w : s->code_editors)
+        if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
+            texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    if (!design_changed() && texts.isEmpty())
+        return std::nullopt;
+    if (editors)
+        *editors = texts;
+    // the design in the project file's own form, so it reads back through the same loader
+    return ordered_json::parse(ProjectWriter::text(*s).toStdString(), nullptr, false);
+}
+
+void MainWindow::guard_status(const QString& text) {
+    statusBar()->showMessage(text, 5000);
 }
 
 bool MainWindow::_restore_document(ProjectData data) {
@@ -508,6 +623,18 @@ bool MainWindow::_write_project(const QString& path) {
     DesignScene* s = scene();
     if (!s)
         return false;
+    switch (guard_.before_save(path)) {
+    case ProjectGuard::DiskAnswer::Reload:
+        // after the save that asked has returned (it may be part of a close)
+        QTimer::singleShot(0, this, [this, path] { _reload_project(path); });
+        return false;
+    case ProjectGuard::DiskAnswer::SaveAs:
+        return save_as_data();
+    case ProjectGuard::DiskAnswer::Cancel:
+        return false;
+    default:
+        break;
+    }
     project_hash_code = ProjectWriter::digest(*s);
     const QString error = ProjectWriter::write(path, *s);
     if (!error.isEmpty()) {
@@ -518,6 +645,7 @@ bool MainWindow::_write_project(const QString& path) {
     }
     s->oop_file_path = path;
     recent_projects_->add(path);
+    guard_.saved(path);
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
@@ -528,8 +656,9 @@ bool MainWindow::_write_project(const QString& path) {
 }
 
 bool MainWindow::save_data() {
-    if (oop_file_path.isEmpty()) {
-        const QString path = _save_path_dialog("Save Project");
+    // a read-only project is saved in a new place
+    if (oop_file_path.isEmpty() || guard_.read_only()) {
+        const QString path = _save_path_dialog(guard_.read_only() ? "Save As Project" : "Save Project");
         if (path.isEmpty())
             return false;
         oop_file_path = path;
@@ -567,6 +696,8 @@ void MainWindow::project_closed() {
     project_path.clear();
     project_src_path.clear();
     inspector_dock->clear_and_disable_item_dock();
+    if (file_dock)
+        file_dock->set_open_project_file(QString());
     setWindowModified(false);
     _update_title();
 }
@@ -578,6 +709,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     QMdiSubWindow* old = sub_window;
     if (!old)
         return;
+    guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);
     if (DesignScene* s = scene()) {
@@ -629,6 +761,7 @@ bool MainWindow::show_oop_file_in_explorer() {
         say(QString::fromUtf8("\u274c File Explorer dock not available"));
         return false;
     }
+    file_dock->set_open_project_file(info.absoluteFilePath());
     file_dock->navigate_to_path(info.absolutePath());
     say(QString::fromUtf8("\U0001F4C1 Navigated to Folder: ") + info.absolutePath());
     if (QFileSystemModel* model = file_dock->model()) {
@@ -712,8 +845,10 @@ void MainWindow::_update_title() {
     setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
 }
 
-// Comparing digests costs a pass over the design, so it waits for a pause and stops
-// once the mark is set (only a save or load clears it).
+// Comparing digests costs a pass over the design (about 400 ms for 20,000 items), so it
+// waits for a pause, stops once the mark is set (only a save or load clears it), waits
+// ten times as long as the last comparison took, and is left out on large designs, whose
+// mark then comes from the messages that change items.
 void MainWindow::_schedule_modified_check() {
     if (!sub_window || isWindowModified())
         return;
@@ -722,8 +857,13 @@ void MainWindow::_schedule_modified_check() {
         modified_check_->setSingleShot(true);
         modified_check_->setInterval(300);
         connect(modified_check_, &QTimer::timeout, this, [this] {
-            if (sub_window && !lifecycle_.busy() && !isWindowModified())
-                setWindowModified(design_changed() || !modified_editors().isEmpty());
+            if (!sub_window || lifecycle_.busy() || isWindowModified())
+                return;
+            QElapsedTimer cost;
+            cost.start();
+            const bool compare = scene() && scene()->code_items().size() <= 5000;
+            setWindowModified((compare && design_changed()) || !modified_editors().isEmpty());
+            modified_check_->setInterval(int(std::max<qint64>(300, 10 * cost.elapsed())));
         });
     }
     modified_check_->start();
@@ -740,10 +880,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // no editor may outlive the project, nor run on in the cache folder removed below
     _detach_project(false);
-    if (!created_cache_folder_.isEmpty() && QFileInfo(created_cache_folder_).isDir()) {
-        if (!QDir(created_cache_folder_).removeRecursively())
-            std::cout << "[Cleanup] Error: could not remove " << created_cache_folder_.toStdString()
-                      << std::endl;
+    // another instance working in the same folder keeps its cache folder
+    if (!created_cache_folder_.isEmpty() && cache_ &&
+        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
+        const QString error = cache_->leave();
+        if (!error.isEmpty())
+            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
     }
     if (undo_manager)
         undo_manager->clear();
@@ -765,6 +907,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (canvas && (watched == canvas || watched == canvas->viewport()) &&
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
         _schedule_modified_check();
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { check_project_on_disk(); });
     if (watched == this && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return _handle_escape();
@@ -942,6 +1086,7 @@ void MainWindow::redo() {
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {
+    guard_.set_autosave_seconds(settings.get_int("autosave_seconds"));
     if (!canvas)
         return;
     canvas->zoom_step = settings.get_double("zoom_step");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectData.h"
+#include "app/ProjectGuard.h"
 #include "app/ProjectLifecycle.h"
 #include "settings/Settings.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 struct BusMessage;
+class CacheFolder;
 class CanvasView;
 class DesignScene;
 class FileExplorerDock;
@@ -33,7 +35,10 @@ class TerminalLauncher;
 
 // The one main window: work area with the project sub-window, toolbars, docks, logo,
 // and the project lifecycle.
-class MainWindow : public QMainWindow, public CanvasSettingsTarget, private ProjectLifecycle::Host {
+class MainWindow : public QMainWindow,
+                   public CanvasSettingsTarget,
+                   private ProjectLifecycle::Host,
+                   private ProjectGuard::Host {
     Q_OBJECT
 public:
     MainWindow();
@@ -82,6 +87,10 @@ public:
     // Closes the open project with its question; true when none is open afterwards.
     bool close_project();
     const ProjectLifecycle& lifecycle() const { return lifecycle_; }
+    // The lock, the watch on the project file, and the autosave of unsaved work.
+    ProjectGuard& guard() { return guard_; }
+    // Asks when the project file was changed by someone else (the window got the focus).
+    void check_project_on_disk();
     bool save_data();
     bool save_as_data();
     bool ensure_cache_folder();
@@ -128,6 +137,8 @@ private:
     void _schedule_modified_check();
     void _update_title();
     void _open_scaffolded_project();
+    void _reload_project(QString path);
+    void _reopen_editors(const QList<RecoveryStore::EditorText>& texts);
     QString _save_path_dialog(const QString& title);
 
     // ProjectLifecycle::Host
@@ -145,7 +156,14 @@ private:
     void discard_project() override;
     void create_design() override;
 
+    // ProjectGuard::Host
+    QString guarded_file() const override;
+    std::optional<nlohmann::ordered_json> unsaved_design(QList<RecoveryStore::EditorText>* editors) override;
+    void guard_status(const QString& text) override;
+
     ProjectLifecycle lifecycle_{*this};
+    ProjectGuard guard_{*this};
+    std::unique_ptr<CacheFolder> cache_;
     QTimer* modified_check_ = nullptr;
     nlohmann::ordered_json empty_document_;
     std::unique_ptr<TerminalLauncher> terminal_launcher_;

@@ -98,3 +98,12 @@ void RecoveryStore::remove(const QString& project_file) const {
     if (AtomicFile::own_file_problem(path).isEmpty())
         QFile::remove(path);
 }
+
+void RecoveryStore::discard(const QString& project_file) const {
+    const QString path = file_for(project_file);
+    const QString aside = path + QStringLiteral(".discarded");
+    if (!AtomicFile::own_file_problem(path).isEmpty() || !AtomicFile::own_file_problem(aside).isEmpty())
+        return;
+    QFile::remove(aside);
+    QFile::rename(path, aside);
+}

@@ -39,6 +39,8 @@ public:
     // Nothing when there is no usable recovery for the project.
     std::optional<Recovery> read(const QString& project_file) const;
     void remove(const QString& project_file) const;
+    // Puts the recovery aside (one copy, beside it) when the user chose the saved file.
+    void discard(const QString& project_file) const;
 
 private:
     QString folder_;

@@ -4,6 +4,7 @@
 #include "canvas/CanvasSelection.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemClipboard.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 #include "canvas/SelectionClipboard.h"
@@ -464,12 +465,7 @@ void CanvasView::zoom_to_fit() {
 void CanvasView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool ctrl_only = event->modifiers() == Qt::ControlModifier;
-    QGraphicsItem* first = nullptr;
-    if (!main_scene->selectedItems().isEmpty()) {
-        first = main_scene->first_selected_code_item();
-        if (!first || !first->isSelected())
-            first = main_scene->selectedItems().first();
-    }
+    QGraphicsItem* first = main_scene->first_selected_element();
     BaseItem* first_code = first && first->type() == BaseItem::Type ? static_cast<BaseItem*>(first) : nullptr;
 
     if (_selection_key(event, first_code)) {
@@ -506,7 +502,10 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
             else
                 main_scene->item_copy(first_code);
         } else {
-            if (!first)
+            // with nothing selected a copied or cut module goes back to the root
+            if (!first && ItemKinds::is_root(ItemClipboard::pending_kind(*main_scene)))
+                main_scene->item_paste(nullptr);
+            else if (!first)
                 _status("Select a target item to paste under!");
             else if (!first_code)
                 _status("Please select a valid target BaseItem!");

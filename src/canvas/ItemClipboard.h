@@ -33,6 +33,9 @@ std::vector<nlohmann::ordered_json> read_file_records();
 BaseItem* build_subtree(DesignScene& scene, const nlohmann::ordered_json& record, BaseItem* parent,
                         const QString& title_override);
 
+// The kind of item a paste would build now; "" when there is nothing to paste.
+QString pending_kind(DesignScene& scene);
+
 void item_copy(DesignScene& scene, QGraphicsItem* item);
 void item_cut(DesignScene& scene, QGraphicsItem* item);
 BaseItem* item_paste(DesignScene& scene, QGraphicsItem* target);
