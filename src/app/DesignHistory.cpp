@@ -82,6 +82,13 @@ QString named(const char* verb, const QList<const ordered_json*>& records) {
 DesignHistory::DesignHistory(DesignScene* scene, QWidget* window, QObject* parent)
     : QObject(parent), scene_(scene), window_(window), stack_(new QUndoStack(this)) {
     stack_->setUndoLimit(max_steps);
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(IDLE_MS);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (dirty_)
+            checkpoint();
+    });
     qApp->installEventFilter(this);
     connect(&get_bus(), &Bus::data, this, [this](const BusMessage&) {
         if (!restoring_)
@@ -268,15 +275,10 @@ void DesignHistory::_restore(const ordered_json& document) {
 }
 
 void DesignHistory::_schedule() {
+    // A checkpoint reads the whole design (about 0.4 s at 20,000 items): it waits for the
+    // user to pause, and a press that comes first takes it before acting.
     dirty_ = true;
-    if (scheduled_)
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_)
-            checkpoint();
-    });
+    idle_->start();
 }
 
 bool DesignHistory::eventFilter(QObject* watched, QEvent* event) {

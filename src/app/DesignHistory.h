@@ -9,6 +9,7 @@
 #include <optional>
 
 class DesignScene;
+class QTimer;
 class QUndoStack;
 class QWidget;
 
@@ -24,6 +25,7 @@ class DesignHistory : public QObject {
     Q_OBJECT
 public:
     static constexpr int max_steps = 200;
+    static constexpr int IDLE_MS = 300;
 
     // `window` is where input counts (events of other top-level windows, such as code
     // editors being typed in, do not make checkpoints; their saves arrive over the bus).
@@ -62,6 +64,6 @@ private:
     nlohmann::ordered_json last_;
     std::optional<nlohmann::ordered_json> pending_deletion_;
     bool dirty_ = false;
-    bool scheduled_ = false;
+    QTimer* idle_ = nullptr;
     bool restoring_ = false;
 };

@@ -146,6 +146,7 @@ private slots:
     void itemsThatStayKeepTheirObjects();
     void editMenuNamesTheChangeAndRedoFollows();
     void historyHoldsTwoHundredSteps();
+    void keysOnTheCanvasBecomeOneStepEach();
 };
 
 void TestDesignHistory::everyChangeUndoesAndRedoesToTheSameRecords_data() {
@@ -256,6 +257,19 @@ void TestDesignHistory::historyHoldsTwoHundredSteps() {
         ++undone;
     QCOMPARE(undone, 200);
     QCOMPARE(d.n->pos(), QPointF(150, 0)); // the five oldest moves are beyond reach
+}
+
+void TestDesignHistory::keysOnTheCanvasBecomeOneStepEach() {
+    Design d;
+    d.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d.w));
+    d.select_only(d.k);
+    QUndoStack* stack = d.w.history()->stack();
+    QTest::keyClick(d.w.canvas->viewport(), Qt::Key_F2); // fold
+    QTest::keyClick(d.w.canvas->viewport(), Qt::Key_F2); // the press takes the fold as its own step
+    QTRY_COMPARE(stack->count(), 2);
+    QCOMPARE(stack->text(0), QString("Fold K"));
+    QCOMPARE(stack->text(1), QString("Unfold K"));
 }
 
 QTEST_MAIN(TestDesignHistory)
