@@ -1,12 +1,18 @@
 // Editor hot paths: colouring a large snippet, and one keystroke in it.
+#include "editor/AutoCompleteSystem.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/CodeHighlighter.h"
 #include "editor/PyCodeEditor.h"
+#include "python/PythonService.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
+#include <QProcess>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +47,40 @@ QString python_snippet(int lines) {
 }
 } // namespace
 
+namespace {
+// An interpreter that has jedi, as the completion tests look for one ("" when none).
+QString interpreter_with_jedi() {
+    for (const QString& p : {PythonService::interpreter(), QStringLiteral("/usr/bin/python3")})
+        if (!p.isEmpty() && QProcess::execute(p, {"-c", "import jedi"}) == 0)
+            return p;
+    return QString();
+}
+
+// Types one key into the editor and runs the event loop until the popup is filled
+// again (or 10 s pass). False on time-out.
+bool key_until_popup(CodeEditorWindow& window, Qt::Key key, const QString& text) {
+    AutoCompleteSystem* ac = window.editor->completion();
+    QEventLoop loop;
+    bool shown = false;
+    const auto c = QObject::connect(ac, &AutoCompleteSystem::candidates_shown, &loop, [&] {
+        shown = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(window.editor, &press);
+    if (!shown)
+        loop.exec();
+    QObject::disconnect(c);
+    return shown;
+}
+
+// A module of about 500 lines whose last line asks for members of self ("area").
+QString completion_module() {
+    return python_snippet(496) + "\n    def probe(self):\n        return self.a";
+}
+} // namespace
+
 static void BM_HighlightDocument(benchmark::State& state) {
     const QString code = python_snippet(int(state.range(0)));
     for (auto _ : state) {
@@ -61,6 +101,13 @@ static void BM_TypeAtEnd(benchmark::State& state) {
     QTextCursor end = window.editor->textCursor();
     end.movePosition(QTextCursor::End);
     window.editor->setTextCursor(end);
+    // completion armed, as while the user types with the popup in use
+    const QString python = interpreter_with_jedi();
+    if (!python.isEmpty())
+        get_settings().set("python_interpreter", python);
+    get_settings().set("autocomplete", true);
+    window.editor->completion()->set_enabled(true);
+    window.editor->completion()->activate_and_show();
     QApplication::processEvents();
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -69,8 +116,46 @@ static void BM_TypeAtEnd(benchmark::State& state) {
         QApplication::sendEvent(window.editor, &release);
         QApplication::processEvents(); // layout and repaint requests of the keystroke
     }
+    window.editor->completion()->deactivate();
     window.editor->document()->setModified(false);
     window.editor->setPlainText(window.item_code()); // closes without a question
     window.close();
 }
 BENCHMARK(BM_TypeAtEnd)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One completion request to a warm helper, from the keystroke to the popup filled.
+static void BM_CompletionWarm(benchmark::State& state) {
+    const QString python = interpreter_with_jedi();
+    if (python.isEmpty()) {
+        state.SkipWithError("no Python with jedi");
+        return;
+    }
+    get_settings().set("python_interpreter", python);
+    get_settings().set("autocomplete", true);
+    CodeEditorWindow window("a1b2c3", "probe", "Method", completion_module(), false, 1, {"probe"});
+    window.show();
+    QTextCursor end = window.editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    window.editor->setTextCursor(end);
+    window.editor->completion()->activate_and_show();
+    // warm: jedi imported and this module read once
+    if (!key_until_popup(window, Qt::Key_R, "r") || !key_until_popup(window, Qt::Key_Backspace, QString())) {
+        state.SkipWithError("the helper did not answer");
+        return;
+    }
+    bool typed = false;
+    for (auto _ : state) {
+        const bool ok = typed ? key_until_popup(window, Qt::Key_Backspace, QString())
+                              : key_until_popup(window, Qt::Key_R, "r");
+        typed = !typed;
+        if (!ok) {
+            state.SkipWithError("the helper did not answer");
+            break;
+        }
+    }
+    window.editor->completion()->deactivate();
+    window.editor->document()->setModified(false);
+    window.editor->setPlainText(window.item_code()); // closes without a question
+    window.close();
+}
+BENCHMARK(BM_CompletionWarm)->Unit(benchmark::kMillisecond)->UseRealTime();

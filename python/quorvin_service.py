@@ -12,6 +12,7 @@ import json
 import sys
 import textwrap
 
+import quorvin_import
 import quorvin_check
 import quorvin_completion
 
@@ -230,6 +231,7 @@ METHODS = {
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
+    "read_sources": quorvin_import.read_sources,
     "compile_files": quorvin_check.compile_files,
 }
 METHODS.update(quorvin_completion.METHODS)

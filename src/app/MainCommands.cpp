@@ -178,6 +178,8 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
                           false, false));
     file->addSeparator();
     file->addAction(_make("load_m", "&Open Project", "Load", "Load Project", "open.png", false, false));
+    file->addAction(_make("import_python_action_m", "&Import Python Code...", "Import Python Code",
+                          "Import Python files or a package into the design", "open.png", true, false));
     file->addSeparator();
     QAction* save = _make("save_m", "&Save", "Save", "Save Project", "save.png", true, false);
     save->setShortcut(QKeySequence::Save);
@@ -254,6 +256,8 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     QAction* merge = _make("merge_action_m", "&Merge Codes", "Merge Codes", "Merge Codes", "merge.png", true, false);
     merge->setShortcut(QKeySequence("Ctrl+B"));
     build->addAction(merge);
+    build->addAction(_make("update_design_action_m", "&Update Design From Files", "Update Design From Files",
+                           "Take hand edits of the merged files back into the design", "merge.png", true, false));
     build->addSeparator();
     build->addAction(_make("ai_action_m", "&AI Document Export", "Export Project for AI Analysis",
                            "Export Project Structure for AI (ChatGPT, Claude, etc.)", "ai5.png", true, false));

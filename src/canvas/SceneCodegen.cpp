@@ -265,12 +265,11 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
 }
 
 void find_signature_line_number(DesignScene& scene) {
-    const QList<QGraphicsItem*> selected = scene.selectedItems();
-    if (selected.isEmpty()) {
+    QGraphicsItem* first = scene.first_selected_element();
+    if (!first) {
         scene.status("Please select a module first");
         return;
     }
-    QGraphicsItem* first = selected.front();
     if (first->type() != BaseItem::Type || !is_module(static_cast<BaseItem*>(first))) {
         scene.status("Please select a Module or Test Module");
         return;

@@ -1,6 +1,8 @@
 // quorvin-cli: the application's project operations without a window. It loads a project
 // through the same loader as the GUI and runs the very same scene operations.
+#include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -35,6 +37,8 @@ const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
                           "  export-ai PROJECT.oop [-o PATH]\n"
                           "  signatures PROJECT.oop MODULE\n"
                           "  check PROJECT.oop\n"
+                          "  import SOURCE... -o DESIGN.oop\n"
+                          "  sync DESIGN.oop [--dry-run]\n"
                           "\n"
                           "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
@@ -84,24 +88,7 @@ DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
 
 // Reads and restores a project; false when it could not be used (already reported).
 bool load(const QString& path, DesignScene& scene) {
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        err << "File not found: " << path << "\n";
-        return false;
-    }
-    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        err << "Invalid file format! " << read.error << "\n";
-        return false;
-    }
-    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.data, scene);
-    scene.project_dict = std::move(read.data.shell);
-    for (const QString& w : result.warnings)
-        err << "warning: " << w << "\n";
-    for (const QString& e : result.errors)
-        err << "error: " << e << "\n";
-    err.flush();
-    return result.errors.isEmpty();
+    return load_project(path, scene, err);
 }
 
 // Selects the modules named by --module, as a user would select them; false (after
@@ -309,6 +296,10 @@ int main(int argc, char* argv[]) {
         status = signatures(args);
     else if (command == "check")
         status = check(args);
+    else if (command == "import")
+        status = import_sources(args, out, err);
+    else if (command == "sync")
+        status = sync_design(args, out, err);
     else if (command == "--help" || command == "-h" || command == "help")
         return out << USAGE, out.flush(), Ok;
     else

@@ -151,6 +151,42 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         _write_digests();
 }
 
+namespace {
+std::map<QString, QString> digests_in(const QString& path) {
+    std::map<QString, QString> digests;
+    QFile store(path);
+    if (!store.open(QIODevice::ReadOnly))
+        return digests;
+    const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
+    if (json.is_object() && json.contains("files") && json["files"].is_object())
+        for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
+            if (it->is_string())
+                digests[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
+    return digests;
+}
+
+QByteArray digest_text(const std::map<QString, QString>& digests) {
+    nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
+    for (const auto& [name, hex] : digests)
+        json["files"][name.toStdString()] = hex.toStdString();
+    return QByteArray::fromStdString(json.dump(2));
+}
+} // namespace
+
+QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
+    const QString path = QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+    const QString problem = AtomicFile::own_file_problem(path);
+    if (!problem.isEmpty())
+        return problem;
+    std::map<QString, QString> digests = digests_in(path);
+    for (const QString& file : paths) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            digests[QFileInfo(file).fileName()] = digest(f.readAll());
+    }
+    return AtomicFile::write_own(path, digest_text(digests));
+}
+
 QString Merge::_digest_path() const {
     return QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
 }
@@ -168,23 +204,13 @@ void Merge::_read_digests() {
                  .arg(digest_problem_)});
         return;
     }
-    QFile store(path);
-    if (!store.open(QIODevice::ReadOnly))
-        return;
-    const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
-    if (json.is_object() && json.contains("files") && json["files"].is_object())
-        for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
-            if (it->is_string())
-                digests_[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
+    digests_ = digests_in(path);
 }
 
 void Merge::_write_digests() {
     if (!digest_problem_.isEmpty())
         return;
-    nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
-    for (const auto& [name, hex] : digests_)
-        json["files"][name.toStdString()] = hex.toStdString();
-    const QString error = AtomicFile::write_own(_digest_path(), QByteArray::fromStdString(json.dump(2)));
+    const QString error = AtomicFile::write_own(_digest_path(), digest_text(digests_));
     if (!error.isEmpty()) {
         ++failures_;
         boxes_.push_back(

@@ -68,6 +68,11 @@ public:
     static QString module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes = nullptr,
                                bool* missing_signature = nullptr);
 
+    // The files' present bytes count as merged: their hand edits are in the design now,
+    // so the next merge keeps no backup of them.
+    // "" on success, else why the record could not be written.
+    static QString adopt_files(const QString& src_path, const QStringList& paths);
+
     // Shows one box through the dialog interface; "question" asks Yes/No and yields
     // true for Yes, every other type yields true. `detailed` is appended to the text.
     static bool show_message_dialog(const QString& title, const QString& message, const QString& type,

@@ -83,6 +83,10 @@ AutoCompleteSystem::AutoCompleteSystem(PyCodeEditor* editor_widget, const QStrin
     connect(list_widget, &QListWidget::currentRowChanged, this, &AutoCompleteSystem::update_doc_popup);
     connect(list_widget, &QListWidget::itemClicked, this, &AutoCompleteSystem::complete_selected);
 
+    // A tool-tip window does not follow its window: hide it when that one moves or
+    // goes to the background (still armed: the next change shows it again).
+    editor->window()->installEventFilter(this);
+
     if (autocomplete_enabled)
         warm_up();
 }
@@ -113,6 +117,7 @@ void AutoCompleteSystem::activate_and_show() {
 
 void AutoCompleteSystem::deactivate() {
     active = false;
+    ask_again_ = false;
     _hide_all();
 }
 
@@ -134,6 +139,11 @@ void AutoCompleteSystem::on_text_changed_delayed() {
 void AutoCompleteSystem::show_completions() {
     if (!active)
         return;
+    if (in_flight_) {
+        // asked again when the answer comes: the text is read and sent once per answer
+        ask_again_ = true;
+        return;
+    }
     const QTextCursor cursor = editor->textCursor();
     const CompletionContext context =
         CompletionContext::build(editor->toPlainText(), cursor.blockNumber() + 1, code_point_column(cursor),
@@ -146,9 +156,20 @@ void AutoCompleteSystem::show_completions() {
                                    {"line", context.line},
                                    {"column", context.column},
                                    {"limit", max_rows}};
+    in_flight_ = true;
     service().request(
         QStringLiteral("completions"), params, this,
-        [this](const PythonService::Reply& reply) { _answer(reply); }, options);
+        [this](const PythonService::Reply& reply) {
+            in_flight_ = false;
+            if (ask_again_ && reply.ok) {
+                ask_again_ = false; // this answer is for an older text
+                show_completions();
+                return;
+            }
+            ask_again_ = false;
+            _answer(reply);
+        },
+        options);
 }
 
 void AutoCompleteSystem::_answer(const PythonService::Reply& reply) {
@@ -205,6 +226,7 @@ void AutoCompleteSystem::show_candidates(const QList<Candidate>& candidates) {
     show();
     raise();
     update_doc_popup();
+    emit candidates_shown(rows);
 }
 
 QString AutoCompleteSystem::get_color_for_type(const QString& kind) {
@@ -288,6 +310,12 @@ void AutoCompleteSystem::select_next() {
 
 // Keys while the popup itself has the keyboard focus.
 bool AutoCompleteSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor->window() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::WindowDeactivate ||
+         event->type() == QEvent::Hide)) {
+        _hide_all();
+        return false;
+    }
     if (watched == list_widget && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

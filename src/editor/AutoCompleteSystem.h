@@ -67,6 +67,8 @@ signals:
     // Completion cannot work (no Python, no jedi, the helper failed): said once until
     // it works again, which is told by an empty message.
     void unavailable(const QString& message);
+    // The popup was filled with this many rows and shown.
+    void candidates_shown(int rows);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,5 +81,7 @@ private:
 
     // Document revision the last request was sent for; answers for others are dropped.
     int asked_revision_ = -1;
+    bool in_flight_ = false;
+    bool ask_again_ = false;
     bool reported_ = false;
 };

@@ -22,11 +22,13 @@ contains() { # text description
 
 expect 2 "no command" "$cli"
 expect 2 "unknown command" "$cli" frobnicate
-for c in merge export-ai signatures check; do
+for c in merge export-ai signatures check import sync; do
   expect 0 "$c --help" "$cli" "$c" --help
 done
 expect 2 "merge without a project" "$cli" merge
 expect 2 "signatures without a module" "$cli" signatures x.oop
+expect 2 "import without a design" "$cli" import x.py
+expect 2 "sync without a design" "$cli" sync
 
 cp -r "$examples/shapes" "$work/shapes"
 expect 0 "check of a sound project" "$cli" check "$work/shapes/shapes.oop"

@@ -12,3 +12,10 @@ if(Python3_Interpreter_FOUND)
   set_tests_properties(python_check PROPERTIES
     ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1")
 endif()
+if(Python3_Interpreter_FOUND)
+  add_test(NAME python_import
+           COMMAND ${Python3_EXECUTABLE} -m unittest -v test_quorvin_import
+           WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(python_import PROPERTIES
+    ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1")
+endif()

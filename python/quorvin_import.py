@@ -1,0 +1,578 @@
+"""Reading existing Python source into design items, with `ast` only (nothing is executed).
+
+A module text becomes: the module's own code (everything before the first definition,
+plus later statements that may move up without changing their meaning), its functions
+and classes with their members as items, and an entry point for the statements that
+must run after the definitions. Every item keeps its code exactly as written (comments
+and decorators above it included), cut out of the source by line; its docstring goes
+into the item's docstring field.
+
+The merge writes functions before classes, the class's own code before its nested
+classes and those before its members, and the entry point last. Whatever would change
+meaning under that order is reported with its line, and the module is still read as far
+as it goes.
+"""
+
+import ast
+import gc
+import re
+
+FUNCTION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef)
+DEFINITION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)
+ITEM_ID = re.compile(r"^\|\| Item ID : (\w+) \|\|")
+ENUM_BASES = ("Enum", "IntEnum", "StrEnum", "Flag", "IntFlag", "ReprEnum")
+EXCEPTION_BASE = re.compile(r"(Error|Exception|Warning|Exit|Interrupt)$")
+
+
+def _dotted(node):
+    """'a.b.c' for a Name/Attribute chain (a Call gives its function's name), else ''."""
+    if isinstance(node, ast.Call):
+        node = node.func
+    parts = []
+    while isinstance(node, ast.Attribute):
+        parts.append(node.attr)
+        node = node.value
+    if isinstance(node, ast.Name):
+        parts.append(node.id)
+        return ".".join(reversed(parts))
+    return ""
+
+
+def _last(name):
+    return name.rsplit(".", 1)[-1]
+
+
+# --- names read and bound, for the order checks -------------------------------------------
+
+class _Names(ast.NodeVisitor):
+    """Names one statement reads and binds when it runs (function bodies run later)."""
+
+    def __init__(self):
+        self.reads = set()
+        self.binds = set()
+        self.calls_main = False
+        self.star = False
+        self.calls = set()  # names called as it runs: their bodies run too
+
+    def visit_Name(self, node):
+        if isinstance(node.ctx, ast.Load):
+            self.reads.add(node.id)
+        else:
+            self.binds.add(node.id)
+
+    def visit_Call(self, node):
+        if isinstance(node.func, ast.Name):
+            self.calls.add(node.func.id)
+        self.generic_visit(node)
+
+    def needs(self, body_reads):
+        """Every name its run may read, through the bodies of what it calls."""
+        return self.reads | body_reads.closure(self.calls)
+
+    def _definition_time(self, node):
+        for d in node.decorator_list:
+            if isinstance(d, ast.Name):
+                self.calls.add(d.id)
+            self.visit(d)
+        if isinstance(node, ast.ClassDef):
+            for b in node.bases:
+                self.visit(b)
+            for k in node.keywords:
+                self.visit(k.value)
+            for s in node.body:  # a class body runs at once
+                self.visit(s)
+        else:
+            args = node.args
+            for d in args.defaults + [d for d in args.kw_defaults if d is not None]:
+                self.visit(d)
+            for a in args.posonlyargs + args.args + args.kwonlyargs + [args.vararg, args.kwarg]:
+                if a is not None and a.annotation is not None:
+                    self.visit(a.annotation)
+            if node.returns is not None:
+                self.visit(node.returns)
+        self.binds.add(node.name)
+
+    def visit_FunctionDef(self, node):
+        self._definition_time(node)
+
+    visit_AsyncFunctionDef = visit_FunctionDef
+    visit_ClassDef = visit_FunctionDef
+
+    def visit_Lambda(self, node):
+        for d in node.args.defaults + [d for d in node.args.kw_defaults if d is not None]:
+            self.visit(d)
+
+    def visit_Import(self, node):
+        for alias in node.names:
+            if alias.name == "*":
+                self.star = True  # binds names nobody can list: any definition's among them
+            else:
+                self.binds.add(alias.asname or alias.name.split(".")[0])
+
+    visit_ImportFrom = visit_Import
+
+    def visit_Global(self, node):
+        pass
+
+    def visit_Compare(self, node):
+        names = [n for n in [node.left] + node.comparators]
+        if any(isinstance(n, ast.Name) and n.id == "__name__" for n in names) and any(
+                isinstance(n, ast.Constant) and n.value == "__main__" for n in names):
+            self.calls_main = True
+        self.generic_visit(node)
+
+
+def _names(node):
+    visitor = _Names()
+    visitor.visit(node)
+    return visitor
+
+
+class _BodyReads:
+    """Global names a function body reads when called, followed through the module's
+    own functions and classes (a call at definition time runs them)."""
+
+    def __init__(self, definitions):
+        self.definitions = definitions  # name -> node
+        self.cache = {}
+
+    def closure(self, calls):
+        """The names read by calling `calls`, and by what those call in turn."""
+        seen, pending, reads = set(calls), list(calls), set(calls)
+        while pending:
+            found, called = self._direct(pending.pop())
+            reads |= found
+            for name in called - seen:
+                seen.add(name)
+                pending.append(name)
+        return reads
+
+    def _direct(self, name):
+        if name not in self.cache:
+            node = self.definitions.get(name)
+            found, called = set(), set()
+            if node is not None:
+                # a class called makes an instance: its methods may run
+                for inner in ast.walk(node):
+                    if isinstance(inner, ast.Name) and isinstance(inner.ctx, ast.Load):
+                        found.add(inner.id)
+                    elif isinstance(inner, ast.Call) and isinstance(inner.func, ast.Name):
+                        called.add(inner.func.id)
+                    elif isinstance(inner, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                        called.update(d.id for d in inner.decorator_list if isinstance(d, ast.Name))
+            self.cache[name] = (found, called)
+        return self.cache[name]
+
+
+# --- kinds ---------------------------------------------------------------------------------
+
+def _has_yield(node, text):
+    if "yield" not in text:
+        return False
+    pending = list(node.body)
+    while pending:
+        inner = pending.pop()
+        if isinstance(inner, (ast.Yield, ast.YieldFrom)):
+            return True
+        if isinstance(inner, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef, ast.Lambda)):
+            continue
+        pending.extend(ast.iter_child_nodes(inner))
+    return False
+
+
+def _is_decorator_function(node):
+    inner = {s.name for s in node.body if isinstance(s, FUNCTION_NODES)}
+    if not inner:
+        return False
+    return any(isinstance(s, ast.Return) and isinstance(s.value, ast.Name) and s.value.id in inner
+               for s in node.body)
+
+
+def function_kind(node, text):
+    if isinstance(node, ast.AsyncFunctionDef):
+        return "Async Function"
+    if _has_yield(node, text):
+        return "Generator"
+    if _is_decorator_function(node):
+        return "Decorator"
+    return "Function"
+
+
+def member_kind(node):
+    for d in node.decorator_list:
+        name = _dotted(d)
+        if name in ("property", "functools.cached_property", "cached_property") or \
+                name.endswith((".setter", ".getter", ".deleter")):
+            return "Property"
+    for d in node.decorator_list:
+        name = _last(_dotted(d))
+        if name == "staticmethod":
+            return "Static Method"
+        if name == "classmethod":
+            return "Class Method"
+    if node.name.startswith("__") and node.name.endswith("__") and len(node.name) > 4:
+        return "Magic Method"
+    return "Method"
+
+
+def class_kind(node):
+    bases = [_last(_dotted(b)) for b in node.bases]
+    if any(b in ENUM_BASES or b.endswith("Enum") for b in bases):
+        return "Enum"
+    if any(b == "BaseException" or EXCEPTION_BASE.search(b) for b in bases):
+        return "Exception"
+    if any(_last(_dotted(d)) == "dataclass" for d in node.decorator_list):
+        return "Dataclass"
+    metaclass = [_last(_dotted(k.value)) for k in node.keywords if k.arg == "metaclass"]
+    abstract_method = any(
+        isinstance(s, FUNCTION_NODES) and any(_last(_dotted(d)).startswith("abstract") for d in s.decorator_list)
+        for s in node.body)
+    if "ABC" in bases or "ABCMeta" in metaclass or abstract_method:
+        return "Abstract"
+    if any(isinstance(s, FUNCTION_NODES) and s.name in ("__get__", "__set__") for s in node.body):
+        return "Descriptor"
+    if "Mixin" in node.name:
+        return "Mixin"
+    return "Class"
+
+
+# --- cutting the source into items ---------------------------------------------------------
+
+class _Module:
+    def __init__(self, name, text):
+        self.name = name
+        self.lines = text.split("\n")
+        self.problems = []
+        self.string_lines = None
+        self.tree = None
+
+    def report(self, line, text):
+        self.problems.append({"line": line, "text": text})
+
+    def _inside_strings(self):
+        """Line numbers that continue a string literal (their text is the string's)."""
+        if self.string_lines is None:
+            self.string_lines = set()
+            for node in ast.walk(self.tree):
+                if isinstance(node, (ast.Constant, ast.JoinedStr)) and node.end_lineno and \
+                        node.end_lineno > node.lineno and \
+                        (isinstance(node, ast.JoinedStr) or isinstance(node.value, (str, bytes))):
+                    self.string_lines.update(range(node.lineno + 1, node.end_lineno + 1))
+        return self.string_lines
+
+    def cut(self, first, last, column, skip=()):
+        """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
+        lines = self.lines
+        skipped = set()
+        for a, b in skip:
+            skipped.update(range(a, b + 1))
+        prefix = " " * column
+        out = []
+        for number in range(first, last + 1):
+            if number in skipped:
+                continue
+            line = lines[number - 1]
+            if not line or line.isspace():
+                if line and number in self._inside_strings():
+                    self.report(number, "a blank line inside a string keeps blanks the merge would drop")
+                out.append("")
+            elif line.startswith(prefix):
+                out.append(line[column:])
+            else:
+                if "\t" in line[:column]:
+                    self.report(number, "indentation with tabs cannot be re-indented by the merge")
+                elif number in self._inside_strings():
+                    self.report(number, "a string line left of its definition would be re-indented")
+                out.append(line.lstrip(" "))
+        return "\n".join(out)
+
+
+def _docstring(module, node):
+    """(docstring, (first, last)) of a docstring standing on lines of its own, else ("", None)."""
+    body = node.body
+    if not body or not isinstance(body[0], ast.Expr) or not isinstance(body[0].value, ast.Constant) or \
+            not isinstance(body[0].value.value, str):
+        return "", None
+    expr = body[0]
+    head = node.lineno if not isinstance(node, ast.Module) else 0
+    if expr.lineno == head:
+        return "", None
+    before = module.lines[expr.lineno - 1][:expr.col_offset]
+    after = module.lines[expr.end_lineno - 1][expr.end_col_offset:]
+    if before.strip() or (after.strip() and not after.strip().startswith("#")):
+        return "", None
+    if len(body) > 1 and body[1].lineno == expr.end_lineno:
+        return "", None
+    first = expr.lineno
+    # the blank lines between signature and docstring go with it (the merge writes one there)
+    while first - 1 > head and not module.lines[first - 2].strip():
+        first -= 1
+    return ast.get_docstring(node, clean=True) or "", (first, expr.end_lineno)
+
+
+def _split_item_id(docstring):
+    """A block the merge wrote carries the item's identifier; the docstring follows it."""
+    lines = docstring.split("\n")
+    match = ITEM_ID.match(lines[0]) if lines else None
+    if not match:
+        return "", docstring
+    rest = lines[2:] if len(lines) > 1 and lines[1].startswith("|| Item Author") else lines[1:]
+    return match.group(1), "\n".join(rest).strip()
+
+
+def _start(node):
+    decorators = getattr(node, "decorator_list", None)
+    return decorators[0].lineno if decorators else node.lineno
+
+
+class _Reader:
+    def __init__(self, name, text, with_ids):
+        self.module = _Module(name, text)
+        self.with_ids = with_ids
+
+    def item(self, node, kind, first, column, children_of=None, last=None):
+        """One item: the source lines first..end of `node` (or of `last`), minus its members' lines."""
+        module = self.module
+        docstring, doc_lines = _docstring(module, node)
+        skip = [doc_lines] if doc_lines else []
+        if node.decorator_list:
+            # the merge writes an empty line between decorators and signature
+            skip.extend((n, n) for n in range(node.decorator_list[-1].end_lineno + 1, node.lineno)
+                        if not module.lines[n - 1].strip())
+        children = []
+        if children_of is not None:
+            children, member_ranges = children_of(node)
+            skip.extend(member_ranges)
+        code = module.cut(first, (last or node).end_lineno, column, skip).strip("\n")
+        item_id = ""
+        if self.with_ids and docstring:
+            item_id, docstring = _split_item_id(docstring)
+        item = {"kind": kind, "title": node.name, "code": code, "line": node.lineno}
+        # empty fields stay out: a large package's answer is read faster without them
+        if docstring:
+            item["docstring"] = docstring
+        if item_id:
+            item["item_id"] = item_id
+        if children:
+            item["children"] = children
+        return item
+
+    def _first_line(self, node, previous_end):
+        """Where a definition's lines begin: comment lines after the previous statement join it."""
+        first = _start(node)
+        number = first - 1
+        while number > previous_end:
+            text = self.module.lines[number - 1].strip()
+            if text and not text.startswith("#"):
+                break
+            number -= 1
+        first = number + 1
+        while first < _start(node) and not self.module.lines[first - 1].strip():
+            first += 1
+        return first
+
+    def _body_units(self, node):
+        """Statements of a body with the line each one's text begins at."""
+        previous_end = node.body[0].lineno - 1 if node.body else node.lineno
+        return [(u[0], u[1]) for u in self._units(node.body, previous_end)]
+
+    def class_members(self, node, level):
+        column = node.body[0].col_offset if node.body else 0
+        children, ranges, seen = [], [], []
+        units = self._body_units(node)
+        position = 0
+        while position < len(units):
+            statement, first = units[position]
+            position += 1
+            if isinstance(statement, FUNCTION_NODES):
+                kind = member_kind(statement)
+                end_statement = statement
+                if kind == "Property":
+                    # the setter and deleter of a property stay with its getter
+                    while position < len(units) and isinstance(units[position][0], FUNCTION_NODES) and \
+                            units[position][0].name == statement.name and member_kind(units[position][0]) == "Property":
+                        end_statement = units[position][0]
+                        position += 1
+                children.append(self.item(statement, kind, first, column, last=end_statement))
+                ranges.append((first, end_statement.end_lineno))
+                seen.append(("member", statement, end_statement))
+            elif isinstance(statement, ast.ClassDef) and level == 0:
+                children.append(self.item(statement, "Nested Class", first, column,
+                                          lambda n: self.class_members(n, 1)))
+                ranges.append((first, statement.end_lineno))
+                seen.append(("nested", statement, statement))
+            else:
+                seen.append(("code", statement, statement))
+        self._check_class_order(seen)
+        return children, ranges
+
+    def _check_class_order(self, seen):
+        """The merge writes class code, then nested classes, then members."""
+        rank = {"code": 0, "nested": 1, "member": 2}
+        highest = -1
+        for index, (kind, statement, last) in enumerate(seen):
+            if rank[kind] >= highest:
+                highest = rank[kind]
+                continue  # nothing above it is written after it
+            names = _names(statement)
+            for earlier_kind, earlier, earlier_last in seen[:index]:
+                if rank[earlier_kind] <= rank[kind]:
+                    continue
+                defined = {earlier.name, earlier_last.name}
+                earlier_names = _names(earlier)
+                if (names.reads | names.binds) & defined or names.binds & earlier_names.reads:
+                    self.module.report(statement.lineno, "a class statement that uses or rebinds %s defined above "
+                                       "it; the merge writes it before that definition" % earlier.name)
+                    break
+
+    def _units(self, body, previous_end):
+        """Statements with the line their text begins at; simple statements sharing a
+        line are one unit."""
+        units = []
+        for statement in body:
+            if units and statement.lineno <= previous_end and not isinstance(statement, DEFINITION_NODES):
+                units[-1][2].append(statement)
+            else:
+                units.append((statement, self._first_line(statement, previous_end), [statement]))
+            previous_end = statement.end_lineno
+        return units
+
+    def read(self):
+        module = self.module
+        tree = ast.parse("\n".join(module.lines))
+        module.tree = tree
+        docstring, doc_lines = _docstring(module, tree)
+        units = self._units(tree.body, 0)
+        first_definition = next((i for i, u in enumerate(units) if isinstance(u[0], DEFINITION_NODES)), len(units))
+        head_end = units[first_definition][1] - 1 if first_definition < len(units) else len(module.lines)
+        skip = [doc_lines] if doc_lines else []
+        module_code = [module.cut(1, head_end, 0, skip).rstrip("\n ")] if head_end >= 1 else []
+        item_id = ""
+        if self.with_ids and docstring:
+            item_id, docstring = _split_item_id(docstring)
+
+        later = units[first_definition:]
+        definitions = {u[0].name: u[0] for u in later if isinstance(u[0], DEFINITION_NODES)}
+        body_reads = _BodyReads(definitions)
+        functions, classes, entry = [], [], []
+        defined = set()  # names bound by definitions and by statements that must follow them
+        entry_reads = set()  # what the entry point reads when it runs
+        definition_reads = set()  # what the definitions above read when they were made
+        unread = []
+        # in a merged file the entry point is everything after the last definition
+        last_definition = max((i for i, u in enumerate(later) if isinstance(u[0], DEFINITION_NODES)), default=-1)
+        for index, (statement, first, group) in enumerate(later):
+            if isinstance(statement, ast.ClassDef):
+                classes.append(self.item(statement, class_kind(statement), first, 0,
+                                         lambda n: self.class_members(n, 0)))
+            elif isinstance(statement, FUNCTION_NODES):
+                text = "\n".join(module.lines[statement.lineno - 1:statement.end_lineno])
+                functions.append(self.item(statement, function_kind(statement, text), first, 0))
+            if isinstance(statement, DEFINITION_NODES):
+                defined.add(statement.name)
+                unread.append(statement)
+                continue
+            while unread:  # read lazily: most modules have no statement between definitions
+                definition_reads |= _names(unread.pop()).needs(body_reads)
+            names = _names(ast.Module(body=group, type_ignores=[]))
+            text = module.cut(first, group[-1].end_lineno, 0).strip("\n")
+            if names.star:
+                names.binds |= set(definitions)
+            if names.calls_main or (self.with_ids and index > last_definition) or \
+                    (names.reads | names.binds) & defined or \
+                    names.binds & (entry_reads | definition_reads):
+                defined |= names.binds
+                entry_reads |= names.needs(body_reads)
+                entry.append((statement, names, text))
+            else:
+                module_code.append(text)
+        if entry:
+            self._check_entry_order(later, entry, body_reads)
+        self._check_function_order(later)
+
+        code = "\n".join(module_code).strip("\n")
+        if not code.strip():
+            # a module without code of its own would be written as no file at all
+            code = code + "\n" if code else "\n"
+        result = {"code": code, "docstring": docstring, "item_id": item_id,
+                  "functions": functions, "classes": classes, "problems": module.problems}
+        if entry:
+            result["entry"] = {"code": "\n".join(text for _, _, text in entry), "line": entry[0][0].lineno}
+        return result
+
+    def _check_function_order(self, units):
+        """The merge writes every function before every class."""
+        classes = set()
+        for statement, _, _ in units:
+            if isinstance(statement, ast.ClassDef):
+                classes.add(statement.name)
+            elif isinstance(statement, FUNCTION_NODES):
+                used = _names(statement).reads & classes
+                if used:
+                    self.module.report(statement.lineno, "function %s uses class %s when it is defined; the merge "
+                                       "writes functions before classes" % (statement.name, sorted(used)[0]))
+                if statement.name in classes:
+                    self.module.report(statement.lineno, "function %s rebinds the name of a class above it"
+                                       % statement.name)
+
+    def _check_entry_order(self, units, entry, body_reads):
+        """The entry point runs after every definition: report a definition below one of
+        its statements that needs what the statement binds."""
+        position = {id(u[0]): i for i, u in enumerate(units)}
+        for statement, names, _ in entry:
+            for later, _, _ in units[position[id(statement)] + 1:]:
+                if not isinstance(later, DEFINITION_NODES):
+                    continue
+                needs = _names(later).needs(body_reads) | {later.name}
+                if names.binds & needs:
+                    self.module.report(statement.lineno, "a statement that must run after the definitions, while "
+                                       "%s (line %d) needs it before" % (later.name, later.lineno))
+                    break
+
+
+def read_module(name, text, with_ids=False):
+    """The items of one module text; {"error": ...} when it does not parse."""
+    text = text.replace("\r\n", "\n")
+    reader = _Reader(name, text, with_ids)
+    try:
+        return reader.read()
+    except SyntaxError as exc:
+        return {"error": "%s (line %s)" % (exc.msg, exc.lineno)}
+    except (ValueError, RecursionError, MemoryError) as exc:
+        return {"error": "%s: %s" % (type(exc).__name__, exc)}
+
+
+def read_sources(params):
+    """Items of a batch of module texts.
+
+    params: {"modules": [{"name": text, "code": text}, ...], "with_ids": bool}
+    result: {"modules": [{"name", "code", "docstring", "item_id", "functions": [item...],
+                          "classes": [item...], "entry": {"code", "line"}?, "problems": [{"line", "text"}]}
+                         or {"name", "error"}, ...]}
+    item: {"kind", "title", "code", "line", "docstring"?, "item_id"?, "children": [item...]?}
+    """
+    modules = params.get("modules") if isinstance(params, dict) else None
+    if not isinstance(modules, list):
+        raise ValueError("params.modules must be a list")
+    with_ids = bool(params.get("with_ids"))
+    out = []
+    # the trees are thrown away module by module: collecting cycles meanwhile only costs time
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        for entry in modules:
+            out.append(_read_entry(entry, with_ids))
+    finally:
+        if collecting:
+            gc.enable()
+    return {"modules": out}
+
+
+def _read_entry(entry, with_ids):
+    name = entry.get("name", "") if isinstance(entry, dict) else ""
+    code = entry.get("code") if isinstance(entry, dict) else None
+    if not isinstance(code, str):
+        return {"name": str(name), "error": "code is not a text"}
+    result = read_module(name, code, with_ids)
+    result["name"] = name
+    return result

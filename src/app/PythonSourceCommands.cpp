@@ -1,0 +1,139 @@
+#include "app/PythonSourceCommands.h"
+
+#include "app/SceneImport.h"
+#include "canvas/DesignScene.h"
+#include "codegen/Merge.h"
+#include "codegen/ProjectPaths.h"
+#include "core/Dialogs.h"
+#include "panels/SyncChangesDialog.h"
+#include "python/PythonService.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QProgressDialog>
+
+namespace {
+
+constexpr int READ_TIMEOUT_MS = 300000;
+
+// Sends the request; `done` runs with the answer unless the user cancels first.
+void read_in_background(QWidget* parent, DesignScene* scene, const nlohmann::json& request,
+                        const QString& label, std::function<void(const PythonService::Reply&)> done) {
+    auto* progress = new QProgressDialog(label, "Cancel", 0, 0, parent);
+    progress->setWindowTitle("Python");
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setMinimumDuration(300);
+    PythonService::RequestOptions options;
+    options.timeout_ms = READ_TIMEOUT_MS;
+    QPointer<QProgressDialog> guard(progress);
+    const qint64 id = python_service().request(
+        "read_sources", request, scene,
+        [guard, done](const PythonService::Reply& reply) {
+            if (guard)
+                guard->close();
+            done(reply);
+        },
+        options);
+    QObject::connect(progress, &QProgressDialog::canceled, scene, [id, scene] {
+        python_service().cancel(id);
+        scene->status("Reading the Python files was cancelled");
+    });
+}
+
+} // namespace
+
+void PythonSourceCommands::import_python_code(QWidget* parent, DesignScene* scene) {
+    if (!scene)
+        return;
+    QString path;
+    const auto which = dialogs().question(parent, "Import Python Code",
+                                          "Import a whole folder (a package)?\nNo imports one .py file.",
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (which == QMessageBox::Yes)
+        path = dialogs().existing_directory(parent, "Import Python Package", QDir::currentPath());
+    else if (which == QMessageBox::No)
+        path = dialogs().open_file(parent, "Import Python Code", QDir::currentPath(), "Python Files (*.py)");
+    if (path.isEmpty())
+        return;
+    auto problems = std::make_shared<std::vector<SourceImport::Problem>>();
+    const auto sources =
+        std::make_shared<std::vector<SourceImport::Source>>(SourceImport::collect({path}, problems.get()));
+    QPointer<DesignScene> target(scene);
+    QPointer<QWidget> owner(parent);
+    read_in_background(
+        parent, scene, SourceImport::request(*sources, false), "Reading Python code...",
+        [=](const PythonService::Reply& reply) {
+            if (!target)
+                return;
+            if (!reply.ok) {
+                dialogs().warning(owner, "Import Python Code",
+                                  "Could not read the Python files:\n" + reply.error);
+                return;
+            }
+            SourceImport import(*sources, reply.result, SceneImport::module_titles(*target),
+                                SceneImport::item_ids(*target), SceneImport::free_room(*target));
+            SceneImport::add_trees(*target, import.modules);
+            QStringList lines;
+            for (const auto& p : *problems)
+                lines << p.display();
+            for (const auto& p : import.problems)
+                lines << p.display();
+            target->status(QString::fromUtf8("\u2705 Imported %1 module(s), %2 item(s)")
+                               .arg(import.modules.size())
+                               .arg(import.item_count()));
+            if (!lines.isEmpty())
+                dialogs().warning(owner, "Import Python Code",
+                                  "Not everything could be imported faithfully:\n\n" + lines.join("\n"));
+        });
+}
+
+void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene* scene, Save save) {
+    if (!scene)
+        return;
+    if (scene->oop_file_path.isEmpty()) {
+        scene->status("Save the project and merge it first");
+        return;
+    }
+    const QString src = ProjectPaths::source_folder_for(scene->oop_file_path);
+    const auto modules = std::make_shared<std::vector<CodeNode>>(SceneImport::module_snapshots(*scene));
+    auto titles = std::make_shared<QStringList>();
+    const QStringList files = DesignSync::files_for(CodeNode::pointers(*modules), src, titles.get());
+    if (files.isEmpty()) {
+        scene->status("No merged module files found in " + src);
+        return;
+    }
+    std::vector<SourceImport::Problem> problems;
+    const auto sources = SourceImport::collect(files, &problems);
+    QPointer<DesignScene> target(scene);
+    QPointer<QWidget> owner(parent);
+    read_in_background(
+        parent, scene, SourceImport::request(sources, true), "Reading the merged files...",
+        [=](const PythonService::Reply& reply) {
+            if (!target)
+                return;
+            if (!reply.ok) {
+                dialogs().warning(owner, "Update Design From Files",
+                                  "Could not read the merged files:\n" + reply.error);
+                return;
+            }
+            const DesignSync sync(CodeNode::pointers(*modules), *titles, reply.result,
+                                  SceneImport::item_ids(*target));
+            if (!sync.problems.isEmpty())
+                dialogs().warning(owner, "Update Design From Files", sync.problems.join("\n"));
+            if (sync.changes.empty()) {
+                target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
+                return;
+            }
+            SyncChangesDialog dialog(sync.changes, owner);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            const auto accepted = dialog.accepted_changes();
+            const int applied = SceneImport::apply_changes(*target, accepted);
+            // Once the design holds every edit and is saved, the files count as merged: the
+            // next merge keeps no backup of them. Unsaved, they stay hand edits.
+            if (applied > 0 && save && save() && accepted.size() == sync.changes.size())
+                if (const QString why = Merge::adopt_files(src, files); !why.isEmpty())
+                    target->status(QString::fromUtf8("\u26a0\ufe0f ") + why);
+            target->status(QString::fromUtf8("\u2705 %1 change(s) taken from the files").arg(applied));
+        });
+}

@@ -1,0 +1,168 @@
+#include "SourceCommands.h"
+
+#include "CliProject.h"
+
+#include "app/ProjectFile.h"
+#include "app/SceneImport.h"
+#include "canvas/DesignScene.h"
+#include "codegen/Merge.h"
+#include "codegen/ProjectPaths.h"
+#include "importer/BatchedRead.h"
+#include "importer/DesignSync.h"
+#include "importer/SourceImport.h"
+#include "python/PythonService.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+enum Exit { Ok = 0, Reported = 1, Usage = 2 };
+
+// Reading a large package takes the helper a while; it is one request.
+constexpr int READ_TIMEOUT_MS = 300000;
+
+const char* const IMPORT_HELP =
+    "usage: quorvin-cli import SOURCE... -o DESIGN.oop\n"
+    "\n"
+    "Reads Python files, and folders of them (a package: one module per .py file), into\n"
+    "module items of the design, which is created when it does not exist. A module whose\n"
+    "title the design holds already is refused. What the design cannot hold faithfully is\n"
+    "listed with its file and line; the module is still imported as far as it goes.\n";
+
+const char* const SYNC_HELP =
+    "usage: quorvin-cli sync DESIGN.oop [--dry-run]\n"
+    "\n"
+    "Reads the merged module files of the design's source folder and takes their hand edits\n"
+    "back: changed code, definitions added by hand (new items), and items whose definition\n"
+    "was removed (deleted from the design). Every change is printed with its diff; with\n"
+    "--dry-run nothing is changed.\n";
+
+bool wants_help(const QStringList& args) {
+    return args.contains("--help") || args.contains("-h");
+}
+
+} // namespace
+
+// Reads the sources through the helper; false when it could not (reported).
+static bool read_sources(const std::vector<SourceImport::Source>& sources, bool with_ids,
+                         nlohmann::json* result, QTextStream& err) {
+    const PythonService::Reply reply =
+        python_service().call("read_sources", SourceImport::request(sources, with_ids), READ_TIMEOUT_MS);
+    if (!reply.ok) {
+        err << "Could not read the Python files: " << reply.error << "\n";
+        return false;
+    }
+    *result = reply.result;
+    return true;
+}
+
+int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (wants_help(args))
+        return out << IMPORT_HELP, out.flush(), Ok;
+    QStringList paths;
+    QString design;
+    for (int i = 0; i < args.size(); ++i) {
+        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
+            design = args[++i];
+        else if (!args[i].startsWith("-"))
+            paths << args[i];
+        else
+            return err << IMPORT_HELP, Usage;
+    }
+    if (paths.isEmpty() || design.isEmpty())
+        return err << IMPORT_HELP, Usage;
+
+    DesignScene scene([&](const QString& text) { out << text << "\n"; }, ProjectFile::empty_document(),
+                      QString());
+    if (QFileInfo::exists(design)) {
+        if (!load_project(design, scene, err))
+            return Reported;
+    } else {
+        scene.oop_file_path = QFileInfo(design).absoluteFilePath();
+    }
+    std::vector<SourceImport::Problem> problems;
+    const std::vector<SourceImport::Source> sources = SourceImport::collect(paths, &problems);
+    SourceImport import(SceneImport::module_titles(scene), SceneImport::item_ids(scene),
+                        SceneImport::free_room(scene));
+    const QString unread =
+        BatchedRead::run(sources, false, READ_TIMEOUT_MS,
+                         [&import](const std::vector<SourceImport::Source>& batch,
+                                   const nlohmann::json& result) { import.add(batch, result); });
+    if (!unread.isEmpty()) {
+        err << "Could not read the Python files: " << unread << "\n";
+        return Reported;
+    }
+    import.finish();
+    SceneImport::add_trees(scene, import.modules);
+    problems.insert(problems.end(), import.problems.begin(), import.problems.end());
+    for (const SourceImport::Problem& p : problems)
+        err << p.display() << "\n";
+
+    scene.sync_dict_from_scene();
+    const QString error = ProjectFile::write(scene.oop_file_path, scene.project_dict);
+    if (!error.isEmpty()) {
+        err << "Could not save file:\n" << error << "\n";
+        return Reported;
+    }
+    out << "Imported " << import.modules.size() << " module(s), " << import.item_count() << " item(s) into "
+        << scene.oop_file_path << "\n";
+    return import.modules.size() == sources.size() && problems.empty() ? Ok : Reported;
+}
+
+int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (wants_help(args))
+        return out << SYNC_HELP, out.flush(), Ok;
+    QString design;
+    bool dry_run = false;
+    for (const QString& a : args) {
+        if (a == "--dry-run")
+            dry_run = true;
+        else if (!a.startsWith("-") && design.isEmpty())
+            design = a;
+        else
+            return err << SYNC_HELP, Usage;
+    }
+    if (design.isEmpty())
+        return err << SYNC_HELP, Usage;
+    DesignScene scene;
+    if (!load_project(design, scene, err))
+        return Reported;
+    const QString src = ProjectPaths::source_folder_for(scene.oop_file_path);
+    const std::vector<CodeNode> modules = SceneImport::module_snapshots(scene);
+    QStringList titles;
+    const QStringList files = DesignSync::files_for(CodeNode::pointers(modules), src, &titles);
+    std::vector<SourceImport::Problem> problems;
+    const std::vector<SourceImport::Source> sources = SourceImport::collect(files, &problems);
+    for (const SourceImport::Problem& p : problems)
+        err << p.display() << "\n";
+    if (!problems.empty())
+        return Reported;
+    nlohmann::json reading;
+    if (!sources.empty() && !read_sources(sources, true, &reading, err))
+        return Reported;
+    const DesignSync sync(CodeNode::pointers(modules), titles, reading, SceneImport::item_ids(scene));
+    for (const QString& p : sync.problems)
+        err << p << "\n";
+    for (const DesignSync::Change& c : sync.changes) {
+        out << c.summary() << "\n";
+        for (const QString& line : c.diff().split('\n'))
+            out << "    " << line << "\n";
+    }
+    if (sync.changes.empty())
+        out << "The design matches the files.\n";
+    if (dry_run || sync.changes.empty())
+        return sync.problems.isEmpty() ? Ok : Reported;
+    const int applied = SceneImport::apply_changes(scene, sync.changes);
+    scene.sync_dict_from_scene();
+    const QString error = ProjectFile::write(scene.oop_file_path, scene.project_dict);
+    if (!error.isEmpty()) {
+        err << "Could not save file:\n" << error << "\n";
+        return Reported;
+    }
+    const QString unrecorded = Merge::adopt_files(src, files);
+    if (!unrecorded.isEmpty())
+        err << "warning: " << unrecorded << "; the next merge keeps the edited files as backups\n";
+    out << "Applied " << applied << " change(s) to " << scene.oop_file_path << "\n";
+    return sync.problems.isEmpty() ? Ok : Reported;
+}

@@ -1,0 +1,241 @@
+#include "importer/DesignSync.h"
+
+#include "canvas/ItemKinds.h"
+#include "codegen/CodeParser.h"
+#include "codegen/ProjectPaths.h"
+#include "importer/SourceImport.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString text_of(const nlohmann::json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// Items of one kind group stand for each other: the file's reading of a kind is a guess.
+int group_of(const QString& kind) {
+    if (ItemKinds::is_class_like(kind))
+        return 1;
+    if (ItemKinds::member_kinds().contains(kind))
+        return 2;
+    if (ItemKinds::function_kinds().contains(kind))
+        return 3;
+    return kind == QLatin1String("Entry Point") ? 4 : 0;
+}
+
+// Whether the merge writes a child of `kind` under `parent` (a module, a class, a nested class).
+bool written_under(const CodeNode& parent, const CodeNode& child) {
+    if (child.suppressed())
+        return false;
+    const QString p = parent.item_type();
+    const QString k = child.item_type();
+    if (ItemKinds::is_root(p))
+        return k == QLatin1String("Entry Point") || ItemKinds::function_kinds().contains(k) ||
+               (ItemKinds::is_class_like(k) && k != QLatin1String("Nested Class"));
+    if (ItemKinds::member_kinds().contains(k))
+        return true;
+    return k == QLatin1String("Nested Class") && p != QLatin1String("Nested Class");
+}
+
+QString trimmed_lines(const QString& code) {
+    QStringList lines = code.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        while (!l.isEmpty() && l.back().isSpace())
+            l.chop(1);
+    while (!lines.isEmpty() && lines.front().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString DesignSync::merged_form(const QString& code, const QString& item_type) {
+    if (ItemKinds::is_root(item_type) || item_type == QLatin1String("Entry Point"))
+        return trimmed_lines(code);
+    const MainLine main_line = CodeParser::_find_main_line(code);
+    if (!main_line.main_line)
+        return trimmed_lines(code);
+    QStringList out;
+    for (const QString& d : main_line.decorators)
+        out << d.trimmed();
+    // inside the brackets of a signature the indentation of its lines means nothing
+    for (const QString& line : main_line.main_line->split(QLatin1Char('\n')))
+        out << line.trimmed();
+    out << CodeParser::extract_body(code);
+    return trimmed_lines(out.join(QLatin1Char('\n')));
+}
+
+QString DesignSync::Change::summary() const {
+    const char* what = kind == Kind::Changed ? "changed" : kind == Kind::Added ? "added" : "removed";
+    return QStringLiteral("%1 %2 %3 in %4").arg(QLatin1String(what), item_type, title, module);
+}
+
+QString DesignSync::Change::diff() const {
+    const QStringList a = old_code.isEmpty() ? QStringList() : old_code.split(QLatin1Char('\n'));
+    const QStringList b = new_code.isEmpty() ? QStringList() : new_code.split(QLatin1Char('\n'));
+    // longest common subsequence; item texts are short
+    const qsizetype n = a.size(), m = b.size();
+    std::vector<std::vector<int>> lcs(size_t(n + 1), std::vector<int>(size_t(m + 1), 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    QStringList out;
+    qsizetype i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            out << QStringLiteral(" ") + a[i++];
+            ++j;
+        } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
+            out << QStringLiteral("+") + b[j++];
+        } else {
+            out << QStringLiteral("-") + a[i++];
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QStringList DesignSync::files_for(const std::vector<const CodeNode*>& modules, const QString& src_path,
+                                  QStringList* titles) {
+    QStringList files;
+    for (const CodeNode* m : modules) {
+        if (!m || m->suppressed() || m->code().isEmpty())
+            continue;
+        const QString path = ProjectPaths::module_file(src_path, m->title());
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        files << path;
+        titles->append(m->title());
+    }
+    return files;
+}
+
+DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStringList& titles,
+                       const nlohmann::json& result, QSet<QString> taken_ids)
+    : taken_ids_(std::move(taken_ids)) {
+    const auto list = result.is_object() ? result.find("modules") : result.end();
+    if (list == result.end() || !list->is_array() || list->size() != size_t(titles.size())) {
+        problems << QStringLiteral("the Python helper gave no reading of the files");
+        return;
+    }
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const nlohmann::json& file = (*list)[size_t(i)];
+        if (!file.is_object() || file.contains("error")) {
+            problems << QStringLiteral("%1.py could not be read: %2")
+                            .arg(titles[i],
+                                 file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
+            continue;
+        }
+        for (const CodeNode* m : modules)
+            if (m && m->title() == titles[i] && ItemKinds::is_root(m->item_type())) {
+                _compare_module(*m, file);
+                break;
+            }
+    }
+}
+
+void DesignSync::_code(const CodeNode& design, const QString& file_code, const QString& module,
+                       const QString& shown_title) {
+    const QString kind = design.item_type();
+    if (merged_form(design.code(), kind) == merged_form(file_code, kind))
+        return;
+    Change c;
+    c.kind = Change::Kind::Changed;
+    c.module = module;
+    c.item_id = design.item_id();
+    c.item_type = kind;
+    c.title = shown_title;
+    c.old_code = design.code();
+    c.new_code = file_code;
+    changes.push_back(std::move(c));
+}
+
+void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& file) {
+    const QString module = design.title();
+    _code(design, text_of(file, "code"), module, module);
+    nlohmann::json children = nlohmann::json::array();
+    for (const char* group : {"functions", "classes"})
+        if (file.contains(group) && file[group].is_array())
+            for (const auto& item : file[group])
+                children.push_back(item);
+    if (file.contains("entry") && file["entry"].is_object()) {
+        nlohmann::json entry = file["entry"];
+        entry["kind"] = "Entry Point";
+        entry["title"] = "Module Entry Point";
+        children.push_back(std::move(entry));
+    }
+    nlohmann::json as_item = {{"children", std::move(children)}};
+    _compare(design, as_item, module, QString());
+}
+
+void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
+                          const QString& parent_title) {
+    std::vector<bool> matched(design.children.size(), false);
+    auto find = [&](const nlohmann::json& item) -> int {
+        const QString id = text_of(item, "item_id");
+        const QString kind = text_of(item, "kind");
+        const QString title = text_of(item, "title");
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < design.children.size(); ++i) {
+                const CodeNode& c = design.children[i];
+                if (matched[i] || !written_under(design, c))
+                    continue;
+                if (pass == 0 ? (!id.isEmpty() && c.item_id() == id)
+                              : (group_of(c.item_type()) == group_of(kind) &&
+                                 (c.title() == title || kind == QLatin1String("Entry Point"))))
+                    return int(i);
+            }
+        return -1;
+    };
+    int anchor = -1; // the design child the next added item follows
+    int added_after_anchor = 0;
+    const auto& children = file.value("children", nlohmann::json::array());
+    for (const auto& item : children) {
+        if (!item.is_object())
+            continue;
+        const QString title = text_of(item, "title");
+        const QString shown = parent_title.isEmpty() ? title : parent_title + "." + title;
+        const int index = find(item);
+        if (index >= 0) {
+            matched[size_t(index)] = true;
+            anchor = index;
+            added_after_anchor = 0;
+            const CodeNode& d = design.children[size_t(index)];
+            _code(d, text_of(item, "code"), module, shown);
+            if (ItemKinds::is_class_like(d.item_type()))
+                _compare(d, item, module, shown);
+            continue;
+        }
+        QString kind = text_of(item, "kind");
+        if (!ItemKinds::is_known(kind))
+            continue;
+        Change c;
+        c.kind = Change::Kind::Added;
+        c.module = module;
+        c.parent_id = design.item_id();
+        c.position = anchor + 1 + added_after_anchor++;
+        c.item_type = kind;
+        c.title = shown;
+        c.new_code = text_of(item, "code");
+        c.added = SourceImport::item_tree(item, kind, design, taken_ids_);
+        changes.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < design.children.size(); ++i) {
+        const CodeNode& c = design.children[i];
+        if (matched[i] || !written_under(design, c))
+            continue;
+        if (c.item_type() == QLatin1String("Entry Point") && c.code().isEmpty())
+            continue; // the merge writes no empty entry point
+        Change r;
+        r.kind = Change::Kind::Removed;
+        r.module = module;
+        r.item_id = c.item_id();
+        r.item_type = c.item_type();
+        r.title = parent_title.isEmpty() ? c.title() : parent_title + "." + c.title();
+        r.old_code = c.code();
+        changes.push_back(std::move(r));
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "codegen/CodeNode.h"
+
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+// Existing Python source brought into a design: the files to read, the request for the
+// Python helper that reads them with `ast`, and the module trees built from its answer.
+// Plain data only; the caller puts the trees into a scene or a project document.
+class SourceImport {
+public:
+    // One module file to read; its title is the file name without ".py".
+    struct Source {
+        QString title;
+        QString path;
+        QString text;
+    };
+    // Something the design cannot hold faithfully, or a file that could not be imported.
+    struct Problem {
+        QString file;
+        int line = 0; // 0: the whole file
+        QString text;
+        QString display() const;
+    };
+    // Where new modules may go: right of everything the design holds already.
+    struct Placement {
+        qreal left = 0;
+        qreal top = 0;
+        int grid = 30;
+    };
+
+    // The .py files named by `paths`: a file as it is, a folder with every .py file below
+    // it (a package). Unreadable files and repeated titles become problems.
+    static std::vector<Source> collect(const QStringList& paths, std::vector<Problem>* problems);
+    // The helper request ("read_sources"); `with_ids` reads the "|| Item ID" of merged files.
+    static nlohmann::json request(const std::vector<Source>& sources, bool with_ids);
+
+    // Module trees from the helper's answer to `request(sources)`. A title that the design
+    // holds already (`taken_titles`) is refused for that module; identifiers avoid
+    // `taken_ids`. Modules are laid out on the grid from `placement`, without overlap.
+    SourceImport(const std::vector<Source>& sources, const nlohmann::json& result,
+                 const QSet<QString>& taken_titles, QSet<QString> taken_ids, const Placement& placement);
+    // The same built batch by batch, as the answers arrive: `add` each batch of sources with
+    // the helper's answer to it, in order, then `finish` once.
+    SourceImport(const QSet<QString>& taken_titles, QSet<QString> taken_ids, const Placement& placement);
+    void add(const std::vector<Source>& sources, const nlohmann::json& result);
+    void finish();
+
+    std::vector<CodeNode> modules;
+    std::vector<Problem> problems;
+    // Items per module tree, in order (for the caller's report).
+    int item_count() const;
+
+    // A fresh item record of `kind` (the 25 keys), identifier drawn outside `taken_ids`.
+    static nlohmann::ordered_json new_record(const QString& kind, const QString& title,
+                                             QSet<QString>& taken_ids);
+
+    // The item tree of one reading ({"title", "code", "docstring", "line", "children"}) under
+    // `parent`, with fresh identifiers.
+    static CodeNode item_tree(const nlohmann::json& reading, const QString& kind, const CodeNode& parent,
+                              QSet<QString>& taken_ids);
+
+private:
+    CodeNode _module(const Source& source, const nlohmann::json& reading);
+    void _place();
+
+    QSet<QString> taken_titles_;
+    QSet<QString> taken_ids_;
+    Placement placement_;
+};

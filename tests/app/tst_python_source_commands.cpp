@@ -1,0 +1,142 @@
+// File > Import Python Code... and Build > Update Design From Files in the main window:
+// the helper answers while the window keeps running, and the answer lands in the scene.
+#include "ScriptedDialogs.h"
+
+#include "app/MainCommands.h"
+#include "app/MainWindow.h"
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
+#include "panels/SyncChangesDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QString CLI = QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli");
+const QString PACKAGE = QStringLiteral(QUORVIN_TEST_DATA "/import_package/shapes");
+
+int cli(const QStringList& args) {
+    QProcess p;
+    p.start(CLI, args);
+    p.waitForFinished(120000);
+    return p.exitCode();
+}
+
+BaseItem* item_titled(DesignScene* scene, const QString& title) {
+    for (BaseItem* item : scene->code_items())
+        if (item->title == title)
+            return item;
+    return nullptr;
+}
+} // namespace
+
+class TestPythonSourceCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The modules join the open design beside what it holds; a title it holds is refused.
+    void importAddsModulesToTheOpenDesign() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QCOMPARE(cli({"import", PACKAGE + "/figures.py", "-o", design}), 0);
+        ScriptedDialogs boxes;
+        MainWindow w;
+        QVERIFY(w.load_data(design));
+        DesignScene* scene = w.scene();
+        const int before = scene->code_items().size();
+        boxes.plan_button(QMessageBox::No); // one file, not a folder
+        boxes.plan(PACKAGE + "/geometry.py");
+        w.commands->action("import_python_action_m")->trigger();
+        QTRY_VERIFY(item_titled(scene, "geometry"));
+        QTRY_VERIFY(item_titled(scene, "pairs"));
+        BaseItem* geometry = item_titled(scene, "geometry");
+        QCOMPARE(geometry->item_type, QString("Module"));
+        const QRectF old_tree = item_titled(scene, "figures")->sceneBoundingRect();
+        QVERIFY(geometry->scenePos().x() >= old_tree.right()); // placed beside, not over
+        QVERIFY(scene->code_items().size() > before);
+
+        boxes.clear();
+        boxes.plan_button(QMessageBox::Yes); // a folder
+        boxes.plan(PACKAGE);
+        w.commands->action("import_python_action_m")->trigger();
+        QTRY_VERIFY(boxes.last().kind == "warning");
+        QVERIFY2(boxes.last().text.contains("the design holds a module titled \"figures\" already"),
+                 qPrintable(boxes.last().text));
+        QTRY_VERIFY(item_titled(scene, "__init__"));
+    }
+
+    // Every change is listed with its diff; only the checked ones are applied.
+    void updateDesignAppliesTheCheckedChanges() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QCOMPARE(cli({"import", PACKAGE + "/figures.py", "-o", design}), 0);
+        QCOMPARE(cli({"merge", design}), 0);
+        QFile file(dir.filePath("src/figures.py"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        text.replace("return math.pi * self.radius ** 2", "return math.pi * self.radius * self.radius");
+        const qsizetype from = text.indexOf("\n\nclass ShapeError"), to = text.indexOf("\n\nclass Figure");
+        QVERIFY(from > 0 && to > from);
+        text.remove(from, to - from);
+        text.replace("\n\nclass Kind", "\n\ndef added():\n    return 1\n\nclass Kind");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+
+        ScriptedDialogs boxes;
+        MainWindow w;
+        w.resize(1400, 900);
+        QVERIFY(w.load_data(design));
+        DesignScene* scene = w.scene();
+        QStringList rows;
+        QString first_diff;
+        QTimer::singleShot(0, this, [] {}); // let the request go out
+        bool seen = false;
+        auto answer = [&] {
+            auto* dialog = qobject_cast<SyncChangesDialog*>(QApplication::activeModalWidget());
+            if (!dialog) // the answer has not come yet
+                return false;
+            seen = true;
+            for (int i = 0; i < dialog->list()->count(); ++i)
+                rows << dialog->list()->item(i)->text();
+            first_diff = dialog->accepted_changes().at(1).diff();
+            if (!qEnvironmentVariableIsEmpty("QUORVIN_SHOT"))
+                dialog->grab().save(qEnvironmentVariable("QUORVIN_SHOT"));
+            for (int i = 0; i < dialog->list()->count(); ++i)
+                if (dialog->list()->item(i)->text().startsWith("removed"))
+                    dialog->list()->item(i)->setCheckState(Qt::Unchecked);
+            dialog->accept();
+            return true;
+        };
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (answer())
+                poll.stop();
+        });
+        poll.start(20);
+        w.commands->action("update_design_action_m")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
+        QCOMPARE(rows,
+                 (QStringList{"added Function added in figures", "changed Method Circle.area in figures",
+                              "removed Exception ShapeError in figures"}));
+        QVERIFY(first_diff.contains("+    return math.pi * self.radius * self.radius"));
+        QVERIFY(item_titled(scene, "area")->code.contains("self.radius * self.radius"));
+        QCOMPARE(item_titled(scene, "added")->item_type, QString("Function"));
+        QVERIFY(item_titled(scene, "ShapeError")); // left unchecked: kept
+        QFile saved(design); // the design holding the edits is saved at once
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("self.radius * self.radius"));
+    }
+};
+
+QTEST_MAIN(TestPythonSourceCommands)
+#include "tst_python_source_commands.moc"

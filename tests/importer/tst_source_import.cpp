@@ -1,0 +1,358 @@
+// Importing Python into a design: kinds, counts, refusals, reports, and the round trip
+// through the merge, checked by CPython's own test suites against the merged copies.
+#include "ScriptedDialogs.h"
+
+#include "app/ProjectFile.h"
+#include "app/ProjectLoader.h"
+#include "canvas/DesignScene.h"
+#include "importer/SourceImport.h"
+#include "python/PythonService.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString CLI = QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli");
+const QString PYTHON = QStringLiteral("/usr/bin/python3");
+const QString STDLIB = QStringLiteral("/usr/lib/python3.11");
+const QString PACKAGE = QStringLiteral(QUORVIN_TEST_DATA "/import_package");
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& args, const QString& dir = QString(),
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(program, args);
+    p.waitForFinished(300000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void write(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every definition of a project file as "kind:title", sorted (entry points are no definitions).
+QStringList kinds_in(const QString& design) {
+    const ProjectFile::ReadResult r = ProjectFile::read(design);
+    QStringList out;
+    for (const ItemRecord& item : r.data.items)
+        if (item.item_type != "Entry Point")
+            out << item.item_type + ":" + item.title;
+    out.sort();
+    return out;
+}
+
+// The same list computed by `ast` from the sources: what every definition must become.
+const char* const EXPECTED_KINDS = R"PY(
+import ast, sys
+sys.path.insert(0, sys.argv[1])
+import quorvin_import as q
+out = []
+for path in sys.argv[2:]:
+    tree = ast.parse(open(path, encoding="utf-8").read())
+    out.append(("Test Module" if path.rsplit("/", 1)[-1].startswith("test_") else "Module") + ":" +
+               path.rsplit("/", 1)[-1][:-3])
+    def members(cls, nested):
+        last = None
+        for s in cls.body:
+            if isinstance(s, (ast.FunctionDef, ast.AsyncFunctionDef)):
+                kind = q.member_kind(s)
+                if kind == "Property" and last == s.name:
+                    continue
+                last = s.name if kind == "Property" else None
+                out.append(kind + ":" + s.name)
+            elif isinstance(s, ast.ClassDef) and not nested:
+                out.append("Nested Class:" + s.name)
+                members(s, True)
+    for s in tree.body:
+        if isinstance(s, (ast.FunctionDef, ast.AsyncFunctionDef)):
+            out.append(q.function_kind(s, ast.unparse(s)) + ":" + s.name)
+        elif isinstance(s, ast.ClassDef):
+            out.append(q.class_kind(s) + ":" + s.name)
+            members(s, False)
+print("\n".join(sorted(out)))
+)PY";
+
+} // namespace
+
+class SourceImportTest : public QObject {
+    Q_OBJECT
+    ScriptedDialogs boxes;
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        set_dialogs(&boxes);
+        if (!QFileInfo::exists(PYTHON))
+            QSKIP("needs /usr/bin/python3");
+    }
+    void cleanupTestCase() { set_dialogs(nullptr); }
+
+    void definitionsBecomeItemsOfTheirKind_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("function kinds")
+            << QByteArray("import os\n\ndef f():\n    return 1\n\nasync def a():\n    pass\n\n"
+                          "def g():\n    yield 1\n\ndef deco(fn):\n    def inner():\n"
+                          "        return fn()\n    return inner\n")
+            << QStringList{"Function:f", "Async Function:a", "Generator:g", "Decorator:deco"};
+        QTest::newRow("class kinds")
+            << QByteArray(
+                   "import abc, enum\nfrom dataclasses import dataclass\n\nclass A(abc.ABC):\n    pass\n\n"
+                   "class B:\n    @abc.abstractmethod\n    def m(self):\n        pass\n\n"
+                   "@dataclass\nclass D:\n    x: int = 0\n\nclass E(enum.Enum):\n    R = 1\n\n"
+                   "class X(ValueError):\n    pass\n\nclass LogMixin:\n    pass\n\n"
+                   "class Desc:\n    def __get__(self, obj, t=None):\n        return 1\n\nclass C:\n    "
+                   "pass\n")
+            << QStringList{
+                   "Abstract:A",  "Abstract:B",     "Method:m",        "Dataclass:D",          "Enum:E",
+                   "Exception:X", "Mixin:LogMixin", "Descriptor:Desc", "Magic Method:__get__", "Class:C"};
+        QTest::newRow("member kinds")
+            << QByteArray(
+                   "class C:\n    def __init__(self):\n        self._v = 0\n\n    @classmethod\n    def "
+                   "make(cls):\n"
+                   "        return cls()\n\n    @staticmethod\n    def unit():\n        return 1\n\n    "
+                   "@property\n"
+                   "    def v(self):\n        return self._v\n\n    @v.setter\n    def v(self, value):\n"
+                   "        self._v = value\n\n    def plain(self):\n        return 2\n\n    class Inner:\n"
+                   "        def deep(self):\n            return 3\n")
+            << QStringList{"Class:C",    "Magic Method:__init__", "Class Method:make",  "Static Method:unit",
+                           "Property:v", "Method:plain",          "Nested Class:Inner", "Method:deep"};
+        QTest::newRow("statements that need the definitions")
+            << QByteArray("import re\n\ndef f():\n    return 1\n\nPATTERN = re.compile('x')\nVALUE = f()\n"
+                          "DOUBLE = VALUE * 2\n\nif __name__ == '__main__':\n    print(DOUBLE)\n")
+            << QStringList{"Function:f", "Entry Point:Module Entry Point"};
+    }
+
+    // Kinds, code as written (comments and decorators above it), docstrings split off,
+    // and statements placed where they keep their meaning.
+    void definitionsBecomeItemsOfTheirKind() {
+        QFETCH(QByteArray, source);
+        QFETCH(QStringList, items);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("sample.py");
+        write(file, source);
+        std::vector<SourceImport::Problem> problems;
+        const auto sources = SourceImport::collect({file}, &problems);
+        const PythonService::Reply reply =
+            python_service().call("read_sources", SourceImport::request(sources, false));
+        QVERIFY2(reply.ok, qPrintable(reply.error));
+        SourceImport import(sources, reply.result, {}, {}, {});
+        QCOMPARE(import.modules.size(), size_t(1));
+        QStringList got;
+        std::function<void(const CodeNode&)> walk = [&](const CodeNode& n) {
+            for (const CodeNode& c : n.children) {
+                got << c.item_type() + ":" + c.title();
+                walk(c);
+            }
+        };
+        walk(import.modules[0]);
+        QCOMPARE(got, items);
+        for (const auto& p : import.problems)
+            QFAIL(qPrintable(p.display()));
+    }
+
+    void codeKeepsCommentsDecoratorsAndOrder() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("m.py");
+        write(
+            file,
+            "\"\"\"Module doc.\"\"\"\nimport os\n\n# about f\n@staticmethod\ndef f(a):\n    \"\"\"F doc.\n\n"
+            "    More.\n    \"\"\"\n    return a  # kept\n\nLATE = os.sep\nUSES = f(1)\n");
+        std::vector<SourceImport::Problem> problems;
+        const auto sources = SourceImport::collect({file}, &problems);
+        const auto reply = python_service().call("read_sources", SourceImport::request(sources, false));
+        QVERIFY(reply.ok);
+        SourceImport import(sources, reply.result, {}, {}, {});
+        const CodeNode& module = import.modules.at(0);
+        QCOMPARE(module.text("docstring"), QString("Module doc."));
+        QCOMPARE(module.code(), QString("import os\nLATE = os.sep"));
+        const CodeNode& f = module.children.at(0);
+        QCOMPARE(f.code(), QString("# about f\n@staticmethod\ndef f(a):\n    return a  # kept"));
+        QCOMPARE(f.text("docstring"), QString("F doc.\n\nMore."));
+        QCOMPARE(f.record["line"].get<int>(), 6);
+        QCOMPARE(module.children.at(1).code(), QString("USES = f(1)"));
+    }
+
+    // What the merge's order would change is reported with file and line; the rest comes in.
+    void whatADesignCannotHoldIsReported_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("line");
+        QTest::newRow("class statement uses a method above it")
+            << QByteArray("class C:\n    def get_x(self):\n        return 1\n    x = property(get_x)\n") << 4;
+        QTest::newRow("function uses a class above it at definition")
+            << QByteArray("class A:\n    pass\n\ndef f(x=A()):\n    return x\n") << 4;
+        QTest::newRow("definition needs an entry-point statement")
+            << QByteArray("def f():\n    return 1\n\nX = f()\n\nclass A:\n    y = X\n") << 4;
+        QTest::newRow("string line left of its method")
+            << QByteArray("class A:\n    def m(self):\n        return '''a\nb'''\n") << 4;
+    }
+    void whatADesignCannotHoldIsReported() {
+        QFETCH(QByteArray, source);
+        QFETCH(int, line);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("odd.py");
+        write(file, source);
+        std::vector<SourceImport::Problem> problems;
+        const auto sources = SourceImport::collect({file}, &problems);
+        const auto reply = python_service().call("read_sources", SourceImport::request(sources, false));
+        QVERIFY(reply.ok);
+        SourceImport import(sources, reply.result, {}, {}, {});
+        QCOMPARE(import.modules.size(), size_t(1));
+        QVERIFY(!import.problems.empty());
+        QCOMPARE(import.problems.front().line, line);
+        QVERIFY(import.problems.front().display().startsWith(file + ":" + QString::number(line) + ": "));
+    }
+
+    // Every definition of the sources is an item of the right kind; a second save of the
+    // reopened design gives the same bytes; a title the design holds is refused.
+    void importedDesignCountsSavesAndRefuses() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QStringList files;
+        for (const char* m : {"textwrap", "colorsys", "shlex", "glob"})
+            files << STDLIB + "/" + m + ".py";
+        files << PACKAGE + "/shapes/figures.py" << PACKAGE + "/test_shapes.py";
+        const Run imported = run(CLI, QStringList{"import"} + files + QStringList{"-o", design});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+
+        const Run expected =
+            run(PYTHON, QStringList{"-c", EXPECTED_KINDS, QUORVIN_SOURCE_DIR "/python"} + files);
+        QVERIFY2(expected.status == 0, qPrintable(expected.err));
+        QCOMPARE(kinds_in(design).join("\n"), expected.out.trimmed());
+
+        const QByteArray saved = read(design);
+        DesignScene scene;
+        ProjectFile::ReadResult r = ProjectFile::read(design);
+        QVERIFY(ProjectLoader::restore(r.data, scene).errors.isEmpty());
+        scene.project_dict = r.data.shell;
+        scene.sync_dict_from_scene();
+        QCOMPARE(ProjectFile::text(scene.project_dict), saved);
+
+        const Run again = run(CLI, {"import", PACKAGE + "/shapes", "-o", design});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.contains("the design holds a module titled \"figures\" already"),
+                 qPrintable(again.err));
+        const QStringList after = kinds_in(design);
+        QVERIFY(after.contains("Module:geometry"));
+        QCOMPARE(after.count("Module:figures"), 1);
+    }
+
+    // CPython's own test suite passes against the merged copy of the module.
+    void mergedStandardModulePassesItsTestSuite_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* m : {"textwrap", "colorsys", "shlex", "glob"})
+            QTest::newRow(m) << QString(m);
+    }
+    void mergedStandardModulePassesItsTestSuite() {
+        QFETCH(QString, name);
+        if (!QFileInfo::exists(STDLIB + "/test/test_" + name + ".py"))
+            QSKIP("needs the Debian package libpython3.11-testsuite");
+        QTemporaryDir dir;
+        const QString design = dir.filePath("std.oop");
+        const Run imported = run(CLI, {"import", STDLIB + "/" + name + ".py", "-o", design});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        const Run merged = run(CLI, {"merge", design, "--no-docstrings"});
+        QVERIFY2(merged.status == 0, qPrintable(merged.out + merged.err));
+        const QString src = dir.filePath("src");
+        const QString script = QString("import sys\nsys.path.insert(0, %1)\nimport %2\nimport unittest\n"
+                                       "assert %2.__file__ == %1 + '/%2.py', %2.__file__\n"
+                                       "import test.test_%2 as suite\n"
+                                       "r = unittest.main(module=suite, exit=False, argv=['t']).result\n"
+                                       "sys.exit(0 if r.wasSuccessful() and r.testsRun > 0 else 1)\n")
+                                   .arg("'" + src + "'", name);
+        const Run tested = run(PYTHON, {"-c", script}, dir.path());
+        QVERIFY2(tested.status == 0, qPrintable(tested.err.right(3000)));
+    }
+
+    // A package of three modules importing each other merges back into a package whose
+    // own tests pass.
+    void packageRoundTripPassesItsTests() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("src/shapes")); // the design's source folder is the package
+        const QString design = dir.filePath("shapes.oop");
+        const Run imported = run(CLI, {"import", PACKAGE + "/shapes", "-o", design});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        QVERIFY(imported.out.contains("Imported 3 module(s)"));
+        const Run merged = run(CLI, {"merge", design, "--no-docstrings"});
+        QVERIFY2(merged.status == 0, qPrintable(merged.out));
+        QVERIFY(QFile::copy(PACKAGE + "/test_shapes.py", dir.filePath("test_shapes.py")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PYTHONPATH", dir.filePath("src"));
+        env.insert("MERGED_PACKAGE", dir.filePath("src/shapes"));
+        env.insert("PYTHONDONTWRITEBYTECODE", "1");
+        const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_shapes"}, dir.path(), env);
+        QVERIFY2(tested.status == 0, qPrintable(tested.err));
+    }
+
+    // A merged file edited by hand (a method's body changed, a method added, a class
+    // removed) gives exactly those three changes; after them a merge writes the edited
+    // bytes again, apart from the documentation blocks, and keeps no backup.
+    void syncTakesHandEditsBack_data() {
+        QTest::addColumn<bool>("doc");
+        QTest::newRow("merged with docstrings") << true;
+        QTest::newRow("merged without docstrings") << false;
+    }
+    void syncTakesHandEditsBack() {
+        QFETCH(bool, doc);
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QVERIFY(run(CLI, {"import", PACKAGE + "/shapes/figures.py", "-o", design}).status == 0);
+        const QStringList merge_args =
+            doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"};
+        QVERIFY(run(CLI, merge_args).status == 0);
+        const QString file = dir.filePath("src/figures.py");
+        QString text = QString::fromUtf8(read(file));
+        text.replace("return math.pi * self.radius ** 2", "return math.pi * self.radius * self.radius");
+        const QString perimeter =
+            "        return sum(geometry.distance(a, b) for a, b in pairs(self.points))";
+        QVERIFY(text.contains(perimeter));
+        text.replace(perimeter, perimeter + "\n\n    def corners(self):\n        return len(self.points)");
+        const qsizetype from = text.indexOf("\n\nclass ShapeError"), to = text.indexOf("\n\nclass Figure");
+        QVERIFY(from > 0 && to > from);
+        text.remove(from, to - from);
+        write(file, text.toUtf8());
+
+        const Run dry = run(CLI, {"sync", design, "--dry-run"});
+        QCOMPARE(dry.status, 0);
+        const QStringList summaries = dry.out.split('\n').filter(QRegularExpression("^\\S"));
+        QCOMPARE(summaries, (QStringList{"changed Method Circle.area in figures",
+                                         "added Method Polygon.corners in figures",
+                                         "removed Exception ShapeError in figures"}));
+        QVERIFY(dry.out.contains("+    return math.pi * self.radius * self.radius"));
+        QCOMPARE(read(file), text.toUtf8()); // a dry run changes nothing
+        const Run applied = run(CLI, {"sync", design});
+        QVERIFY2(applied.status == 0 && applied.out.contains("Applied 3 change(s)"),
+                 qPrintable(applied.out + applied.err));
+        QVERIFY(run(CLI, {"sync", design, "--dry-run"}).out.contains("The design matches the files."));
+
+        QVERIFY(run(CLI, merge_args).status == 0);
+        const QRegularExpression block("\n\n *'''\n *\\|\\| Item ID.*?'''",
+                                       QRegularExpression::DotMatchesEverythingOption);
+        QString again = QString::fromUtf8(read(file));
+        QCOMPARE(again.remove(block), QString(text).remove(block));
+        QCOMPARE(QDir(dir.filePath("src")).entryList({"*.bak"}, QDir::Files), QStringList());
+    }
+};
+
+QTEST_MAIN(SourceImportTest)
+#include "tst_source_import.moc"

@@ -1,0 +1,46 @@
+import unittest
+
+import quorvin_import as reader
+
+
+def read(code):
+    return reader.read_module("m", code)
+
+
+class StatementPlacement(unittest.TestCase):
+    """Statements after the first definition go where the merge keeps their meaning."""
+
+    def cases(self):
+        return [
+            # (source, module code, entry point code or None, reported lines)
+            ("def f():\n    return X\n\nX = 1\n", "X = 1", None, []),
+            ("def f():\n    return 1\n\nY = f()\n", "\n", "Y = f()", []),
+            ("def f():\n    return 1\n\nfrom _speedups import *\n", "\n", "from _speedups import *", []),
+            ("import re\n\ndef f():\n    return 1\n\nA = f()\nB = 2\nA = B\n", "import re\nB = 2", "A = f()\nA = B", []),
+            # a call at definition time runs the body: what it reads must exist by then
+            ("def deco(fn):\n    REGISTRY.append(fn)\n    return fn\n\nREGISTRY = make(deco)\n\n"
+             "@deco\ndef g():\n    pass\n", "\n", "REGISTRY = make(deco)", [5]),
+        ]
+
+    def test_placement(self):
+        for source, code, entry, lines in self.cases():
+            with self.subTest(source=source):
+                result = read(source)
+                self.assertEqual(result["code"], code)
+                self.assertEqual(result.get("entry", {}).get("code"), entry)
+                self.assertEqual([p["line"] for p in result["problems"]], lines)
+
+    def test_merged_file_ids_and_docstring(self):
+        merged = ("\ndef f():\n\n    '''\n    || Item ID : a1b2c3 || Created at : now\n"
+                  "    || Item Author : me || Item Revision : 1.0\n    Adds.\n\n    '''\n    return 1\n")
+        result = reader.read_module("m", merged, with_ids=True)
+        item = result["functions"][0]
+        self.assertEqual((item["item_id"], item["docstring"], item["code"]), ("a1b2c3", "Adds.", "def f():\n    return 1"))
+
+    def test_syntax_error_is_an_error_not_an_exception(self):
+        self.assertIn("error", read("def f(:\n"))
+        self.assertIn("error", reader.read_sources({"modules": [{"name": "x", "code": None}]})["modules"][0])
+
+
+if __name__ == "__main__":
+    unittest.main()
