@@ -600,8 +600,7 @@ bool MainWindow::_write_project(const QString& path) {
     default:
         break;
     }
-    project_hash_code = ProjectWriter::digest(*s);
-    const QString error = ProjectWriter::write(path, *s);
+    const QString error = ProjectWriter::write(path, *s, &project_hash_code);
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();
