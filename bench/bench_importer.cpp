@@ -1,6 +1,7 @@
 // Importing a generated package of Python definitions, beside what python3 alone takes to
 // ast.parse the same files; and taking edits back from the merged package.
 #include "codegen/Merge.h"
+#include "importer/BatchedRead.h"
 #include "importer/DesignSync.h"
 #include "importer/SourceImport.h"
 #include "python/PythonService.h"
@@ -55,11 +56,17 @@ double python_parse_ms(const QString& folder) {
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+// As quorvin-cli imports: in batches, each answer taken in while the helper reads the next.
 SourceImport import_folder(const QString& folder) {
     std::vector<SourceImport::Problem> problems;
     const auto sources = SourceImport::collect({folder}, &problems);
-    const auto reply = python_service().call("read_sources", SourceImport::request(sources, false), 300000);
-    return SourceImport(sources, reply.result, {}, {}, {});
+    SourceImport import({}, {}, {});
+    BatchedRead::run(sources, false, 300000,
+                     [&import](const std::vector<SourceImport::Source>& batch, const nlohmann::json& result) {
+                         import.add(batch, result);
+                     });
+    import.finish();
+    return import;
 }
 
 void BM_ImportPackage(benchmark::State& state) {

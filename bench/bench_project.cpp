@@ -108,7 +108,11 @@ static void BM_RestoreConnections(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_RestoreConnections)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_RestoreConnections)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 static void BM_UndoDelete(benchmark::State& state) {
     QTemporaryDir dir;

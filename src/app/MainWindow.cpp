@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -47,6 +48,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -306,8 +308,21 @@ void MainWindow::_set_project_commands(bool enabled) {
 
 // ---------------------------------------------------------------- bus
 
+namespace {
+// Messages after which the design differs from its file.
+bool changes_design(const BusMessage& m) {
+    return (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) ||
+           (m.channel == QLatin1String("InspectorDock") && m.command == QLatin1String("refresh_item_data")) ||
+           (m.channel == QLatin1String("DesignScene") &&
+            (m.command == QLatin1String("undo") || m.command == QLatin1String("external_code_update")));
+}
+} // namespace
+
 void MainWindow::reciver(const BusMessage& m) {
-    _schedule_modified_check();
+    if (sub_window && changes_design(m))
+        setWindowModified(true);
+    else
+        _schedule_modified_check();
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
             statusBar()->showMessage(Bus::first_text(m.payload));
@@ -383,6 +398,17 @@ void MainWindow::create_design() {
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
     canvas->design_scene()->oop_file_path = file_for_scene;
+    // the inspector follows its item when the item changes under it
+    DesignScene* design = canvas->design_scene();
+    connect(design, &DesignScene::item_code_changed, this, [this, design](const QString& id) {
+        if (inspector_dock->current_item_id() == id)
+            if (BaseItem* item = design->item_by_id(id))
+                inspector_dock->reload_item_data(item->data_for_inspector_dock());
+    });
+    connect(design, &DesignScene::item_removed, this, [this](const QString& id) {
+        if (inspector_dock->current_item_id() == id)
+            inspector_dock->clear_and_disable_item_dock();
+    });
     // edits on the canvas may change the design: look again once the user pauses
     canvas->installEventFilter(this);
     canvas->viewport()->installEventFilter(this);
@@ -635,6 +661,8 @@ void MainWindow::project_closed() {
     project_path.clear();
     project_src_path.clear();
     inspector_dock->clear_and_disable_item_dock();
+    if (file_dock)
+        file_dock->set_open_project_file(QString());
     setWindowModified(false);
     _update_title();
 }
@@ -698,6 +726,7 @@ bool MainWindow::show_oop_file_in_explorer() {
         say(QString::fromUtf8("\u274c File Explorer dock not available"));
         return false;
     }
+    file_dock->set_open_project_file(info.absoluteFilePath());
     file_dock->navigate_to_path(info.absolutePath());
     say(QString::fromUtf8("\U0001F4C1 Navigated to Folder: ") + info.absolutePath());
     if (QFileSystemModel* model = file_dock->model()) {
@@ -781,8 +810,10 @@ void MainWindow::_update_title() {
     setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
 }
 
-// Comparing digests costs a pass over the design, so it waits for a pause and stops
-// once the mark is set (only a save or load clears it).
+// Comparing digests costs a pass over the design (about 400 ms for 20,000 items), so it
+// waits for a pause, stops once the mark is set (only a save or load clears it), waits
+// ten times as long as the last comparison took, and is left out on large designs, whose
+// mark then comes from the messages that change items.
 void MainWindow::_schedule_modified_check() {
     if (!sub_window || isWindowModified())
         return;
@@ -791,8 +822,13 @@ void MainWindow::_schedule_modified_check() {
         modified_check_->setSingleShot(true);
         modified_check_->setInterval(300);
         connect(modified_check_, &QTimer::timeout, this, [this] {
-            if (sub_window && !lifecycle_.busy() && !isWindowModified())
-                setWindowModified(design_changed() || !modified_editors().isEmpty());
+            if (!sub_window || lifecycle_.busy() || isWindowModified())
+                return;
+            QElapsedTimer cost;
+            cost.start();
+            const bool compare = scene() && scene()->code_items().size() <= 5000;
+            setWindowModified((compare && design_changed()) || !modified_editors().isEmpty());
+            modified_check_->setInterval(int(std::max<qint64>(300, 10 * cost.elapsed())));
         });
     }
     modified_check_->start();

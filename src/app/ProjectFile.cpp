@@ -38,12 +38,18 @@ ordered_json to_json(dom::element e) {
             o[std::string(kv.key)] = to_json(kv.value);
         return o;
     }
-    case dom::element_type::INT64: return int64_t(e);
-    case dom::element_type::UINT64: return uint64_t(e);
-    case dom::element_type::DOUBLE: return double(e);
-    case dom::element_type::STRING: return std::string(std::string_view(e));
-    case dom::element_type::BOOL: return bool(e);
-    case dom::element_type::NULL_VALUE: break;
+    case dom::element_type::INT64:
+        return int64_t(e);
+    case dom::element_type::UINT64:
+        return uint64_t(e);
+    case dom::element_type::DOUBLE:
+        return double(e);
+    case dom::element_type::STRING:
+        return std::string(std::string_view(e));
+    case dom::element_type::BOOL:
+        return bool(e);
+    case dom::element_type::NULL_VALUE:
+        break;
     }
     return nullptr;
 }
@@ -52,8 +58,12 @@ FieldValue field_value(dom::element e) {
     FieldValue f;
     using T = FieldValue::Type;
     switch (e.type()) {
-    case dom::element_type::ARRAY: f.type = T::Array; break;
-    case dom::element_type::OBJECT: f.type = T::Object; break;
+    case dom::element_type::ARRAY:
+        f.type = T::Array;
+        break;
+    case dom::element_type::OBJECT:
+        f.type = T::Object;
+        break;
     case dom::element_type::INT64:
         f.type = T::Int;
         f.integer = int64_t(e);
@@ -74,7 +84,8 @@ FieldValue field_value(dom::element e) {
         f.type = T::Bool;
         f.boolean = bool(e);
         break;
-    case dom::element_type::NULL_VALUE: break;
+    case dom::element_type::NULL_VALUE:
+        break;
     }
     return f;
 }
@@ -118,9 +129,12 @@ ConnectionRecord connection_record(dom::element e) {
 
 ProjectData::List list_kind(dom::element e) {
     switch (e.type()) {
-    case dom::element_type::ARRAY: return ProjectData::List::Array;
-    case dom::element_type::NULL_VALUE: return ProjectData::List::Null;
-    default: return ProjectData::List::Other;
+    case dom::element_type::ARRAY:
+        return ProjectData::List::Array;
+    case dom::element_type::NULL_VALUE:
+        return ProjectData::List::Null;
+    default:
+        return ProjectData::List::Other;
     }
 }
 
@@ -145,7 +159,8 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
     }
     dom::element root;
     if (const auto error = parser.parse(bytes, size, !padded).get(root)) {
-        r.error = error == simdjson::DEPTH_ERROR ? QString("nesting too deep") : QString(simdjson::error_message(error));
+        r.error = error == simdjson::DEPTH_ERROR ? QString("nesting too deep")
+                                                 : QString(simdjson::error_message(error));
         return r;
     }
     if (root.type() != dom::element_type::OBJECT) {
@@ -181,13 +196,17 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
 
 } // namespace
 
-ReadResult parse(const QByteArray& bytes) { return parse_padded(bytes.constData(), size_t(bytes.size()), false); }
+ReadResult parse(const QByteArray& bytes) {
+    return parse_padded(bytes.constData(), size_t(bytes.size()), false);
+}
 
 namespace {
 qint64 last_read = 0;
 }
 
-qint64 last_read_ms() { return last_read; }
+qint64 last_read_ms() {
+    return last_read;
+}
 
 ReadResult read(const QString& path) {
     QElapsedTimer timer;
@@ -224,6 +243,8 @@ QByteArray text(const ordered_json& document) {
     return QByteArray::fromStdString(s);
 }
 
-QString write(const QString& path, const ordered_json& document) { return AtomicFile::write(path, text(document)); }
+QString write(const QString& path, const ordered_json& document) {
+    return AtomicFile::write(path, text(document));
+}
 
 } // namespace ProjectFile

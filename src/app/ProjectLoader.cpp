@@ -1,11 +1,10 @@
 #include "app/ProjectLoader.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ConnectionRecord.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
-#include "canvas/ConnectionRecord.h"
 #include "canvas/ItemRecord.h"
-
 
 #include <algorithm>
 #include <functional>
@@ -67,7 +66,8 @@ struct Walk {
             QString parent_found = parent;
             const auto parent_depth = parent.isEmpty() ? depth.constEnd() : depth.constFind(parent);
             if (!parent.isEmpty() && parent_depth == depth.constEnd()) {
-                warnings << QString("item %1: parent %2 is not restored before it; it becomes a root").arg(id, parent);
+                warnings << QString("item %1: parent %2 is not restored before it; it becomes a root")
+                                .arg(id, parent);
                 parent_found.clear();
             } else if (parent == id) {
                 parent_found.clear();
@@ -97,7 +97,9 @@ QString fresh_check_id(const Walk& walk) {
 
 QStringList ProjectLoader::check(const ProjectData& data) {
     Walk walk;
-    walk.items(data, [](const ItemRecord&, const QString&, const QString&) {}, [&walk] { return fresh_check_id(walk); });
+    walk.items(
+        data, [](const ItemRecord&, const QString&, const QString&) {},
+        [&walk] { return fresh_check_id(walk); });
     if (data.connections_list == ProjectData::List::Other || data.connections_list == ProjectData::List::Null)
         walk.errors << "\"connections_list\" is not a list";
     int index = 0;
@@ -128,7 +130,8 @@ ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScen
         [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
             BaseItem* parent = parent_id.isEmpty() ? nullptr : scene.item_by_id(parent_id);
             BaseItem* item = nullptr;
-            if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id && !record.parent_id->isEmpty()) {
+            if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id &&
+                !record.parent_id->isEmpty()) {
                 // The walk decided this item has no parent (missing, itself, or too deep).
                 // Left in the record, the link would be looked up by the scene anyway and
                 // written back, so the next open could attach the item after all.

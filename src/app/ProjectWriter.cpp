@@ -40,14 +40,29 @@ public:
                 continue;
             }
             switch (c) {
-            case '"': out.append("\\\""); continue;
-            case '\\': out.append("\\\\"); continue;
-            case '\b': out.append("\\b"); continue;
-            case '\f': out.append("\\f"); continue;
-            case '\n': out.append("\\n"); continue;
-            case '\r': out.append("\\r"); continue;
-            case '\t': out.append("\\t"); continue;
-            default: break;
+            case '"':
+                out.append("\\\"");
+                continue;
+            case '\\':
+                out.append("\\\\");
+                continue;
+            case '\b':
+                out.append("\\b");
+                continue;
+            case '\f':
+                out.append("\\f");
+                continue;
+            case '\n':
+                out.append("\\n");
+                continue;
+            case '\r':
+                out.append("\\r");
+                continue;
+            case '\t':
+                out.append("\\t");
+                continue;
+            default:
+                break;
             }
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
                 escape(c);
@@ -95,7 +110,8 @@ public:
 
 private:
     void escape(char16_t c) {
-        const char e[6] = {'\\', 'u', HEX[(c >> 12) & 15], HEX[(c >> 8) & 15], HEX[(c >> 4) & 15], HEX[c & 15]};
+        const char e[6] = {'\\',       'u', HEX[(c >> 12) & 15], HEX[(c >> 8) & 15], HEX[(c >> 4) & 15],
+                           HEX[c & 15]};
         out.append(e, 6);
     }
 };
@@ -154,15 +170,13 @@ private:
     size_t a_ = 0x243f6a8885a308d3ull, b_ = 0x13198a2e03707344ull;
 };
 
-template <class Out>
-void field(Out& o, const char* line_start, const QString& value) {
+template <class Out> void field(Out& o, const char* line_start, const QString& value) {
     o.raw(line_start);
     o.text(value);
 }
 
 // One item record at depth 2, keys in the record's order (`BaseItem::get_item_data`).
-template <class Out>
-void item_record(Out& o, const BaseItem& item) {
+template <class Out> void item_record(Out& o, const BaseItem& item) {
     o.raw("{\n            \"item_id\": ");
     o.text(item.item_id());
     field(o, ",\n            \"created_at\": ", item.created_at);
@@ -207,8 +221,7 @@ void item_record(Out& o, const BaseItem& item) {
     o.raw("\n        }");
 }
 
-template <class Out>
-void document(Out& o, const DesignScene& scene) {
+template <class Out> void document(Out& o, const DesignScene& scene) {
     ordered_json shell = scene.project_dict.is_object() ? scene.project_dict : ordered_json::object();
     // the two lists keep their place in the file; a document without them gets them last
     for (const char* list : {"items", "connections_list"})
@@ -220,7 +233,8 @@ void document(Out& o, const DesignScene& scene) {
         o.raw(first ? "\n    \"" : ",\n    \"");
         first = false;
         // keys of a file are already valid JSON text once escaped; reuse the value writer
-        const std::string key = ordered_json(it.key()).dump(-1, ' ', true, ordered_json::error_handler_t::replace);
+        const std::string key =
+            ordered_json(it.key()).dump(-1, ' ', true, ordered_json::error_handler_t::replace);
         o.raw(key.data() + 1, key.size() - 1);
         o.raw(": ");
         if (it.key() == "items") {
@@ -267,7 +281,9 @@ QByteArray text(const DesignScene& scene) {
     return QByteArray(o.out.data(), qsizetype(o.out.size()));
 }
 
-QString write(const QString& path, const DesignScene& scene) { return AtomicFile::write(path, text(scene)); }
+QString write(const QString& path, const DesignScene& scene) {
+    return AtomicFile::write(path, text(scene));
+}
 
 QString digest(const DesignScene& scene) {
     HashOut o;

@@ -6,37 +6,28 @@
 #include "codegen/ProjectPaths.h"
 #include "core/Dialogs.h"
 #include "panels/SyncChangesDialog.h"
+#include "python/BackgroundRequest.h"
 #include "python/PythonService.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QProgressDialog>
 
 namespace {
 
 constexpr int READ_TIMEOUT_MS = 300000;
 
-// Sends the request; `done` runs with the answer unless the user cancels first.
+// Sends the request behind the shared progress dialog; `done` runs with the answer unless
+// the user cancels first.
 void read_in_background(QWidget* parent, DesignScene* scene, const nlohmann::json& request,
-                        const QString& label, std::function<void(const PythonService::Reply&)> done) {
-    auto* progress = new QProgressDialog(label, "Cancel", 0, 0, parent);
-    progress->setWindowTitle("Python");
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->setMinimumDuration(300);
-    PythonService::RequestOptions options;
+                        const QString& label, BackgroundRequest::Done done) {
+    BackgroundRequest::Options options;
+    options.title = "Python";
+    options.label = label;
     options.timeout_ms = READ_TIMEOUT_MS;
-    QPointer<QProgressDialog> guard(progress);
-    const qint64 id = python_service().request(
-        "read_sources", request, scene,
-        [guard, done](const PythonService::Reply& reply) {
-            if (guard)
-                guard->close();
-            done(reply);
-        },
-        options);
-    QObject::connect(progress, &QProgressDialog::canceled, scene, [id, scene] {
-        python_service().cancel(id);
-        scene->status("Reading the Python files was cancelled");
+    QPointer<DesignScene> target(scene);
+    BackgroundRequest::start(parent, scene, "read_sources", request, options, std::move(done), [target] {
+        if (target)
+            target->status("Reading the Python files was cancelled");
     });
 }
 
@@ -131,7 +122,8 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
             const int applied = SceneImport::apply_changes(*target, accepted);
             // Once the design holds every edit and is saved, the files count as merged: the
             // next merge keeps no backup of them. Unsaved, they stay hand edits.
-            if (applied > 0 && save && save() && accepted.size() == sync.changes.size())
+            if (applied > 0 && save && save() && accepted.size() == sync.changes.size() &&
+                sync.problems.isEmpty())
                 if (const QString why = Merge::adopt_files(src, files); !why.isEmpty())
                     target->status(QString::fromUtf8("\u26a0\ufe0f ") + why);
             target->status(QString::fromUtf8("\u2705 %1 change(s) taken from the files").arg(applied));

@@ -893,6 +893,8 @@ void BaseItem::item_code_body(const QString& new_code) {
     code = rest.isEmpty() ? normalized : rest;
     item_title_and_modifire_refresh(code);
     update();
+    if (DesignScene* s = design_scene())
+        emit s->item_code_changed(item_id_);
 }
 
 void BaseItem::delete_item() { sender("delete", QVariant::fromValue<QObject*>(this)); }

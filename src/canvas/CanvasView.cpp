@@ -3,6 +3,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemClipboard.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
@@ -379,12 +380,7 @@ void CanvasView::zoom_to_fit() {
 void CanvasView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool ctrl_only = event->modifiers() == Qt::ControlModifier;
-    QGraphicsItem* first = nullptr;
-    if (!main_scene->selectedItems().isEmpty()) {
-        first = main_scene->first_selected_code_item();
-        if (!first || !first->isSelected())
-            first = main_scene->selectedItems().first();
-    }
+    QGraphicsItem* first = main_scene->first_selected_element();
     BaseItem* first_code = first && first->type() == BaseItem::Type ? static_cast<BaseItem*>(first) : nullptr;
 
     if (ctrl_only && (key == Qt::Key_Z || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V)) {
@@ -412,7 +408,10 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
             else
                 main_scene->item_copy(first_code);
         } else {
-            if (!first)
+            // with nothing selected a copied or cut module goes back to the root
+            if (!first && ItemKinds::is_root(ItemClipboard::pending_kind(*main_scene)))
+                main_scene->item_paste(nullptr);
+            else if (!first)
                 _status("Select a target item to paste under!");
             else if (!first_code)
                 _status("Please select a valid target BaseItem!");

@@ -203,6 +203,7 @@ void DesignScene::_unregister_item(BaseItem* item) {
         return;
     items_in_order_.erase(it.value());
     order_of_.erase(it);
+    emit item_removed(item->item_id());
     auto id = items_by_id_.find(item->item_id());
     if (id != items_by_id_.end() && id.value() == item)
         items_by_id_.erase(id);
@@ -732,6 +733,14 @@ qreal DesignScene::snap_value(qreal v, int grid) {
 
 QPointF DesignScene::snap_to_grid(const QPointF& p) const {
     return {snap_value(p.x(), grid_size), snap_value(p.y(), grid_size)};
+}
+
+QGraphicsItem* DesignScene::first_selected_element() const {
+    const QList<QGraphicsItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    BaseItem* item = first_selected_code_item();
+    return item && item->isSelected() ? item : selected.front();
 }
 
 BaseItem* DesignScene::first_selected_code_item() const {

@@ -7,6 +7,7 @@
 #include "codegen/RelationAnalysis.h"
 #include <QColor>
 
+#include <QDateTime>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
@@ -167,6 +168,8 @@ public:
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
+    // The clipboard file's time when this scene wrote it: a later file is another copy.
+    QDateTime copied_file_time;
     // Per-item code versions (editor opened, code saved).
     CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking
@@ -261,6 +264,16 @@ public:
 
     // The first selected element as a code item (or the nearest code item above it).
     BaseItem* first_selected_code_item() const;
+    // What commands on "the selected item" act on: the topmost selected code item, else
+    // the first selected element of another kind; nullptr with nothing selected.
+    QGraphicsItem* first_selected_element() const;
+
+signals:
+    // An item's code was replaced (editor save, code undo, outside editor), with what
+    // follows from it (title, modifier, docstring).
+    void item_code_changed(const QString& item_id);
+    // An item left the design (deleted, cut, or with its removed parent).
+    void item_removed(const QString& item_id);
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;

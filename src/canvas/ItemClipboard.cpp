@@ -45,8 +45,56 @@ BaseItem* as_code_item(QGraphicsItem* g) {
 }
 
 QGraphicsItem* first_selected(DesignScene& scene) {
-    const QList<QGraphicsItem*> selected = scene.selectedItems();
-    return selected.isEmpty() ? nullptr : selected.front();
+    return scene.first_selected_element();
+}
+
+// Every record of the tree names a known kind that may stand under its parent.
+bool valid_tree(const ordered_json& record, const QString& parent_kind, int depth = 0) {
+    const QString kind = text(record, "item_type", QString());
+    if (!ItemKinds::is_known(kind) || depth > JsonNesting::MAX_DEPTH)
+        return false;
+    if (depth > 0 && !ItemKinds::allowed_under(kind, parent_kind))
+        return false;
+    // entries that are not records are skipped by the build, as a "children" that is no list
+    auto kids = record.find("children");
+    if (kids == record.end() || !kids->is_array())
+        return true;
+    for (const auto& child : *kids)
+        if (child.is_object() && !valid_tree(child, kind, depth + 1))
+            return false;
+    return true;
+}
+
+// The newer of this scene's copy and the clipboard file: another running instance may
+// have copied since. A file that is not ours is refused (`refused` says why) when there
+// is no copy of our own to fall back on.
+std::optional<ordered_json> paste_source(DesignScene& scene, QString* refused = nullptr) {
+    const QFileInfo file(file_path());
+    const bool file_is_newer = file.exists() && (!scene.copied_item || !scene.copied_file_time.isValid() ||
+                                                 file.lastModified() > scene.copied_file_time);
+    if (!scene.copied_item || file_is_newer) {
+        const QString problem = AtomicFile::own_file_problem(file_path());
+        if (problem.isEmpty()) {
+            if (std::optional<ordered_json> data = read_file())
+                return data;
+        } else if (!scene.copied_item) {
+            if (refused)
+                *refused = problem;
+            return std::nullopt;
+        }
+    }
+    return scene.copied_item;
+}
+
+// Keeps the copy in memory and in the file; "" on success, else the error text.
+QString store(DesignScene& scene, const ordered_json& tree, bool cut) {
+    scene.copied_item = tree;
+    ordered_json file = ordered_json::object();
+    file["copied_item"] = tree;
+    file["is_cut"] = cut;
+    const QString error = write_file(file);
+    scene.copied_file_time = error.isEmpty() ? QFileInfo(file_path()).lastModified() : QDateTime();
+    return error;
 }
 
 // Fresh identifiers and time stamps for the whole subtree; returns nullptr when a record
@@ -95,6 +143,7 @@ BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent
 // Copy and cut share their start: the clipboard is emptied before the item is checked.
 BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop) {
     scene.copied_item.reset();
+    scene.copied_file_time = QDateTime();
     remove_file();
     stop = true;
     QGraphicsItem* g = given ? given : first_selected(scene);
@@ -160,6 +209,11 @@ void remove_file() {
     QFile::remove(file_path());
 }
 
+QString pending_kind(DesignScene& scene) {
+    const std::optional<ordered_json> source = paste_source(scene);
+    return source && source->is_object() ? text(*source, "item_type", QString()) : QString();
+}
+
 void item_copy(DesignScene& scene, QGraphicsItem* given) {
     bool stop = false;
     BaseItem* item = take_source(scene, given, stop);
@@ -171,11 +225,7 @@ void item_copy(DesignScene& scene, QGraphicsItem* given) {
     }
     ordered_json tree = item->get_tree_data();
     tree["is_cut"] = false;
-    scene.copied_item = tree;
-    ordered_json file = ordered_json::object();
-    file["copied_item"] = tree;
-    file["is_cut"] = false;
-    const QString error = write_file(file);
+    const QString error = store(scene, tree, false);
     if (!error.isEmpty()) {
         scene.status("Failed to save copy data: " + error);
         return;
@@ -201,11 +251,7 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
     scene.close_editors_of_subtree(item);
     ordered_json tree = item->get_tree_data();
     tree["is_cut"] = true;
-    scene.copied_item = tree;
-    ordered_json file = ordered_json::object();
-    file["copied_item"] = tree;
-    file["is_cut"] = true;
-    const QString error = write_file(file);
+    const QString error = store(scene, tree, true);
     if (!error.isEmpty()) {
         scene.status("Failed to save cut data: " + error);
         return;
@@ -223,14 +269,11 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
 }
 
 BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
-    std::optional<ordered_json> source = scene.copied_item;
-    if (!source) {
-        const QString refused = AtomicFile::own_file_problem(file_path());
-        if (!refused.isEmpty()) {
-            scene.status("Clipboard file refused: " + refused);
-            return nullptr;
-        }
-        source = read_file();
+    QString refused;
+    const std::optional<ordered_json> source = paste_source(scene, &refused);
+    if (!refused.isEmpty()) {
+        scene.status("Clipboard file refused: " + refused);
+        return nullptr;
     }
     if (!source || !source->is_object()) {
         scene.status("Nothing to paste! Copy or Cut an item first.");
@@ -267,7 +310,8 @@ BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
         siblings << b->title;
     const QString title = text(*source, "title", "Untitled");
     const QString new_title = siblings.contains(title) ? title + "_copy" : QString();
-    BaseItem* top = build(scene, *source, target, new_title);
+    // a record from the file may hold anything: nothing is built unless all of it fits
+    BaseItem* top = valid_tree(*source, QString()) ? build(scene, *source, target, new_title) : nullptr;
     if (!top) {
         scene.status("Failed to paste item!");
         return nullptr;
@@ -277,6 +321,7 @@ BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
     for (BaseItem* d : top->get_all_descendants())
         d->setSelected(true);
     scene.copied_item.reset();
+    scene.copied_file_time = QDateTime();
     remove_file();
     if (target)
         scene.status(

@@ -25,6 +25,9 @@ QString write_file(const nlohmann::ordered_json& data);
 std::optional<nlohmann::ordered_json> read_file();
 void remove_file();
 
+// The kind of item a paste would build now; "" when there is nothing to paste.
+QString pending_kind(DesignScene& scene);
+
 void item_copy(DesignScene& scene, QGraphicsItem* item);
 void item_cut(DesignScene& scene, QGraphicsItem* item);
 BaseItem* item_paste(DesignScene& scene, QGraphicsItem* target);

@@ -8,13 +8,16 @@ using nlohmann::ordered_json;
 
 namespace {
 constexpr const char* NAMES[ItemRecord::KEY_COUNT] = {
-    "item_id",   "created_at", "author",    "item_lock", "item_type",     "title",         "revision",
-    "item_tag",  "docstring",  "code",      "todo_list", "parent_id",     "path",          "item_suppress",
-    "item_modifire", "line",   "module_id", "g_flag",    "r_flag",        "is_folded",     "x",
-    "y",         "color",      "comment",   "icon_text",
+    "item_id",   "created_at", "author",   "item_lock",     "item_type",
+    "title",     "revision",   "item_tag", "docstring",     "code",
+    "todo_list", "parent_id",  "path",     "item_suppress", "item_modifire",
+    "line",      "module_id",  "g_flag",   "r_flag",        "is_folded",
+    "x",         "y",          "color",    "comment",       "icon_text",
 };
 
-QString text_of(const FieldValue& v) { return QString::fromUtf8(v.text.data(), qsizetype(v.text.size())); }
+QString text_of(const FieldValue& v) {
+    return QString::fromUtf8(v.text.data(), qsizetype(v.text.size()));
+}
 } // namespace
 
 FieldValue FieldValue::of(const ordered_json& v) {
@@ -44,13 +47,19 @@ FieldValue FieldValue::of(const ordered_json& v) {
         f.type = Type::Array;
         f.array = &v;
         break;
-    case ordered_json::value_t::object: f.type = Type::Object; break;
-    default: f.type = Type::Null; break;
+    case ordered_json::value_t::object:
+        f.type = Type::Object;
+        break;
+    default:
+        f.type = Type::Null;
+        break;
     }
     return f;
 }
 
-const char* ItemRecord::key_name(Key key) { return key >= 0 && key < KEY_COUNT ? NAMES[key] : ""; }
+const char* ItemRecord::key_name(Key key) {
+    return key >= 0 && key < KEY_COUNT ? NAMES[key] : "";
+}
 
 ItemRecord::Key ItemRecord::key_of(std::string_view name) {
     if (name.empty())
@@ -87,21 +96,39 @@ void ItemRecord::set(Key key, const FieldValue& v) {
             wrong();
     };
     switch (key) {
-    case ItemId: text(item_id); break;
-    case CreatedAt: text(created_at); break;
-    case Author: text(author); break;
-    case ItemLock: flag(item_lock); break;
+    case ItemId:
+        text(item_id);
+        break;
+    case CreatedAt:
+        text(created_at);
+        break;
+    case Author:
+        text(author);
+        break;
+    case ItemLock:
+        flag(item_lock);
+        break;
     case ItemType:
         if (v.type == T::String)
             item_type = text_of(v);
         else
             wrong();
         break;
-    case Title: text(title); break;
-    case Revision: text(revision); break;
-    case ItemTag: text(item_tag); break;
-    case Docstring: text(docstring); break;
-    case Code: text(code); break;
+    case Title:
+        text(title);
+        break;
+    case Revision:
+        text(revision);
+        break;
+    case ItemTag:
+        text(item_tag);
+        break;
+    case Docstring:
+        text(docstring);
+        break;
+    case Code:
+        text(code);
+        break;
     case TodoList:
         if (v.type == T::Array && v.array)
             todo_list = *v.array;
@@ -116,25 +143,50 @@ void ItemRecord::set(Key key, const FieldValue& v) {
         else
             wrong();
         break;
-    case Path: text(path); break;
-    case ItemSuppress: flag(item_suppress); break;
-    case ItemModifire: text(item_modifire); break;
+    case Path:
+        text(path);
+        break;
+    case ItemSuppress:
+        flag(item_suppress);
+        break;
+    case ItemModifire:
+        text(item_modifire);
+        break;
     case Line:
         if (v.type == T::Int)
             line = v.integer;
         else
             wrong();
         break;
-    case ModuleId: text(module_id); break;
-    case GFlag: flag(g_flag); break;
-    case RFlag: flag(r_flag); break;
-    case IsFolded: flag(is_folded); break;
-    case X: coordinate(x); break;
-    case Y: coordinate(y); break;
-    case Color: text(color); break;
-    case Comment: text(comment); break;
-    case IconText: text(icon_text); break;
-    case KEY_COUNT: break;
+    case ModuleId:
+        text(module_id);
+        break;
+    case GFlag:
+        flag(g_flag);
+        break;
+    case RFlag:
+        flag(r_flag);
+        break;
+    case IsFolded:
+        flag(is_folded);
+        break;
+    case X:
+        coordinate(x);
+        break;
+    case Y:
+        coordinate(y);
+        break;
+    case Color:
+        text(color);
+        break;
+    case Comment:
+        text(comment);
+        break;
+    case IconText:
+        text(icon_text);
+        break;
+    case KEY_COUNT:
+        break;
     }
 }
 
@@ -151,8 +203,9 @@ ItemRecord ItemRecord::from_json(const ordered_json& record) {
     }
     if (r.item_type.isEmpty()) {
         const auto kind = record.find("item_type");
-        r.item_type_json = QString::fromStdString(
-            (kind == record.end() ? ordered_json() : *kind).dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+        r.item_type_json =
+            QString::fromStdString((kind == record.end() ? ordered_json() : *kind)
+                                       .dump(-1, ' ', false, ordered_json::error_handler_t::replace));
     }
     return r;
 }

@@ -30,9 +30,32 @@ struct FieldValue {
 // field then keeps its default). Readers fill it straight from the parsed text.
 struct ItemRecord {
     enum Key : int {
-        ItemId, CreatedAt, Author, ItemLock, ItemType, Title, Revision, ItemTag, Docstring, Code, TodoList,
-        ParentId, Path, ItemSuppress, ItemModifire, Line, ModuleId, GFlag, RFlag, IsFolded, X, Y, Color, Comment,
-        IconText, KEY_COUNT
+        ItemId,
+        CreatedAt,
+        Author,
+        ItemLock,
+        ItemType,
+        Title,
+        Revision,
+        ItemTag,
+        Docstring,
+        Code,
+        TodoList,
+        ParentId,
+        Path,
+        ItemSuppress,
+        ItemModifire,
+        Line,
+        ModuleId,
+        GFlag,
+        RFlag,
+        IsFolded,
+        X,
+        Y,
+        Color,
+        Comment,
+        IconText,
+        KEY_COUNT
     };
     static const char* key_name(Key key);
     // KEY_COUNT for a name that is no field.

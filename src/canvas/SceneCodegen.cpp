@@ -12,6 +12,7 @@
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 #include "core/Dialogs.h"
+#include "python/BackgroundRequest.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
 
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QPointer>
-#include <QProgressDialog>
 
 #include <memory>
 #include <optional>
@@ -204,41 +204,21 @@ void code_merging_in_window(DesignScene& scene, const QString& project_file_path
     // The helper compiles while the window stays responsive; the dialog appears only
     // when that takes a moment, and Cancel reports the files as not checked.
     QWidget* window = scene.views().isEmpty() ? nullptr : scene.views().front()->window();
-    QPointer<QProgressDialog> progress = new QProgressDialog(
-        QStringLiteral("Checking the merged files with Python..."), QStringLiteral("Cancel"), 0, 0, window);
-    progress->setWindowTitle(QStringLiteral("Merge"));
-    progress->setMinimumDuration(300);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<DesignScene> guard(&scene);
-    auto done = std::make_shared<bool>(false); // closing the dialog also signals "canceled"
-    PythonService::RequestOptions options;
-    options.timeout_ms = 30000;
-    const qint64 id = python_service().request(
-        QStringLiteral("compile_files"), CompileCheck::request(*files), &scene,
-        [guard, pending, files, progress, done](const PythonService::Reply& reply) {
-            if (*done)
-                return;
-            *done = true;
-            if (progress)
-                progress->close();
-            if (!guard)
-                return;
-            finish_merge(*guard, *pending,
-                         reply.ok ? CompileCheck::from_reply(*files, reply.result)
-                                  : CompileCheck::not_run(reply.error));
+    BackgroundRequest::start(
+        window, &scene, QStringLiteral("compile_files"), CompileCheck::request(*files),
+        {QStringLiteral("Merge"), QStringLiteral("Checking the merged files with Python..."), 30000},
+        [guard, pending, files](const PythonService::Reply& reply) {
+            if (guard)
+                finish_merge(*guard, *pending,
+                             reply.ok ? CompileCheck::from_reply(*files, reply.result)
+                                      : CompileCheck::not_run(reply.error));
         },
-        options);
-    QObject::connect(progress, &QProgressDialog::canceled, &scene, [guard, pending, id, progress, done] {
-        if (*done)
-            return;
-        *done = true;
-        python_service().cancel(id);
-        if (progress)
-            progress->close();
-        if (guard)
-            finish_merge(*guard, *pending, CompileCheck::not_run(QStringLiteral("the check was cancelled")));
-    });
-    progress->setValue(0);
+        [guard, pending] {
+            if (guard)
+                finish_merge(*guard, *pending,
+                             CompileCheck::not_run(QStringLiteral("the check was cancelled")));
+        });
 }
 
 void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>& modules) {
@@ -267,7 +247,8 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
     std::vector<CodeNode> nodes;
     for (const BaseItem* root : scene.root_items())
         nodes.push_back(class_snapshot(root));
-    const InheritanceTable table = InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
+    const InheritanceTable table =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
         QList<QVariantMap>& list = scene.inheritance_relations[base];
@@ -284,12 +265,11 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
 }
 
 void find_signature_line_number(DesignScene& scene) {
-    const QList<QGraphicsItem*> selected = scene.selectedItems();
-    if (selected.isEmpty()) {
+    QGraphicsItem* first = scene.first_selected_element();
+    if (!first) {
         scene.status("Please select a module first");
         return;
     }
-    QGraphicsItem* first = selected.front();
     if (first->type() != BaseItem::Type || !is_module(static_cast<BaseItem*>(first))) {
         scene.status("Please select a Module or Test Module");
         return;

@@ -7,6 +7,7 @@
 #include "canvas/DesignScene.h"
 #include "codegen/Merge.h"
 #include "codegen/ProjectPaths.h"
+#include "importer/BatchedRead.h"
 #include "importer/DesignSync.h"
 #include "importer/SourceImport.h"
 #include "python/PythonService.h"
@@ -82,11 +83,17 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     std::vector<SourceImport::Problem> problems;
     const std::vector<SourceImport::Source> sources = SourceImport::collect(paths, &problems);
-    nlohmann::json reading;
-    if (!sources.empty() && !read_sources(sources, false, &reading, err))
-        return Reported;
-    SourceImport import(sources, reading, SceneImport::module_titles(scene), SceneImport::item_ids(scene),
+    SourceImport import(SceneImport::module_titles(scene), SceneImport::item_ids(scene),
                         SceneImport::free_room(scene));
+    const QString unread =
+        BatchedRead::run(sources, false, READ_TIMEOUT_MS,
+                         [&import](const std::vector<SourceImport::Source>& batch,
+                                   const nlohmann::json& result) { import.add(batch, result); });
+    if (!unread.isEmpty()) {
+        err << "Could not read the Python files: " << unread << "\n";
+        return Reported;
+    }
+    import.finish();
     SceneImport::add_trees(scene, import.modules);
     problems.insert(problems.end(), import.problems.begin(), import.problems.end());
     for (const SourceImport::Problem& p : problems)
@@ -153,7 +160,8 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "Could not save file:\n" << error << "\n";
         return Reported;
     }
-    const QString unrecorded = Merge::adopt_files(src, files);
+    // a file that could not be read keeps its protection: the next merge backs it up
+    const QString unrecorded = sync.problems.isEmpty() ? Merge::adopt_files(src, files) : QString();
     if (!unrecorded.isEmpty())
         err << "warning: " << unrecorded << "; the next merge keeps the edited files as backups\n";
     out << "Applied " << applied << " change(s) to " << scene.oop_file_path << "\n";

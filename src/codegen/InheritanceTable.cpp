@@ -63,7 +63,8 @@ InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const C
                 continue;
             named.insert(name);
             table.parent_names.insert(name);
-            table.inheritance_relations[name].push_back({entry.node->title(), entry.node->item_type(), entry.module, id});
+            table.inheritance_relations[name].push_back(
+                {entry.node->title(), entry.node->item_type(), entry.module, id});
         }
     }
     for (const ClassEntry& entry : classes) {

@@ -64,8 +64,8 @@ public:
                                                                          QString* error);
     // The same request in parts: its parameters, and the entries of its answer.
     static nlohmann::json request_params(const QStringList& bodies);
-    static std::vector<std::vector<VariableEntry>> entries_of(const PythonService::Reply& reply, qsizetype bodies,
-                                                              QString* error);
+    static std::vector<std::vector<VariableEntry>> entries_of(const PythonService::Reply& reply,
+                                                              qsizetype bodies, QString* error);
 
     // Rows as maps with the keys "name", "module", "path", "line", "code", and back.
     static QVariantList to_variant(const std::vector<VariableRow>& rows);

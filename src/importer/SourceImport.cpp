@@ -243,17 +243,28 @@ ordered_json SourceImport::new_record(const QString& kind, const QString& title,
 SourceImport::SourceImport(const std::vector<Source>& sources, const nlohmann::json& result,
                            const QSet<QString>& taken_titles, QSet<QString> taken_ids,
                            const Placement& placement)
-    : taken_ids_(std::move(taken_ids)), placement_(placement) {
+    : SourceImport(taken_titles, std::move(taken_ids), placement) {
+    add(sources, result);
+    finish();
+}
+
+SourceImport::SourceImport(const QSet<QString>& taken_titles, QSet<QString> taken_ids,
+                           const Placement& placement)
+    : taken_titles_(taken_titles), taken_ids_(std::move(taken_ids)), placement_(placement) {}
+
+void SourceImport::add(const std::vector<Source>& sources, const nlohmann::json& result) {
     taken_ids_.reserve(taken_ids_.size() + 64 * qsizetype(sources.size()));
     const auto list = result.is_object() ? result.find("modules") : result.end();
     if (list == result.end() || !list->is_array() || list->size() != sources.size()) {
-        problems.push_back({QString(), 0, QStringLiteral("the Python helper gave no reading of the files")});
+        for (const Source& source : sources)
+            problems.push_back(
+                {source.path, 0, QStringLiteral("the Python helper gave no reading of the file")});
         return;
     }
     for (size_t i = 0; i < sources.size(); ++i) {
         const Source& source = sources[i];
         const nlohmann::json& reading = (*list)[i];
-        if (taken_titles.contains(source.title)) {
+        if (taken_titles_.contains(source.title)) {
             problems.push_back(
                 {source.path, 0,
                  QStringLiteral("the design holds a module titled \"%1\" already; not imported")
@@ -270,6 +281,9 @@ SourceImport::SourceImport(const std::vector<Source>& sources, const nlohmann::j
         add_problems(&problems, source.path, reading.value("problems", nlohmann::json()));
         modules.push_back(_module(source, reading));
     }
+}
+
+void SourceImport::finish() {
     _place();
 }
 

@@ -47,6 +47,11 @@ public:
     // `taken_ids`. Modules are laid out on the grid from `placement`, without overlap.
     SourceImport(const std::vector<Source>& sources, const nlohmann::json& result,
                  const QSet<QString>& taken_titles, QSet<QString> taken_ids, const Placement& placement);
+    // The same built batch by batch, as the answers arrive: `add` each batch of sources with
+    // the helper's answer to it, in order, then `finish` once.
+    SourceImport(const QSet<QString>& taken_titles, QSet<QString> taken_ids, const Placement& placement);
+    void add(const std::vector<Source>& sources, const nlohmann::json& result);
+    void finish();
 
     std::vector<CodeNode> modules;
     std::vector<Problem> problems;
@@ -66,6 +71,7 @@ private:
     CodeNode _module(const Source& source, const nlohmann::json& reading);
     void _place();
 
+    QSet<QString> taken_titles_;
     QSet<QString> taken_ids_;
     Placement placement_;
 };

@@ -319,8 +319,16 @@ void FileExplorerDock::_delete_item(const QString& path) {
     if (!_entry_exists(path))
         return;
     if (dialogs().question(this, "Delete", "Are you sure you want to delete?\n" + path,
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
+    if (_holds_open_project(path)) {
+        const QString what = QFileInfo(path).isDir()
+                                 ? QString("This folder holds the open project:\n%1").arg(open_project_file_)
+                                 : QString("This is the open project's file.");
+        if (dialogs().question(this, "Delete", what + "\n\nDelete " + path + " anyway?",
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     QString error;
     if (!ExplorerFileModel::is_inside(project_root_, path))
         error = QDir::toNativeSeparators(path) + " is outside the shown folder.";
@@ -328,6 +336,19 @@ void FileExplorerDock::_delete_item(const QString& path) {
         _remove_entry(path, &error);
     if (!error.isEmpty())
         dialogs().warning(this, "Error", "Could not delete:\n" + error);
+}
+
+// The entry is the open project's file or a folder above it (a link is removed alone).
+bool FileExplorerDock::_holds_open_project(const QString& path) const {
+    const QFileInfo entry(path);
+    if (open_project_file_.isEmpty() || entry.isSymLink())
+        return false;
+    const QStringList entry_parts = entry.canonicalFilePath().split('/', Qt::SkipEmptyParts);
+    const QStringList project_parts =
+        QFileInfo(open_project_file_).canonicalFilePath().split('/', Qt::SkipEmptyParts);
+    if (entry_parts.isEmpty() || project_parts.size() < entry_parts.size())
+        return false;
+    return project_parts.mid(0, entry_parts.size()) == entry_parts;
 }
 
 // Removes a file, a symbolic link (never what it points to) or a folder with its content.

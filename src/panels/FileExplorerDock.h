@@ -44,6 +44,11 @@ public:
     // none opens: no folder shown, empty space, or an entry that no longer exists.
     std::unique_ptr<QMenu> context_menu_for(const QPoint& pos);
 
+    // The open project's file ("" for none): deleting it, or a folder that holds it,
+    // asks a second time.
+    void set_open_project_file(const QString& path) { open_project_file_ = path; }
+    const QString& open_project_file() const { return open_project_file_; }
+
     // The way out to outside programs.
     FileLauncher& launcher() { return launcher_; }
 
@@ -60,6 +65,7 @@ private:
     void _rename_item(const QString& path);
     void _delete_item(const QString& path);
     bool _remove_entry(const QString& path, QString* error);
+    bool _holds_open_project(const QString& path) const;
     void _copy_path(const QString& path);
     void _on_file_double_clicked(const QModelIndex& index);
     void _open_in_external_editor(const QString& path);
@@ -67,6 +73,7 @@ private:
 
     QString current_path_;
     QString project_root_;
+    QString open_project_file_;
     bool is_folder_open_ = false;
     QFileSystemModel* fs_model_ = nullptr;
     std::unique_ptr<CustomIconProvider> icon_provider_;

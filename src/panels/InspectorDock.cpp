@@ -240,6 +240,7 @@ void InspectorDock::enable_item_dock(bool enabled) {
 
 void InspectorDock::clear_and_disable_item_dock() {
     current_item_id_.clear();
+    loaded_fields_.clear();
     for (QLabel* l : {id_label, created_label, type_label})
         l->clear();
     for (QLineEdit* e : {author_edit, revision_edit, title_edit, tag_edit})
@@ -300,17 +301,33 @@ void InspectorDock::load_item_data_to_dock(const QVariantMap& record) {
     todo_list = TodoEntries::normalise(record.value("todo_list"));
     update_todo_display();
     docstring_edit->setPlainText(text_or("docstring", {}));
+    // what the item holds, so a value the dock shows differently (both flags set) is sent
+    loaded_fields_ = _shown_fields();
+    loaded_fields_["title"] = title;
+    loaded_fields_["g_flag"] = record.value("g_flag").toBool();
+    loaded_fields_["r_flag"] = record.value("r_flag").toBool();
 }
 
-void InspectorDock::apply_all_changes() {
-    if (current_item_id_.isEmpty())
+void InspectorDock::reload_item_data(const QVariantMap& record) {
+    if (current_item_id_.isEmpty() || record.value("item_id").toString() != current_item_id_)
         return;
+    const QVariantMap shown = _shown_fields();
+    QVariantMap edited;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        if (loaded_fields_.value(it.key()) != it.value())
+            edited.insert(it.key(), it.value());
+    load_item_data_to_dock(record);
+    for (auto it = edited.cbegin(); it != edited.cend(); ++it)
+        _show_field(it.key(), it.value());
+}
+
+QVariantMap InspectorDock::_shown_fields() const {
     QString title = title_edit->text().trimmed();
     if (is_module_kind(type_label->text()))
         for (QChar& c : title)
             if (c.isSpace())
                 c = '_';
-    const QVariantMap fields{
+    return {
         {"author", author_edit->text()},
         {"revision", revision_edit->text()},
         {"title", title},
@@ -321,7 +338,46 @@ void InspectorDock::apply_all_changes() {
         {"g_flag", g_flag},
         {"r_flag", r_flag},
     };
-    sender(QVariantList{current_item_id_, fields});
+}
+
+void InspectorDock::_show_field(const QString& key, const QVariant& value) {
+    if (key == "author")
+        author_edit->setText(value.toString());
+    else if (key == "revision")
+        revision_edit->setText(value.toString());
+    else if (key == "title" && is_module_kind(type_label->text()))
+        title_edit->setText(value.toString());
+    else if (key == "item_tag")
+        tag_edit->setText(value.toString());
+    else if (key == "comment")
+        comment_edit->setPlainText(value.toString());
+    else if (key == "todo_list")
+        set_todo_list(TodoEntries::normalise(value));
+    else if (key == "docstring")
+        docstring_edit->setPlainText(value.toString());
+    else if (key == "g_flag" && value.toBool())
+        green_flag_btn->setChecked(true);
+    else if (key == "r_flag" && value.toBool())
+        red_flag_btn->setChecked(true);
+    else if (key == "g_flag" || key == "r_flag")
+        (key == "g_flag" ? green_flag_btn : red_flag_btn)->setChecked(false);
+}
+
+void InspectorDock::apply_all_changes() {
+    if (current_item_id_.isEmpty())
+        return;
+    // Only what the user changed: the rest may have changed in the item since (its
+    // code gives a class or method its title), and writing it back would undo that.
+    const QVariantMap shown = _shown_fields();
+    QVariantMap fields;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        if (loaded_fields_.value(it.key()) != it.value())
+            fields.insert(it.key(), it.value());
+    // a title that follows from the code is never sent back
+    if (!is_module_kind(type_label->text()))
+        fields.remove("title");
+    if (!fields.isEmpty())
+        sender(QVariantList{current_item_id_, fields});
     clear_and_disable_item_dock();
 }
 

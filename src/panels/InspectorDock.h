@@ -28,6 +28,9 @@ public:
 
     void clear_and_disable_item_dock();
     void load_item_data_to_dock(const QVariantMap& record);
+    // The shown item changed under the dock (code saved or undone, title from code):
+    // shows the new record but keeps what the user has edited and not yet applied.
+    void reload_item_data(const QVariantMap& record);
     void enable_item_dock(bool enabled);
     void apply_all_changes();
     void open_todo();
@@ -78,6 +81,11 @@ private:
     void _set_header(const QString& kind, const QString& text);
     void _set_title_editable(bool editable);
     void _update_action_buttons();
+    // The editable fields as the dock shows them, in the order Apply sends them.
+    QVariantMap _shown_fields() const;
+    void _show_field(const QString& key, const QVariant& value);
 
     QString current_item_id_;
+    // The fields as loaded: Apply sends only what differs from them.
+    QVariantMap loaded_fields_;
 };

@@ -16,10 +16,12 @@ BackgroundRequest* BackgroundRequest::start(QWidget* parent, QObject* context, c
     run->progress_->setMinimumDuration(300);
     run->progress_->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(run->progress_, &QProgressDialog::canceled, run, [run] { run->_cancel(); });
+    run->progress_->setValue(0); // starts the 300 ms until the dialog shows
     PythonService::RequestOptions request_options;
     request_options.timeout_ms = options.timeout_ms;
     run->request_id_ = python_service().request(
-        method, params, run, [run](const PythonService::Reply& reply) { run->_answer(reply); }, request_options);
+        method, params, run, [run](const PythonService::Reply& reply) { run->_answer(reply); },
+        request_options);
     return run;
 }
 

@@ -1,23 +1,30 @@
 #include "ScriptedDialogs.h"
 
 #include "app/MainCommands.h"
-#include "core/Bus.h"
 #include "app/MainWindow.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemClipboard.h"
+#include "core/Bus.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 class TestMainWindow : public QObject {
@@ -33,6 +40,10 @@ private slots:
     void statusMessageFromAnItemReachesTheWindow();
     void escapeInTheSearchBoxClearsItAndShowsAllItems();
     void commandsBindToTheNewestDesignOnly();
+    void inspectorFollowsItsItemAndSendsOnlyEdits_data();
+    void inspectorFollowsItsItemAndSendsOnlyEdits();
+    void clipboardCommandsTakeTheItemTheUserMeans_data();
+    void clipboardCommandsTakeTheItemTheUserMeans();
 };
 
 void TestMainWindow::frameHasTitleToolbarsAndDocks() {
@@ -178,6 +189,203 @@ void TestMainWindow::commandsBindToTheNewestDesignOnly() {
     QCOMPARE(module->children.size(), 1);
     w.commands->action("class_action_m")->trigger();
     QCOMPARE(module->children.size(), 2);
+}
+
+namespace {
+BaseItem* add_item(DesignScene* s, BaseItem* parent, const QString& kind, const QString& title,
+                   QPointF at = {}) {
+    auto* item = new BaseItem(kind, parent, title);
+    item->set_item_id(s->new_unique_id());
+    item->module_id = parent ? parent->module_id : item->item_id();
+    if (parent) {
+        parent->add_child(item);
+    } else {
+        item->setPos(at);
+        s->addItem(item);
+    }
+    item->update_path_recursive();
+    return item;
+}
+} // namespace
+
+void TestMainWindow::inspectorFollowsItsItemAndSendsOnlyEdits_data() {
+    QTest::addColumn<QString>("change"); // what happens to the item while the dock shows it
+    QTest::addColumn<QString>("title");  // the title the dock and then the item end with
+    QTest::newRow("editor save renames it") << "editor save"
+                                            << "renamed";
+    QTest::newRow("code undo renames it back") << "code undo"
+                                               << "first";
+    QTest::newRow("item deleted") << "delete"
+                                  << "";
+}
+
+void TestMainWindow::inspectorFollowsItsItemAndSendsOnlyEdits() {
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        ScriptedDialogs boxes;
+        MainWindow w;
+        w.new_project();
+        DesignScene* s = w.scene();
+        BaseItem* m = add_item(s, nullptr, "Module", "m");
+        BaseItem* f = add_item(s, m, "Function", "first");
+        f->code = "def first():\n    return 1\n";
+        const QString id = f->item_id();
+        s->code_history.add(id, f->code);
+        w.inspector_dock->load_item_data_to_dock(f->data_for_inspector_dock());
+        // the user edits the tag, and leaves the title alone
+        w.inspector_dock->tag_edit->setText("core");
+
+        if (change == "delete") {
+            s->clearSelection();
+            f->setSelected(true);
+            boxes.plan_button(QMessageBox::Yes);
+            s->delete_items_with_undo();
+            QCOMPARE(w.inspector_dock->current_item_id(), QString());
+            QCOMPARE(w.inspector_dock->title_label->text(), QString("No item selected"));
+            boxes.clear();
+            w.sub_window->removeEventFilter(&w);
+            QDir::setCurrent(old_current);
+            return;
+        }
+        const QString renamed = "def renamed():\n    return 2\n";
+        s->code_history.add(id, renamed);
+        get_bus().send("CodeEditorWindow", "returned-code", QVariantList{id, renamed});
+        if (change == "code undo") {
+            boxes.plan_button(QMessageBox::Yes);
+            QVERIFY(s->undo_code_change(id));
+        }
+        QCOMPARE(f->title, title);
+        QCOMPARE(w.inspector_dock->title_edit->text(), title);
+        QCOMPARE(w.inspector_dock->tag_edit->text(), QString("core"));
+
+        w.inspector_dock->apply_all_changes();
+        QCOMPARE(f->title, title);
+        QCOMPARE(f->item_tag, QString("core"));
+        boxes.clear();
+        w.sub_window->removeEventFilter(&w);
+    }
+    QDir::setCurrent(old_current);
+}
+
+void TestMainWindow::clipboardCommandsTakeTheItemTheUserMeans_data() {
+    QTest::addColumn<QString>("select"); // "context menu" on the class, "subtree" of the class, "nothing"
+    QTest::addColumn<QString>("copy");   // how the copy or cut is given
+    QTest::addColumn<QString>("paste");  // how the paste is given; "" for none
+    QTest::addColumn<QString>("expect"); // title of the copied item, or where the paste went
+    QTest::newRow("Edit > Copy after a context-menu click") << "context menu"
+                                                            << "Edit > Copy"
+                                                            << ""
+                                                            << "K";
+    QTest::newRow("Ctrl+C on a selected subtree") << "subtree"
+                                                  << "Ctrl+C"
+                                                  << ""
+                                                  << "K";
+    QTest::newRow("Edit > Copy on a selected subtree") << "subtree"
+                                                       << "Edit > Copy"
+                                                       << ""
+                                                       << "K";
+    QTest::newRow("cut module, Ctrl+V with nothing selected") << "module"
+                                                              << "Ctrl+X"
+                                                              << "Ctrl+V"
+                                                              << "root";
+    QTest::newRow("cut module, Edit > Paste with nothing selected") << "module"
+                                                                    << "Ctrl+X"
+                                                                    << "Edit > Paste"
+                                                                    << "root";
+    QTest::newRow("a later copy in another instance wins") << "subtree"
+                                                           << "Ctrl+C"
+                                                           << "other instance"
+                                                           << "Z";
+}
+
+void TestMainWindow::clipboardCommandsTakeTheItemTheUserMeans() {
+    QFETCH(QString, select);
+    QFETCH(QString, copy);
+    QFETCH(QString, paste);
+    QFETCH(QString, expect);
+    QTemporaryDir dir;
+    ItemClipboard::set_file_path_for_tests(dir.filePath("clipboard.json"));
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        ScriptedDialogs boxes;
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.new_project();
+        DesignScene* s = w.scene();
+        BaseItem* m = add_item(s, nullptr, "Module", "m");
+        BaseItem* k = add_item(s, m, "Class", "K");
+        for (int i = 0; i < 6; ++i)
+            add_item(s, k, "Method", QString("m%1").arg(i));
+        BaseItem* n = add_item(s, nullptr, "Module", "n", QPointF(600, 0));
+        add_item(s, n, "Function", "f");
+        w.canvas->centerOn(k);
+        QApplication::processEvents();
+
+        s->clearSelection();
+        if (select == "context menu") {
+            // the menu opens over the class; the user leaves it without choosing
+            QTimer::singleShot(0, [] {
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+            });
+            const QPoint at = w.canvas->mapFromScene(k->sceneBoundingRect().center());
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.canvas->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(w.canvas->viewport(), &event);
+            QVERIFY(k->isSelected());
+        } else if (select == "subtree") {
+            for (BaseItem* c : k->children)
+                c->setSelected(true);
+            k->setSelected(true);
+        } else {
+            n->setSelected(true);
+        }
+        if (copy == "Edit > Copy")
+            w.commands->action("copy_action_m")->trigger();
+        else
+            QTest::keyClick(w.canvas->viewport(), copy == "Ctrl+X" ? Qt::Key_X : Qt::Key_C,
+                            Qt::ControlModifier);
+        if (paste.isEmpty()) {
+            QVERIFY(s->copied_item);
+            QCOMPARE(QString::fromStdString((*s->copied_item)["title"].get<std::string>()), expect);
+        } else if (paste == "other instance") {
+            // another running instance copies later: its file is newer than this copy
+            QFile file(ItemClipboard::file_path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"copied_item": {"item_type": "Class", "title": "Z"}, "is_cut": false})");
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+            file.close();
+            s->clearSelection();
+            m->setSelected(true);
+            QTest::keyClick(w.canvas->viewport(), Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(m->children.last()->title, expect);
+        } else {
+            QVERIFY(!s->item_by_id(n->item_id()));
+            s->clearSelection();
+            const int roots = s->root_items().size();
+            if (paste == "Ctrl+V")
+                QTest::keyClick(w.canvas->viewport(), Qt::Key_V, Qt::ControlModifier);
+            else
+                w.commands->action("paste_action_m")->trigger();
+            QCOMPARE(s->root_items().size(), roots + 1);
+            QCOMPARE(s->root_items().last()->title, QString("n"));
+            QCOMPARE(s->root_items().last()->children.size(), 1);
+        }
+        boxes.clear();
+        if (w.sub_window)
+            w.sub_window->removeEventFilter(&w);
+    }
+    QDir::setCurrent(old_current);
+    ItemClipboard::set_file_path_for_tests(QString());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -38,7 +38,8 @@ struct Design {
 
     Design() {
         scene.project_dict = ordered_json::object();
-        scene.project_dict["format"] = {{"version", 3}, {"notes", ordered_json::array({1, "two", nullptr, 4.5})}};
+        scene.project_dict["format"] = {{"version", 3},
+                                        {"notes", ordered_json::array({1, "two", nullptr, 4.5})}};
         scene.project_dict["items"] = ordered_json::array();
         scene.project_dict["connections_list"] = ordered_json::array();
         scene.project_dict["zz_tail"] = "kept";
@@ -102,8 +103,10 @@ void TestProjectFile::nonAsciiIsEscapedAndReadBack_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QByteArray>("escaped");
     QTest::newRow("latin") << QString::fromUtf8("caf\u00e9") << QByteArray("caf\\u00e9");
-    QTest::newRow("persian") << QString::fromUtf8("\u0633\u0644\u0627\u0645") << QByteArray("\\u0633\\u0644\\u0627\\u0645");
-    QTest::newRow("outside the basic plane") << QString::fromUtf8("\U0001F600 x") << QByteArray("\\ud83d\\ude00 x");
+    QTest::newRow("persian") << QString::fromUtf8("\u0633\u0644\u0627\u0645")
+                             << QByteArray("\\u0633\\u0644\\u0627\\u0645");
+    QTest::newRow("outside the basic plane")
+        << QString::fromUtf8("\U0001F600 x") << QByteArray("\\ud83d\\ude00 x");
     QTest::newRow("controls") << QString("a\tb\nc\"d\\") << QByteArray("a\\tb\\nc\\\"d\\\\");
 }
 
@@ -132,7 +135,8 @@ void TestProjectFile::badFilesAreRefused_data() {
     QTest::newRow("invalid utf-8") << QByteArray("{\"items\": [], \"x\": \"\xc3\x28\"}");
     QTest::newRow("array") << QByteArray("[]");
     QTest::newRow("number") << QByteArray("42");
-    QTest::newRow("deep nesting") << QByteArray("{\"x\": ") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    QTest::newRow("deep nesting") << QByteArray("{\"x\": ") + QByteArray(100000, '[') +
+                                         QByteArray(100000, ']') + "}";
     QTest::newRow("garbage") << QByteArray("\x00\x01\x02 not json", 14);
 }
 
@@ -166,7 +170,8 @@ void TestProjectFile::writerGivesTheBytesOfTheDocumentDump_data() {
     QTest::addColumn<QString>("code");
     QTest::newRow("plain") << QString("def area(self):\n    return 0\n");
     QTest::newRow("escapes") << QString("a\tb\rc\"d\\e/f\b\f") + QChar(0x7f) + QChar(0x01);
-    QTest::newRow("non-ascii") << QString::fromUtf8("caf\u00e9 \u0633\u0644\u0627\u0645 \U0001F600 \U0001D11E");
+    QTest::newRow("non-ascii") << QString::fromUtf8(
+        "caf\u00e9 \u0633\u0644\u0627\u0645 \U0001F600 \U0001D11E");
     QTest::newRow("lone surrogates") << QString("a") + QChar(0xd800) + "b" + QChar(0xdc00);
     QTest::newRow("empty") << QString();
 }

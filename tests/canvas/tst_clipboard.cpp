@@ -332,7 +332,11 @@ void TestClipboard::untrustedClipboardFilesAreRefused_data() {
     QTest::newRow("child of unknown kind")
         << QByteArray(
                R"({"copied_item": {"item_type": "Class", "title": "K", "children": [{"item_type": "Rocket"}]}})")
-        << "Item \"K\" pasted under \"m\" with all children" << 1;
+        << "Failed to paste item!" << 0;
+    QTest::newRow("child not allowed under its parent")
+        << QByteArray(
+               R"({"copied_item": {"item_type": "Class", "title": "K", "children": [{"item_type": "Module"}]}})")
+        << "Failed to paste item!" << 0;
     QTest::newRow("wrong types")
         << QByteArray(
                R"({"copied_item": {"item_type": "Class", "title": 5, "code": [], "x": "a", "todo_list": 3,)"

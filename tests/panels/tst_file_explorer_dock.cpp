@@ -141,6 +141,8 @@ private slots:
 
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void deletingTheOpenProjectAsksTwice_data();
+    void deletingTheOpenProjectAsksTwice();
     void deletingALinkKeepsWhatItPointsTo();
 
     void contextMenuOpensOnlyOverAnEntry();
@@ -451,6 +453,45 @@ void TestFileExplorerDock::deleteAsksFirst() {
     QCOMPARE(boxes.last().text, "Are you sure you want to delete?\n" + path);
     QCOMPARE(QFileInfo::exists(path), answer != QMessageBox::Yes);
     QVERIFY(QFileInfo::exists(folder.path("a.txt")) || entry == "a.txt");
+}
+
+void TestFileExplorerDock::deletingTheOpenProjectAsksTwice_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QList<int>>("answers"); // planned; an unplanned box takes its default
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("deleted");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    QTest::newRow("other file, unanswered: the default is No")
+        << "proj/notes.txt" << QList<int>{} << 1 << false;
+    QTest::newRow("other file, yes") << "proj/notes.txt" << QList<int>{yes} << 1 << true;
+    QTest::newRow("project file, yes then no") << "proj/p.oop" << QList<int>{yes, no} << 2 << false;
+    QTest::newRow("project file, yes twice") << "proj/p.oop" << QList<int>{yes, yes} << 2 << true;
+    QTest::newRow("project file, second unanswered") << "proj/p.oop" << QList<int>{yes} << 2 << false;
+    QTest::newRow("project folder, yes then no") << "proj" << QList<int>{yes, no} << 2 << false;
+    QTest::newRow("project folder, yes twice") << "proj" << QList<int>{yes, yes} << 2 << true;
+}
+
+void TestFileExplorerDock::deletingTheOpenProjectAsksTwice() {
+    QFETCH(QString, entry);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, deleted);
+    Folder folder({"proj/p.oop", "proj/notes.txt"});
+    Explorer e;
+    ScriptedDialogs boxes;
+    e.show(folder);
+    e.dock.set_open_project_file(folder.path("proj/p.oop"));
+    for (int a : answers)
+        boxes.plan_button(QMessageBox::StandardButton(a));
+    const QString path = folder.path(entry);
+    e.dock.tree()->setFocus();
+    e.dock.tree()->setCurrentIndex(e.index(path));
+    QTest::keyClick(e.dock.tree(), Qt::Key_Delete);
+    QCOMPARE(boxes.boxes.size(), questions);
+    if (questions == 2)
+        QVERIFY2(boxes.boxes[1].text.endsWith("Delete " + path + " anyway?"),
+                 qPrintable(boxes.boxes[1].text));
+    QCOMPARE(!QFileInfo::exists(path), deleted);
 }
 
 void TestFileExplorerDock::deletingALinkKeepsWhatItPointsTo() {

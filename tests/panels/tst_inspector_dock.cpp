@@ -156,16 +156,10 @@ void TestInspectorDock::applySendsOneRefreshWithAllFieldsAndEmpties() {
     QTest::mouseClick(dock.apply_btn, Qt::LeftButton);
 
     QCOMPARE(spy.payloads.size(), 1);
+    // only what the user changed: the item may have changed the rest since
     const QVariantMap expected{
-        {"author", "grace"},
-        {"revision", "2.1"},
-        {"title", "my_shop_front"},
-        {"item_tag", "core"},
-        {"comment", "check totals"},
-        {"todo_list", QVariantList{QVariantList{"write it", "HIGH", "Open"}}},
-        {"docstring", "Shop module."},
-        {"g_flag", true},
-        {"r_flag", false},
+        {"author", "grace"},           {"title", "my_shop_front"}, {"comment", "check totals"},
+        {"docstring", "Shop module."}, {"g_flag", true},
     };
     QCOMPARE(spy.payloads.front(), QVariant(QVariantList{"a1b2c3", expected}));
 
@@ -212,10 +206,11 @@ void TestInspectorDock::flagsFromRecordAreExclusiveAndApplied() {
     QCOMPARE(dock.green_flag_btn->isChecked(), g_out);
     QCOMPARE(dock.red_flag_btn->isChecked(), r_out);
     dock.apply_all_changes();
-    QCOMPARE(spy.payloads.size(), 1);
-    const QVariantMap sent = spy.payloads.front().toList().value(1).toMap();
-    QCOMPARE(sent.value("g_flag").toBool(), g_out);
-    QCOMPARE(sent.value("r_flag").toBool(), r_out);
+    // the item ends with what the dock showed; nothing is sent when that is what it holds
+    QCOMPARE(spy.payloads.size(), g_in == g_out && r_in == r_out ? 0 : 1);
+    const QVariantMap sent = spy.payloads.value(0).toList().value(1).toMap();
+    QCOMPARE(sent.value("g_flag", g_in).toBool(), g_out);
+    QCOMPARE(sent.value("r_flag", r_in).toBool(), r_out);
 }
 
 void TestInspectorDock::flagButtonsFollowIssuesText() {
@@ -264,7 +259,9 @@ void TestInspectorDock::disabledFlagButtonKeepsItsFlag() {
     QVERIFY(!dock.red_flag_btn->isEnabled());
     QVERIFY(dock.red_flag_btn->isChecked());
     dock.apply_all_changes();
-    QCOMPARE(spy.payloads.front().toList().value(1).toMap().value("r_flag"), QVariant(true));
+    const QVariantMap sent = spy.payloads.front().toList().value(1).toMap();
+    QCOMPARE(sent.value("comment"), QVariant(QString()));
+    QVERIFY(!sent.contains("r_flag")); // unchanged: the item keeps its red flag
 }
 
 void TestInspectorDock::clickOnEmptyCanvasDropsEditsWithoutSending() {

@@ -1,0 +1,56 @@
+#include "importer/BatchedRead.h"
+
+#include "python/PythonService.h"
+
+#include <QEventLoop>
+
+#include <optional>
+
+namespace {
+// Batches of about this much source text: enough to keep the helper busy while the
+// answer before is taken in, few enough requests for a small package.
+constexpr qsizetype BATCH_CHARACTERS = 256 * 1024;
+} // namespace
+
+QString BatchedRead::run(const std::vector<SourceImport::Source>& sources, bool with_ids, int timeout_ms,
+                         const Batch& on_batch) {
+    std::vector<std::vector<SourceImport::Source>> batches;
+    qsizetype size = BATCH_CHARACTERS;
+    for (const SourceImport::Source& s : sources) {
+        if (size >= BATCH_CHARACTERS) {
+            batches.emplace_back();
+            size = 0;
+        }
+        batches.back().push_back(s);
+        size += s.text.size();
+    }
+    if (batches.empty())
+        return QString();
+    QObject context;
+    QEventLoop loop;
+    std::vector<std::optional<PythonService::Reply>> replies(batches.size());
+    size_t next = 0;
+    QString error;
+    PythonService::RequestOptions options;
+    options.timeout_ms = timeout_ms;
+    for (size_t i = 0; i < batches.size(); ++i)
+        python_service().request(
+            "read_sources", SourceImport::request(batches[i], with_ids), &context,
+            [&, i](const PythonService::Reply& reply) {
+                replies[i] = reply;
+                // answers come in order; take each as soon as those before it are in
+                while (next < batches.size() && replies[next]) {
+                    if (replies[next]->ok)
+                        on_batch(batches[next], replies[next]->result);
+                    else if (error.isEmpty())
+                        error = replies[next]->error;
+                    replies[next].reset();
+                    ++next;
+                }
+                if (next == batches.size())
+                    loop.quit();
+            },
+            options);
+    loop.exec();
+    return error;
+}
