@@ -378,8 +378,14 @@ bool MainWindow::close_project() {
 }
 
 void MainWindow::create_design() {
-    if (!ensure_cache_folder())
-        return;
+    if (!ensure_cache_folder()) {
+        // a project in a read-only folder opens all the same, without a cache folder
+        const QFileInfo folder(QFileInfo(oop_file_path).absolutePath());
+        if (oop_file_path.isEmpty() || folder.isWritable() || QFileInfo(folder.filePath() + "/__oopcache__").exists())
+            return;
+        cache_folder.clear();
+        cache_.reset();
+    }
     created_cache_folder_ = oop_file_path.isEmpty() ? QString() : cache_folder;
     const QString file_for_scene = oop_file_path;
 
