@@ -63,9 +63,9 @@ static void BM_SaveProject(benchmark::State& state) {
     open_into(scene, path);
     const QString out = dir.filePath("saved.oop");
     for (auto _ : state) {
-        // what a save does: the digest it stores, then the file
-        benchmark::DoNotOptimize(ProjectWriter::digest(scene));
-        benchmark::DoNotOptimize(ProjectWriter::write(out, scene));
+        // what a save does: the file, and the digest of what it wrote
+        QString digest;
+        benchmark::DoNotOptimize(ProjectWriter::write(out, scene, &digest));
     }
 }
 BENCHMARK(BM_SaveProject)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -392,8 +392,14 @@ bool MainWindow::close_project() {
 }
 
 void MainWindow::create_design() {
-    if (!ensure_cache_folder())
-        return;
+    if (!ensure_cache_folder()) {
+        // a project in a read-only folder opens all the same, without a cache folder
+        const QFileInfo folder(QFileInfo(oop_file_path).absolutePath());
+        if (oop_file_path.isEmpty() || folder.isWritable() || QFileInfo(folder.filePath() + "/__oopcache__").exists())
+            return;
+        cache_folder.clear();
+        cache_.reset();
+    }
     created_cache_folder_ = oop_file_path.isEmpty() ? QString() : cache_folder;
     const QString file_for_scene = oop_file_path;
 
@@ -635,8 +641,7 @@ bool MainWindow::_write_project(const QString& path) {
     default:
         break;
     }
-    project_hash_code = ProjectWriter::digest(*s);
-    const QString error = ProjectWriter::write(path, *s);
+    const QString error = ProjectWriter::write(path, *s, &project_hash_code);
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();

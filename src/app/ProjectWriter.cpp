@@ -170,6 +170,21 @@ private:
     size_t a_ = 0x243f6a8885a308d3ull, b_ = 0x13198a2e03707344ull;
 };
 
+// Both at once: a save stores the digest of what it writes, from the same walk.
+struct BothOut {
+    TextOut text_out;
+    HashOut hash_out;
+    void reserve(qsizetype items) { text_out.reserve(items); }
+    void raw(const char* s) { text_out.raw(s); }
+    void raw(const char* s, size_t n) { text_out.raw(s, n); }
+    void text(const QString& s) { text_out.text(s), hash_out.text(s); }
+    void number(double v) { text_out.number(v), hash_out.number(v); }
+    void integer(long long v) { text_out.integer(v), hash_out.integer(v); }
+    void boolean(bool v) { text_out.boolean(v), hash_out.boolean(v); }
+    void null() { text_out.null(), hash_out.null(); }
+    void json(const ordered_json& v, int level) { text_out.json(v, level), hash_out.json(v, level); }
+};
+
 template <class Out> void field(Out& o, const char* line_start, const QString& value) {
     o.raw(line_start);
     o.text(value);
@@ -281,8 +296,13 @@ QByteArray text(const DesignScene& scene) {
     return QByteArray(o.out.data(), qsizetype(o.out.size()));
 }
 
-QString write(const QString& path, const DesignScene& scene) {
-    return AtomicFile::write(path, text(scene));
+QString write(const QString& path, const DesignScene& scene, QString* written_digest) {
+    if (!written_digest)
+        return AtomicFile::write(path, text(scene));
+    BothOut o;
+    document(o, scene);
+    *written_digest = o.hash_out.result();
+    return AtomicFile::write(path, QByteArray(o.text_out.out.data(), qsizetype(o.text_out.out.size())));
 }
 
 QString digest(const DesignScene& scene) {

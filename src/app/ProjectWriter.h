@@ -11,8 +11,9 @@ class DesignScene;
 namespace ProjectWriter {
 
 QByteArray text(const DesignScene& scene);
-// Writes atomically; "" on success, else the error text.
-QString write(const QString& path, const DesignScene& scene);
+// Writes atomically; "" on success, else the error text. `written_digest` receives the
+// digest of what was written, taken in the same pass.
+QString write(const QString& path, const DesignScene& scene, QString* written_digest = nullptr);
 // A 128-bit fingerprint (hex) of what `text` would write, taken from the fields without
 // formatting them: equal designs give equal digests, any change of a saved value changes it.
 QString digest(const DesignScene& scene);

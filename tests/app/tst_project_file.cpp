@@ -185,6 +185,14 @@ void TestProjectFile::writerGivesTheBytesOfTheDocumentDump() {
     d.cls->docstring = code;
     d.method->setPos(25, -0.0);
     QCOMPARE(ProjectWriter::text(d.scene), d.dumped());
+    // a save writes those bytes and takes the digest from the same pass
+    QTemporaryDir dir;
+    QString written_digest;
+    QCOMPARE(ProjectWriter::write(dir.filePath("p.oop"), d.scene, &written_digest), QString());
+    QFile saved(dir.filePath("p.oop"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), ProjectWriter::text(d.scene));
+    QCOMPARE(written_digest, ProjectWriter::digest(d.scene));
     // with neither list in the document they come last, items first
     d.scene.project_dict = ordered_json::object({{"only", true}});
     const QByteArray text = ProjectWriter::text(d.scene);
