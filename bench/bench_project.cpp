@@ -1,5 +1,6 @@
 #include "BenchDesigns.h"
 
+#include "app/DesignHistory.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -128,3 +130,25 @@ static void BM_UndoDelete(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoDelete)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One checkpoint of the design history after input: range(1) 0 when the input changed
+// nothing (a click, a selection), 1 when it moved an item (the step is recorded).
+static void BM_HistoryCheckpoint(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = project_file(dir, int(state.range(0)));
+    DesignScene scene;
+    open_into(scene, path);
+    QWidget window;
+    DesignHistory history(&scene, &window);
+    BaseItem* module = scene.root_items().front();
+    qreal x = module->pos().x();
+    for (auto _ : state) {
+        if (state.range(1)) {
+            state.PauseTiming();
+            module->setPos(x += 30, module->pos().y());
+            state.ResumeTiming();
+        }
+        history.checkpoint();
+    }
+}
+BENCHMARK(BM_HistoryCheckpoint)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);

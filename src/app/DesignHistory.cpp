@@ -1,6 +1,7 @@
 #include "app/DesignHistory.h"
 
 #include "app/ProjectLoader.h"
+#include "app/ProjectWriter.h"
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
@@ -63,16 +64,20 @@ struct ArraySlice {
     }
 };
 
+constexpr const char* KEYS[] = {"items", "connections_list"};
+
+const ordered_json& list_of(const ordered_json& document, const char* key) {
+    static const ordered_json empty = ordered_json::array();
+    auto it = document.find(key);
+    return it != document.end() && it->is_array() ? *it : empty;
+}
+
 // One change of the design: the changed middles of its item and connection lists.
 class DesignStepCommand : public QUndoCommand {
 public:
-    DesignStepCommand(DesignHistory* history, const ordered_json& before, const ordered_json& after,
-                      const QString& text, std::optional<ordered_json> deletion)
-        : QUndoCommand(text), history_(history), deletion_(std::move(deletion)) {
-        for (const char* key : KEYS)
-            slices_.push_back(ArraySlice::between(before.value(key, ordered_json::array()),
-                                                  after.value(key, ordered_json::array())));
-    }
+    DesignStepCommand(DesignHistory* history, std::vector<ArraySlice> slices, const QString& text,
+                      std::optional<ordered_json> deletion)
+        : QUndoCommand(text), history_(history), slices_(std::move(slices)), deletion_(std::move(deletion)) {}
     void undo() override { _apply(false); }
     void redo() override {
         // pushed after the change was made: the first redo has nothing to do
@@ -85,8 +90,6 @@ public:
     const std::optional<ordered_json>& deletion() const { return deletion_; }
 
 private:
-    static constexpr const char* KEYS[] = {"items", "connections_list"};
-
     void _apply(bool forward) {
         ordered_json document = history_->current_document();
         for (std::size_t i = 0; i < slices_.size(); ++i) {
@@ -175,6 +178,7 @@ void DesignHistory::reset() {
     stack_->clear();
     pending_deletion_.reset();
     last_ = _snapshot();
+    last_digest_ = scene_ ? ProjectWriter::digest(*scene_) : QString();
     dirty_ = false;
 }
 
@@ -182,17 +186,34 @@ void DesignHistory::checkpoint() {
     dirty_ = false;
     if (restoring_ || !scene_)
         return;
-    ordered_json now = _snapshot();
-    if (now == last_)
+    // Most checkpoints follow input that changed nothing (a click, a selection): the digest
+    // of the saved fields tells so at a fraction of the cost of reading the whole design.
+    QString digest = ProjectWriter::digest(*scene_);
+    if (digest == last_digest_)
         return;
-    QString text = describe(last_, now);
+    last_digest_ = std::move(digest);
+    ordered_json now = _snapshot();
+    // the text is read off the changed middles alone: an item that moved within a list has
+    // both its places inside them
+    std::vector<ArraySlice> slices;
+    ordered_json before = ordered_json::object(), after = ordered_json::object();
+    bool changed = false;
+    for (const char* key : KEYS) {
+        ArraySlice slice = ArraySlice::between(list_of(last_, key), list_of(now, key));
+        changed = changed || !slice.before.empty() || !slice.after.empty();
+        before[key] = slice.before;
+        after[key] = slice.after;
+        slices.push_back(std::move(slice));
+    }
+    last_ = std::move(now);
+    if (!changed)
+        return;
+    QString text = describe(before, after);
     std::optional<ordered_json> deletion = std::move(pending_deletion_);
     pending_deletion_.reset();
     if (deletion && !text_of(*deletion, "desc").isEmpty())
         text = text_of(*deletion, "desc");
-    auto* step = new DesignStepCommand(this, last_, now, text, std::move(deletion));
-    last_ = std::move(now);
-    stack_->push(step);
+    stack_->push(new DesignStepCommand(this, std::move(slices), text, std::move(deletion)));
 }
 
 void DesignHistory::note_deletion(const ordered_json& record) {
@@ -329,6 +350,7 @@ void DesignHistory::_restore(const ordered_json& document) {
         for (const auto& r : *links)
             s.restore_connection(r);
     last_ = _snapshot();
+    last_digest_ = ProjectWriter::digest(s);
     s.refresh_graphics();
     restoring_ = false;
     get_bus().send("Canvas", "click on empty space"); // the inspector let go of a replaced item

@@ -64,6 +64,7 @@ private:
     QPointer<QWidget> window_;
     QUndoStack* stack_;
     nlohmann::ordered_json last_;
+    QString last_digest_;
     std::optional<nlohmann::ordered_json> pending_deletion_;
     bool dirty_ = false;
     QTimer* idle_ = nullptr;
