@@ -107,14 +107,9 @@ int apply_changes(DesignScene& scene, const std::vector<DesignSync::Change>& cha
                 continue;
             scene.close_editors_of_subtree(item);
             touched.insert(item->get_root());
-            if (BaseItem* parent = item->parent_base_item()) {
-                parent->remove_child(item);
-            } else {
-                scene.remove_connections_of_subtree(item);
-                scene.removeItem(item);
+            if (!item->parent_base_item())
                 touched.remove(item);
-            }
-            delete item;
+            scene.delete_subtree(item);
         }
         ++applied;
     }

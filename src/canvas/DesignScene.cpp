@@ -1090,6 +1090,16 @@ bool DesignScene::remove_connection(QGraphicsItem* g) {
     return true;
 }
 
+void DesignScene::delete_subtree(BaseItem* item) {
+    if (BaseItem* parent = item->parent_base_item()) {
+        parent->remove_child(item); // takes the subtree's connections along
+    } else {
+        remove_connections_of_subtree(item);
+        removeItem(item);
+    }
+    delete item;
+}
+
 void DesignScene::remove_connections_of_subtree(BaseItem* item) {
     if (!item)
         return;
@@ -1192,13 +1202,7 @@ void DesignScene::delete_items_with_undo() {
     sender("undo", json_variant(record));
     for (BaseItem* item : items) {
         close_editors_of_subtree(item);
-        if (BaseItem* parent = item->parent_base_item()) {
-            parent->remove_child(item);
-        } else {
-            remove_connections_of_subtree(item);
-            removeItem(item);
-        }
-        delete item;
+        delete_subtree(item);
     }
     update();
     status(QString("Deleted %1 items (Ctrl+Z to undo)").arg(items.size()));

@@ -239,6 +239,8 @@ public:
     // Detaches it from both ports and deletes it; false for anything that is not a connection.
     bool remove_connection(QGraphicsItem* connection);
     void remove_connections_of_subtree(BaseItem* item);
+    // Takes the item and its subtree, with their connections, out of the scene and frees them.
+    void delete_subtree(BaseItem* item);
     // Connections in the order they entered the scene.
     QList<ConnectionItem*> connections() const;
     void _register_connection(ConnectionItem* c);

@@ -290,12 +290,7 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
         return;
     }
     const QString title = item->title;
-    scene.remove_connections_of_subtree(item);
-    if (BaseItem* parent = item->parent_base_item())
-        parent->remove_child(item);
-    else
-        scene.removeItem(item);
-    delete item;
+    scene.delete_subtree(item);
     scene.clearSelection();
     scene.update();
     scene.status(QString("Item \"%1\" cut with all children (Ctrl+V to paste)").arg(title));

@@ -110,14 +110,8 @@ void cut(DesignScene& scene, const QList<BaseItem*>& items) {
         scene.status("Failed to save cut data: " + error);
         return;
     }
-    for (BaseItem* item : items) {
-        scene.remove_connections_of_subtree(item);
-        if (BaseItem* parent = item->parent_base_item())
-            parent->remove_child(item);
-        else
-            scene.removeItem(item);
-        delete item;
-    }
+    for (BaseItem* item : items)
+        scene.delete_subtree(item);
     scene.clearSelection();
     scene.update();
     scene.status(QString("%1 items cut with all children (Ctrl+V to paste)").arg(items.size()));
