@@ -168,9 +168,17 @@ ordered_json DesignHistory::_snapshot() const {
     if (!scene_)
         return ordered_json::object();
     scene_->sync_dict_from_scene();
+    // moved, not copied: the scene keeps only the other top-level members, as after opening
     ordered_json doc = ordered_json::object();
-    doc["items"] = scene_->project_dict.value("items", ordered_json::array());
-    doc["connections_list"] = scene_->project_dict.value("connections_list", ordered_json::array());
+    for (const char* key : KEYS) {
+        auto it = scene_->project_dict.find(key);
+        if (it == scene_->project_dict.end()) {
+            doc[key] = ordered_json::array();
+            continue;
+        }
+        doc[key] = std::move(*it);
+        *it = ordered_json::array(); // the place of the list among the members stays
+    }
     return doc;
 }
 
