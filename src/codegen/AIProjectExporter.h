@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codegen/CodeNode.h"
+#include "core/AtomicFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     static nlohmann::ordered_json input_from(const std::vector<const CodeNode*>& roots);
     // The document as written: two-blank indentation, non-ASCII characters as they are.
     static QByteArray document_text(const nlohmann::ordered_json& document);
+    // The same text handed to `sink` in pieces.
+    static void write_document(const nlohmann::ordered_json& document, const AtomicFile::Sink& sink);
 
     // The parts of the document: `metadata` and `tree` are built here and moved into
     // `export_data` when the document is assembled.
