@@ -375,7 +375,7 @@ QString AIProjectExporter::_get_current_date() const {
     return _now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-ordered_json AIProjectExporter::input_from(const std::vector<const CodeNode*>& roots) {
+std::vector<const ordered_json*> AIProjectExporter::_export_order(const std::vector<const CodeNode*>& roots) {
     struct Entry {
         const ordered_json* record;
         qsizetype path_length;
@@ -402,8 +402,24 @@ ordered_json AIProjectExporter::input_from(const std::vector<const CodeNode*>& r
             return a.path_length < b.path_length;
         return a.y < b.y;
     });
-    ordered_json items = ordered_json::array();
+    std::vector<const ordered_json*> order;
+    order.reserve(entries.size());
     for (const Entry& e : entries)
-        items.push_back(*e.record);
+        order.push_back(e.record);
+    return order;
+}
+
+ordered_json AIProjectExporter::input_from(const std::vector<const CodeNode*>& roots) {
+    ordered_json items = ordered_json::array();
+    for (const ordered_json* record : _export_order(roots))
+        items.push_back(*record);
+    return ordered_json{{"items", std::move(items)}};
+}
+
+ordered_json AIProjectExporter::input_from(std::vector<CodeNode>&& roots) {
+    ordered_json items = ordered_json::array();
+    // the records are taken out of the snapshot, which this call consumes: one copy of the design
+    for (const ordered_json* record : _export_order(CodeNode::pointers(roots)))
+        items.push_back(std::move(const_cast<ordered_json&>(*record)));
     return ordered_json{{"items", std::move(items)}};
 }
