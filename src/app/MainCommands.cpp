@@ -170,14 +170,30 @@ void MainCommands::bind(const QString& field, std::function<void()> operation) {
     bindings_.insert(field, std::move(operation));
 }
 
+namespace {
+// The platform's standard keys, and `common` too where the platform lacks it (Windows has no
+// standard Quit key, for example).
+QList<QKeySequence> with_fallback(QKeySequence::StandardKey standard, const QKeySequence& common) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    if (!keys.contains(common))
+        keys.append(common);
+    return keys;
+}
+} // namespace
+
 void MainCommands::create_menu_bar(QMenuBar* bar) {
     QMenu* file = bar->addMenu("&File");
     file->addAction(_make("new_proj_menu_action", "&New Project", "Create Structure Of Project",
                           "Create Structure Of Project", "create_project1.png", false, false));
-    file->addAction(_make("new_oop_action_m", "&New Quorvin File", "New Quorvin file", "New Quorvin file", "oop2.png",
-                          false, false));
+    QAction* new_file = _make("new_oop_action_m", "&New Quorvin File", "New Quorvin file", "New Quorvin file",
+                              "oop2.png", false, false);
+    new_file->setShortcut(QKeySequence::New);
+    file->addAction(new_file);
     file->addSeparator();
-    file->addAction(_make("load_m", "&Open Project", "Load", "Load Project", "open.png", false, false));
+    QAction* open = _make("load_m", "&Open Project", "Load", "Load Project", "open.png", false, false);
+    open->setShortcut(QKeySequence::Open);
+    file->addAction(open);
+    recent_menu_ = file->addMenu("&Recent Projects");
     file->addAction(_make("import_python_action_m", "&Import Python Code...", "Import Python Code",
                           "Import Python files or a package into the design", "open.png", true, false));
     file->addSeparator();
@@ -185,14 +201,18 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     save->setShortcut(QKeySequence::Save);
     file->addAction(save);
     QAction* save_as = _make("save_as_m", "Save &As...", "Save", "Save Project As", "save_as.png", true, false);
-    save_as->setShortcut(QKeySequence::SaveAs);
+    save_as->setShortcuts(with_fallback(QKeySequence::SaveAs, QKeySequence("Ctrl+Shift+S")));
     file->addAction(save_as);
+    QAction* close_project =
+        _make("close_project_m", "&Close Project", "Close Project", "Close Project", QString(), true, false);
+    close_project->setShortcut(QKeySequence("Ctrl+W"));
+    file->addAction(close_project);
     file->addSeparator();
     file->addAction(_make("settings_action_m", "&Settings", "Open Settings", "Open Settings", "setting.png", false,
                           false));
     file->addSeparator();
     QAction* exit = _make("exit_action_m", "E&xit", QString(), QString(), QString(), false, false);
-    exit->setShortcut(QKeySequence::Quit);
+    exit->setShortcuts(with_fallback(QKeySequence::Quit, QKeySequence("Ctrl+Q")));
     file->addAction(exit);
 
     QMenu* edit = bar->addMenu("&Edit");
@@ -209,6 +229,10 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     edit->addSeparator();
     edit->addAction(
         _make("undo_action_m", "&Undo", "Undo last delete", "Undo last delete (Ctrl+Z)", "undo.png", true, false));
+    QAction* redo = _make("redo_action_m", "&Redo", "Redo the change undone last", "Redo (Ctrl+Shift+Z)", QString(),
+                          true, false);
+    redo->setShortcuts(with_fallback(QKeySequence::Redo, QKeySequence("Ctrl+Y")));
+    edit->addAction(redo);
     edit->addSeparator();
     edit->addAction(_make("datum_action_m", "&Item Datum", "Show item datum connections",
                           "Analyze and draw datum connections", "marker1.png", true, false));

@@ -11,6 +11,7 @@
 class QAction;
 class QLineEdit;
 class QMainWindow;
+class QMenu;
 class QMenuBar;
 class QToolBar;
 
@@ -37,6 +38,9 @@ public:
     // Toolbar icons for the theme: "d_" files for dark, falling back to the light file.
     void theme_icon_setting(const QString& theme);
 
+    // File › Recent Projects, filled by the window's recent-projects list.
+    QMenu* recent_menu() const { return recent_menu_; }
+
     static QString move_mode_tip(bool colour_words);
     static QString entry_point_tip();
 
@@ -54,4 +58,5 @@ private:
     QHash<QString, std::function<void()>> bindings_;
     QHash<QString, QString> toolbar_icons_;
     QSet<QString> project_fields_;
+    QMenu* recent_menu_ = nullptr;
 };

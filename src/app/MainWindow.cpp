@@ -1,11 +1,13 @@
 #include "app/MainWindow.h"
 
+#include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
 #include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
+#include "app/RecentProjects.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -42,8 +44,10 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -137,6 +141,13 @@ void MainWindow::init_ui() {
     search_input = new QLineEdit(this);
     commands = new MainCommands(this, main_toolbar, item_toolbar, search_input);
     commands->create_menu_bar(menuBar());
+    recent_projects_ =
+        new RecentProjects(commands->recent_menu(), get_settings(), [this](const QString& path) { load_data(path); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_input->setFocus(Qt::ShortcutFocusReason);
+        search_input->selectAll();
+    });
     commands->_main_toolbar();
     commands->_item_toolbar();
     connect(search_input, &QLineEdit::textChanged, this, &MainWindow::on_search_text_changed);
@@ -333,8 +344,11 @@ void MainWindow::reciver(const BusMessage& m) {
     } else if (m.channel == QLatin1String("DesignScene") && m.command == QLatin1String("undo")) {
         if (!undo_manager)
             undo_manager = new UndoManager;
-        if (auto record = variant_json(m.payload))
+        if (auto record = variant_json(m.payload)) {
+            if (history_)
+                history_->note_deletion(*record);
             undo_manager->push(std::move(*record));
+        }
     } else if (m.channel == QLatin1String("Canvas") && m.command == QLatin1String("undo")) {
         do_undo();
     } else if (m.channel == QLatin1String("ProjectInfoDialog") &&
@@ -378,8 +392,14 @@ bool MainWindow::close_project() {
 }
 
 void MainWindow::create_design() {
-    if (!ensure_cache_folder())
-        return;
+    if (!ensure_cache_folder()) {
+        // a project in a read-only folder opens all the same, without a cache folder
+        const QFileInfo folder(QFileInfo(oop_file_path).absolutePath());
+        if (oop_file_path.isEmpty() || folder.isWritable() || QFileInfo(folder.filePath() + "/__oopcache__").exists())
+            return;
+        cache_folder.clear();
+        cache_.reset();
+    }
     created_cache_folder_ = oop_file_path.isEmpty() ? QString() : cache_folder;
     const QString file_for_scene = oop_file_path;
 
@@ -388,6 +408,7 @@ void MainWindow::create_design() {
     layout->setContentsMargins(0, 0, 0, 0);
     canvas = new CanvasView([this](const QString& t) { project_status_bar(t); }, content);
     status_bar = new QStatusBar(content);
+    status_bar->addPermanentWidget(canvas->zoom_readout(status_bar));
     layout->addWidget(canvas);
     layout->addWidget(status_bar);
     apply_canvas_settings(get_settings());
@@ -421,9 +442,26 @@ void MainWindow::create_design() {
     delete undo_manager;
     undo_manager = new UndoManager;
     sub_window->showMaximized();
+    history_ = std::make_unique<DesignHistory>(canvas->design_scene(), this);
+    _bind_history();
     control_item_toolbar_button();
     show_oop_file_in_explorer();
     _mark_saved();
+}
+
+void MainWindow::_bind_history() {
+    QUndoStack* stack = history_->stack();
+    QAction* undo = commands->action("undo_action_m");
+    QAction* redo = commands->action("redo_action_m");
+    // the entries name the change they would undo or redo
+    auto retext = [undo, redo, stack] {
+        undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
+        redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
+        redo->setEnabled(stack->canRedo());
+    };
+    connect(stack, &QUndoStack::indexChanged, redo, retext);
+    connect(stack, &QUndoStack::cleanChanged, redo, retext);
+    retext();
 }
 
 QString MainWindow::choose_project_file() {
@@ -449,6 +487,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
     if (!plan.go)
         return false;
+    recent_projects_->add(path);
     close_current();
     oop_file_path = path;
     project_name = QFileInfo(path).completeBaseName();
@@ -465,6 +504,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         setWindowModified(true);
         _reopen_editors(plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
+        history_->reset();
         _mark_saved();
         _set_project_commands(true);
     } else {
@@ -564,6 +604,7 @@ bool MainWindow::_restore_document(ProjectData data) {
                                    ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
                                    : QString()));
     _set_project_commands(true);
+    history_->reset(); // opening is not a step: nothing before it can be undone
     _mark_saved();
     show_oop_file_in_explorer();
     refresh();
@@ -608,6 +649,7 @@ bool MainWindow::_write_project(const QString& path) {
         return false;
     }
     s->oop_file_path = path;
+    recent_projects_->add(path);
     guard_.saved(path);
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
@@ -647,6 +689,11 @@ void MainWindow::project_closed() {
     status_bar = nullptr;
     delete undo_manager;
     undo_manager = nullptr;
+    history_.reset();
+    if (QAction* undo = commands->action("undo_action_m"))
+        undo->setText("&Undo");
+    if (QAction* redo = commands->action("redo_action_m"))
+        redo->setText("&Redo");
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -908,6 +955,7 @@ void MainWindow::control_item_toolbar_button() {
     bind({"save_m", "save"}, [this] { save_data(); });
     bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
     bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
+    bind({"redo_action_m"}, [this] { redo(); });
     bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
     bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
     bind({"import_python_action_m"}, [this, s] { PythonSourceCommands::import_python_code(this, s); });
@@ -920,8 +968,9 @@ void MainWindow::control_item_toolbar_button() {
     bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
     bind({"move_down_action_m", "move_down_action"}, [s] { s->move_item_down(); });
     bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
-    bind({"copy_action_m"}, [s] { s->item_copy(nullptr); });
-    bind({"paste_action_m"}, [s] { s->item_paste(nullptr); });
+    bind({"copy_action_m"}, [v] { v->copy_selection(); });
+    bind({"paste_action_m"}, [v] { v->paste_selection(); });
+    bind({"close_project_m"}, [this] { close_project(); });
     bind({"test_line_number_action"}, [s] { s->find_signature_line_number(); });
     bind({"todolist_filter_action"}, [s] { s->toggle_todo_filter(); });
     bind({"flag_filter_action"}, [s] { s->toggle_red_flag_filter(); });
@@ -986,15 +1035,24 @@ void MainWindow::clear_search() {
 
 void MainWindow::do_undo() {
     auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
-    if (!undo_manager) {
+    if (!history_) {
         say("No undo manager");
         return;
     }
-    if (!undo_manager->can_undo()) {
+    history_->checkpoint();
+    if (!history_->stack()->canUndo()) {
         say("Nothing to undo");
         return;
     }
-    ordered_json record = *undo_manager->undo();
+    // only a deletion asks first; every other step is undone at once
+    const std::optional<ordered_json> deletion = history_->newest_deletion();
+    if (!deletion) {
+        const QString text = history_->stack()->undoText();
+        history_->undo();
+        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
+        return;
+    }
+    const ordered_json& record = *deletion;
     auto text_of = [&record](const char* key) {
         auto it = record.find(key);
         return it != record.end() && it->is_string()
@@ -1008,20 +1066,28 @@ void MainWindow::do_undo() {
                           "the previous state.</span>");
     if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
                            QMessageBox::No) != QMessageBox::Yes) {
-        undo_manager->push(std::move(record));
-        say("Undo cancelled");
+        say("Undo cancelled"); // the step stays the newest
         return;
     }
-    if (DesignScene* s = scene()) {
-        s->undo_delete_items(record);
-        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text_of("desc"));
-    }
+    const QString desc = text_of("desc");
+    history_->undo();
+    if (undo_manager && undo_manager->can_undo())
+        undo_manager->undo(); // the same deletion, kept in step with the history
+    project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);
 }
 
 void MainWindow::undo_delete() {
-    if (!undo_manager || !undo_manager->can_undo() || !scene())
+    if (!history_)
         return;
-    scene()->undo_delete_items(*undo_manager->undo());
+    history_->checkpoint();
+    const bool deletion = history_->newest_deletion().has_value();
+    if (history_->undo() && deletion && undo_manager && undo_manager->can_undo())
+        undo_manager->undo(); // the same deletion, kept in step with the history
+}
+
+void MainWindow::redo() {
+    if (history_)
+        history_->redo();
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {

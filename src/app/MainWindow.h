@@ -21,6 +21,8 @@ class FileExplorerDock;
 class InspectorDock;
 class MainCommands;
 class QLabel;
+class RecentProjects;
+class DesignHistory;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -113,6 +115,7 @@ public:
     // --- undo ---
     void do_undo();
     void undo_delete();
+    void redo();
 
     void apply_canvas_settings(const Settings& settings) override;
     static QString about_text();
@@ -166,4 +169,10 @@ private:
     std::unique_ptr<TerminalLauncher> terminal_launcher_;
     QString created_cache_folder_;
     bool opened_from_file_ = false;
+    RecentProjects* recent_projects_ = nullptr;
+    std::unique_ptr<DesignHistory> history_;
+    void _bind_history();
+
+public:
+    DesignHistory* history() const { return history_.get(); }
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <iostream>
 
@@ -67,7 +68,21 @@ const QStringList& apple_script() {
 
 TerminalLauncher::TerminalLauncher()
     : platform(current_platform()), start_detached(default_start_detached),
-      show_status([](const QString&, int) {}) {}
+      show_status([](const QString&, int) {}),
+      find_program([](const QString& program) { return QStandardPaths::findExecutable(program); }) {}
+
+const QStringList& TerminalLauncher::linux_terminals() {
+    static const QStringList names{"gnome-terminal", "x-terminal-emulator", "konsole", "xfce4-terminal",
+                                   "kitty",          "alacritty",           "xterm"};
+    return names;
+}
+
+QString TerminalLauncher::find_linux_terminal(const std::function<QString(const QString&)>& find) {
+    for (const QString& name : linux_terminals())
+        if (find && !find(name).isEmpty())
+            return name;
+    return {};
+}
 
 QString TerminalLauncher::quoted_path(const QString& path) {
     return path.contains(' ') ? "\"" + path + "\"" : path;
@@ -139,7 +154,7 @@ QString TerminalLauncher::launch_script_path() {
 
 std::optional<TerminalLauncher::Launch>
 TerminalLauncher::terminal_launch(Platform platform, const QString& dir, const Command& command,
-                                  const QString& script_path, QString* error) {
+                                  const QString& script_path, QString* error, const QString& linux_terminal) {
     if (platform == Platform::Windows) {
         const QString script = native(script_path, platform);
         bool unsafe = unsafe_for_cmd(dir) || unsafe_for_cmd(script);
@@ -160,9 +175,23 @@ TerminalLauncher::terminal_launch(Platform platform, const QString& dir, const C
         args << dir << command.argv;
         return Launch{"osascript", args, dir};
     }
-    QStringList args{"--working-directory=" + dir, "--", "bash", "-c", SHELL_SCRIPT, "bash", dir};
-    args << command.argv;
-    return Launch{"gnome-terminal", args, dir};
+    // each terminal's own way to take a working folder and a program with its arguments
+    QStringList shell{"bash", "-c", SHELL_SCRIPT, "bash", dir};
+    shell << command.argv;
+    QStringList args;
+    if (linux_terminal == "gnome-terminal")
+        args << "--working-directory=" + dir << "--";
+    else if (linux_terminal == "konsole")
+        args << "--workdir" << dir << "-e";
+    else if (linux_terminal == "xfce4-terminal")
+        args << "--working-directory=" + dir << "-x";
+    else if (linux_terminal == "kitty")
+        args << "--directory" << dir;
+    else if (linux_terminal == "alacritty")
+        args << "--working-directory" << dir << "-e";
+    else // x-terminal-emulator and xterm: -e takes the rest as program and arguments
+        args << "-e";
+    return Launch{linux_terminal, args + shell, dir};
 }
 
 bool TerminalLauncher::set_terminal_command_from_file(QWidget* parent) {
@@ -198,7 +227,18 @@ void TerminalLauncher::run_project(const QString& oop_file_path) {
             return;
         }
     }
-    const std::optional<Launch> launch = terminal_launch(platform, dir, *command, script, &error);
+    QString terminal = "gnome-terminal";
+    if (platform == Platform::Other) {
+        terminal = find_linux_terminal(find_program);
+        if (terminal.isEmpty()) {
+            // the whole list, not cut: the user needs it to know what to install
+            const QString text = "No terminal program found (looked for " + linux_terminals().join(", ") + ")";
+            show_status(QString::fromUtf8("\u274c ") + text, 6000);
+            std::cerr << "[ERROR] " << text.toStdString() << std::endl;
+            return;
+        }
+    }
+    const std::optional<Launch> launch = terminal_launch(platform, dir, *command, script, &error, terminal);
     if (!launch) {
         _fail(error);
         return;

@@ -48,6 +48,13 @@ public:
     std::function<bool(const Launch& launch, QString* error)> start_detached;
     // Shows a text on the window's status bar for a time in ms.
     std::function<void(const QString& text, int ms)> show_status;
+    // The full path of a program on the search path, or "" (tests give their own).
+    std::function<QString(const QString& program)> find_program;
+
+    // Terminal programs of other systems, in the order they are tried.
+    static const QStringList& linux_terminals();
+    // The first of them that `find` finds, or "".
+    static QString find_linux_terminal(const std::function<QString(const QString&)>& find);
 
     // The command line to run, once chosen or derived.
     std::optional<Command> command;
@@ -63,9 +70,11 @@ public:
     static QString working_folder(const QString& oop_file_path, QString* status_text = nullptr);
     // The process that opens the terminal; nothing with `error` when the paths cannot be
     // handed over safely. `script_path` is the Windows launch script.
+    // `linux_terminal` names the terminal program of other systems (one of linux_terminals()).
     static std::optional<Launch> terminal_launch(Platform platform, const QString& dir,
                                                  const Command& command, const QString& script_path,
-                                                 QString* error);
+                                                 QString* error,
+                                                 const QString& linux_terminal = "gnome-terminal");
     // The Windows launch script's text.
     static QString launch_script(const QString& dir, const Command& command);
     static QString launch_script_path();

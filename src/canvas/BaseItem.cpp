@@ -223,8 +223,14 @@ bool BaseItem::set_folded_no_layout(bool folded) {
         return false;
     is_folded = folded;
     _mark_layout_dirty();
-    for (BaseItem* c : children)
+    // connections of the now hidden (or shown) items end at this item instead (or again)
+    DesignScene* s = design_scene();
+    const bool has_connections = s && !s->connections().isEmpty();
+    for (BaseItem* c : children) {
         c->setVisible(!folded);
+        if (has_connections)
+            c->update_all_connections();
+    }
     return true;
 }
 

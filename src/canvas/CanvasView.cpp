@@ -1,15 +1,20 @@
 #include "canvas/CanvasView.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/CanvasSelection.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemClipboard.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/NodeItem.h"
+#include "canvas/SelectionClipboard.h"
 #include "core/Bus.h"
 #include "settings/Settings.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -43,6 +48,9 @@ CanvasView::CanvasView(StatusCallback status_cb, const nlohmann::ordered_json& p
     setTransformationAnchor(AnchorUnderMouse);
     setViewportUpdateMode(SmartViewportUpdate);
     setMouseTracking(true);
+    // rubber-band selection on empty canvas, Ctrl+click adds to it
+    setDragMode(RubberBandDrag);
+    setRubberBandSelectionMode(Qt::IntersectsItemShape);
     centerOn(0, 0);
 }
 
@@ -81,6 +89,14 @@ NodeItem* CanvasView::get_node_at_pos(const QPointF& p) const {
     return nullptr;
 }
 
+NodeItem* CanvasView::_port_under(const QPointF& p) const {
+    const qreal r = NodeItem::SIZE / 2 + 2;
+    for (QGraphicsItem* g : main_scene->items(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r)))
+        if (g->type() == NodeItem::Type && g->isVisible())
+            return static_cast<NodeItem*>(g);
+    return nullptr;
+}
+
 BaseItem* CanvasView::get_base_item_at_pos(const QPointF& p) const {
     const QRectF area(p.x() - 10, p.y() - 10, 20, 20);
     for (QGraphicsItem* g : main_scene->items(area))
@@ -108,8 +124,51 @@ void CanvasView::wheelEvent(QWheelEvent* event) {
     if (next >= zoom_min && next <= zoom_max) {
         scale(factor, factor);
         zoom = next;
+        emit zoom_changed(zoom);
     }
     event->accept();
+}
+
+void CanvasView::reset_zoom() {
+    setTransform(QTransform());
+    zoom = 1.0;
+    emit zoom_changed(zoom);
+}
+
+QString CanvasView::zoom_text(double z) {
+    return QString::fromUtf8("\U0001F50D %1%").arg(qRound(z * 100));
+}
+
+QLabel* CanvasView::zoom_readout(QWidget* parent) {
+    auto* label = new QLabel(zoom_text(zoom), parent);
+    label->setToolTip("Zoom (Ctrl+0 resets, Ctrl++ and Ctrl+- step)");
+    connect(this, &CanvasView::zoom_changed, label, [label](double z) { label->setText(zoom_text(z)); });
+    return label;
+}
+
+void CanvasView::copy_selection() {
+    SelectionClipboard::copy(*main_scene, CanvasSelection::outermost_selected(*main_scene));
+}
+
+void CanvasView::paste_selection() {
+    if (SelectionClipboard::holds_several(*main_scene))
+        SelectionClipboard::paste(*main_scene, main_scene->first_selected_code_item());
+    else
+        main_scene->item_paste(nullptr);
+}
+
+void CanvasView::step_zoom(bool in) {
+    const double factor = in ? zoom_step : 1.0 / zoom_step;
+    const double next = zoom * factor;
+    if (next < zoom_min || next > zoom_max)
+        return;
+    // keys have no mouse position to zoom under: keep the view's centre
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(AnchorViewCenter);
+    scale(factor, factor);
+    setTransformationAnchor(anchor);
+    zoom = next;
+    emit zoom_changed(zoom);
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
@@ -124,7 +183,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF scene_point = mapToScene(event->pos());
     if (main_scene->is_placing && main_scene->placing_item)
         main_scene->placing_item->setPos(main_scene->snap_to_grid(scene_point));
-    if (connection_mode && current_connection) {
+    if ((connection_mode || port_drag) && current_connection) {
         NodeItem* over = nullptr;
         const QRectF area(scene_point.x() - radius, scene_point.y() - radius, 2 * radius, 2 * radius);
         for (QGraphicsItem* g : main_scene->items(area))
@@ -139,6 +198,18 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     viewport()->setCursor(Qt::ArrowCursor);
+    if (port_drag && event->button() == Qt::LeftButton) {
+        port_drag = false;
+        const QPointF scene_point = mapToScene(event->pos());
+        NodeItem* target = get_node_at_pos(scene_point);
+        if (target && target != start_node && current_connection)
+            _connection_press(scene_point); // the second click of connection mode, with its rules
+        if (current_connection) // released on nothing, or refused
+            _drop_current_connection();
+        main_scene->update();
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::MiddleButton) {
         panning = false;
         event->accept();
@@ -164,6 +235,19 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
         }
         event->accept();
         return;
+    }
+    if (!connection_mode && !main_scene->is_placing && event->button() == Qt::LeftButton &&
+        event->modifiers() == Qt::NoModifier) {
+        if (NodeItem* port = _port_under(scene_point)) {
+            // dragging out of a port draws a connection without entering connection mode
+            _drop_current_connection();
+            port_drag = true;
+            _connection_press(port->scene_center());
+            if (!current_connection)
+                port_drag = false; // refused (a module's port)
+            event->accept();
+            return;
+        }
     }
     QGraphicsView::mousePressEvent(event);
     if (event->button() == Qt::MiddleButton) {
@@ -373,6 +457,7 @@ void CanvasView::zoom_to_fit() {
     const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-200, -200, 200, 200);
     fitInView(r, Qt::KeepAspectRatio);
     zoom = transform().m11();
+    emit zoom_changed(zoom);
 }
 
 // ---- keys ----
@@ -383,6 +468,15 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     QGraphicsItem* first = main_scene->first_selected_element();
     BaseItem* first_code = first && first->type() == BaseItem::Type ? static_cast<BaseItem*>(first) : nullptr;
 
+    if (_selection_key(event, first_code)) {
+        event->accept();
+        return;
+    }
+    if (ctrl_only && (key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V) &&
+        _several_clipboard_key(key)) {
+        event->accept();
+        return;
+    }
     if (ctrl_only && (key == Qt::Key_Z || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V)) {
         if (key == Qt::Key_Z) {
             if (first_code)
@@ -466,5 +560,118 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
         QGraphicsView::keyPressEvent(event);
         return;
     }
+    event->accept();
+}
+
+// ---- selection, tree walk, zoom keys ----
+
+void CanvasView::_select_only(BaseItem* item) {
+    main_scene->clearSelection();
+    item->setSelected(true);
+    ensureVisible(item, 40, 40);
+    // the inspector follows the keyboard as it follows a click
+    if (!item->item_lock && !item->item_suppress)
+        item->sender("dock", item->data_for_inspector_dock());
+}
+
+bool CanvasView::_selection_key(QKeyEvent* event, BaseItem* first_code) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    if (ctrl && key == Qt::Key_A && mods == Qt::ControlModifier) {
+        CanvasSelection::select_all(*main_scene);
+        return true;
+    }
+    if (ctrl && key == Qt::Key_0) {
+        reset_zoom();
+        return true;
+    }
+    if (ctrl && (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus)) {
+        step_zoom(key != Qt::Key_Minus);
+        return true;
+    }
+    if (mods != Qt::NoModifier || !first_code)
+        return false; // without a selected item the arrows scroll the canvas
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        first_code->item_code_editor();
+        return true;
+    }
+    using CanvasSelection::Step;
+    switch (key) {
+    case Qt::Key_Left:
+        if (first_code->is_foldable && !first_code->is_folded && !first_code->children.isEmpty())
+            first_code->fold();
+        else if (BaseItem* parent = first_code->parent_base_item())
+            _select_only(parent);
+        return true;
+    case Qt::Key_Right:
+        if (first_code->is_folded)
+            first_code->unfold();
+        else if (BaseItem* child = CanvasSelection::neighbour(*main_scene, first_code, Step::Right))
+            _select_only(child);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (BaseItem* next = CanvasSelection::neighbour(*main_scene, first_code,
+                                                        key == Qt::Key_Up ? Step::Up : Step::Down))
+            _select_only(next);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CanvasView::_several_clipboard_key(int key) {
+    if (key == Qt::Key_V) {
+        if (!SelectionClipboard::holds_several(*main_scene))
+            return false;
+        BaseItem* target = main_scene->first_selected_code_item();
+        if (!target) {
+            _status("Select a target item to paste under!");
+            return true;
+        }
+        SelectionClipboard::paste(*main_scene, target);
+        return true;
+    }
+    const QList<BaseItem*> items = CanvasSelection::outermost_selected(*main_scene);
+    if (items.size() < 2)
+        return false;
+    for (BaseItem* item : items)
+        if (item->item_lock || item->item_suppress) {
+            _status(key == Qt::Key_C ? "Cannot copy a locked or suppressed item!"
+                                     : "Cannot cut a locked or suppressed item!");
+            return true;
+        }
+    if (key == Qt::Key_C)
+        SelectionClipboard::copy(*main_scene, items);
+    else
+        SelectionClipboard::cut(*main_scene, items);
+    return true;
+}
+
+void CanvasView::contextMenuEvent(QContextMenuEvent* event) {
+    const QPointF scene_point = mapToScene(event->pos());
+    for (QGraphicsItem* g : items(event->pos()))
+        for (QGraphicsItem* up = g; up; up = up->parentItem())
+            if (up->type() == BaseItem::Type || up->type() == ConnectionItem::Type) {
+                QGraphicsView::contextMenuEvent(event); // the item's own menu
+                return;
+            }
+    QMenu menu(this);
+    connect(menu.addAction(QString::fromUtf8("\U0001F4CE Paste Here")), &QAction::triggered, this,
+            [this, scene_point] {
+                SelectionClipboard::paste(*main_scene, nullptr, main_scene->snap_to_grid(scene_point));
+            });
+    connect(menu.addAction(QString::fromUtf8("\U0001F4E6 New Module Here")), &QAction::triggered, this,
+            [this, scene_point] {
+                if (BaseItem* module = main_scene->add_module()) {
+                    module->setPos(scene_point);
+                    main_scene->finalize_placement();
+                }
+            });
+    menu.addSeparator();
+    connect(menu.addAction(QString::fromUtf8("\U0001F50D Zoom To Fit (F)")), &QAction::triggered, this,
+            [this] { zoom_to_fit(); });
+    menu.exec(event->globalPos());
     event->accept();
 }

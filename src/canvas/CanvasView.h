@@ -10,6 +10,7 @@
 #include <functional>
 
 class BaseItem;
+class QLabel;
 class ConnectionItem;
 class DesignScene;
 class NodeItem;
@@ -47,6 +48,8 @@ public:
         Qt::PenStyle line_style = Qt::SolidLine;
         qreal straight_len = 25;
     } default_connection_settings;
+    // A connection being dragged out of a port (press on a port, release on another).
+    bool port_drag = false;
     bool panning = false;
     QPoint pan_start;
     bool move_mode = false;
@@ -59,6 +62,15 @@ public:
     void activate_move_mode();
     void cancel_move_mode();
     void zoom_to_fit();
+    // Ctrl+0, Ctrl++ and Ctrl+-: back to 1, or one step in or out within the limits.
+    void reset_zoom();
+    void step_zoom(bool in);
+    // A status-bar label that shows the zoom as a percentage and follows every change.
+    QLabel* zoom_readout(QWidget* parent);
+    static QString zoom_text(double zoom);
+    // Edit › Copy and Edit › Paste: the selection's subtrees, one or several.
+    void copy_selection();
+    void paste_selection();
     bool is_valid_move(BaseItem* source, BaseItem* target);
     void execute_move();
     // What Escape does (the main window's shortcut calls it): cancel placement, leave
@@ -71,7 +83,12 @@ public:
     void _highlight_item(BaseItem* item);
     void _clear_all_highlights();
 
-    void sender(const QString& command, const QVariant& payload = QVariant(), const QString& channel = "Canvas");
+    void sender(const QString& command, const QVariant& payload = QVariant(),
+                const QString& channel = "Canvas");
+
+signals:
+    // After every change of `zoom` (wheel, keys, zoom to fit): the status-bar readout.
+    void zoom_changed(double zoom);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -79,10 +96,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void _init();
     void _status(const QString& text) const;
     void _connection_press(const QPointF& scene_point);
+    // The port right under the point (within a few pixels), not the wide connection-mode search.
+    NodeItem* _port_under(const QPointF& scene_point) const;
     void _drop_current_connection();
+    // The keys added to the canvas's own: selection, tree walk, editor, zoom; true when taken.
+    bool _selection_key(QKeyEvent* event, BaseItem* first_code);
+    void _select_only(BaseItem* item);
+    // Ctrl+C, Ctrl+X, Ctrl+V with several subtrees selected or on the clipboard; true when taken.
+    bool _several_clipboard_key(int key);
 };

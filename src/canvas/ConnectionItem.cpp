@@ -106,10 +106,25 @@ QPainterPath ConnectionItem::build_path(const QPointF& s, const QPointF& a, cons
     return path;
 }
 
+NodeItem* ConnectionItem::shown_port(NodeItem* node) {
+    BaseItem* owner = node ? node->owner_item() : nullptr;
+    if (!owner || owner->isVisible() || !owner->scene())
+        return node;
+    BaseItem* shown = owner->parent_base_item();
+    while (shown && !shown->isVisible())
+        shown = shown->parent_base_item();
+    if (!shown)
+        return node;
+    return node->port_name == "left" ? shown->left_node : shown->right_node;
+}
+
 void ConnectionItem::update_position() {
     if (!start_node)
         return;
-    const QPointF s = start_node->scene_center();
+    NodeItem* from = shown_port(start_node);
+    NodeItem* to = shown_port(end_node);
+    ends_at_folded_ = from != start_node || to != end_node;
+    const QPointF s = from->scene_center();
     auto offset = [this](const NodeItem* node) { return node->port_name == "left" ? -straight_len : straight_len; };
     if (!end_node) {
         // while drawing: a straight line from the port to the temporary end
@@ -122,11 +137,12 @@ void ConnectionItem::update_position() {
         setPath(path);
         return;
     }
-    const QPointF e = end_node->scene_center();
+    const QPointF e = to->scene_center();
     start_pos = s;
     end_pos = e;
-    p1 = s + QPointF(offset(start_node), 0);
-    p2 = e + QPointF(offset(end_node), 0);
+    prepareGeometryChange();
+    p1 = s + QPointF(offset(from), 0);
+    p2 = e + QPointF(offset(to), 0);
     setPath(build_path(s, p1, p2, e));
     update();
 }
@@ -153,16 +169,39 @@ QRectF ConnectionItem::boundingRect() const {
     return path().boundingRect().adjusted(-m, -m, m, m);
 }
 
+QPainterPath ConnectionItem::shape() const {
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * PICK_DISTANCE);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path());
+}
+
+void ConnectionItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
+    hovered_ = true;
+    update();
+    QGraphicsPathItem::hoverEnterEvent(event);
+}
+
+void ConnectionItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
+    hovered_ = false;
+    update();
+    QGraphicsPathItem::hoverLeaveEvent(event);
+}
+
 void ConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     painter->setRenderHint(QPainter::Antialiasing);
     QPen p;
     if (!end_node)
         p = QPen(QColor(150, 150, 150), line_width, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
     else
-        p = QPen(line_color, line_width, line_style, Qt::RoundCap, Qt::RoundJoin);
+        p = QPen(line_color, line_width, ends_at_folded_ ? Qt::DashLine : line_style, Qt::RoundCap, Qt::RoundJoin);
     if (option->state & QStyle::State_Selected) {
         p.setColor(QColor(0, 120, 215));
         p.setWidth(line_width + 1);
+    } else if (hovered_) {
+        p.setColor(QColor(255, 160, 0)); // the port's hover colour family
+        p.setWidth(line_width + 2);
     }
     painter->setPen(p);
     painter->setBrush(Qt::NoBrush);

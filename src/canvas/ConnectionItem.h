@@ -53,7 +53,25 @@ public:
     // The path between two port centres, for tests and painting alike.
     static QPainterPath build_path(const QPointF& s, const QPointF& p1, const QPointF& p2, const QPointF& e);
 
+    // How far from the line a click still picks it, in scene pixels.
+    static constexpr qreal PICK_DISTANCE = 6;
+    // The port a connection is drawn to for `node`: its own, or, while its item is hidden in a
+    // folded ancestor, the same-side port of the nearest visible ancestor.
+    static NodeItem* shown_port(NodeItem* node);
+    // True while an end is drawn to an ancestor of its item (dashed).
+    bool ends_at_folded_item() const { return ends_at_folded_; }
+    bool is_hovered() const { return hovered_; }
+
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    bool ends_at_folded_ = false;
+    bool hovered_ = false;
 };

@@ -185,6 +185,18 @@ void DesignScene::sync_dict_from_scene() {
     project_dict["connections_list"] = std::move(links);
 }
 
+void DesignScene::set_scene_order(const QList<BaseItem*>& items) {
+    for (BaseItem* item : items) {
+        auto it = order_of_.find(item);
+        if (it == order_of_.end())
+            continue;
+        items_in_order_.erase(it.value());
+        const quint64 order = next_order_++;
+        items_in_order_.emplace(order, item);
+        it.value() = order;
+    }
+}
+
 void DesignScene::_register_item(BaseItem* item) {
     if (closing_ || order_of_.contains(item))
         return;

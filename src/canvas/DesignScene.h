@@ -168,6 +168,8 @@ public:
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
+    // The further subtrees of a copy of several at once (the first is `copied_item`).
+    std::vector<nlohmann::ordered_json> copied_more;
     // The clipboard file's time when this scene wrote it: a later file is another copy.
     QDateTime copied_file_time;
     // Per-item code versions (editor opened, code saved).
@@ -256,6 +258,10 @@ public:
     void reciver(const BusMessage& message);
     // Stops listening to the bus (the project is closing).
     void disconnect_bus();
+
+    // Gives the scene order of `items` (the order saving breaks ties in) anew, first to last;
+    // undo puts a document back in the order it had.
+    void set_scene_order(const QList<BaseItem*>& items);
 
     // Called by items as they enter or leave the scene or change identifier.
     void _register_item(BaseItem* item);

@@ -99,8 +99,19 @@ QString store(DesignScene& scene, const ordered_json& tree, bool cut) {
 
 // Fresh identifiers and time stamps for the whole subtree; returns nullptr when a record
 // names an unknown kind.
-BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent,
-                const QString& title_override) {
+BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override);
+
+// Copy and cut share their start: the clipboard is emptied before the item is checked.
+BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop);
+} // namespace
+
+BaseItem* build_subtree(DesignScene& scene, const ordered_json& record, BaseItem* parent,
+                        const QString& title_override) {
+    return build(scene, record, parent, title_override);
+}
+
+namespace {
+BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent, const QString& title_override) {
     const QString kind = text(record, "item_type", QString());
     if (!ItemKinds::is_known(kind))
         return nullptr;
@@ -140,9 +151,9 @@ BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent
     return item;
 }
 
-// Copy and cut share their start: the clipboard is emptied before the item is checked.
 BaseItem* take_source(DesignScene& scene, QGraphicsItem* given, bool& stop) {
     scene.copied_item.reset();
+    scene.copied_more.clear();
     scene.copied_file_time = QDateTime();
     remove_file();
     stop = true;
@@ -187,7 +198,8 @@ QString write_file(const ordered_json& data) {
                                                   2, ' ', true, ordered_json::error_handler_t::replace)));
 }
 
-std::optional<ordered_json> read_file() {
+namespace {
+std::optional<ordered_json> read_whole_file() {
     QFile file(file_path());
     // a link or a device in its place is not a clipboard file of ours
     if (!AtomicFile::own_file_problem(file_path()).isEmpty() || !file.exists() ||
@@ -202,7 +214,28 @@ std::optional<ordered_json> read_file() {
     auto item = data.find("copied_item");
     if (item == data.end() || !item->is_object())
         return std::nullopt;
-    return *item;
+    return data;
+}
+} // namespace
+
+std::optional<ordered_json> read_file() {
+    std::optional<ordered_json> data = read_whole_file();
+    if (!data)
+        return std::nullopt;
+    return (*data)["copied_item"];
+}
+
+std::vector<ordered_json> read_file_records() {
+    std::vector<ordered_json> records;
+    std::optional<ordered_json> data = read_whole_file();
+    if (!data)
+        return records;
+    records.push_back((*data)["copied_item"]);
+    if (auto more = data->find("more_items"); more != data->end() && more->is_array())
+        for (const auto& record : *more)
+            if (record.is_object())
+                records.push_back(record);
+    return records;
 }
 
 void remove_file() {
@@ -321,6 +354,7 @@ BaseItem* item_paste(DesignScene& scene, QGraphicsItem* given_target) {
     for (BaseItem* d : top->get_all_descendants())
         d->setSelected(true);
     scene.copied_item.reset();
+    scene.copied_more.clear();
     scene.copied_file_time = QDateTime();
     remove_file();
     if (target)

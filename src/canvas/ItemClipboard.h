@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <vector>
 
 class BaseItem;
 class DesignScene;
@@ -24,6 +25,13 @@ QString write_file(const nlohmann::ordered_json& data);
 // The file's data when it exists and holds a usable clipboard; the file is untrusted.
 std::optional<nlohmann::ordered_json> read_file();
 void remove_file();
+// Every subtree the file holds: "copied_item", then the records of "more_items" (a copy of
+// several subtrees at once).
+std::vector<nlohmann::ordered_json> read_file_records();
+// Builds a record's subtree under `parent` (or as a root) with fresh identifiers and time
+// stamps; nullptr when a record names an unknown kind.
+BaseItem* build_subtree(DesignScene& scene, const nlohmann::ordered_json& record, BaseItem* parent,
+                        const QString& title_override);
 
 // The kind of item a paste would build now; "" when there is nothing to paste.
 QString pending_kind(DesignScene& scene);

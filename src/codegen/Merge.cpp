@@ -264,8 +264,10 @@ void Merge::write_module(const QStringList& content, const QString& module_title
     const QString error = AtomicFile::write(path, bytes);
     if (!error.isEmpty()) {
         ++failures_;
+        // "Permission denied" on a file that does not exist yet means its folder
+        const QString cause = QFileInfo(src_path).isWritable() ? error : folder_problem(src_path);
         boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
-                          QStringLiteral("❌ Could not write %1: %2").arg(path, error)});
+                          QStringLiteral("❌ Could not write %1: %2").arg(path, cause)});
         return;
     }
     digests_[file_name] = digest(bytes);

@@ -108,6 +108,9 @@ IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
 
     connect(find_button, &QPushButton::clicked, this, &IsolationItems::search_and_display);
     connect(results_list, &QListWidget::itemClicked, this, &IsolationItems::on_result_clicked);
+    // 550 x 450 squeezes the rows under the 250-pixel result list with most fonts: open at
+    // least as large as the layout needs to show every row whole
+    resize(size().expandedTo(layout->sizeHint()));
 }
 
 void IsolationItems::search_and_display() {

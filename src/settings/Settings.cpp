@@ -82,6 +82,7 @@ ordered_json Settings::_defaults() {
     d["ai_prompt"] = DEFAULT_AI_PROMPT;
     d["python_interpreter"] = "";
     d["autosave_seconds"] = 60;
+    d["recent_projects"] = ordered_json::array();
     return d;
 }
 

@@ -40,11 +40,45 @@ private slots:
     void statusMessageFromAnItemReachesTheWindow();
     void escapeInTheSearchBoxClearsItAndShowsAllItems();
     void commandsBindToTheNewestDesignOnly();
+    void standardKeysReachTheirCommands_data();
+    void standardKeysReachTheirCommands();
+    void ctrlFFocusesTheSearchBox();
     void inspectorFollowsItsItemAndSendsOnlyEdits_data();
     void inspectorFollowsItsItemAndSendsOnlyEdits();
     void clipboardCommandsTakeTheItemTheUserMeans_data();
     void clipboardCommandsTakeTheItemTheUserMeans();
 };
+
+void TestMainWindow::standardKeysReachTheirCommands_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("new file") << "new_oop_action_m" << "Ctrl+N";
+    QTest::newRow("open") << "load_m" << "Ctrl+O";
+    QTest::newRow("save") << "save_m" << "Ctrl+S";
+    QTest::newRow("save as") << "save_as_m" << "Ctrl+Shift+S";
+    QTest::newRow("close project") << "close_project_m" << "Ctrl+W";
+    QTest::newRow("quit") << "exit_action_m" << "Ctrl+Q";
+}
+
+void TestMainWindow::standardKeysReachTheirCommands() {
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    MainWindow w;
+    QAction* a = w.commands->action(field);
+    QVERIFY(a);
+    QVERIFY2(a->shortcuts().contains(QKeySequence(keys)), qPrintable(a->shortcut().toString()));
+}
+
+void TestMainWindow::ctrlFFocusesTheSearchBox() {
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.search_input->setText("abc");
+    w.mdi_area->setFocus();
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w.search_input->hasFocus());
+    QCOMPARE(w.search_input->selectedText(), QString("abc"));
+}
 
 void TestMainWindow::frameHasTitleToolbarsAndDocks() {
     MainWindow w;

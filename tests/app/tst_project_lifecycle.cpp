@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/MainCommands.h"
+#include "app/DesignHistory.h"
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
 #include "canvas/BaseItem.h"
@@ -1029,8 +1030,11 @@ void TestProjectLifecycle::siblingOrderUnderAFoldedParentSurvivesSaveAndReopen()
         b->setSelected(true);
         t.boxes.plan_button(QMessageBox::Yes);
         s->delete_items_with_undo();
+        t.w.history()->checkpoint(); // the user's next action starts a new step
         k->fold();
-        t.w.undo_delete();
+        t.w.undo_delete(); // the fold
+        t.w.undo_delete(); // the deletion
+        k->fold();
     } else if (change == "move up") {
         s->clearSelection();
         b->setSelected(true);

@@ -34,7 +34,11 @@ struct Recorder {
             return !fail;
         };
         launcher.show_status = [this](const QString& text, int) { shown << text; };
+        launcher.find_program = [this](const QString& name) {
+            return terminals.contains(name) ? "/usr/bin/" + name : QString();
+        };
     }
+    QStringList terminals{"gnome-terminal"};
 };
 
 bool touch(const QString& path, const QByteArray& text = "print('hi')\n") {
@@ -52,6 +56,8 @@ private slots:
     void commandFollowsPlatformAndExtension_data();
     void commandFollowsPlatformAndExtension();
     void terminalGetsConstantScriptAndPathsAsArguments();
+    void firstInstalledTerminalIsUsed_data();
+    void firstInstalledTerminalIsUsed();
     void windowsRefusesPathsCmdWouldExpand();
     void windowsLaunchScriptQuotesEveryPath();
     void fileNamesCannotInjectCommands();
@@ -145,6 +151,58 @@ void TstTerminalLauncher::terminalGetsConstantScriptAndPathsAsArguments() {
     QCOMPARE(win->program, QString("cmd.exe"));
     QCOMPARE(win->args.mid(0, 5), (QStringList{"/c", "start", "", "cmd", "/k"}));
     QVERIFY(win->args.back().endsWith("quorvin_terminal.bat"));
+}
+
+void TstTerminalLauncher::firstInstalledTerminalIsUsed_data() {
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("before_shell"); // the terminal's own arguments
+    QTest::newRow("gnome first") << QStringList{"xterm", "gnome-terminal"} << "gnome-terminal"
+                                 << QStringList{"--working-directory=/p/src", "--"};
+    QTest::newRow("debian alternative") << QStringList{"x-terminal-emulator", "konsole"} << "x-terminal-emulator"
+                                        << QStringList{"-e"};
+    QTest::newRow("konsole") << QStringList{"konsole", "xterm"} << "konsole"
+                             << QStringList{"--workdir", "/p/src", "-e"};
+    QTest::newRow("xfce") << QStringList{"xfce4-terminal"} << "xfce4-terminal"
+                          << QStringList{"--working-directory=/p/src", "-x"};
+    QTest::newRow("kitty") << QStringList{"kitty"} << "kitty" << QStringList{"--directory", "/p/src"};
+    QTest::newRow("alacritty") << QStringList{"alacritty"} << "alacritty"
+                               << QStringList{"--working-directory", "/p/src", "-e"};
+    QTest::newRow("xterm last") << QStringList{"xterm"} << "xterm" << QStringList{"-e"};
+    QTest::newRow("none") << QStringList{} << "" << QStringList{};
+}
+
+void TstTerminalLauncher::firstInstalledTerminalIsUsed() {
+    QFETCH(QStringList, installed);
+    QFETCH(QString, program);
+    QFETCH(QStringList, before_shell);
+    QTemporaryDir project;
+    QVERIFY(QDir(project.path()).mkpath("src")); // the terminal starts here
+    QVERIFY(QDir(project.path()).mkpath("p"));
+    const QString oop = project.filePath("p/x.oop");
+    QVERIFY(touch(oop));
+    Recorder r;
+    r.terminals = installed;
+    r.launcher.command = TerminalLauncher::command_for_file("/p/my app.py", Platform::Other);
+    r.launcher.run_project(oop);
+    if (program.isEmpty()) {
+        QVERIFY(r.started.isEmpty());
+        QCOMPARE(r.shown.back(), QString::fromUtf8("\u274c No terminal program found (looked for gnome-terminal, "
+                                                   "x-terminal-emulator, konsole, xfce4-terminal, kitty, "
+                                                   "alacritty, xterm)"));
+        return;
+    }
+    QCOMPARE(r.started.size(), 1);
+    const TerminalLauncher::Launch& l = r.started[0];
+    const QString dir = project.filePath("src");
+    QCOMPARE(l.program, program);
+    QCOMPARE(l.dir, dir);
+    QStringList expected_own = before_shell;
+    expected_own.replaceInStrings("/p/src", dir);
+    QCOMPARE(l.args.mid(0, expected_own.size()), expected_own);
+    // the same constant script with the folder and the command as parameters, for every terminal
+    QCOMPARE(l.args.mid(expected_own.size()), (QStringList{"bash", "-c", "cd -- \"$1\" && shift && \"$@\"; exec bash",
+                                                           "bash", dir, "python3", "/p/my app.py"}));
 }
 
 void TstTerminalLauncher::windowsRefusesPathsCmdWouldExpand() {
@@ -304,6 +362,7 @@ void TstTerminalLauncher::runCommandsAreBoundInMainWindow() {
             started << l;
             return true;
         };
+        w.terminal_launcher().find_program = [](const QString& n) { return n == "xterm" ? n : QString(); };
         const QString file = dir.filePath("app.py");
         QVERIFY(touch(file));
         boxes.plan(file);

@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/MainCommands.h"
+#include "app/DesignHistory.h"
 #include "app/MainWindow.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -38,6 +39,7 @@ struct Window {
         module->module_id = module->item_id();
         scene()->addItem(module);
         module->update_path_recursive();
+        w.history()->reset(); // the design starts here, as if it had been opened
     }
     ~Window() {
         boxes.clear();
@@ -75,7 +77,7 @@ class TestUndo : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void undoStackKeepsTheNewestFifty();
+    void deletionRecordsKeepFiftyWhileTheHistoryUndoesEvery();
     void cancelledUndoLeavesTheRecordOnTop();
     void undoWithoutAStackOrRecordOnlyReports();
     void undoCommandUndoesOneDeletionPerUseAfterReopening();
@@ -85,7 +87,7 @@ private slots:
     void undoPutsItemsBackInPlaceWithTheirConnections();
 };
 
-void TestUndo::undoStackKeepsTheNewestFifty() {
+void TestUndo::deletionRecordsKeepFiftyWhileTheHistoryUndoesEvery() {
     Window t;
     QStringList ids;
     for (int i = 0; i < 51; ++i)
@@ -97,11 +99,14 @@ void TestUndo::undoStackKeepsTheNewestFifty() {
     for (int i = 0; i < 50; ++i)
         t.w.undo_delete();
     QVERIFY(!t.w.undo_manager->can_undo());
-    t.w.undo_delete(); // nothing left: no effect
     QCOMPARE(t.module->children.size(), 50);
     QVERIFY(!t.scene()->item_by_id(ids.front()));
     for (int i = 1; i < 51; ++i)
         QVERIFY2(t.scene()->item_by_id(ids[i]), qPrintable(ids[i]));
+    // the history keeps 200 steps: the first deletion comes back too, then the additions go
+    t.w.undo_delete();
+    QVERIFY(t.scene()->item_by_id(ids.front()));
+    QCOMPARE(t.module->children.size(), 51);
 }
 
 void TestUndo::cancelledUndoLeavesTheRecordOnTop() {
@@ -227,8 +232,13 @@ void TestUndo::ctrlZUndoesCodeOfTheSelectedItemNeverADeletion() {
     QVERIFY(t.boxes.boxes.isEmpty());
     QCOMPARE(t.w.undo_manager->size(), 1);
 
-    // with nothing selected it undoes the newest deletion, after asking
+    // with nothing selected it undoes the newest step: first the code restored above (a
+    // step of its own, undone without asking), then the deletion, after asking
     t.scene()->clearSelection();
+    t.ctrl_z();
+    QVERIFY(t.boxes.boxes.isEmpty());
+    QCOMPARE(item->code, QString("x = 1\n"));
+    QCOMPARE(t.project_status(), QString::fromUtf8("\u2705 Undo: Edit code of kept"));
     t.boxes.plan_button(QMessageBox::Yes);
     t.ctrl_z();
     QCOMPARE(t.boxes.last().title, QString("Confirm Undo"));

@@ -1,3 +1,5 @@
+#include "CanvasFixture.h"
+
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
@@ -50,6 +52,12 @@ private slots:
     void connectionsFollowLayoutAndDrag();
     void removingAParentTakesItsSubtreesConnections();
     void portsKeepConnectionsWithoutRepeats();
+    void pickedWithinSixPixelsOfTheLine_data();
+    void pickedWithinSixPixelsOfTheLine();
+    void hoverHighlightsTheLine();
+    void foldedEndIsDrawnDashedToTheNearestVisibleAncestor();
+    void draggingFromAPortConnects_data();
+    void draggingFromAPortConnects();
 };
 
 void TestConnections::pathHasStraightEndsAndACurve() {
@@ -132,6 +140,99 @@ void TestConnections::portsKeepConnectionsWithoutRepeats() {
     QVERIFY(c->connection_id.startsWith("conn_") && c->connection_id.size() == 11);
     p.a->remove_all_connections();
     QVERIFY(p.b->left_node->connections.isEmpty());
+}
+
+void TestConnections::pickedWithinSixPixelsOfTheLine_data() {
+    QTest::addColumn<qreal>("offset"); // straight up from the middle of the curve's flat part
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("on the line") << 0.0 << true;
+    QTest::newRow("5 px off") << 5.0 << true;
+    QTest::newRow("6 px off") << 5.9 << true;
+    QTest::newRow("7 px off") << 7.0 << false;
+    QTest::newRow("12 px off") << 12.0 << false;
+}
+
+void TestConnections::pickedWithinSixPixelsOfTheLine() {
+    QFETCH(qreal, offset);
+    QFETCH(bool, picked);
+    Pair p(QPointF(0, 0), QPointF(600, 0)); // both classes at the same height: a level line
+    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
+    const QPointF mid = (c->start_pos + c->end_pos) / 2;
+    bool found = false;
+    for (QGraphicsItem* g : p.scene.items(mid + QPointF(0, -offset)))
+        found = found || g == c;
+    QCOMPARE(found, picked);
+}
+
+void TestConnections::hoverHighlightsTheLine() {
+    ViewFixture f;
+    auto* c = new ConnectionItem(f.a->right_node, f.c->left_node);
+    f.scene->addItem(c);
+    const QPoint on_line = f.at(c->path().pointAtPercent(0.5));
+    QTest::mouseMove(f.view.viewport(), on_line);
+    QTRY_VERIFY(c->is_hovered());
+    QTest::mouseMove(f.view.viewport(), on_line + QPoint(0, 60));
+    QTRY_VERIFY(!c->is_hovered());
+}
+
+void TestConnections::foldedEndIsDrawnDashedToTheNearestVisibleAncestor() {
+    Pair p(QPointF(0, 0), QPointF(600, 0));
+    BaseItem* method = p.child(p.b, "Nested Class", "N");
+    BaseItem* inner = p.child(method, "Method", "m");
+    ConnectionItem* c = p.link(p.a->right_node, inner->left_node);
+    QCOMPARE(c->end_pos, inner->left_node->scene_center());
+    QVERIFY(!c->ends_at_folded_item());
+
+    p.b->fold(); // hides the method and, with it, the function
+    QCOMPARE(c->end_pos, p.b->left_node->scene_center());
+    QVERIFY(c->ends_at_folded_item());
+    QVERIFY(c->get_connection_data()["to"] == inner->item_id().toStdString()); // the record keeps the real end
+
+    p.b->unfold();
+    method->fold(); // the nearest visible one is the nested class now
+    QCOMPARE(c->end_pos, method->left_node->scene_center());
+    method->unfold();
+    QCOMPARE(c->end_pos, inner->left_node->scene_center());
+    QVERIFY(!c->ends_at_folded_item());
+}
+
+void TestConnections::draggingFromAPortConnects_data() {
+    QTest::addColumn<QString>("to");     // where the drag ends: "c", "a2" (same module), "empty"
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("to another module") << "c" << true << "Connection Created";
+    QTest::newRow("within one module") << "a2" << false << "Cannot Connect Items From the Same Module";
+    QTest::newRow("on empty canvas") << "empty" << false << "";
+}
+
+void TestConnections::draggingFromAPortConnects() {
+    QFETCH(QString, to);
+    QFETCH(bool, connected);
+    QFETCH(QString, status);
+    ViewFixture f;
+    QVERIFY(f.exposed);
+    const QPoint from = f.port(f.a->right_node);
+    const QPoint end = to == "c" ? f.port(f.c->left_node)
+                       : to == "a2" ? f.port(f.a2->left_node)
+                                    : f.at(QPointF(1500, 900));
+    QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 3; ++step) {
+        const QPoint at = from + (end - from) * step / 3;
+        QMouseEvent move(QEvent::MouseMove, at, f.view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(f.view.viewport(), &move);
+    }
+    QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, end);
+    QVERIFY(!f.view.port_drag);
+    QVERIFY(!f.view.connection_mode);
+    QCOMPARE(f.scene->connections().size(), connected ? 1 : 0);
+    if (connected) {
+        const auto record = f.scene->connections().first()->get_connection_data();
+        QVERIFY(record["from"] == f.a->item_id().toStdString());
+        QVERIFY(record["to"] == f.c->item_id().toStdString());
+    }
+    QCOMPARE(f.status.value(f.status.size() - 1), status);
+    QVERIFY(f.scene->selectedItems().isEmpty()); // the press on the port did not select the item
 }
 
 QTEST_MAIN(TestConnections)

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QLayout>
 #include <QTest>
 
 namespace {
@@ -79,6 +80,7 @@ struct Search {
 class TestIsolationItems : public QObject {
     Q_OBJECT
 private slots:
+    void opensAtASizeThatShowsEveryRow();
     void searchListsEveryHit_data();
     void searchListsEveryHit();
     void searchIsolatesItemsWithoutAHitAndOpensFolds();
@@ -87,6 +89,19 @@ private slots:
     void codeCacheFollowsEditsAndEmptiesOnClose();
     void isolationCommandKeepsOneModalDialogPerScene();
 };
+
+void TestIsolationItems::opensAtASizeThatShowsEveryRow() {
+    Design d;
+    IsolationItems dialog(&d.scene);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.width() >= 550 && dialog.height() >= 450);
+    QVERIFY(dialog.height() >= dialog.layout()->minimumSize().height());
+    QVERIFY(dialog.results_list->height() >= 250);
+    for (QWidget* row : {static_cast<QWidget*>(dialog.search_input), static_cast<QWidget*>(dialog.find_button)})
+        QVERIFY2(row->height() >= row->minimumHeight() && row->visibleRegion().boundingRect().height() == row->height(),
+                 qPrintable(row->objectName()));
+}
 
 void TestIsolationItems::searchListsEveryHit_data() {
     QTest::addColumn<QString>("text");

@@ -111,7 +111,7 @@ void TestSettings::saveWritesOrderedIndentedUtf8() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
     QVERIFY(saved.startsWith("{\n    \"theme\": \"light\",\n    \"font_family\": \"Consolas\","));
-    QVERIFY(saved.contains("\"autosave_seconds\": 60,\n    \"color_Module\": \"#010203\"\n}"));
+    QVERIFY(saved.contains("\"autosave_seconds\": 60,\n    \"recent_projects\": [],\n    \"color_Module\": \"#010203\"\n}"));
     QVERIFY(saved.contains(QString("\u2705 The issue table").toUtf8())); // not escaped
     const ordered_json parsed = ordered_json::parse(saved.toStdString());
     QCOMPARE(parsed.begin().key(), std::string("theme"));

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+class DesignScene;
+class QTimer;
+class QUndoStack;
+class QWidget;
+
+// Undo and redo of every change to one open design. Each step keeps the design document
+// (item and connection records) before and after it; undo and redo put the whole document
+// back through the project loader, so the records come back byte for byte.
+//
+// Steps are found, not announced: at each checkpoint (after an input event or a bus
+// message, and before the next press) the document is compared with the last one, and a
+// difference becomes a step whose text names the change. A change made by any command,
+// menu, key, editor or dock is therefore covered without each keeping its own record.
+class DesignHistory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int max_steps = 200;
+    static constexpr int IDLE_MS = 300;
+
+    // `window` is where input counts (events of other top-level windows, such as code
+    // editors being typed in, do not make checkpoints; their saves arrive over the bus).
+    DesignHistory(DesignScene* scene, QWidget* window, QObject* parent = nullptr);
+    ~DesignHistory() override;
+
+    QUndoStack* stack() const { return stack_; }
+    // Takes the current document as the base: nothing before it can be undone.
+    void reset();
+    // Compares the document with the last checkpoint and records a step when it changed.
+    void checkpoint();
+    // A deletion record is about to be carried out: earlier changes become their own step,
+    // and the coming one carries the record (its "desc" is the step's text).
+    void note_deletion(const nlohmann::ordered_json& record);
+    // The deletion record of the newest step, when that step is a deletion.
+    std::optional<nlohmann::ordered_json> newest_deletion() const;
+    bool undo();
+    bool redo();
+
+    // The step text for the change between two documents.
+    static QString describe(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);
+
+    // Puts a document into the scene in place of what it shows.
+    void _restore(const nlohmann::ordered_json& document);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    nlohmann::ordered_json _snapshot() const;
+    void _schedule();
+
+    QPointer<DesignScene> scene_;
+    QPointer<QWidget> window_;
+    QUndoStack* stack_;
+    nlohmann::ordered_json last_;
+    std::optional<nlohmann::ordered_json> pending_deletion_;
+    bool dirty_ = false;
+    QTimer* idle_ = nullptr;
+    bool restoring_ = false;
+};
