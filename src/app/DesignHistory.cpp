@@ -15,30 +15,90 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 using nlohmann::ordered_json;
 
 namespace {
-// One change of the design: the documents before and after it.
+// The part of one array that a change replaced: everything outside [start, start + size)
+// is equal before and after, so a step keeps only the middle (a step holding two whole
+// documents of a large design would run out of memory long before the history is full).
+struct ArraySlice {
+    std::size_t start = 0;
+    ordered_json before = ordered_json::array();
+    ordered_json after = ordered_json::array();
+
+    static ArraySlice between(const ordered_json& a, const ordered_json& b) {
+        ArraySlice slice;
+        const std::size_t n = a.size(), m = b.size();
+        std::size_t prefix = 0;
+        while (prefix < n && prefix < m && a[prefix] == b[prefix])
+            ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < n - prefix && suffix < m - prefix && a[n - 1 - suffix] == b[m - 1 - suffix])
+            ++suffix;
+        slice.start = prefix;
+        for (std::size_t i = prefix; i < n - suffix; ++i)
+            slice.before.push_back(a[i]);
+        for (std::size_t i = prefix; i < m - suffix; ++i)
+            slice.after.push_back(b[i]);
+        return slice;
+    }
+    // `array` shows `from`; afterwards it shows `to`.
+    static void replace(ordered_json& array, std::size_t start, const ordered_json& from,
+                        const ordered_json& to) {
+        if (!array.is_array())
+            array = ordered_json::array();
+        const std::size_t begin = std::min(start, array.size());
+        const std::size_t end = std::min(begin + from.size(), array.size());
+        ordered_json out = ordered_json::array();
+        for (std::size_t i = 0; i < begin; ++i)
+            out.push_back(std::move(array[i]));
+        for (const auto& r : to)
+            out.push_back(r);
+        for (std::size_t i = end; i < array.size(); ++i)
+            out.push_back(std::move(array[i]));
+        array = std::move(out);
+    }
+};
+
+// One change of the design: the changed middles of its item and connection lists.
 class DesignStepCommand : public QUndoCommand {
 public:
-    DesignStepCommand(DesignHistory* history, ordered_json before, ordered_json after, const QString& text,
-                      std::optional<ordered_json> deletion)
-        : QUndoCommand(text), history_(history), before_(std::move(before)), after_(std::move(after)),
-          deletion_(std::move(deletion)) {}
-    void undo() override { history_->_restore(before_); }
+    DesignStepCommand(DesignHistory* history, const ordered_json& before, const ordered_json& after,
+                      const QString& text, std::optional<ordered_json> deletion)
+        : QUndoCommand(text), history_(history), deletion_(std::move(deletion)) {
+        for (const char* key : KEYS)
+            slices_.push_back(ArraySlice::between(before.value(key, ordered_json::array()),
+                                                  after.value(key, ordered_json::array())));
+    }
+    void undo() override { _apply(false); }
     void redo() override {
         // pushed after the change was made: the first redo has nothing to do
         if (first_) {
             first_ = false;
             return;
         }
-        history_->_restore(after_);
+        _apply(true);
     }
     const std::optional<ordered_json>& deletion() const { return deletion_; }
 
 private:
+    static constexpr const char* KEYS[] = {"items", "connections_list"};
+
+    void _apply(bool forward) {
+        ordered_json document = history_->current_document();
+        for (std::size_t i = 0; i < slices_.size(); ++i) {
+            const ArraySlice& slice = slices_[i];
+            ArraySlice::replace(document[KEYS[i]], slice.start, forward ? slice.before : slice.after,
+                                forward ? slice.after : slice.before);
+        }
+        history_->_restore(document);
+    }
+
     DesignHistory* history_;
-    ordered_json before_, after_;
+    std::vector<ArraySlice> slices_;
     std::optional<ordered_json> deletion_;
     bool first_ = true;
 };
@@ -130,9 +190,9 @@ void DesignHistory::checkpoint() {
     pending_deletion_.reset();
     if (deletion && !text_of(*deletion, "desc").isEmpty())
         text = text_of(*deletion, "desc");
-    ordered_json before = std::move(last_);
-    last_ = now;
-    stack_->push(new DesignStepCommand(this, std::move(before), std::move(now), text, std::move(deletion)));
+    auto* step = new DesignStepCommand(this, last_, now, text, std::move(deletion));
+    last_ = std::move(now);
+    stack_->push(step);
 }
 
 void DesignHistory::note_deletion(const ordered_json& record) {

@@ -13,9 +13,9 @@ class QTimer;
 class QUndoStack;
 class QWidget;
 
-// Undo and redo of every change to one open design. Each step keeps the design document
-// (item and connection records) before and after it; undo and redo put the whole document
-// back through the project loader, so the records come back byte for byte.
+// Undo and redo of every change to one open design. Each step keeps the records that the
+// change replaced and those it put in their place; undo and redo rebuild the document from
+// the current one and put it back, so the records come back byte for byte.
 //
 // Steps are found, not announced: at each checkpoint (after an input event or a bus
 // message, and before the next press) the document is compared with the last one, and a
@@ -48,6 +48,8 @@ public:
     // The step text for the change between two documents.
     static QString describe(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);
 
+    // The document as of the last checkpoint or restore (what the scene shows).
+    const nlohmann::ordered_json& current_document() const { return last_; }
     // Puts a document into the scene in place of what it shows.
     void _restore(const nlohmann::ordered_json& document);
 

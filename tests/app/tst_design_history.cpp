@@ -257,6 +257,11 @@ void TestDesignHistory::historyHoldsTwoHundredSteps() {
         ++undone;
     QCOMPARE(undone, 200);
     QCOMPARE(d.n->pos(), QPointF(150, 0)); // the five oldest moves are beyond reach
+    int redone = 0;
+    while (d.w.history()->redo())
+        ++redone;
+    QCOMPARE(redone, 200);
+    QCOMPARE(d.n->pos(), QPointF(30 * 205, 0));
 }
 
 void TestDesignHistory::keysOnTheCanvasBecomeOneStepEach() {
