@@ -291,8 +291,7 @@ void find_signature_line_number(DesignScene& scene) {
 }
 
 QString ai_export(DesignScene& scene, const QString& output_path) {
-    const std::vector<CodeNode> nodes = snapshots(scene.root_items());
-    nlohmann::ordered_json input = AIProjectExporter::input_from(CodeNode::pointers(nodes));
+    nlohmann::ordered_json input = AIProjectExporter::input_from(snapshots(scene.root_items()));
     std::optional<QString> file;
     if (!scene.oop_file_path.isEmpty())
         file = scene.oop_file_path;

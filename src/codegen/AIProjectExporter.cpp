@@ -309,8 +309,52 @@ QString AIProjectExporter::_get_default_output_path() const {
     return QDir::current().filePath(name + QLatin1Char('_') + stamp + QStringLiteral("_AI_Export.txt"));
 }
 
+namespace {
+// Collects the serializer's characters into pieces of 64 KiB for the sink, so the
+// document's text never exists whole.
+class SinkAdapter : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit SinkAdapter(const AtomicFile::Sink& sink) : sink_(sink) { buffer_.reserve(capacity); }
+    ~SinkAdapter() override { flush(); }
+    void write_character(char c) override {
+        buffer_.push_back(c);
+        if (buffer_.size() >= capacity)
+            flush();
+    }
+    void write_characters(const char* s, std::size_t length) override {
+        buffer_.append(s, length);
+        if (buffer_.size() >= capacity)
+            flush();
+    }
+    void flush() {
+        if (!buffer_.empty() && ok_)
+            ok_ = sink_(buffer_.data(), qint64(buffer_.size()));
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t capacity = 64 * 1024;
+    const AtomicFile::Sink& sink_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+} // namespace
+
+void AIProjectExporter::write_document(const ordered_json& document, const AtomicFile::Sink& sink) {
+    auto adapter = std::make_shared<SinkAdapter>(sink);
+    nlohmann::detail::serializer<ordered_json> serializer(adapter, ' ',
+                                                          ordered_json::error_handler_t::replace);
+    serializer.dump(document, true, false, 2);
+    adapter->flush();
+}
+
 QByteArray AIProjectExporter::document_text(const ordered_json& document) {
-    return QByteArray::fromStdString(document.dump(2, ' ', false, ordered_json::error_handler_t::replace));
+    QByteArray text;
+    write_document(document, [&text](const char* data, qint64 size) {
+        text.append(data, size);
+        return true;
+    });
+    return text;
 }
 
 bool AIProjectExporter::_save_file(const QString& path) {
@@ -319,7 +363,8 @@ bool AIProjectExporter::_save_file(const QString& path) {
         error_ = QStringLiteral("Could not create the folder %1").arg(info.absolutePath());
         return false;
     }
-    error_ = AtomicFile::write(path, document_text(export_data));
+    error_ = AtomicFile::write_streamed(
+        path, [this](const AtomicFile::Sink& sink) { write_document(export_data, sink); });
     if (!error_.isEmpty())
         return false;
     written_path_ = info.absoluteFilePath();
@@ -330,7 +375,7 @@ QString AIProjectExporter::_get_current_date() const {
     return _now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-ordered_json AIProjectExporter::input_from(const std::vector<const CodeNode*>& roots) {
+std::vector<const ordered_json*> AIProjectExporter::_export_order(const std::vector<const CodeNode*>& roots) {
     struct Entry {
         const ordered_json* record;
         qsizetype path_length;
@@ -357,8 +402,24 @@ ordered_json AIProjectExporter::input_from(const std::vector<const CodeNode*>& r
             return a.path_length < b.path_length;
         return a.y < b.y;
     });
-    ordered_json items = ordered_json::array();
+    std::vector<const ordered_json*> order;
+    order.reserve(entries.size());
     for (const Entry& e : entries)
-        items.push_back(*e.record);
+        order.push_back(e.record);
+    return order;
+}
+
+ordered_json AIProjectExporter::input_from(const std::vector<const CodeNode*>& roots) {
+    ordered_json items = ordered_json::array();
+    for (const ordered_json* record : _export_order(roots))
+        items.push_back(*record);
+    return ordered_json{{"items", std::move(items)}};
+}
+
+ordered_json AIProjectExporter::input_from(std::vector<CodeNode>&& roots) {
+    ordered_json items = ordered_json::array();
+    // the records are taken out of the snapshot, which this call consumes: one copy of the design
+    for (const ordered_json* record : _export_order(CodeNode::pointers(roots)))
+        items.push_back(std::move(const_cast<ordered_json&>(*record)));
     return ordered_json{{"items", std::move(items)}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codegen/CodeNode.h"
+#include "core/AtomicFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,8 +36,12 @@ public:
     // (children of a suppressed item included), sorted stably by the length of
     // "path" and then by "y".
     static nlohmann::ordered_json input_from(const std::vector<const CodeNode*>& roots);
+    // The same, taking the records out of a snapshot made for the export alone.
+    static nlohmann::ordered_json input_from(std::vector<CodeNode>&& roots);
     // The document as written: two-blank indentation, non-ASCII characters as they are.
     static QByteArray document_text(const nlohmann::ordered_json& document);
+    // The same text handed to `sink` in pieces.
+    static void write_document(const nlohmann::ordered_json& document, const AtomicFile::Sink& sink);
 
     // The parts of the document: `metadata` and `tree` are built here and moved into
     // `export_data` when the document is assembled.
@@ -48,6 +53,8 @@ public:
     nlohmann::ordered_json export_data;
 
 private:
+    static std::vector<const nlohmann::ordered_json*>
+    _export_order(const std::vector<const CodeNode*>& roots);
     void _collect_metadata();
     void _build_tree();
     nlohmann::ordered_json _build_tree_item(int record, std::vector<char>& visited) const;

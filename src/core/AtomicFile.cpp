@@ -19,10 +19,10 @@ QString error_of(const QSaveFile& file) {
 }
 
 // A short write is retried until it fails with a reason (a full disk says so only then).
-bool write_all(QSaveFile& file, const QByteArray& bytes) {
+bool write_all(QSaveFile& file, const char* data, qint64 size) {
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+    while (done < size) {
+        const qint64 n = file.write(data + done, size - done);
         if (n <= 0)
             return false;
         done += n;
@@ -32,12 +32,21 @@ bool write_all(QSaveFile& file, const QByteArray& bytes) {
 } // namespace
 
 QString write(const QString& path, const QByteArray& bytes) {
+    return write_streamed(path, [&bytes](const Sink& sink) { sink(bytes.constData(), bytes.size()); });
+}
+
+QString write_streamed(const QString& path, const std::function<void(const Sink&)>& produce) {
     QSaveFile file(path);
     // Unbuffered: a buffered QSaveFile loses the error of its final flush inside
     // commit() and then reports success for a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return error_of(file);
-    if (!write_all(file, bytes) || !file.flush() || file.error() != QFileDevice::NoError) {
+    bool ok = true;
+    produce([&file, &ok](const char* data, qint64 size) {
+        ok = ok && write_all(file, data, size);
+        return ok;
+    });
+    if (!ok || !file.flush() || file.error() != QFileDevice::NoError) {
         const QString error = error_of(file);
         file.cancelWriting();
         return error;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Every write of user data goes through here: the bytes reach the file whole or not at
 // all (QSaveFile), and a failure leaves the previous file as it was.
 namespace AtomicFile {
@@ -10,6 +12,11 @@ namespace AtomicFile {
 // "" on success, else the error text (never empty). A file reached through a symbolic
 // link is written at the link's target (the user chose to link it).
 QString write(const QString& path, const QByteArray& bytes);
+
+// As write(), for a text too large to hold whole: `produce` hands its bytes piece by
+// piece to the sink it is given; the sink returns false once a write has failed.
+using Sink = std::function<bool(const char* data, qint64 size)>;
+QString write_streamed(const QString& path, const std::function<void(const Sink&)>& produce);
 
 // The program's own files (merge digest, backups, lock and recovery files, clipboard
 // file): as write(), but refused when `path` is a symbolic link or not a regular file.

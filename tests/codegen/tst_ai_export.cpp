@@ -60,7 +60,6 @@ std::vector<CodeNode> shapes_design() {
     return {module};
 }
 
-
 const QDateTime kNow(QDate(2024, 12, 15), QTime(6, 0, 0));
 
 } // namespace
@@ -70,6 +69,7 @@ class TestAiExport : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void documentIsExactlyAsSpecified();
+    void largeDocumentIsWrittenWholeAcrossPieces();
     void commentBlockFollowsThePrompt();
     void modifiersSplitAtCommasOrBlanks_data();
     void modifiersSplitAtCommasOrBlanks();
@@ -84,8 +84,8 @@ private slots:
 void TestAiExport::documentIsExactlyAsSpecified() {
     QTemporaryDir dir;
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("geo.oop"),
-                               "  ");
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)),
+                               dir.filePath("geo.oop"), "  ");
     exporter.set_now(kNow);
     const auto document = exporter.export_document();
     QVERIFY(document);
@@ -167,6 +167,18 @@ void TestAiExport::documentIsExactlyAsSpecified() {
                                  .arg(dir.filePath("geo.oop"));
     QCOMPARE(QString::fromUtf8(file.readAll()), expected);
     QCOMPARE(QString::fromUtf8(AIProjectExporter::document_text(*document)), expected);
+}
+
+// The text leaves in pieces: a document of several pieces, with a character cut by a piece
+// boundary and bytes that are not UTF-8, must still come out as one dump.
+void TestAiExport::largeDocumentIsWrittenWholeAcrossPieces() {
+    nlohmann::ordered_json document = nlohmann::ordered_json::array();
+    for (int i = 0; i < 8000; ++i)
+        document.push_back({{"title", "Caf\xc3\xa9 " + std::to_string(i)}, {"code", "x = 1\n\xff"}});
+    const std::string expected =
+        document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    QVERIFY(expected.size() > 3 * 64 * 1024);
+    QCOMPARE(AIProjectExporter::document_text(document).toStdString(), expected);
 }
 
 void TestAiExport::commentBlockFollowsThePrompt() {
@@ -294,8 +306,8 @@ void TestAiExport::emptyDesignWritesNothing() {
     std::vector<CodeNode> design = shapes_design();
     design[0].record["item_suppress"] = true;
     design[0].children.clear();
-    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("geo.oop"),
-                               "prompt");
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)),
+                               dir.filePath("geo.oop"), "prompt");
     QVERIFY(!exporter.export_document());
     QVERIFY(QDir(dir.path()).isEmpty());
 }
@@ -306,8 +318,8 @@ void TestAiExport::unwritableFolderIsReported() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const std::vector<CodeNode> design = shapes_design();
-    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("geo.oop"),
-                               QString());
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)),
+                               dir.filePath("geo.oop"), QString());
     QVERIFY(exporter.export_document(dir.filePath("blocker/doc.txt")));
     QVERIFY(exporter.written_path().isEmpty());
     QVERIFY(!exporter.error().isEmpty());
