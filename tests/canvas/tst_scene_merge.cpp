@@ -1,5 +1,6 @@
 // The scene's merge as the user meets it: the statistics box, the project status bar,
 // the red flag on an item whose code does not compile, and the line mapping.
+#include "DesignBuilder.h"
 #include "ScriptedDialogs.h"
 
 #include "canvas/BaseItem.h"
@@ -26,20 +27,7 @@ struct Fixture {
     Fixture() { scene.oop_file_path = dir.filePath("app.oop"); }
 
     BaseItem* add(BaseItem* parent, const QString& kind, const QString& title, const QString& code) {
-        auto* item = new BaseItem(kind, parent, title);
-        item->set_item_id(scene.new_unique_id());
-        item->icon_text = ItemKinds::badge(kind);
-        item->code = code;
-        if (parent) {
-            item->module_id = parent->module_id;
-            parent->add_child(item);
-            item->update_path_recursive();
-        } else {
-            item->module_id = item->item_id();
-            item->path = "/";
-            scene.addItem(item);
-        }
-        return item;
+        return add_code_item(scene, parent, kind, title, code);
     }
 };
 } // namespace

@@ -1,6 +1,7 @@
 // A freshly scaffolded project, once its design is merged, runs its own README commands:
 // "python -m unittest -v" finds and passes the merged test module, "python -m <name>" runs
 // the entry point. Real python3, in the project folder.
+#include "DesignBuilder.h"
 #include "ScriptedDialogs.h"
 
 #include "canvas/BaseItem.h"
@@ -18,26 +19,6 @@
 #include <QTest>
 
 using nlohmann::ordered_json;
-
-namespace {
-BaseItem* add(DesignScene& scene, BaseItem* parent, const QString& kind, const QString& title,
-              const QString& code) {
-    auto* item = new BaseItem(kind, parent, title);
-    item->set_item_id(scene.new_unique_id());
-    item->icon_text = ItemKinds::badge(kind);
-    item->code = code;
-    if (parent) {
-        item->module_id = parent->module_id;
-        parent->add_child(item);
-        item->update_path_recursive();
-    } else {
-        item->module_id = item->item_id();
-        item->path = "/";
-        scene.addItem(item);
-    }
-    return item;
-}
-} // namespace
 
 class TestScaffoldedProjectRuns : public QObject {
     Q_OBJECT
@@ -65,16 +46,17 @@ void TestScaffoldedProjectRuns::readmeCommandsWorkAfterAMerge() {
     ScriptedDialogs dialogs;
     DesignScene scene([](const QString&) {}, ordered_json(), QString());
     scene.oop_file_path = folder + "/shop.oop";
-    BaseItem* cart = add(scene, nullptr, "Module", "cart", "import sys");
-    BaseItem* basket = add(scene, cart, "Class", "Basket", "class Basket:\n    items = ()");
-    add(scene, basket, "Method", "total", "def total(self):\n    return len(self.items)");
-    add(scene, cart, "Entry Point", "main",
-        "if __name__ == \"__main__\":\n    print(\"total\", Basket().total())");
+    BaseItem* cart = add_code_item(scene, nullptr, "Module", "cart", "import sys");
+    BaseItem* basket = add_code_item(scene, cart, "Class", "Basket", "class Basket:\n    items = ()");
+    add_code_item(scene, basket, "Method", "total", "def total(self):\n    return len(self.items)");
+    add_code_item(scene, cart, "Entry Point", "main",
+                  "if __name__ == \"__main__\":\n    print(\"total\", Basket().total())");
     BaseItem* tests =
-        add(scene, nullptr, "Test Module", "test_cart", "import unittest\nfrom cart import Basket");
-    BaseItem* case_ = add(scene, tests, "Class", "CartTest", "class CartTest(unittest.TestCase):\n    pass");
-    add(scene, case_, "Method", "test_empty",
-        "def test_empty(self):\n    self.assertEqual(Basket().total(), 0)");
+        add_code_item(scene, nullptr, "Test Module", "test_cart", "import unittest\nfrom cart import Basket");
+    BaseItem* case_ =
+        add_code_item(scene, tests, "Class", "CartTest", "class CartTest(unittest.TestCase):\n    pass");
+    add_code_item(scene, case_, "Method", "test_empty",
+                  "def test_empty(self):\n    self.assertEqual(Basket().total(), 0)");
     cart->setSelected(true);
     tests->setSelected(true);
     const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, true);
