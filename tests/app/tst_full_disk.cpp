@@ -2,6 +2,7 @@
 // child process whose file size is limited, so the write fails part-way as on a full disk.
 #include "ChildProcess.h"
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
 
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
@@ -20,17 +21,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_plain(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
 // One module whose code makes the document about `size` bytes.
 ordered_json design_of_size(int size) {
     ordered_json module = ordered_json::object();

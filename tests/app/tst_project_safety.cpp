@@ -1,6 +1,7 @@
 // The pieces that keep an open project safe from other instances and from crashes: the
 // lock beside the project file, the watch on its file, and the store of unsaved work.
 #include "ChildProcess.h"
+#include "TestFiles.h"
 
 #include "app/CacheFolder.h"
 #include "app/ProjectDiskState.h"
@@ -21,12 +22,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-void write_plain(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
 // Child: "lock PATH" holds the project lock, "cache PATH" uses the cache folder, until
 // its input closes.
 int child_main(int argc, char* argv[]) {

@@ -1,6 +1,7 @@
 // Projects and merges in folders the user may not write to. The checks need a user the
 // permissions apply to: run as root they are skipped.
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
 
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
@@ -22,11 +23,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray one_module_project() {
     ordered_json doc = ProjectFile::empty_document();
     doc["items"].push_back({{"item_id", "a00001"},

@@ -2,6 +2,7 @@
 // window, driven line by line over its standard input, its boxes answered by plan.
 #include "ChildProcess.h"
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
 
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
@@ -29,17 +30,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_plain(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
 QString one_line(QString text) {
     return text.replace('\\', "\\\\").replace('\n', "\\n").replace('\t', ' ');
 }

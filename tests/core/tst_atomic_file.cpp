@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "TestFiles.h"
 
 #include "core/AtomicFile.h"
 
@@ -13,17 +14,6 @@
 #include <utime.h>
 
 namespace {
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_plain(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
 // Child: writes SIZE bytes over PATH through AtomicFile and prints the error ("" = success).
 int child_main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
