@@ -212,7 +212,6 @@ void AutoCompleteSystem::show_candidates(const QList<Candidate>& candidates) {
     for (int i = 0; i < rows; ++i) {
         auto* item = new QListWidgetItem(candidates[i].name);
         item->setForeground(QColor(get_color_for_type(candidates[i].kind)));
-        item->setData(Qt::UserRole, QVariant::fromValue(i));
         item->setData(Qt::UserRole + 1, candidates[i].kind);
         item->setData(Qt::UserRole + 2, candidates[i].complete);
         item->setData(Qt::UserRole + 3, candidates[i].doc);

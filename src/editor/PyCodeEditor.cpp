@@ -67,8 +67,9 @@ QString PyCodeEditor::normalized_indentation(const QString& text) {
 }
 
 void PyCodeEditor::fix_indentation() {
-    const QString fixed = normalized_indentation(toPlainText());
-    if (fixed == toPlainText())
+    const QString text = toPlainText();
+    const QString fixed = normalized_indentation(text);
+    if (fixed == text)
         return; // nothing to change: the undo history stays as it is
     const int block = textCursor().blockNumber();
     // one undo step, so the user can take the normalisation back

@@ -311,11 +311,7 @@ void InspectorDock::load_item_data_to_dock(const QVariantMap& record) {
 void InspectorDock::reload_item_data(const QVariantMap& record) {
     if (current_item_id_.isEmpty() || record.value("item_id").toString() != current_item_id_)
         return;
-    const QVariantMap shown = _shown_fields();
-    QVariantMap edited;
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        if (loaded_fields_.value(it.key()) != it.value())
-            edited.insert(it.key(), it.value());
+    const QVariantMap edited = _edited_fields();
     load_item_data_to_dock(record);
     for (auto it = edited.cbegin(); it != edited.cend(); ++it)
         _show_field(it.key(), it.value());
@@ -340,6 +336,15 @@ QVariantMap InspectorDock::_shown_fields() const {
     };
 }
 
+QVariantMap InspectorDock::_edited_fields() const {
+    const QVariantMap shown = _shown_fields();
+    QVariantMap edited;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        if (loaded_fields_.value(it.key()) != it.value())
+            edited.insert(it.key(), it.value());
+    return edited;
+}
+
 void InspectorDock::_show_field(const QString& key, const QVariant& value) {
     if (key == "author")
         author_edit->setText(value.toString());
@@ -355,12 +360,8 @@ void InspectorDock::_show_field(const QString& key, const QVariant& value) {
         set_todo_list(TodoEntries::normalise(value));
     else if (key == "docstring")
         docstring_edit->setPlainText(value.toString());
-    else if (key == "g_flag" && value.toBool())
-        green_flag_btn->setChecked(true);
-    else if (key == "r_flag" && value.toBool())
-        red_flag_btn->setChecked(true);
     else if (key == "g_flag" || key == "r_flag")
-        (key == "g_flag" ? green_flag_btn : red_flag_btn)->setChecked(false);
+        (key == "g_flag" ? green_flag_btn : red_flag_btn)->setChecked(value.toBool());
 }
 
 void InspectorDock::apply_all_changes() {
@@ -368,11 +369,7 @@ void InspectorDock::apply_all_changes() {
         return;
     // Only what the user changed: the rest may have changed in the item since (its
     // code gives a class or method its title), and writing it back would undo that.
-    const QVariantMap shown = _shown_fields();
-    QVariantMap fields;
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        if (loaded_fields_.value(it.key()) != it.value())
-            fields.insert(it.key(), it.value());
+    QVariantMap fields = _edited_fields();
     // a title that follows from the code is never sent back
     if (!is_module_kind(type_label->text()))
         fields.remove("title");

@@ -83,6 +83,8 @@ private:
     void _update_action_buttons();
     // The editable fields as the dock shows them, in the order Apply sends them.
     QVariantMap _shown_fields() const;
+    // The shown fields that differ from what was loaded: what the user edited.
+    QVariantMap _edited_fields() const;
     void _show_field(const QString& key, const QVariant& value);
 
     QString current_item_id_;
