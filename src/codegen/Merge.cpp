@@ -137,10 +137,8 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         }
         result.text = built.text();
         result.layout = built.layout();
-        const QString unimportable = ProjectPaths::import_problem(module->title());
-        if (!unimportable.isEmpty())
-            title_warnings_ << QStringLiteral("Module %1: %2, so the other modules cannot import it")
-                                   .arg(module->title(), unimportable);
+        if (const QString warning = ProjectPaths::import_warning(module->title()); !warning.isEmpty())
+            title_warnings_ << warning;
         result.refused = built.refused();
         results_.push_back(result);
         if (built.refused())

@@ -27,10 +27,8 @@ MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QStr
                                 QStringLiteral("Module %1 would not be written: %2.").arg(title, why)});
             continue;
         }
-        const QString unimportable = ProjectPaths::import_problem(title);
-        if (!unimportable.isEmpty())
-            title_warnings << QStringLiteral("Module %1: %2, so the other modules cannot import it")
-                                  .arg(title, unimportable);
+        if (const QString warning = ProjectPaths::import_warning(title); !warning.isEmpty())
+            title_warnings << warning;
         if (!built.refused())
             files.push_back({title, QDir(src_folder).filePath(title + QStringLiteral(".py")), built.text(),
                              built.layout()});

@@ -76,12 +76,23 @@ QString ProjectPaths::module_file(const QString& folder, const QString& title, Q
     return QDir::cleanPath(target);
 }
 
-QString ProjectPaths::import_problem(const QString& title) {
+const QStringList& ProjectPaths::python_keywords() {
     static const QStringList keywords{
         "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
         "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
         "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
         "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+    return keywords;
+}
+
+QString ProjectPaths::import_warning(const QString& title) {
+    const QString problem = import_problem(title);
+    return problem.isEmpty()
+               ? QString()
+               : QStringLiteral("Module %1: %2, so the other modules cannot import it").arg(title, problem);
+}
+
+QString ProjectPaths::import_problem(const QString& title) {
     if (title.trimmed().isEmpty())
         return QStringLiteral("the title is blank");
     if (title.at(0).isDigit())
@@ -89,7 +100,7 @@ QString ProjectPaths::import_problem(const QString& title) {
     for (const QChar c : title)
         if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
             return QStringLiteral("the title holds \"%1\", which a Python name cannot hold").arg(c);
-    if (keywords.contains(title))
+    if (python_keywords().contains(title))
         return QStringLiteral("the title is a Python keyword");
     return QString();
 }

@@ -28,4 +28,9 @@ public:
     // Why a module file named after `title` cannot be imported by Python ("the title is
     // a Python keyword", ...), or "" when it can.
     static QString import_problem(const QString& title);
+    // The merge's warning about such a title ("Module T: ..., so the other modules cannot
+    // import it"), or "" when there is nothing to warn of.
+    static QString import_warning(const QString& title);
+    // The words Python reserves: no module or package can be named after one.
+    static const QStringList& python_keywords();
 };

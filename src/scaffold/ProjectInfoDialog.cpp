@@ -1,5 +1,6 @@
 #include "scaffold/ProjectInfoDialog.h"
 
+#include "codegen/ProjectPaths.h"
 #include "core/AppPaths.h"
 #include "core/AtomicFile.h"
 #include "core/Bus.h"
@@ -77,15 +78,7 @@ bool ProjectInfoDialog::_is_valid_package_name(const QString& text) {
             return false;
     }
     // A keyword passes the character rule but could never be imported as a package.
-    // clang-format off
-    static const QStringList keywords = {
-        "False", "None",   "True",    "and",      "as",       "assert", "async",  "await",
-        "break", "class",  "continue", "def",     "del",      "elif",   "else",   "except",
-        "finally", "for",  "from",    "global",   "if",       "import", "in",     "is",
-        "lambda", "nonlocal", "not",  "or",       "pass",     "raise",  "return", "try",
-        "while", "with",   "yield"};
-    // clang-format on
-    return !keywords.contains(text);
+    return !ProjectPaths::python_keywords().contains(text);
 }
 
 QString ProjectInfoDialog::get_license_text(const QString& choice, const QString& author, int year) {
