@@ -241,6 +241,7 @@ def class_kind(node):
 class _Module:
     def __init__(self, name, text):
         self.name = name
+        self.text = text
         self.lines = text.split("\n")
         self.problems = []
         self.string_lines = None
@@ -439,7 +440,7 @@ class _Reader:
 
     def read(self):
         module = self.module
-        tree = ast.parse("\n".join(module.lines))
+        tree = ast.parse(module.text)
         module.tree = tree
         docstring, doc_lines = _docstring(module, tree)
         units = self._units(tree.body, 0)
