@@ -8,6 +8,14 @@
 
 namespace CanvasSelection {
 
+namespace {
+// Left to right, then top to bottom: the order the user reads the canvas in.
+bool by_position(const BaseItem* a, const BaseItem* b) {
+    const QPointF pa = a->scenePos(), pb = b->scenePos();
+    return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+}
+} // namespace
+
 QList<BaseItem*> outermost_selected(const DesignScene& scene) {
     QList<BaseItem*> selected;
     for (BaseItem* item : scene.code_items())
@@ -15,10 +23,7 @@ QList<BaseItem*> outermost_selected(const DesignScene& scene) {
             selected.append(item);
     QList<BaseItem*> out = DeletionUndo::outermost(selected);
     // the scene order is the order items entered it; paste follows the order the user sees
-    std::stable_sort(out.begin(), out.end(), [](const BaseItem* a, const BaseItem* b) {
-        const QPointF pa = a->scenePos(), pb = b->scenePos();
-        return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
-    });
+    std::stable_sort(out.begin(), out.end(), by_position);
     return out;
 }
 
@@ -31,9 +36,7 @@ void select_all(DesignScene& scene) {
 namespace {
 QList<BaseItem*> roots_by_position(const DesignScene& scene) {
     QList<BaseItem*> roots = scene.root_items();
-    std::stable_sort(roots.begin(), roots.end(), [](const BaseItem* a, const BaseItem* b) {
-        return a->pos().x() != b->pos().x() ? a->pos().x() < b->pos().x() : a->pos().y() < b->pos().y();
-    });
+    std::stable_sort(roots.begin(), roots.end(), by_position); // roots: scene position is position
     return roots;
 }
 } // namespace
