@@ -850,7 +850,7 @@ void MainWindow::_update_title() {
     setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
 }
 
-// Comparing digests costs a pass over the design (about 400 ms for 20,000 items), so it
+// Comparing digests costs a pass over the design (about 40 ms for 20,000 items), so it
 // waits for a pause, stops once the mark is set (only a save or load clears it), waits
 // ten times as long as the last comparison took, and is left out on large designs, whose
 // mark then comes from the messages that change items.
