@@ -6,6 +6,7 @@
 #include "canvas/SignatureReportDialog.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CompileCheck.h"
+#include "codegen/CompileQueue.h"
 #include "codegen/InheritanceTable.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
@@ -72,11 +73,14 @@ std::vector<CompileCheck::File> written_files(const Merge& run) {
 
 // Only modules whose file this run wrote are mapped: any other file is stale.
 std::vector<CodeNode> written_modules(const Merge& run, const std::vector<CodeNode>& nodes) {
+    QHash<QString, int> written_titles; // a title written n times maps every node of it n times
+    for (const MergedModule& m : run.results())
+        if (m.written)
+            ++written_titles[m.title];
     std::vector<CodeNode> written;
     for (const CodeNode& node : nodes)
-        for (const MergedModule& m : run.results())
-            if (m.written && m.title == node.title())
-                written.push_back(node);
+        for (int n = written_titles.value(node.title()); n > 0; --n)
+            written.push_back(node);
     return written;
 }
 
@@ -122,11 +126,13 @@ struct PendingMerge {
     std::shared_ptr<Merge> run;
     std::vector<CodeNode> nodes;
     QString success; // the status text when everything went well
+    bool lines_mapped = false;
 };
 
 // Chooses the modules, says so on the status bar and writes them; nothing when there is
 // nothing to merge (already said).
-std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc) {
+std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc,
+                                        Merge::Written written = {}) {
     if (project_file_path.isEmpty())
         return std::nullopt;
     // one rule for writer and readers, from the project file's place alone
@@ -158,7 +164,7 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
     PendingMerge pending;
     // one snapshot serves the merge and the line mapping after it
     pending.nodes = snapshots(modules);
-    pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc);
+    pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
     pending.success = selected
                           ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
                           : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size());
@@ -174,7 +180,8 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
     outcome.title_warnings = pending.run->title_warnings();
     pending.run->apply_check(outcome.check);
     Merge::show_boxes(pending.run->boxes());
-    map_lines(scene, written_modules(*pending.run, pending.nodes));
+    if (!pending.lines_mapped)
+        map_lines(scene, written_modules(*pending.run, pending.nodes));
     flag_failures(scene, outcome.check);
     scene.status(outcome_status(outcome, pending.success));
     return outcome;
@@ -183,12 +190,18 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
 } // namespace
 
 MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
-    std::optional<PendingMerge> pending = start_merge(scene, project_file_path, doc);
+    // every written file is compiled (never run) before the run reports; Python starts on
+    // each file as soon as it is written, and maps the lines while the helpers work
+    CompileQueue check(CompileQueue::program_helpers());
+    std::optional<PendingMerge> pending =
+        start_merge(scene, project_file_path, doc, [&check](const MergedModule& m) {
+            check.add({m.title, m.path, m.text, m.layout});
+        });
     if (!pending)
         return {};
-    // every written file is compiled (never run) before the run reports
-    const std::vector<CompileCheck::File> files = written_files(*pending->run);
-    return finish_merge(scene, *pending, CompileCheck::run(files, python_service()));
+    map_lines(scene, written_modules(*pending->run, pending->nodes));
+    pending->lines_mapped = true;
+    return finish_merge(scene, *pending, check.finish());
 }
 
 void code_merging_in_window(DesignScene& scene, const QString& project_file_path, bool doc) {

@@ -75,8 +75,9 @@ QString free_backup_name(const QString& path) {
 
 } // namespace
 
-Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_)
-    : src_path(src_path_), doc(doc_) {
+Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_,
+             Written written)
+    : src_path(src_path_), doc(doc_), written_(std::move(written)) {
     for (const CodeNode* m : modules)
         module_name << (m ? m->title() : QString());
     if (!src_path.isEmpty() && !QDir().mkpath(src_path)) {
@@ -274,6 +275,8 @@ void Merge::write_module(const QStringList& content, const QString& module_title
     ++modules_processed;
     ++files_created;
     total_lines_written += line_count(result.text);
+    if (written_)
+        written_(result);
 }
 
 QMap<QString, int> Merge::statistics() const {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -41,9 +42,13 @@ class Merge {
 public:
     static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
 
+    // Called with each module right after its file is written.
+    using Written = std::function<void(const MergedModule&)>;
+
     // `modules` are the module trees to write, in order; `doc` selects the merge with
     // docstrings. The folder is created when missing.
-    Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc);
+    Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc,
+          Written written = {});
 
     const std::vector<MergeBox>& boxes() const { return boxes_; }
     const std::vector<MergedModule>& results() const { return results_; }
@@ -107,4 +112,5 @@ private:
     bool digests_changed_ = false;
     QString digest_problem_; // why the digest file is refused, or ""
     int failures_ = 0;       // files that could not be written (or read before replacing)
+    Written written_;
 };
