@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <vector>
@@ -85,9 +87,27 @@ public:
     // Shows every box of `boxes` in order.
     static void show_boxes(const std::vector<MergeBox>& boxes, QWidget* parent = nullptr);
 
+    // What writing one module file came to.
+    struct FileOutcome {
+        std::vector<MergeBox> boxes;
+        int failures = 0;
+        bool written = false;
+        QString digest;
+        QString backup_path;
+    };
+
 private:
+    // A module whose file may still be being written, with the boxes of its run.
+    struct Stored {
+        size_t result = 0;
+        std::vector<MergeBox> boxes;
+        QString file_name;
+        std::future<FileOutcome> outcome;
+    };
     void module_extract(const std::vector<const CodeNode*>& modules);
-    void write_module(const QStringList& content, const QString& module_title);
+    void write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing);
+    // Takes in the written files, oldest first, until at most `keep` are under way.
+    void _finish_stores(std::deque<Stored>& storing, size_t keep);
     void _show_statistics();
     QString _statistics_text(const CompileCheck* check) const;
     QString _digest_path() const;
