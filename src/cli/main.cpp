@@ -229,7 +229,7 @@ int check_merge(const QString& project, const ProjectData& data, bool doc) {
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const ItemRecord& r : data.items)
         items.push_back(r.to_json());
-    std::vector<CodeNode> roots = CodeNode::forest_from_records(items);
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(std::move(items));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())

@@ -112,12 +112,15 @@ void PythonService::start_early() {
 }
 
 void PythonService::pump(int wait_ms) {
+    // Answers that came while nobody looked are taken first: the head clock (a timer no
+    // event loop fires here) may have run out since without the helper being late.
+    if (process_ && !sent_.empty())
+        process_->waitForReadyRead(0); // writes pending requests too
     if (process_ && !sent_.empty()) {
-        // the head clock is a timer, and no event loop runs to fire it
         if (head_timer_.isActive() && head_timer_.remainingTime() == 0)
             _head_timed_out();
-        else
-            process_->waitForReadyRead(wait_ms); // writes pending requests too
+        else if (wait_ms > 0)
+            process_->waitForReadyRead(wait_ms);
     }
     if (!undelivered_.empty())
         _dispatch();
