@@ -22,6 +22,9 @@
 #include <QGraphicsView>
 #include <QPointer>
 
+#include <deque>
+#include <future>
+
 #include <memory>
 #include <optional>
 
@@ -50,17 +53,46 @@ std::vector<CodeNode> snapshots(const QList<BaseItem*>& items) {
     return nodes;
 }
 
-void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
-    if (modules.empty() || scene.oop_file_path.isEmpty())
-        return;
-    const QHash<QString, int> lines = LineMapper::update_line_numbers_after_merge(
-        CodeNode::pointers(modules), ProjectPaths::source_folder_for(scene.oop_file_path));
+void apply_lines(DesignScene& scene, const QHash<QString, int>& lines) {
     for (auto it = lines.constBegin(); it != lines.constEnd(); ++it)
         if (BaseItem* item = scene.item_by_id(it.key())) {
             item->line = it.value();
             item->update();
         }
 }
+
+void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
+    if (modules.empty() || scene.oop_file_path.isEmpty())
+        return;
+    apply_lines(scene,
+                LineMapper::update_line_numbers_after_merge(
+                    CodeNode::pointers(modules), ProjectPaths::source_folder_for(scene.oop_file_path)));
+}
+
+// Maps the lines of each written module from its text while the merge goes on with the
+// next ones, at most a few at once; the tables are joined in the order of the modules.
+class LinesInBackground {
+public:
+    void add(const CodeNode& module, const QString& text) {
+        if (running_.size() >= 4)
+            _take_oldest();
+        running_.push_back(
+            std::async(std::launch::async, [&module, text] { return LineMapper::map_module(module, text); }));
+    }
+    QHash<QString, int> finish() {
+        while (!running_.empty())
+            _take_oldest();
+        return std::move(lines_);
+    }
+
+private:
+    void _take_oldest() {
+        lines_.insert(running_.front().get());
+        running_.pop_front();
+    }
+    std::deque<std::future<QHash<QString, int>>> running_;
+    QHash<QString, int> lines_;
+};
 
 // The written files, as the compile check reads them.
 std::vector<CompileCheck::File> written_files(const Merge& run) {
@@ -190,16 +222,19 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
 } // namespace
 
 MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
-    // every written file is compiled (never run) before the run reports; Python starts on
-    // each file as soon as it is written, and maps the lines while the helpers work
+    // Every written file is compiled (never run) before the run reports. Python starts
+    // on each file, and its lines are mapped, as soon as it is written.
     CompileQueue check(CompileQueue::program_helpers());
+    LinesInBackground lines;
     std::optional<PendingMerge> pending =
-        start_merge(scene, project_file_path, doc, [&check](const MergedModule& m) {
+        start_merge(scene, project_file_path, doc, [&](const MergedModule& m, const CodeNode& module) {
             check.add({m.title, m.path, m.text, m.layout});
+            lines.add(module, m.text);
         });
+    const QHash<QString, int> mapped = lines.finish();
     if (!pending)
         return {};
-    map_lines(scene, written_modules(*pending->run, pending->nodes));
+    apply_lines(scene, mapped);
     pending->lines_mapped = true;
     return finish_merge(scene, *pending, check.finish());
 }

@@ -138,6 +138,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         // A module's boxes wait with its file, so that they keep the order of the modules.
         Stored stored;
         stored.result = results_.size();
+        stored.module = module;
         const ModuleText built(*module, doc, &stored.boxes, &counts_);
         MergedModule result;
         result.title = module->title();
@@ -331,7 +332,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
         ++files_created;
         total_lines_written += line_count(result.text);
         if (written_)
-            written_(result);
+            written_(result, *stored.module);
     }
 }
 

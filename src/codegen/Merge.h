@@ -44,8 +44,8 @@ class Merge {
 public:
     static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
 
-    // Called with each module right after its file is written.
-    using Written = std::function<void(const MergedModule&)>;
+    // Called with each module (and its tree) right after its file is written.
+    using Written = std::function<void(const MergedModule&, const CodeNode&)>;
 
     // `modules` are the module trees to write, in order; `doc` selects the merge with
     // docstrings. The folder is created when missing.
@@ -100,6 +100,7 @@ private:
     // A module whose file may still be being written, with the boxes of its run.
     struct Stored {
         size_t result = 0;
+        const CodeNode* module = nullptr;
         std::vector<MergeBox> boxes;
         QString file_name;
         std::future<FileOutcome> outcome;
