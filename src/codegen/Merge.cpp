@@ -20,8 +20,9 @@
 
 namespace {
 
-// Module files written at once: each waits for the disk to confirm its bytes.
-constexpr size_t files_at_once = 4;
+// Module files written at once: each waits for the disk to confirm its bytes, and a
+// file system confirms many together about as fast as one.
+constexpr size_t files_at_once = 16;
 
 int line_count(const QString& text) {
     return int(text.count(QLatin1Char('\n'))) + 1;
