@@ -61,20 +61,18 @@ VariableScan::Batch VariableScan::batch(const std::vector<VariableSource>& items
 
 std::vector<VariableRow> VariableScan::rows_from(const std::vector<VariableSource>& items, const Batch& batch,
                                                  const std::vector<std::vector<VariableEntry>>& found) {
-    QHash<QString, QString> module_titles;
+    QHash<QString, QString> module_labels;
     for (const VariableSource& item : items)
         if (is_module_kind(item.item_type))
-            module_titles.insert(item.item_id, item.title);
+            module_labels.insert(item.item_id, QLatin1Char('[') + item.title + QLatin1Char(']'));
+    const QString unknown = QStringLiteral("[unknown]");
     std::vector<VariableRow> out;
     for (size_t b = 0; b < batch.owners.size(); ++b) {
         const size_t text = size_t(batch.texts[b]);
-        if (text >= found.size())
+        if (text >= found.size() || found[text].empty())
             continue;
         const VariableSource& item = items[size_t(batch.owners[b])];
-        const auto title = module_titles.constFind(item.module_id);
-        const QString module = title == module_titles.constEnd()
-                                   ? QStringLiteral("[unknown]")
-                                   : QLatin1Char('[') + *title + QLatin1Char(']');
+        const QString module = module_labels.value(item.module_id, unknown);
         const QString path = title_path(items, batch.owners[b]);
         for (const VariableEntry& e : found[text])
             out.push_back({e.name, module, path, e.line, e.code});
