@@ -142,6 +142,10 @@ def _target_name(target):
 
 _DEFINITIONS = (ast.ClassDef, ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda)
 _FUNCTIONS = (ast.FunctionDef, ast.AsyncFunctionDef)
+# Statements that hold no statement: outside functions nothing below them gives an entry.
+_SIMPLE_STATEMENTS = frozenset((ast.Return, ast.Delete, ast.Assign, ast.AugAssign, ast.AnnAssign, ast.Raise,
+                                ast.Assert, ast.Import, ast.ImportFrom, ast.Global, ast.Nonlocal, ast.Expr,
+                                ast.Pass, ast.Break, ast.Continue))
 
 
 def _class_entries(node):
@@ -182,7 +186,7 @@ def _variables(tree):
     is read with its outer one, so its entries are listed once); a breadth-first walk seen
     only inside one subtree is that subtree's own breadth-first walk, so one walk serves.
     Outside functions no expression can give an entry or hold a statement that does, so
-    the walk passes over them there.
+    the walk passes over them, and over everything below a simple statement, there.
     """
     blocks = []  # lists of entries, in order; a function's list fills as its nodes come
     pending = collections.deque([(tree, None, False)])
@@ -211,6 +215,8 @@ def _variables(tree):
         elif kind is ast.Assign and not in_definition:
             blocks.append([dict(name=target.id, **_entry(node))
                            for target in node.targets if isinstance(target, ast.Name)])
+        if kind in _SIMPLE_STATEMENTS:
+            continue
         inside = in_definition or isinstance(node, _DEFINITIONS)
         for child in ast.iter_child_nodes(node):
             if function is not None or not isinstance(child, ast.expr):
