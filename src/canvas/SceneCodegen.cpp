@@ -65,6 +65,7 @@ void apply_lines(DesignScene& scene, const QHash<QString, int>& lines) {
 CodeNode merge_snapshot(const BaseItem* item) {
     CodeNode node;
     nlohmann::ordered_json& r = node.record;
+    r.get_ref<nlohmann::ordered_json::object_t&>().reserve(9); // growing would copy the texts
     r["item_id"] = item->item_id().toStdString();
     r["created_at"] = item->created_at.toStdString();
     r["author"] = item->author.toStdString();
