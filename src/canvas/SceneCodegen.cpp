@@ -24,7 +24,6 @@
 
 #include <deque>
 #include <future>
-
 #include <memory>
 #include <optional>
 
@@ -96,8 +95,8 @@ public:
     void add(const CodeNode& module, const QString& text) {
         if (running_.size() >= 4)
             _take_oldest();
-        running_.push_back(
-            std::async(std::launch::async, [&module, text] { return LineMapper::map_module(module, text); }));
+        running_.push_back(std::async(std::launch::async | std::launch::deferred,
+                                      [&module, text] { return LineMapper::map_module(module, text); }));
     }
     QHash<QString, int> finish() {
         while (!running_.empty())

@@ -307,7 +307,8 @@ void Merge::write_module(Stored& stored, const QString& module_title, std::deque
     FileJob job{path, src_path, file_bytes(result.text), std::nullopt};
     if (const auto known = digests_.find(stored.file_name); known != digests_.end())
         job.known_digest = known->second;
-    stored.outcome = std::async(std::launch::async, [job = std::move(job)] { return store_file(job); });
+    stored.outcome = std::async(std::launch::async | std::launch::deferred,
+                                [job = std::move(job)] { return store_file(job); });
 }
 
 void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
