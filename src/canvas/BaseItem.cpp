@@ -165,13 +165,23 @@ QList<BaseItem*> BaseItem::get_all_descendants() const {
 }
 
 void BaseItem::update_path_recursive() {
+    // A restored path is nearly always right already: compare before building a new text.
+    auto set_path = [this](QStringView prefix, QStringView last) {
+        const qsizetype n = prefix.size();
+        if (path.size() == n + 1 + last.size() && path.startsWith(prefix) && path.at(n) == u'/' &&
+            QStringView(path).sliced(n + 1) == last)
+            return;
+        path.clear();
+        path.reserve(n + 1 + last.size());
+        path.append(prefix).append(u'/').append(last);
+    };
     BaseItem* p = parent_base_item();
     if (!p)
-        path = "/";
+        set_path(u"", u"");
     else if (!p->parent_base_item())
-        path = "/" + item_id_;
+        set_path(u"", item_id_);
     else
-        path = p->path + "/" + item_id_;
+        set_path(p->path, item_id_);
     for (BaseItem* c : children)
         c->update_path_recursive();
 }

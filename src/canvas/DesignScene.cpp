@@ -108,6 +108,12 @@ BaseItem* DesignScene::item_by_id(const QString& item_id) const {
     return items_by_id_.value(item_id, nullptr);
 }
 
+void DesignScene::reserve_items(qsizetype count) {
+    items_by_id_.reserve(items_by_id_.size() + count);
+    order_of_.reserve(order_of_.size() + count);
+    get_bus().reserve_addressed(count);
+}
+
 QStringList DesignScene::get_parents_hierarchy(const QString& item_id) const {
     QStringList titles;
     for (BaseItem* item = item_by_id(item_id); item; item = item->parent_base_item())
@@ -216,9 +222,8 @@ void DesignScene::_unregister_item(BaseItem* item) {
     items_in_order_.erase(it.value());
     order_of_.erase(it);
     emit item_removed(item->item_id());
-    auto id = items_by_id_.find(item->item_id());
-    if (id != items_by_id_.end() && id.value() == item)
-        items_by_id_.erase(id);
+    if (BaseItem** id = items_by_id_.find(item->item_id()); id && *id == item)
+        items_by_id_.remove(item->item_id());
     // its markers leave with it
     if (datum_owners_.remove(item))
         datum_items.removeIf([item](DatumItem* d) { return d->parent_code_item() == item; });
@@ -227,9 +232,8 @@ void DesignScene::_unregister_item(BaseItem* item) {
 void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
     if (closing_ || !order_of_.contains(item))
         return;
-    auto id = items_by_id_.find(old_id);
-    if (id != items_by_id_.end() && id.value() == item)
-        items_by_id_.erase(id);
+    if (BaseItem** id = items_by_id_.find(old_id); id && *id == item)
+        items_by_id_.remove(old_id);
     if (!item->item_id().isEmpty())
         items_by_id_.insert(item->item_id(), item);
 }
