@@ -42,9 +42,6 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     COLOR_MAP = ColorMap::shared();
     color = COLOR_MAP->entry(kind).bg;
     setZValue(0);
-    left_node = new NodeItem("left", this);
-    right_node = new NodeItem("right", this);
-    _update_node_positions();
     setFlag(ItemIsSelectable, true);
     setFlag(ItemIsMovable, parent == nullptr);
     setAcceptHoverEvents(true);
@@ -590,8 +587,8 @@ const PaintFonts& fonts() {
 bool BaseItem::full_detail(qreal lod) { return lod * fonts().title_fm.height() >= 3; }
 
 QRectF BaseItem::boundingRect() const {
-    // the selection border and the children mark reach slightly outside the box
-    return QRectF(-2, -2, ROW_WIDTH + 4, ROW_HEIGHT + 10);
+    // the selection border, the ports and the children mark reach outside the box
+    return QRectF(-NodeItem::SIZE / 2, -2, ROW_WIDTH + NodeItem::SIZE, ROW_HEIGHT + 10);
 }
 
 QPainterPath BaseItem::shape() const {
@@ -600,9 +597,24 @@ QPainterPath BaseItem::shape() const {
     return p;
 }
 
-void BaseItem::_update_node_positions() {
-    left_node->setPos(-4, ROW_HEIGHT / 2.0 - 4);
-    right_node->setPos(ROW_WIDTH - 4, ROW_HEIGHT / 2.0 - 4);
+void BaseItem::ensure_ports() {
+    if (left_node_)
+        return;
+    left_node_ = new NodeItem("left", this);
+    right_node_ = new NodeItem("right", this);
+    left_node_->setPos(NodeItem::position(true));
+    right_node_->setPos(NodeItem::position(false));
+    update(); // the ports draw themselves from now on
+}
+
+NodeItem* BaseItem::left_node() {
+    ensure_ports();
+    return left_node_;
+}
+
+NodeItem* BaseItem::right_node() {
+    ensure_ports();
+    return right_node_;
 }
 
 std::pair<QColor, QColor> BaseItem::base_style() const {
@@ -798,6 +810,15 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         painter->setPen(QPen(mark, 1, Qt::DashLine));
         painter->drawLine(QPointF(185, 42), QPointF(185, 50));
     }
+    if (!left_node_) {
+        static const QColor port_fill(230, 230, 230);
+        for (bool left : {true, false}) {
+            const QPointF at = NodeItem::position(left);
+            painter->translate(at);
+            NodeItem::draw(painter, port_fill);
+            painter->translate(-at);
+        }
+    }
 }
 
 QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -917,9 +938,10 @@ void BaseItem::delete_item() { sender("delete", QVariant::fromValue<QObject*>(th
 
 void BaseItem::update_all_connections() {
     auto refresh = [](BaseItem* item) {
-        for (NodeItem* node : {item->left_node, item->right_node})
-            for (ConnectionItem* c : std::as_const(node->connections))
-                c->update_position();
+        for (NodeItem* node : {item->left_node_, item->right_node_})
+            if (node)
+                for (ConnectionItem* c : std::as_const(node->connections))
+                    c->update_position();
     };
     refresh(this);
     for (BaseItem* d : get_all_descendants())
@@ -927,7 +949,9 @@ void BaseItem::update_all_connections() {
 }
 
 void BaseItem::remove_all_connections() {
-    QList<ConnectionItem*> all = left_node->connections + right_node->connections;
+    if (!left_node_)
+        return;
+    QList<ConnectionItem*> all = left_node_->connections + right_node_->connections;
     DesignScene* s = design_scene();
     for (ConnectionItem* c : all) {
         if (s)

@@ -28,12 +28,13 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGraphicsEllipseItem>
-#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsLineItem>
+#include <QGraphicsSceneHelpEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
-#include <QPixmapCache>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -697,6 +698,19 @@ void DesignScene::helpEvent(QGraphicsSceneHelpEvent* event) {
     QGraphicsScene::helpEvent(event);
 }
 
+void DesignScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    // the ports under the pointer exist before Qt looks for the item to hover
+    ensure_ports_near(event->scenePos(), NodeItem::SIZE);
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void DesignScene::ensure_ports_near(const QPointF& p, qreal radius) {
+    const QRectF area(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
+    for (QGraphicsItem* g : items(area, Qt::IntersectsItemBoundingRect))
+        if (g->type() == BaseItem::Type)
+            static_cast<BaseItem*>(g)->ensure_ports();
+}
+
 void DesignScene::add_origin_marker() {
     QPen dashed(QColor(200, 200, 200, 100), 1, Qt::DashLine);
     auto* h = addLine(-5000, 0, 5000, 0, dashed);
@@ -1048,7 +1062,7 @@ ConnectionItem* DesignScene::restore_connection(const ConnectionRecord& record) 
     QColor color(record.line_color);
     if (!color.isValid())
         color = QColor("#282828");
-    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, record.line_width,
+    auto* c = new ConnectionItem(from->right_node(), to->left_node(), "right", color, record.line_width,
                                  Qt::PenStyle(record.line_style), record.straight_len, record.connection_id);
     addItem(c);
     c->update_position();

@@ -216,6 +216,9 @@ public:
     bool has_item_id(const QString& item_id) const { return items_by_id_.contains(item_id); }
     // Makes room for `count` more items before a restore adds them one by one.
     void reserve_items(qsizetype count);
+    // Makes the ports of the items within `radius` of a point: ports are made on first need,
+    // and the pointer is about to hover, press or drop on them.
+    void ensure_ports_near(const QPointF& point, qreal radius);
     // Every code item of the scene (any order).
     QList<BaseItem*> code_items() const;
     QList<BaseItem*> root_items() const;
@@ -290,6 +293,7 @@ signals:
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void helpEvent(QGraphicsSceneHelpEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     void add_origin_marker();
