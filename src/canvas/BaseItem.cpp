@@ -40,16 +40,23 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     : QGraphicsObject(parent), item_type(kind), title(item_title) {
     is_foldable = ItemKinds::is_foldable(kind);
     COLOR_MAP = ColorMap::shared();
-    color = COLOR_MAP->entry(kind).bg;
+    // A restore builds item after item of the same kind: the last colour is kept rather than
+    // hashing the kind again (the map is held, so a new one is never mistaken for it).
+    static thread_local struct {
+        std::shared_ptr<const ColorMap> map;
+        QString kind;
+        QColor bg;
+    } last;
+    if (last.map != COLOR_MAP || last.kind != kind)
+        last = {COLOR_MAP, kind, COLOR_MAP->entry(kind).bg};
+    color = last.bg;
     setZValue(0);
-    setFlag(ItemIsSelectable, true);
-    setFlag(ItemIsMovable, parent == nullptr);
+    // dragging snaps in itemChange, which Qt only calls with ItemSendsGeometryChanges
+    setFlags(ItemIsSelectable | ItemSendsGeometryChanges | (parent ? GraphicsItemFlags() : ItemIsMovable));
     setAcceptHoverEvents(true);
     // Panning moves the view, not the item: its drawing is kept as a device pixmap and
     // only redrawn when the item changes or the zoom does.
     setCacheMode(DeviceCoordinateCache);
-    // dragging snaps in itemChange, which Qt only calls with this flag
-    setFlag(ItemSendsGeometryChanges, true);
 }
 
 struct ItemTextCache {

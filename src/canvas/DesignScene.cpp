@@ -1030,8 +1030,13 @@ BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, 
     }
     if (item->path.isEmpty())
         item->update_path_recursive();
-    if (item->icon_text.isEmpty())
-        item->icon_text = ItemKinds::badge(kind);
+    if (item->icon_text.isEmpty()) {
+        // records come kind after kind: the last badge is kept rather than hashing the kind again
+        static thread_local std::pair<QString, QString> last;
+        if (last.first != kind || last.first.isNull())
+            last = {kind, ItemKinds::badge(kind)};
+        item->icon_text = last.second;
+    }
     // decorations that follow from the record
     if (!item->item_modifire.isEmpty())
         item->set_third_icon(item->item_modifire);
