@@ -244,7 +244,9 @@ def class_kind(node):
 def _kept(first, last, skip):
     """The ranges of lines first..last that are in no range of `skip`."""
     kept, start = [], first
-    for a, b in sorted(r for r in skip if r[0] <= r[1]):
+    for a, b in sorted(skip):
+        if a > b:
+            continue
         if min(a - 1, last) >= start:
             kept.append((start, min(a - 1, last)))
         start = max(start, b + 1)
@@ -386,18 +388,13 @@ class _Reader:
             first += 1
         return first
 
-    def _body_units(self, node):
-        """Statements of a body with the line each one's text begins at."""
-        previous_end = node.body[0].lineno - 1 if node.body else node.lineno
-        return [(u[0], u[1]) for u in self._units(node.body, previous_end)]
-
     def class_members(self, node, level):
         column = node.body[0].col_offset if node.body else 0
         children, ranges, seen = [], [], []
-        units = self._body_units(node)
+        units = self._units(node.body, node.body[0].lineno - 1 if node.body else node.lineno)
         position = 0
         while position < len(units):
-            statement, first = units[position]
+            statement, first, _ = units[position]
             position += 1
             if isinstance(statement, FUNCTION_NODES):
                 kind = member_kind(statement)
