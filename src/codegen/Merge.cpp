@@ -336,6 +336,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
         if (written_) {
             written_(result, *stored.module);
             result.text = QString();
+            result.layout = ModuleLayout();
         }
     }
 }
