@@ -1162,6 +1162,16 @@ std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
     return SceneRelations::analyze_and_draw_connections(*this);
 }
 
+void DesignScene::analyze_connections_in_window() {
+    if (relation_run_)
+        relation_run_->cancel();
+    relation_run_ = SceneRelations::analyze_in_window(*this);
+}
+
+bool DesignScene::relation_analysis_running() const {
+    return relation_run_ && !relation_run_->finished();
+}
+
 // ---- operations delivered by other parts ----
 
 void DesignScene::item_copy(BaseItem* item) {
