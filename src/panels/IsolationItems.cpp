@@ -110,6 +110,12 @@ IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
     layout->addWidget(note);
 
     connect(find_button, &QPushButton::clicked, this, &IsolationItems::search_and_display);
+    // the rows of a search still running would belong to nothing
+    if (scene)
+        connect(scene, &QObject::destroyed, this, [this] {
+            if (search_)
+                search_->cancel();
+        });
     connect(results_list, &QListWidget::itemClicked, this, &IsolationItems::on_result_clicked);
     // 550 x 450 squeezes the rows under the 250-pixel result list with most fonts: open at
     // least as large as the layout needs to show every row whole

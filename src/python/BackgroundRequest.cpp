@@ -3,6 +3,12 @@
 #include <QGuiApplication>
 #include <QProgressDialog>
 
+Q_GLOBAL_STATIC(QThreadPool, background_pool)
+
+QThreadPool* BackgroundRequest::pool() {
+    return background_pool();
+}
+
 BackgroundRequest::BackgroundRequest(QObject* context, const Options& options,
                                      std::function<void()> cancelled)
     : QObject(context), options_(options), cancelled_(std::move(cancelled)) {}

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +53,8 @@ public:
     void compute(Work work, std::type_identity_t<std::function<void(Result)>> done);
 
     StopFlag stop_flag() const { return stop_; }
+    // The threads the work runs on: a pool of their own, since Qt draws with the global one.
+    static QThreadPool* pool();
     // Cancel as the button does.
     void cancel() { _cancel(); }
     // Ends the run now (cursor back, dialog closed); a last step's callback calls it
@@ -89,5 +92,5 @@ void BackgroundRequest::compute(Work work, std::type_identity_t<std::function<vo
         watcher->deleteLater();
         _step_done([&] { done(std::move(result)); });
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(pool(), std::move(work)));
 }
