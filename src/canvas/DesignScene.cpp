@@ -1111,8 +1111,13 @@ void DesignScene::remove_connections_of_subtree(BaseItem* item) {
 // ---- datum markers ----
 
 DatumItem* DesignScene::datum_of(const BaseItem* item, const QString& direction) const {
-    for (DatumItem* d : datum_items)
-        if (d->parent_code_item() == item && d->direction == direction)
+    // an analysis hangs tens of thousands of markers: look among the item's own children,
+    // and only when it has markers at all
+    if (!item || !datum_owners_.contains(item))
+        return nullptr;
+    for (QGraphicsItem* child : item->childItems())
+        if (auto* d = qgraphicsitem_cast<DatumItem*>(child);
+            d && d->parent_code_item() == item && d->direction == direction)
             return d;
     return nullptr;
 }

@@ -99,11 +99,27 @@ Run snapshot(const DesignScene& scene) {
 
 void apply(DesignScene& scene, const Run& run, const RelationResult& result) {
     scene.remove_all_datums();
+    // Each marker is made once with all its labels, as adding them one by one would leave
+    // it (sorted, each label once), in the order the markers were first named.
+    std::vector<std::pair<int, const QString*>> order;
+    QHash<std::pair<int, QString>, QStringList> labels;
     for (const RelationMarker& m : result.markers) {
-        BaseItem* item = run.order.value(m.item);
+        auto it = labels.find({m.item, m.direction});
+        if (it == labels.end()) {
+            it = labels.insert({m.item, m.direction}, {});
+            order.emplace_back(m.item, &m.direction);
+        }
+        if (!it->contains(m.label))
+            it->append(m.label);
+    }
+    for (const auto& [index, direction] : order) {
+        BaseItem* item = run.order.value(index);
         // an item deleted while the analysis ran gets no marker
-        if (scene.holds_code_item(item))
-            scene._add_or_update_datum(item, m.direction, m.label);
+        if (!scene.holds_code_item(item))
+            continue;
+        QStringList& text = labels[{index, *direction}];
+        text.sort();
+        scene._add_or_update_datum(item, *direction, text.join(" | "));
     }
     scene.update();
     for (QGraphicsView* view : scene.views())
