@@ -38,7 +38,7 @@ void BackgroundRequest::_show_progress(QWidget* parent) {
     progress_->setWindowTitle(options_.title);
     progress_->setMinimumDuration(300);
     progress_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(progress_, &QProgressDialog::canceled, this, [this] { _cancel(); });
+    QObject::connect(progress_, &QProgressDialog::canceled, this, [this] { cancel(); });
     progress_->setValue(0); // starts the 300 ms until the dialog shows
 }
 
@@ -92,7 +92,7 @@ void BackgroundRequest::finish() {
     deleteLater();
 }
 
-void BackgroundRequest::_cancel() {
+void BackgroundRequest::cancel() {
     if (finished_)
         return;
     stop_->store(true);

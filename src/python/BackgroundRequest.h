@@ -56,7 +56,7 @@ public:
     // The threads the work runs on: a pool of their own, since Qt draws with the global one.
     static QThreadPool* pool();
     // Cancel as the button does.
-    void cancel() { _cancel(); }
+    void cancel();
     // Ends the run now (cursor back, dialog closed); a last step's callback calls it
     // before it shows its result.
     void finish();
@@ -67,7 +67,6 @@ private:
     void _show_progress(QWidget* parent);
     // Runs a step's callback; the run ends unless the callback started another step.
     void _step_done(const std::function<void()>& deliver);
-    void _cancel();
 
     Options options_;
     std::function<void()> cancelled_;

@@ -395,9 +395,9 @@ private slots:
         }
         scene->analyze_connections_in_window();
         QProgressDialog* progress = nullptr;
-        QTRY_VERIFY((progress = shown_progress("Datum Connections")));
-        if (busy == "helper")
-            QVERIFY(python_service().pending_count() > 0);
+        // the helper case waits until the first step has handed the texts to the helper
+        QTRY_VERIFY((progress = shown_progress("Datum Connections")) &&
+                    (busy == "worker" || python_service().pending_count() > 0));
         if (ending == "cancel") {
             press_cancel(progress);
             QVERIFY(!scene->relation_analysis_running());
