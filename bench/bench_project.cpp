@@ -152,3 +152,65 @@ static void BM_HistoryCheckpoint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistoryCheckpoint)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+
+// The history's share of opening: taking the opened design as its base.
+static void BM_HistoryReset(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = project_file(dir, int(state.range(0)));
+    DesignScene scene;
+    open_into(scene, path);
+    QWidget window;
+    DesignHistory history(&scene, &window);
+    for (auto _ : state)
+        history.reset();
+}
+BENCHMARK(BM_HistoryReset)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+namespace {
+// A recorded step on an opened design: range(1) 0 moves the first module, 1 deletes it
+// (with its hundred items).
+void record_step(DesignScene& scene, DesignHistory& history, int kind) {
+    BaseItem* module = scene.root_items().front();
+    if (kind == 0)
+        module->setPos(module->pos().x() + 30, module->pos().y());
+    else
+        scene.delete_subtree(module);
+    history.checkpoint();
+}
+} // namespace
+
+// One undo of that step (the redo that brings it back is not timed).
+static void BM_HistoryUndo(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = project_file(dir, int(state.range(0)), 200);
+    DesignScene scene;
+    open_into(scene, path);
+    QWidget window;
+    DesignHistory history(&scene, &window);
+    record_step(scene, history, int(state.range(1)));
+    for (auto _ : state) {
+        history.undo();
+        state.PauseTiming();
+        history.redo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryUndo)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+
+// One redo of that step (the undo before it is not timed).
+static void BM_HistoryRedo(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = project_file(dir, int(state.range(0)), 200);
+    DesignScene scene;
+    open_into(scene, path);
+    QWidget window;
+    DesignHistory history(&scene, &window);
+    record_step(scene, history, int(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.undo();
+        state.ResumeTiming();
+        history.redo();
+    }
+}
+BENCHMARK(BM_HistoryRedo)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);

@@ -135,6 +135,8 @@ private:
     void _detach_project(bool in_own_close);
     void _mark_saved();
     void _schedule_modified_check();
+    // "*" in the title: the design is not the saved one, or an editor holds unsaved text.
+    void _show_modified();
     void _update_title();
     void _open_scaffolded_project();
     void _reload_project(QString path);
