@@ -1,11 +1,11 @@
 // Merge and AI export of a generated design, as the scene hands it over.
+#include "BenchDesigns.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CodeNode.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
 #include "codegen/VariableScan.h"
 #include "python/PythonService.h"
-#include "BenchDesigns.h"
 
 #include <QTemporaryDir>
 
@@ -76,7 +76,6 @@ std::vector<CodeNode> generated_design(int total) {
     return modules;
 }
 
-
 } // namespace
 
 static void BM_Merge(benchmark::State& state) {
@@ -114,9 +113,16 @@ BENCHMARK(BM_AiExport)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The variable inspector's scan of a design of `n` items: the snapshot, the bodies, the
 // Python helper's reading of them and the sorted rows (the helper already running).
-static void BM_VarInspector(benchmark::State& state) {
+// The generated methods share nine body texts; with `distinct` every body differs.
+static void var_inspector(benchmark::State& state, bool distinct) {
     DesignScene scene;
     BenchDesigns::project_design(scene, int(state.range(0)));
+    if (distinct) {
+        int n = 0;
+        for (BaseItem* item : scene.code_items())
+            if (item->item_type == QLatin1String("Method"))
+                item->code.replace(QLatin1String("return total"), QString("return total + %1").arg(++n));
+    }
     python_service().call("ping", nlohmann::json::object());
     for (auto _ : state) {
         const QList<BaseItem*> order = scene.code_items();
@@ -134,4 +140,13 @@ static void BM_VarInspector(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.size());
     }
 }
+
+static void BM_VarInspector(benchmark::State& state) {
+    var_inspector(state, false);
+}
 BENCHMARK(BM_VarInspector)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+static void BM_VarInspectorDistinctBodies(benchmark::State& state) {
+    var_inspector(state, true);
+}
+BENCHMARK(BM_VarInspectorDistinctBodies)->Arg(20000)->Unit(benchmark::kMillisecond);

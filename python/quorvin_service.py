@@ -142,6 +142,10 @@ def _target_name(target):
 
 _DEFINITIONS = (ast.ClassDef, ast.FunctionDef, ast.AsyncFunctionDef, ast.Lambda)
 _FUNCTIONS = (ast.FunctionDef, ast.AsyncFunctionDef)
+# Statements that hold no statement: outside functions nothing below them gives an entry.
+_SIMPLE_STATEMENTS = frozenset((ast.Return, ast.Delete, ast.Assign, ast.AugAssign, ast.AnnAssign, ast.Raise,
+                                ast.Assert, ast.Import, ast.ImportFrom, ast.Global, ast.Nonlocal, ast.Expr,
+                                ast.Pass, ast.Break, ast.Continue))
 
 
 def _class_entries(node):
@@ -162,6 +166,18 @@ def _function_entries(node):
     return []
 
 
+# Fields that only ever hold leaves giving nothing (contexts, operators): not walked.
+_LEAF_FIELDS = frozenset(("ctx", "op", "ops"))
+_child_fields = {}
+
+
+def _fields_of(kind):
+    fields = _child_fields.get(kind)
+    if fields is None:
+        fields = _child_fields[kind] = tuple(name for name in kind._fields if name not in _LEAF_FIELDS)
+    return fields
+
+
 def _variables(tree):
     """Class attributes, names assigned and calls made in functions, and module-level
     assignments, in the order of a breadth-first walk, from one pass over the tree.
@@ -170,27 +186,48 @@ def _variables(tree):
     is read with its outer one, so its entries are listed once); a breadth-first walk seen
     only inside one subtree is that subtree's own breadth-first walk, so one walk serves.
     Outside functions no expression can give an entry or hold a statement that does, so
-    the walk passes over them there.
+    the walk passes over them, and over everything below a simple statement, there.
     """
     blocks = []  # lists of entries, in order; a function's list fills as its nodes come
     pending = collections.deque([(tree, None, False)])
+    popleft, push = pending.popleft, pending.append
     while pending:
-        node, function, in_definition = pending.popleft()
-        if isinstance(node, ast.ClassDef):
+        node, function, in_definition = popleft()
+        kind = type(node)
+        if kind is ast.ClassDef:
             blocks.append(_class_entries(node))
         if function is not None:
-            function.extend(_function_entries(node))
-        elif isinstance(node, _FUNCTIONS):
+            # the hot part: every node of every function body
+            if kind is ast.Assign or kind is ast.Call:
+                function.extend(_function_entries(node))
+            for field in _fields_of(kind):
+                value = getattr(node, field, None)
+                if isinstance(value, list):
+                    for item in value:
+                        if isinstance(item, ast.AST):
+                            push((item, function, True))
+                elif isinstance(value, ast.AST):
+                    push((value, function, True))
+            continue
+        if isinstance(node, _FUNCTIONS):
             function = []
             blocks.append(function)
-        elif isinstance(node, ast.Assign) and not in_definition:
+        elif kind is ast.Assign and not in_definition:
             blocks.append([dict(name=target.id, **_entry(node))
                            for target in node.targets if isinstance(target, ast.Name)])
+        if kind in _SIMPLE_STATEMENTS:
+            continue
         inside = in_definition or isinstance(node, _DEFINITIONS)
         for child in ast.iter_child_nodes(node):
             if function is not None or not isinstance(child, ast.expr):
-                pending.append((child, function, inside))
+                push((child, function, inside))
     return [entry for block in blocks for entry in block]
+
+
+def _may_give_entries(text):
+    """False when a text cannot give an entry, whatever it parses to: an entry needs an
+    assignment ("=") or a call ("(") inside a function ("def")."""
+    return "=" in text or ("(" in text and "def" in text)
 
 
 def body_variables(params):
@@ -205,7 +242,7 @@ def body_variables(params):
         raise ValueError("params.bodies must be a list")
     out = []
     for index, text in enumerate(bodies):
-        if not isinstance(text, str) or not text.strip():
+        if not isinstance(text, str) or not text.strip() or not _may_give_entries(text):
             out.append([])
             continue
         # a body cut from a method keeps its indentation; parse it as module text

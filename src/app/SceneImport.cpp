@@ -105,7 +105,8 @@ int apply_changes(DesignScene& scene, const std::vector<DesignSync::Change>& cha
             BaseItem* item = scene.item_by_id(c.item_id);
             if (!item)
                 continue;
-            scene.close_editors_of_subtree(item);
+            if (!scene.close_editors_of_subtree(item))
+                continue;
             touched.insert(item->get_root());
             if (!item->parent_base_item())
                 touched.remove(item);

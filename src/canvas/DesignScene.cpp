@@ -1216,12 +1216,17 @@ void DesignScene::delete_items_with_undo() {
         status("Delete cancelled");
         return;
     }
+    // editors go first: saved code then reaches the deletion record, and a cancelled
+    // editor question cancels the deletion rather than leaving an editor of a deleted item
+    for (BaseItem* item : items)
+        if (!close_editors_of_subtree(item)) {
+            status("Delete cancelled");
+            return;
+        }
     const ordered_json record = DeletionUndo::deletion_record(*this, items);
     sender("undo", json_variant(record));
-    for (BaseItem* item : items) {
-        close_editors_of_subtree(item);
+    for (BaseItem* item : items)
         delete_subtree(item);
-    }
     update();
     status(QString("Deleted %1 items (Ctrl+Z to undo)").arg(items.size()));
 }
@@ -1235,7 +1240,7 @@ BaseItem* DesignScene::restore_item_from_data(const ordered_json& record, BaseIt
     return DeletionUndo::restore_item_from_data(*this, record, parent);
 }
 
-void DesignScene::close_editors_of_subtree(BaseItem* item) {
+bool DesignScene::close_editors_of_subtree(BaseItem* item) {
     QList<BaseItem*> items = item->get_all_descendants();
     items.prepend(item);
     for (BaseItem* i : items) {
@@ -1243,10 +1248,12 @@ void DesignScene::close_editors_of_subtree(BaseItem* item) {
         if (it == code_editors.end())
             continue;
         QPointer<QWidget> w = it.value();
-        code_editors.erase(it);
-        if (w)
-            w->close();
+        // an editor whose user cancelled its unsaved-changes question stays open and listed
+        if (w && !w->close())
+            return false;
+        code_editors.remove(i->item_id());
     }
+    return true;
 }
 
 bool DesignScene::undo_code_change(const QString& item_id) {

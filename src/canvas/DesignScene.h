@@ -130,7 +130,8 @@ public:
     void undo_delete_items(const nlohmann::ordered_json& record);
     BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
     // Closes the open editor windows of an item and its descendants (before they are deleted).
-    void close_editors_of_subtree(BaseItem* item);
+    // False when an editor stayed open because its user cancelled.
+    bool close_editors_of_subtree(BaseItem* item);
 
     // Editor windows. The application installs the factory that builds them (the canvas
     // does not know the editor); the scene keeps at most one per item.

@@ -281,7 +281,10 @@ void item_cut(DesignScene& scene, QGraphicsItem* given) {
     }
     // an editor left open on a cut item would save into nothing; closing it first also
     // lets its unsaved text reach the item before the record is taken
-    scene.close_editors_of_subtree(item);
+    if (!scene.close_editors_of_subtree(item)) {
+        scene.status("Cut cancelled");
+        return;
+    }
     ordered_json tree = item->get_tree_data();
     tree["is_cut"] = true;
     const QString error = store(scene, tree, true);

@@ -100,11 +100,14 @@ void cut(DesignScene& scene, const QList<BaseItem*>& items) {
                                          : "Cannot cut a suppressed item!");
             return;
         }
+    for (BaseItem* item : items)
+        if (!scene.close_editors_of_subtree(item)) {
+            scene.status("Cut cancelled");
+            return;
+        }
     std::vector<ordered_json> records;
-    for (BaseItem* item : items) {
-        scene.close_editors_of_subtree(item);
+    for (BaseItem* item : items)
         records.push_back(item->get_tree_data());
-    }
     const QString error = store(scene, std::move(records), true);
     if (!error.isEmpty()) {
         scene.status("Failed to save cut data: " + error);

@@ -37,6 +37,7 @@ QString VariableScan::title_path(const std::vector<VariableSource>& items, int i
 
 VariableScan::Batch VariableScan::batch(const std::vector<VariableSource>& items) {
     Batch b;
+    QHash<QString, int> seen;
     for (size_t i = 0; i < items.size(); ++i) {
         const VariableSource& item = items[i];
         if (is_module_kind(item.item_type) || item.parent < 0)
@@ -44,7 +45,15 @@ VariableScan::Batch VariableScan::batch(const std::vector<VariableSource>& items
         const QStringList body = CodeParser::extract_body(item.code, item.item_type);
         if (body.isEmpty())
             continue;
-        b.bodies << body.join(QLatin1Char('\n'));
+        const QString text = body.join(QLatin1Char('\n'));
+        const auto known = seen.constFind(text);
+        if (known != seen.constEnd()) {
+            b.texts.push_back(*known);
+        } else {
+            b.texts.push_back(int(b.bodies.size()));
+            seen.insert(text, int(b.bodies.size()));
+            b.bodies << text;
+        }
         b.owners.push_back(int(i));
     }
     return b;
@@ -52,19 +61,20 @@ VariableScan::Batch VariableScan::batch(const std::vector<VariableSource>& items
 
 std::vector<VariableRow> VariableScan::rows_from(const std::vector<VariableSource>& items, const Batch& batch,
                                                  const std::vector<std::vector<VariableEntry>>& found) {
-    QHash<QString, QString> module_titles;
+    QHash<QString, QString> module_labels;
     for (const VariableSource& item : items)
         if (is_module_kind(item.item_type))
-            module_titles.insert(item.item_id, item.title);
+            module_labels.insert(item.item_id, QLatin1Char('[') + item.title + QLatin1Char(']'));
+    const QString unknown = QStringLiteral("[unknown]");
     std::vector<VariableRow> out;
-    for (size_t b = 0; b < batch.owners.size() && b < found.size(); ++b) {
+    for (size_t b = 0; b < batch.owners.size(); ++b) {
+        const size_t text = size_t(batch.texts[b]);
+        if (text >= found.size() || found[text].empty())
+            continue;
         const VariableSource& item = items[size_t(batch.owners[b])];
-        const auto title = module_titles.constFind(item.module_id);
-        const QString module = title == module_titles.constEnd()
-                                   ? QStringLiteral("[unknown]")
-                                   : QLatin1Char('[') + *title + QLatin1Char(']');
+        const QString module = module_labels.value(item.module_id, unknown);
         const QString path = title_path(items, batch.owners[b]);
-        for (const VariableEntry& e : found[b])
+        for (const VariableEntry& e : found[text])
             out.push_back({e.name, module, path, e.line, e.code});
     }
     std::stable_sort(out.begin(), out.end(), [](const VariableRow& a, const VariableRow& b) {

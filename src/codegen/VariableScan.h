@@ -43,10 +43,12 @@ public:
     using BodyReader =
         std::function<std::vector<std::vector<VariableEntry>>(const QStringList& bodies, QString* error)>;
 
-    // The bodies to read, and the index of the item each belongs to.
+    // The bodies to read, each distinct text once (equal texts give equal entries), and for
+    // every item with a body its index and the index of its text in `bodies`.
     struct Batch {
         QStringList bodies;
         std::vector<int> owners;
+        std::vector<int> texts;
     };
     static Batch batch(const std::vector<VariableSource>& items);
     // The rows from the entries read for each body of the batch, sorted by name and then

@@ -41,6 +41,8 @@ QLabel* selectable_label(const QString& style) {
     auto* label = new QLabel;
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setStyleSheet(style);
+    // a long creation date wraps instead of widening the dock past the window
+    label->setWordWrap(true);
     return label;
 }
 } // namespace
@@ -95,6 +97,8 @@ InspectorDock::InspectorDock(QWidget* parent) : QDockWidget("Inspector", parent)
     title_label = new QLabel("No item selected");
     title_label->setObjectName("title_label");
     title_label->setAlignment(Qt::AlignCenter);
+    // a long title is clipped inside the header rather than pushing the fields out of view
+    title_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont header_font = title_label->font();
     header_font.setPointSize(14);
     header_font.setBold(true);

@@ -1,7 +1,7 @@
 #include "ScriptedDialogs.h"
 
-#include "app/MainCommands.h"
 #include "app/DesignHistory.h"
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -83,6 +83,8 @@ private slots:
     void undoCommandUndoesOneDeletionPerUseAfterReopening();
     void codeHistoryWalksBackThroughSavedVersions();
     void ctrlZUndoesCodeOfTheSelectedItemNeverADeletion();
+    void deletingAnItemSettlesItsModifiedEditorFirst_data();
+    void deletingAnItemSettlesItsModifiedEditorFirst();
     void undoPutsItemsBackInPlaceWithTheirConnections_data();
     void undoPutsItemsBackInPlaceWithTheirConnections();
 };
@@ -122,7 +124,8 @@ void TestUndo::cancelledUndoLeavesTheRecordOnTop() {
     t.w.do_undo();
     QCOMPARE(t.boxes.last().title, QString("Confirm Undo"));
     QVERIFY(t.boxes.last().text.contains("<b>Operation:</b> Delete 1 items"));
-    QVERIFY(t.boxes.last().text.contains(QString::fromUtf8("\u26a0\ufe0f This will restore the previous state.")));
+    QVERIFY(t.boxes.last().text.contains(
+        QString::fromUtf8("\u26a0\ufe0f This will restore the previous state.")));
     QCOMPARE(t.window_status(), QString("Undo cancelled"));
     QCOMPARE(t.w.undo_manager->size(), 2);
     QVERIFY(!t.scene()->item_by_id(b_id));
@@ -248,6 +251,52 @@ void TestUndo::ctrlZUndoesCodeOfTheSelectedItemNeverADeletion() {
 
 QTEST_MAIN(TestUndo)
 #include "tst_undo.moc"
+
+void TestUndo::deletingAnItemSettlesItsModifiedEditorFirst_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("code_after_undo");
+    const QString saved = "def work():\n    return 1\n";
+    const QString typed = "def work():\n    return 2\n";
+    QTest::newRow("cancel keeps item and editor") << int(QMessageBox::Cancel) << false << saved;
+    QTest::newRow("save: undo brings the typed code back") << int(QMessageBox::Save) << true << typed;
+    QTest::newRow("discard: undo brings the saved code back") << int(QMessageBox::Discard) << true << saved;
+}
+
+void TestUndo::deletingAnItemSettlesItsModifiedEditorFirst() {
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    QFETCH(QString, code_after_undo);
+    Window t;
+    BaseItem* item = t.add("Function", "work", "def work():\n    return 1\n");
+    const QString id = item->item_id();
+    item->item_code_editor();
+    QPointer<CodeEditorWindow> editor =
+        qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value(id).data());
+    QVERIFY(editor);
+    editor->editor->setPlainText("def work():\n    return 2\n");
+
+    t.scene()->clearSelection();
+    item->setSelected(true);
+    t.boxes.plan_button(QMessageBox::Yes);
+    t.boxes.plan_button(QMessageBox::StandardButton(answer));
+    t.scene()->delete_items_with_undo();
+    QCOMPARE(t.boxes.last().title, QString("Unsaved Changes"));
+    QCOMPARE(!t.scene()->item_by_id(id), deleted);
+    if (!deleted) {
+        QVERIFY(editor && editor->isVisible());
+        QVERIFY(t.scene()->code_editors.contains(id));
+        QCOMPARE(t.project_status(), QString("Delete cancelled"));
+        return;
+    }
+    QTRY_VERIFY(!editor);
+    QVERIFY(!t.scene()->code_editors.contains(id));
+    t.boxes.plan_button(QMessageBox::Yes);
+    t.w.undo_delete();
+    BaseItem* back = t.scene()->item_by_id(id);
+    QVERIFY(back);
+    QCOMPARE(back->code, code_after_undo);
+}
 
 void TestUndo::undoPutsItemsBackInPlaceWithTheirConnections_data() {
     QTest::addColumn<QStringList>("deleted"); // in selection order

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -52,6 +53,7 @@ private slots:
     void loadShowsRecordAndTitleRuleFollowsKind();
     void absentFieldsShowTheirDefaults();
     void classTitleCannotBeTypedInto();
+    void longTitleAndDateDoNotWidenTheDock();
     void applySendsOneRefreshWithAllFieldsAndEmpties();
     void flagsFromRecordAreExclusiveAndApplied_data();
     void flagsFromRecordAreExclusiveAndApplied();
@@ -127,6 +129,18 @@ void TestInspectorDock::absentFieldsShowTheirDefaults() {
     QCOMPARE(dock.comment_edit->toPlainText(), QString());
     QCOMPARE(dock.todo_btn->text(), QString("ToDo List (0)"));
     QVERIFY(dock.todo_btn->styleSheet().isEmpty());
+}
+
+void TestInspectorDock::longTitleAndDateDoNotWidenTheDock() {
+    InspectorDock dock;
+    dock.show();
+    QWidget* body = qobject_cast<QScrollArea*>(dock.widget())->widget();
+    const int empty_width = body->minimumSizeHint().width();
+    auto shown = record("Module", QString(120, 'w'));
+    shown["created_at"] = "Wednesday | 30 September 2026 | 23:59:59";
+    dock.load_item_data_to_dock(shown);
+    QVERIFY2(body->minimumSizeHint().width() <= empty_width,
+             qPrintable(QString("%1 > %2").arg(body->minimumSizeHint().width()).arg(empty_width)));
 }
 
 void TestInspectorDock::classTitleCannotBeTypedInto() {

@@ -8,18 +8,18 @@
 
 #include "ScriptedDialogs.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QTest>
 
 using nlohmann::ordered_json;
@@ -90,6 +90,7 @@ private slots:
     void titlePathKeepsFourLevelsAndSkipsEmptyTitles_data();
     void titlePathKeepsFourLevelsAndSkipsEmptyTitles();
     void equalNamesAreOrderedByModuleLabel();
+    void itemsSharingABodyEachGetTheirRows();
     void emptyBodiesShowTheInfoBox();
     void secondRunRaisesTheOpenWindow();
     void cancelDropsTheAnswerAndClosingTheWindowEndsTheScan();
@@ -205,6 +206,24 @@ void TestVariableTable::equalNamesAreOrderedByModuleLabel() {
     for (const VariableRow& r : w->current_data)
         labels << r.name + " " + r.module;
     QCOMPARE(labels, (QStringList{"a [alpha]", "x [alpha]", "x [unknown]", "x [zeta]"}));
+    delete w;
+}
+
+void TestVariableTable::itemsSharingABodyEachGetTheirRows() {
+    Design d;
+    const QString body = "def run(self):\n    total = 1\n    print(total)";
+    BaseItem* a = d.child(d.module("app"), "Class", "A", "class A:\n    pass");
+    d.child(a, "Method", "run", body);
+    d.child(a, "Method", "other", "def other(self):\n    n = 2");
+    BaseItem* b = d.child(d.module("lib"), "Class", "B", "class B:\n    pass");
+    d.child(b, "Method", "run", body);
+    VariableTableWindow* w = d.run();
+    QVERIFY(w);
+    QStringList rows;
+    for (const VariableRow& r : w->current_data)
+        rows << QString("%1 %2 %3:%4").arg(r.name, r.module, r.path).arg(r.line);
+    QCOMPARE(rows, (QStringList{"n [app] app -> A -> other:1", "total [app] app -> A -> run:1",
+                                "total [lib] lib -> B -> run:1"}));
     delete w;
 }
 
