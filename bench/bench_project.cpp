@@ -160,9 +160,12 @@ static void BM_HistoryReset(benchmark::State& state) {
     DesignScene scene;
     open_into(scene, path);
     QWidget window;
-    DesignHistory history(&scene, &window);
-    for (auto _ : state)
-        history.reset();
+    for (auto _ : state) {
+        auto* history = new DesignHistory(&scene, &window);
+        state.PauseTiming(); // closing is not part of opening
+        delete history;
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_HistoryReset)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -98,9 +98,12 @@ DesignHistory::~DesignHistory() {
     qApp->removeEventFilter(this);
 }
 
-void DesignHistory::reset() {
-    stack_->clear();
-    stack_->resetClean(); // the base is not the saved design until the window says so
+void DesignHistory::reset(bool saved) {
+    stack_->clear(); // leaves the saved point alone when there are no steps
+    if (saved)
+        stack_->setClean();
+    else
+        stack_->resetClean();
     pending_deletion_.reset();
     if (scene_)
         shadow_.capture(*scene_);

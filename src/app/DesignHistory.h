@@ -36,9 +36,9 @@ public:
     ~DesignHistory() override;
 
     QUndoStack* stack() const { return stack_; }
-    // Takes the current design as the base: nothing before it can be undone. Whether it is
-    // the saved design is for `mark_saved` to say.
-    void reset();
+    // Takes the current design as the base: nothing before it can be undone. `saved`: the
+    // base is the design in the file.
+    void reset(bool saved = false);
     // Compares the design with the last checkpoint and records a step when it changed.
     void checkpoint();
     // A deletion record is about to be carried out: earlier changes become their own step,

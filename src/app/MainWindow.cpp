@@ -504,7 +504,6 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         setWindowModified(true);
         _reopen_editors(plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
-        history_->reset();
         _mark_saved();
         _set_project_commands(true);
     } else {
@@ -604,8 +603,7 @@ bool MainWindow::_restore_document(ProjectData data) {
                                    ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
                                    : QString()));
     _set_project_commands(true);
-    history_->reset(); // opening is not a step: nothing before it can be undone
-    _mark_saved();
+    _mark_saved(); // opening is not a step: nothing before it can be undone
     show_oop_file_in_explorer();
     refresh();
     return !failed;
@@ -851,7 +849,7 @@ void MainWindow::save_editors() {
 void MainWindow::_mark_saved() {
     project_hash_code = calculate_project_hash();
     if (history_)
-        history_->mark_saved();
+        history_->reset(true);
     setWindowModified(false);
     _update_title();
 }

@@ -150,6 +150,7 @@ private slots:
     void unsavedMarkFollowsTheSavedDesign_data();
     void unsavedMarkFollowsTheSavedDesign();
     void changeThatChangesNothingLeavesNoMark();
+    void undoBackToTheOpenedDesignClearsTheMark();
 };
 
 void TestDesignHistory::everyChangeUndoesAndRedoesToTheSameRecords_data() {
@@ -333,6 +334,25 @@ void TestDesignHistory::changeThatChangesNothingLeavesNoMark() {
     QVERIFY(d.w.isWindowModified());
     QTRY_VERIFY(!d.w.isWindowModified());
     QCOMPARE(d.w.history()->stack()->count(), 0);
+}
+
+void TestDesignHistory::undoBackToTheOpenedDesignClearsTheMark() {
+    Design d;
+    const QString file = d.dir.filePath("opened.oop");
+    const QString id = d.n->item_id();
+    d.boxes.plan(file);
+    QVERIFY(d.w.save_data());
+    d.boxes.plan_button(QMessageBox::Discard);
+    QVERIFY(d.w.close_project());
+    QVERIFY(d.w.load_data(file));
+    QVERIFY(!d.w.isWindowModified());
+    BaseItem* n = d.scene()->item_by_id(id);
+    QVERIFY(n);
+    n->setPos(n->pos() + QPointF(90, 0));
+    d.w.history()->checkpoint();
+    QVERIFY(d.w.isWindowModified());
+    QVERIFY(d.w.history()->undo());
+    QVERIFY(!d.w.isWindowModified());
 }
 
 QTEST_MAIN(TestDesignHistory)
