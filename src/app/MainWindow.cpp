@@ -603,9 +603,9 @@ bool MainWindow::_restore_document(ProjectData data) {
                                    ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
                                    : QString()));
     _set_project_commands(true);
+    refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone
     show_oop_file_in_explorer();
-    refresh();
     return !failed;
 }
 

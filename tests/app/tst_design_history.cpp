@@ -150,7 +150,7 @@ private slots:
     void unsavedMarkFollowsTheSavedDesign_data();
     void unsavedMarkFollowsTheSavedDesign();
     void changeThatChangesNothingLeavesNoMark();
-    void undoBackToTheOpenedDesignClearsTheMark();
+    void openedDesignIsTheBaseAndTheSavedPoint();
 };
 
 void TestDesignHistory::everyChangeUndoesAndRedoesToTheSameRecords_data() {
@@ -336,19 +336,22 @@ void TestDesignHistory::changeThatChangesNothingLeavesNoMark() {
     QCOMPARE(d.w.history()->stack()->count(), 0);
 }
 
-void TestDesignHistory::undoBackToTheOpenedDesignClearsTheMark() {
+void TestDesignHistory::openedDesignIsTheBaseAndTheSavedPoint() {
     Design d;
+    d.l->code = "class L(K):\n    pass\n"; // opening marks K as a parent class
     const QString file = d.dir.filePath("opened.oop");
-    const QString id = d.n->item_id();
+    const QString k = d.k->item_id(), n = d.n->item_id();
     d.boxes.plan(file);
     QVERIFY(d.w.save_data());
     d.boxes.plan_button(QMessageBox::Discard);
     QVERIFY(d.w.close_project());
     QVERIFY(d.w.load_data(file));
+    QCOMPARE(d.scene()->item_by_id(k)->item_modifire, QString("parent"));
+    d.w.history()->checkpoint();
+    QCOMPARE(d.w.history()->stack()->count(), 0); // opening is no step
     QVERIFY(!d.w.isWindowModified());
-    BaseItem* n = d.scene()->item_by_id(id);
-    QVERIFY(n);
-    n->setPos(n->pos() + QPointF(90, 0));
+    BaseItem* module = d.scene()->item_by_id(n);
+    module->setPos(module->pos() + QPointF(90, 0));
     d.w.history()->checkpoint();
     QVERIFY(d.w.isWindowModified());
     QVERIFY(d.w.history()->undo());
