@@ -74,7 +74,7 @@ inline void project_design(DesignScene& scene, int count, int connections = 0) {
     for (int i = 0; i < connections && !methods.isEmpty(); ++i) {
         BaseItem* from = methods[i % methods.size()];
         BaseItem* to = methods[(i * 7919 + 90) % methods.size()];
-        auto* link = new ConnectionItem(from->right_node, to->left_node);
+        auto* link = new ConnectionItem(from->right_node(), to->left_node());
         scene.addItem(link);
     }
 }

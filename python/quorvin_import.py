@@ -15,6 +15,7 @@ as it goes.
 
 import ast
 import gc
+import inspect
 import re
 
 FUNCTION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef)
@@ -223,13 +224,15 @@ def class_kind(node):
         return "Exception"
     if any(_last(_dotted(d)) == "dataclass" for d in node.decorator_list):
         return "Dataclass"
-    metaclass = [_last(_dotted(k.value)) for k in node.keywords if k.arg == "metaclass"]
-    abstract_method = any(
-        isinstance(s, FUNCTION_NODES) and any(_last(_dotted(d)).startswith("abstract") for d in s.decorator_list)
-        for s in node.body)
-    if "ABC" in bases or "ABCMeta" in metaclass or abstract_method:
+    if "ABC" in bases or any(k.arg == "metaclass" and _last(_dotted(k.value)) == "ABCMeta" for k in node.keywords):
         return "Abstract"
-    if any(isinstance(s, FUNCTION_NODES) and s.name in ("__get__", "__set__") for s in node.body):
+    descriptor = False
+    for s in node.body:
+        if isinstance(s, FUNCTION_NODES):
+            if any(_last(_dotted(d)).startswith("abstract") for d in s.decorator_list):
+                return "Abstract"
+            descriptor = descriptor or s.name in ("__get__", "__set__")
+    if descriptor:
         return "Descriptor"
     if "Mixin" in node.name:
         return "Mixin"
@@ -237,6 +240,20 @@ def class_kind(node):
 
 
 # --- cutting the source into items ---------------------------------------------------------
+
+def _kept(first, last, skip):
+    """The ranges of lines first..last that are in no range of `skip`."""
+    kept, start = [], first
+    for a, b in sorted(skip):
+        if a > b:
+            continue
+        if min(a - 1, last) >= start:
+            kept.append((start, min(a - 1, last)))
+        start = max(start, b + 1)
+    if start <= last:
+        kept.append((start, last))
+    return kept
+
 
 class _Module:
     def __init__(self, name, text):
@@ -264,27 +281,22 @@ class _Module:
     def cut(self, first, last, column, skip=()):
         """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
         lines = self.lines
-        skipped = set()
-        for a, b in skip:
-            skipped.update(range(a, b + 1))
         prefix = " " * column
         out = []
-        for number in range(first, last + 1):
-            if number in skipped:
-                continue
-            line = lines[number - 1]
-            if not line or line.isspace():
-                if line and number in self._inside_strings():
-                    self.report(number, "a blank line inside a string keeps blanks the merge would drop")
-                out.append("")
-            elif line.startswith(prefix):
-                out.append(line[column:])
-            else:
-                if "\t" in line[:column]:
-                    self.report(number, "indentation with tabs cannot be re-indented by the merge")
-                elif number in self._inside_strings():
-                    self.report(number, "a string line left of its definition would be re-indented")
-                out.append(line.lstrip(" "))
+        for a, b in _kept(first, last, skip) if skip else ((first, last),):
+            for number, line in enumerate(lines[a - 1:b], a):
+                if line.startswith(prefix) and line and not line.isspace():
+                    out.append(line[column:])
+                elif not line or line.isspace():
+                    if line and number in self._inside_strings():
+                        self.report(number, "a blank line inside a string keeps blanks the merge would drop")
+                    out.append("")
+                else:
+                    if "\t" in line[:column]:
+                        self.report(number, "indentation with tabs cannot be re-indented by the merge")
+                    elif number in self._inside_strings():
+                        self.report(number, "a string line left of its definition would be re-indented")
+                    out.append(line.lstrip(" "))
         return "\n".join(out)
 
 
@@ -308,7 +320,10 @@ def _docstring(module, node):
     # the blank lines between signature and docstring go with it (the merge writes one there)
     while first - 1 > head and not module.lines[first - 2].strip():
         first -= 1
-    return ast.get_docstring(node, clean=True) or "", (first, expr.end_lineno)
+    text = expr.value.value
+    # what ast.get_docstring gives, its common case without the cost of inspect.cleandoc
+    text = text.expandtabs().lstrip() if "\n" not in text else inspect.cleandoc(text)
+    return text, (first, expr.end_lineno)
 
 
 def _split_item_id(docstring):
@@ -360,30 +375,26 @@ class _Reader:
 
     def _first_line(self, node, previous_end):
         """Where a definition's lines begin: comment lines after the previous statement join it."""
-        first = _start(node)
-        number = first - 1
+        start = _start(node)
+        lines = self.module.lines
+        number = start - 1
         while number > previous_end:
-            text = self.module.lines[number - 1].strip()
-            if text and not text.startswith("#"):
+            text = lines[number - 1].strip()
+            if text and text[0] != "#":
                 break
             number -= 1
         first = number + 1
-        while first < _start(node) and not self.module.lines[first - 1].strip():
+        while first < start and not lines[first - 1].strip():
             first += 1
         return first
-
-    def _body_units(self, node):
-        """Statements of a body with the line each one's text begins at."""
-        previous_end = node.body[0].lineno - 1 if node.body else node.lineno
-        return [(u[0], u[1]) for u in self._units(node.body, previous_end)]
 
     def class_members(self, node, level):
         column = node.body[0].col_offset if node.body else 0
         children, ranges, seen = [], [], []
-        units = self._body_units(node)
+        units = self._units(node.body, node.body[0].lineno - 1 if node.body else node.lineno)
         position = 0
         while position < len(units):
-            statement, first = units[position]
+            statement, first, _ = units[position]
             position += 1
             if isinstance(statement, FUNCTION_NODES):
                 kind = member_kind(statement)
@@ -507,7 +518,7 @@ class _Reader:
         for statement, _, _ in units:
             if isinstance(statement, ast.ClassDef):
                 classes.add(statement.name)
-            elif isinstance(statement, FUNCTION_NODES):
+            elif classes and isinstance(statement, FUNCTION_NODES):
                 used = _names(statement).reads & classes
                 if used:
                     self.module.report(statement.lineno, "function %s uses class %s when it is defined; the merge "

@@ -294,7 +294,23 @@ def handle_line(line):
         return {"id": request_id, "error": "%s: %s" % (type(exc).__name__, exc)}
 
 
+def _widen_pipes():
+    """Room for a batch of texts in each pipe (Linux; elsewhere the pipes stay as they
+    are): the app may be busy with the last answer while the next request should flow in."""
+    try:
+        import fcntl
+        set_size = fcntl.F_SETPIPE_SZ
+    except (ImportError, AttributeError):
+        return
+    for fd in (0, 1):
+        try:
+            fcntl.fcntl(fd, set_size, 1 << 20)
+        except OSError:
+            pass  # no pipe (a terminal, a file) or a lower limit: only slower
+
+
 def main():
+    _widen_pipes()
     # Our own encoding on both streams: the app always speaks UTF-8, whatever the locale.
     stdin = open(sys.stdin.fileno(), "r", encoding="utf-8", errors="replace", closefd=False)
     stdout = open(sys.stdout.fileno(), "w", encoding="utf-8", closefd=False)

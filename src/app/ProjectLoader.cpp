@@ -5,6 +5,7 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/ItemRecord.h"
+#include "core/IdHash.h"
 
 #include <algorithm>
 #include <functional>
@@ -25,7 +26,7 @@ constexpr int MAX_TREE_DEPTH = 64;
 struct Walk {
     QStringList errors, warnings;
     // identifier -> depth in its tree, for every record taken so far
-    QHash<QString, int> depth;
+    IdHash<int> depth;
     bool seen(const QString& id) const { return depth.contains(id); }
 
     template <typename OnItem>
@@ -64,8 +65,8 @@ struct Walk {
             const QString parent =
                 record.holds(ItemRecord::ParentId) && record.parent_id ? *record.parent_id : QString();
             QString parent_found = parent;
-            const auto parent_depth = parent.isEmpty() ? depth.constEnd() : depth.constFind(parent);
-            if (!parent.isEmpty() && parent_depth == depth.constEnd()) {
+            const int* parent_depth = parent.isEmpty() ? nullptr : depth.find(parent);
+            if (!parent.isEmpty() && !parent_depth) {
                 warnings << QString("item %1: parent %2 is not restored before it; it becomes a root")
                                 .arg(id, parent);
                 parent_found.clear();
@@ -124,6 +125,7 @@ ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScen
     QList<BaseItem*> roots;
     order.reserve(qsizetype(data.items.size()));
     folded.reserve(qsizetype(data.items.size()));
+    scene.reserve_items(qsizetype(data.items.size()));
 
     walk.items(
         data,

@@ -33,12 +33,22 @@ public:
         out.push_back('"');
         const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
         const qsizetype n = s.size();
+        auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
         for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-                out.push_back(char(c));
+            // runs of plain characters are copied in one go: nearly all of a design's text
+            if (plain(p[i])) {
+                qsizetype end = i + 1;
+                while (end < n && plain(p[end]))
+                    ++end;
+                const size_t at = out.size();
+                out.resize(at + size_t(end - i));
+                char* to = out.data() + at;
+                for (qsizetype k = i; k < end; ++k)
+                    *to++ = char(p[k]);
+                i = end - 1;
                 continue;
             }
+            const char16_t c = p[i];
             switch (c) {
             case '"':
                 out.append("\\\"");
@@ -302,7 +312,9 @@ QString write(const QString& path, const DesignScene& scene, QString* written_di
     BothOut o;
     document(o, scene);
     *written_digest = o.hash_out.result();
-    return AtomicFile::write(path, QByteArray(o.text_out.out.data(), qsizetype(o.text_out.out.size())));
+    // written straight from the text: a copy of the whole file would cost as much again
+    return AtomicFile::write(
+        path, QByteArray::fromRawData(o.text_out.out.data(), qsizetype(o.text_out.out.size())));
 }
 
 QString digest(const DesignScene& scene) {

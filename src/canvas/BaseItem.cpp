@@ -40,19 +40,23 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     : QGraphicsObject(parent), item_type(kind), title(item_title) {
     is_foldable = ItemKinds::is_foldable(kind);
     COLOR_MAP = ColorMap::shared();
-    color = COLOR_MAP->entry(kind).bg;
+    // A restore builds item after item of the same kind: the last colour is kept rather than
+    // hashing the kind again (the map is held, so a new one is never mistaken for it).
+    static thread_local struct {
+        std::shared_ptr<const ColorMap> map;
+        QString kind;
+        QColor bg;
+    } last;
+    if (last.map != COLOR_MAP || last.kind != kind)
+        last = {COLOR_MAP, kind, COLOR_MAP->entry(kind).bg};
+    color = last.bg;
     setZValue(0);
-    left_node = new NodeItem("left", this);
-    right_node = new NodeItem("right", this);
-    _update_node_positions();
-    setFlag(ItemIsSelectable, true);
-    setFlag(ItemIsMovable, parent == nullptr);
+    // dragging snaps in itemChange, which Qt only calls with ItemSendsGeometryChanges
+    setFlags(ItemIsSelectable | ItemSendsGeometryChanges | (parent ? GraphicsItemFlags() : ItemIsMovable));
     setAcceptHoverEvents(true);
     // Panning moves the view, not the item: its drawing is kept as a device pixmap and
     // only redrawn when the item changes or the zoom does.
     setCacheMode(DeviceCoordinateCache);
-    // dragging snaps in itemChange, which Qt only calls with this flag
-    setFlag(ItemSendsGeometryChanges, true);
 }
 
 struct ItemTextCache {
@@ -165,13 +169,23 @@ QList<BaseItem*> BaseItem::get_all_descendants() const {
 }
 
 void BaseItem::update_path_recursive() {
+    // A restored path is nearly always right already: compare before building a new text.
+    auto set_path = [this](QStringView prefix, QStringView last) {
+        const qsizetype n = prefix.size();
+        if (path.size() == n + 1 + last.size() && path.startsWith(prefix) && path.at(n) == u'/' &&
+            QStringView(path).sliced(n + 1) == last)
+            return;
+        path.clear();
+        path.reserve(n + 1 + last.size());
+        path.append(prefix).append(u'/').append(last);
+    };
     BaseItem* p = parent_base_item();
     if (!p)
-        path = "/";
+        set_path(u"", u"");
     else if (!p->parent_base_item())
-        path = "/" + item_id_;
+        set_path(u"", item_id_);
     else
-        path = p->path + "/" + item_id_;
+        set_path(p->path, item_id_);
     for (BaseItem* c : children)
         c->update_path_recursive();
 }
@@ -579,8 +593,8 @@ const PaintFonts& fonts() {
 bool BaseItem::full_detail(qreal lod) { return lod * fonts().title_fm.height() >= 3; }
 
 QRectF BaseItem::boundingRect() const {
-    // the selection border and the children mark reach slightly outside the box
-    return QRectF(-2, -2, ROW_WIDTH + 4, ROW_HEIGHT + 10);
+    // the selection border, the ports and the children mark reach outside the box
+    return QRectF(-NodeItem::SIZE / 2, -2, ROW_WIDTH + NodeItem::SIZE, ROW_HEIGHT + 10);
 }
 
 QPainterPath BaseItem::shape() const {
@@ -589,9 +603,24 @@ QPainterPath BaseItem::shape() const {
     return p;
 }
 
-void BaseItem::_update_node_positions() {
-    left_node->setPos(-4, ROW_HEIGHT / 2.0 - 4);
-    right_node->setPos(ROW_WIDTH - 4, ROW_HEIGHT / 2.0 - 4);
+void BaseItem::ensure_ports() {
+    if (left_node_)
+        return;
+    left_node_ = new NodeItem("left", this);
+    right_node_ = new NodeItem("right", this);
+    left_node_->setPos(NodeItem::position(true));
+    right_node_->setPos(NodeItem::position(false));
+    update(); // the ports draw themselves from now on
+}
+
+NodeItem* BaseItem::left_node() {
+    ensure_ports();
+    return left_node_;
+}
+
+NodeItem* BaseItem::right_node() {
+    ensure_ports();
+    return right_node_;
 }
 
 std::pair<QColor, QColor> BaseItem::base_style() const {
@@ -787,6 +816,15 @@ void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         painter->setPen(QPen(mark, 1, Qt::DashLine));
         painter->drawLine(QPointF(185, 42), QPointF(185, 50));
     }
+    if (!left_node_) {
+        static const QColor port_fill(230, 230, 230);
+        for (bool left : {true, false}) {
+            const QPointF at = NodeItem::position(left);
+            painter->translate(at);
+            NodeItem::draw(painter, port_fill);
+            painter->translate(-at);
+        }
+    }
 }
 
 QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -906,9 +944,10 @@ void BaseItem::delete_item() { sender("delete", QVariant::fromValue<QObject*>(th
 
 void BaseItem::update_all_connections() {
     auto refresh = [](BaseItem* item) {
-        for (NodeItem* node : {item->left_node, item->right_node})
-            for (ConnectionItem* c : std::as_const(node->connections))
-                c->update_position();
+        for (NodeItem* node : {item->left_node_, item->right_node_})
+            if (node)
+                for (ConnectionItem* c : std::as_const(node->connections))
+                    c->update_position();
     };
     refresh(this);
     for (BaseItem* d : get_all_descendants())
@@ -916,9 +955,11 @@ void BaseItem::update_all_connections() {
 }
 
 void BaseItem::remove_all_connections() {
+    if (!left_node_)
+        return;
     // a connection from one of the item's ports to the other is in both lists: it goes once
-    QList<ConnectionItem*> all = left_node->connections;
-    for (ConnectionItem* c : std::as_const(right_node->connections))
+    QList<ConnectionItem*> all = left_node_->connections;
+    for (ConnectionItem* c : std::as_const(right_node_->connections))
         if (!all.contains(c))
             all.append(c);
     DesignScene* s = design_scene();

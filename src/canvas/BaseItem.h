@@ -75,8 +75,14 @@ private:
     qreal block_height_ = ROW_HEIGHT;
 
 public:
-    NodeItem* left_node = nullptr;
-    NodeItem* right_node = nullptr;
+    // The connection ports, made on first need: most items of a large design never carry a
+    // connection nor have the pointer near them, and until then the item draws its ports.
+    NodeItem* left_node();
+    NodeItem* right_node();
+    // The ports when they exist, nullptr otherwise.
+    NodeItem* left_node_if_made() const { return left_node_; }
+    NodeItem* right_node_if_made() const { return right_node_; }
+    void ensure_ports();
     QStringList code_history;
     int code_history_index = -1;
     // Colours of this item's kinds and looks; shared by every item built under the same settings.
@@ -140,7 +146,6 @@ public:
     void ensure_tooltip();
     // The HTML the tooltip gets (kept separate so it can be checked without a tooltip).
     QString build_tooltip() const;
-    void _update_node_positions();
     // "lock", "suppress" or anything else (no icon).
     void set_second_icon(const QString& value);
     // "private", "protect", "parent" or anything else (no modifier).
@@ -192,6 +197,8 @@ protected:
 
 private:
     qreal _layout_children();
+    NodeItem* left_node_ = nullptr;
+    NodeItem* right_node_ = nullptr;
     QString item_id_;
     bool bus_registered_ = false;
     QString second_icon_;

@@ -82,6 +82,7 @@ NodeItem* CanvasView::find_node_item(QGraphicsItem* item) const {
 }
 
 NodeItem* CanvasView::get_node_at_pos(const QPointF& p) const {
+    main_scene->ensure_ports_near(p, radius);
     const QRectF area(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
     for (QGraphicsItem* g : main_scene->items(area))
         if (g->type() == NodeItem::Type && g->isVisible())
@@ -91,6 +92,7 @@ NodeItem* CanvasView::get_node_at_pos(const QPointF& p) const {
 
 NodeItem* CanvasView::_port_under(const QPointF& p) const {
     const qreal r = NodeItem::SIZE / 2 + 2;
+    main_scene->ensure_ports_near(p, r);
     for (QGraphicsItem* g : main_scene->items(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r)))
         if (g->type() == NodeItem::Type && g->isVisible())
             return static_cast<NodeItem*>(g);
@@ -185,6 +187,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
         main_scene->placing_item->setPos(main_scene->snap_to_grid(scene_point));
     if ((connection_mode || port_drag) && current_connection) {
         NodeItem* over = nullptr;
+        main_scene->ensure_ports_near(scene_point, radius);
         const QRectF area(scene_point.x() - radius, scene_point.y() - radius, 2 * radius, 2 * radius);
         for (QGraphicsItem* g : main_scene->items(area))
             if (g->type() == NodeItem::Type && g != start_node && g->isVisible()) {

@@ -115,7 +115,7 @@ NodeItem* ConnectionItem::shown_port(NodeItem* node) {
         shown = shown->parent_base_item();
     if (!shown)
         return node;
-    return node->port_name == "left" ? shown->left_node : shown->right_node;
+    return node->port_name == "left" ? shown->left_node() : shown->right_node();
 }
 
 void ConnectionItem::update_position() {

@@ -28,12 +28,13 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGraphicsEllipseItem>
-#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsLineItem>
+#include <QGraphicsSceneHelpEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
-#include <QPixmapCache>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -106,6 +107,12 @@ QString DesignScene::generate_time_stamp() {
 
 BaseItem* DesignScene::item_by_id(const QString& item_id) const {
     return items_by_id_.value(item_id, nullptr);
+}
+
+void DesignScene::reserve_items(qsizetype count) {
+    items_by_id_.reserve(items_by_id_.size() + count);
+    order_of_.reserve(order_of_.size() + count);
+    get_bus().reserve_addressed(count);
 }
 
 QStringList DesignScene::get_parents_hierarchy(const QString& item_id) const {
@@ -234,9 +241,8 @@ void DesignScene::_unregister_item(BaseItem* item) {
     items_in_order_.erase(it.value());
     order_of_.erase(it);
     emit item_removed(item->item_id());
-    auto id = items_by_id_.find(item->item_id());
-    if (id != items_by_id_.end() && id.value() == item)
-        items_by_id_.erase(id);
+    if (BaseItem** id = items_by_id_.find(item->item_id()); id && *id == item)
+        items_by_id_.remove(item->item_id());
     // its markers leave with it
     if (datum_owners_.remove(item))
         datum_items.removeIf([item](DatumItem* d) { return d->parent_code_item() == item; });
@@ -245,9 +251,8 @@ void DesignScene::_unregister_item(BaseItem* item) {
 void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
     if (closing_ || !order_of_.contains(item))
         return;
-    auto id = items_by_id_.find(old_id);
-    if (id != items_by_id_.end() && id.value() == item)
-        items_by_id_.erase(id);
+    if (BaseItem** id = items_by_id_.find(old_id); id && *id == item)
+        items_by_id_.remove(old_id);
     if (!item->item_id().isEmpty())
         items_by_id_.insert(item->item_id(), item);
 }
@@ -711,6 +716,19 @@ void DesignScene::helpEvent(QGraphicsSceneHelpEvent* event) {
     QGraphicsScene::helpEvent(event);
 }
 
+void DesignScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    // the ports under the pointer exist before Qt looks for the item to hover
+    ensure_ports_near(event->scenePos(), NodeItem::SIZE);
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void DesignScene::ensure_ports_near(const QPointF& p, qreal radius) {
+    const QRectF area(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius);
+    for (QGraphicsItem* g : items(area, Qt::IntersectsItemBoundingRect))
+        if (g->type() == BaseItem::Type)
+            static_cast<BaseItem*>(g)->ensure_ports();
+}
+
 void DesignScene::add_origin_marker() {
     QPen dashed(QColor(200, 200, 200, 100), 1, Qt::DashLine);
     auto* h = addLine(-5000, 0, 5000, 0, dashed);
@@ -1030,8 +1048,13 @@ BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, 
     }
     if (item->path.isEmpty())
         item->update_path_recursive();
-    if (item->icon_text.isEmpty())
-        item->icon_text = ItemKinds::badge(kind);
+    if (item->icon_text.isEmpty()) {
+        // records come kind after kind: the last badge is kept rather than hashing the kind again
+        static thread_local std::pair<QString, QString> last;
+        if (last.first != kind || last.first.isNull())
+            last = {kind, ItemKinds::badge(kind)};
+        item->icon_text = last.second;
+    }
     // decorations that follow from the record
     if (!item->item_modifire.isEmpty())
         item->set_third_icon(item->item_modifire);
@@ -1062,7 +1085,7 @@ ConnectionItem* DesignScene::restore_connection(const ConnectionRecord& record) 
     QColor color(record.line_color);
     if (!color.isValid())
         color = QColor("#282828");
-    auto* c = new ConnectionItem(from->right_node, to->left_node, "right", color, record.line_width,
+    auto* c = new ConnectionItem(from->right_node(), to->left_node(), "right", color, record.line_width,
                                  Qt::PenStyle(record.line_style), record.straight_len, record.connection_id);
     addItem(c);
     c->update_position();

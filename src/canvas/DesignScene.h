@@ -5,6 +5,8 @@
 #include "canvas/ItemRecord.h"
 #include "canvas/ItemFilters.h"
 #include "codegen/RelationAnalysis.h"
+#include "core/IdHash.h"
+
 #include <QColor>
 
 #include <QDateTime>
@@ -213,6 +215,11 @@ public:
     QStringList get_parents_hierarchy(const QString& item_id) const;
     BaseItem* item_by_id(const QString& item_id) const;
     bool has_item_id(const QString& item_id) const { return items_by_id_.contains(item_id); }
+    // Makes room for `count` more items before a restore adds them one by one.
+    void reserve_items(qsizetype count);
+    // Makes the ports of the items within `radius` of a point: ports are made on first need,
+    // and the pointer is about to hover, press or drop on them.
+    void ensure_ports_near(const QPointF& point, qreal radius);
     // Every code item of the scene (any order).
     QList<BaseItem*> code_items() const;
     QList<BaseItem*> root_items() const;
@@ -292,6 +299,7 @@ signals:
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void helpEvent(QGraphicsSceneHelpEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     void add_origin_marker();
@@ -320,7 +328,7 @@ private:
     int _rewatch_tries = 0;
     ItemFilters filters_;
     QPointer<BackgroundRequest> var_scan_;
-    QHash<QString, BaseItem*> items_by_id_;
+    IdHash<BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.
     std::map<quint64, BaseItem*> items_in_order_;
     QHash<BaseItem*, quint64> order_of_;

@@ -25,10 +25,19 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     // far out a port is a fraction of a pixel
     if (option && !BaseItem::full_detail(option->levelOfDetailFromTransform(painter->worldTransform())))
         return;
+    draw(painter, hovered_ ? hover_color : default_color);
+}
+
+void NodeItem::draw(QPainter* painter, const QColor& fill) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(Qt::black, 1));
-    painter->setBrush(hovered_ ? hover_color : default_color);
-    painter->drawEllipse(boundingRect().adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->setBrush(fill);
+    painter->drawEllipse(QRectF(0, 0, SIZE, SIZE).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+QPointF NodeItem::position(bool left) {
+    const qreal y = BaseItem::ROW_HEIGHT / 2.0 - SIZE / 2;
+    return left ? QPointF(-SIZE / 2, y) : QPointF(BaseItem::ROW_WIDTH - SIZE / 2, y);
 }
 
 QPointF NodeItem::scene_center() const { return scenePos() + QPointF(SIZE / 2, SIZE / 2); }

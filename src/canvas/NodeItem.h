@@ -21,6 +21,11 @@ public:
     int type() const override { return Type; }
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Draws one port with its top left at the painter's origin; also used by an item whose
+    // ports are not made yet, so both look the same.
+    static void draw(QPainter* painter, const QColor& fill);
+    // Top left of a port in its item's coordinates.
+    static QPointF position(bool left);
 
     // "left" or "right"
     QString port_name;

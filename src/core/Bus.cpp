@@ -28,13 +28,18 @@ void Bus::listen_addressed(QObject* owner, const QString& item_id, Handler handl
     address_of_.insert(owner, item_id);
 }
 
+void Bus::reserve_addressed(qsizetype count) {
+    addressed_.reserve(addressed_.size() + count);
+    address_of_.reserve(address_of_.size() + count);
+}
+
 void Bus::readdress(QObject* owner, const QString& old_id, const QString& new_id) {
     if (old_id == new_id)
         return;
-    auto it = addressed_.find(old_id);
-    if (it == addressed_.end())
+    std::vector<Listener>* old_vec = addressed_.find(old_id);
+    if (!old_vec)
         return;
-    auto& vec = it.value();
+    auto& vec = *old_vec;
     auto pos = std::find_if(vec.begin(), vec.end(), [owner](const Listener& l) { return l.raw_owner == owner; });
     if (pos == vec.end())
         return;
@@ -46,7 +51,7 @@ void Bus::readdress(QObject* owner, const QString& old_id, const QString& new_id
     } else {
         vec.erase(pos);
         if (vec.empty())
-            addressed_.erase(it);
+            addressed_.remove(old_id);
     }
     auto& target = addressed_[new_id];
     // keep the order list sorted so merging with general listeners stays simple
@@ -75,11 +80,10 @@ void Bus::_forget(QObject* owner) {
     };
     auto id = address_of_.find(owner);
     if (id != address_of_.end()) {
-        auto it = addressed_.find(id.value());
-        if (it != addressed_.end()) {
-            drop(it.value());
-            if (it.value().empty())
-                addressed_.erase(it);
+        if (std::vector<Listener>* vec = addressed_.find(id.value())) {
+            drop(*vec);
+            if (vec->empty())
+                addressed_.remove(id.value());
         }
         address_of_.erase(id);
         return;
@@ -90,11 +94,10 @@ void Bus::_forget(QObject* owner) {
 void Bus::_compact() {
     auto dead = [](const Listener& l) { return !l.alive; };
     general_.erase(std::remove_if(general_.begin(), general_.end(), dead), general_.end());
-    for (auto it = addressed_.begin(); it != addressed_.end();) {
-        auto& vec = it.value();
+    addressed_.remove_if([&dead](std::vector<Listener>& vec) {
         vec.erase(std::remove_if(vec.begin(), vec.end(), dead), vec.end());
-        it = vec.empty() ? addressed_.erase(it) : std::next(it);
-    }
+        return vec.empty();
+    });
     needs_compact_ = false;
 }
 
@@ -141,11 +144,9 @@ void Bus::send(const BusMessage& message) {
     if (message.has_payload && !addressed_.isEmpty()) {
         id = addressed_item(message.payload);
         if (!id.isEmpty()) {
-            auto it = addressed_.find(id);
-            if (it != addressed_.end()) {
-                targets = &it.value();
+            targets = addressed_.find(id);
+            if (targets)
                 target_count = targets->size();
-            }
         }
     }
     size_t g = 0, a = 0;
@@ -163,8 +164,7 @@ void Bus::send(const BusMessage& message) {
         handler(message);
         if (targets) {
             // the hash may have rehashed during the handler
-            auto it = addressed_.find(id);
-            targets = it == addressed_.end() ? nullptr : &it.value();
+            targets = addressed_.find(id);
             if (!targets)
                 target_count = 0;
             else
@@ -183,7 +183,8 @@ int Bus::general_listener_count() const {
 
 int Bus::addressed_listener_count() const {
     int n = 0;
-    for (const auto& vec : addressed_)
+    addressed_.for_each([&n](const std::vector<Listener>& vec) {
         n += int(std::count_if(vec.begin(), vec.end(), [](const Listener& l) { return l.alive; }));
+    });
     return n;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/IdHash.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -37,6 +39,8 @@ public:
     // Moves an addressed listener to a new identifier, keeping its place in the order.
     void readdress(QObject* owner, const QString& old_id, const QString& new_id);
     void disconnect_listener(QObject* owner);
+    // Makes room for `count` more addressed listeners (a design about to be restored).
+    void reserve_addressed(qsizetype count);
 
     void send(const QString& channel, const QString& command);
     void send(const QString& channel, const QString& command, const QVariant& payload);
@@ -69,7 +73,7 @@ private:
 
     quint64 next_order_ = 1;
     std::vector<Listener> general_;
-    QHash<QString, std::vector<Listener>> addressed_;
+    IdHash<std::vector<Listener>> addressed_;
     QHash<QObject*, QString> address_of_;
     int delivering_ = 0;
     bool needs_compact_ = false;

@@ -190,9 +190,11 @@ std::string fresh_id(QSet<QString>& taken_ids) {
     return std::string(text, 6);
 }
 
-std::string string_of(const nlohmann::json& j, const char* key) {
+// Either kind of JSON value: the answer's readings and the records (which must not be
+// converted to the other kind for a look-up: that copies the whole record).
+template <class Json> std::string string_of(const Json& j, const char* key) {
     const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it != j.end() && it->is_string() ? it->template get<std::string>() : std::string();
 }
 
 // The record in the defined key order, appended without a lookup per key.

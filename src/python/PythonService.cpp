@@ -235,9 +235,23 @@ void PythonService::cancel(qint64 request_id) {
 
 void PythonService::_read_lines() {
     bool head_changed = false;
-    while (process_ && process_->canReadLine()) {
-        const QByteArray line = process_->readLine();
-        nlohmann::json answer = nlohmann::json::parse(line.constData(), nullptr, false);
+    while (process_) {
+        const qsizetype end = answers_.indexOf('\n', answers_scanned_);
+        if (end < 0) {
+            // a large answer comes in many pieces: only the bytes new since the last look
+            // are searched for its end
+            answers_.remove(0, answers_start_);
+            answers_start_ = 0;
+            answers_scanned_ = answers_.size();
+            const QByteArray more = process_->readAll();
+            if (more.isEmpty())
+                break;
+            answers_.append(more);
+            continue;
+        }
+        nlohmann::json answer = nlohmann::json::parse(answers_.constData() + answers_start_,
+                                                      answers_.constData() + end, nullptr, false);
+        answers_start_ = answers_scanned_ = end + 1;
         if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_integer())
             continue;
         const qint64 id = answer["id"].get<qint64>();
@@ -322,6 +336,8 @@ void PythonService::_helper_lost(const QString& error) {
         // may be the sender of the signal being handled
         p->deleteLater();
     }
+    answers_.clear();
+    answers_start_ = answers_scanned_ = 0;
     // Every open request is answered; the next request starts a fresh helper.
     for (Pending& p : sent_)
         undelivered_.emplace_back(std::move(p), unavailable_reply(error));

@@ -109,6 +109,11 @@ private:
     std::string _encode(qint64 id, const QString& method, const nlohmann::json& params) const;
 
     std::unique_ptr<QProcess> process_;
+    // What the helper wrote that is not taken yet: answers_start_ is where the next answer
+    // line begins, answers_scanned_ how far it is known to hold no line end.
+    QByteArray answers_;
+    qsizetype answers_start_ = 0;
+    qsizetype answers_scanned_ = 0;
     QString script_override_;
     QString started_with_;
     qint64 next_id_ = 1;

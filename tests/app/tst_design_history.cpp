@@ -43,7 +43,7 @@ struct Design {
         b = child(k, "Method", "b", "def b(self):\n    return 2\n");
         f = child(m, "Function", "f", "def f():\n    pass\n");
         l = child(n, "Class", "L", "class L:\n    pass\n");
-        scene()->addItem(new ConnectionItem(a->right_node, l->left_node));
+        scene()->addItem(new ConnectionItem(a->right_node(), l->left_node()));
         w.history()->reset();
     }
     ~Design() {
@@ -130,7 +130,7 @@ void change(Design& d, const QString& kind) {
         get_bus().send("CodeEditorWindow", "returned-code",
                        QVariantList{d.b->item_id(), QString("def b(self):\n    return 3\n")});
     } else if (kind == "connect") {
-        s->addItem(new ConnectionItem(d.f->right_node, d.l->left_node));
+        s->addItem(new ConnectionItem(d.f->right_node(), d.l->left_node()));
     } else if (kind == "disconnect") {
         s->remove_connection(s->connections().first());
     }

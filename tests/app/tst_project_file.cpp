@@ -48,7 +48,7 @@ struct Design {
         method = add(cls, "Method", "area");
         BaseItem* other = add(nullptr, "Module", "n", QPointF(240, 1e-7));
         BaseItem* f = add(other, "Function", "f");
-        link = new ConnectionItem(method->right_node, f->left_node);
+        link = new ConnectionItem(method->right_node(), f->left_node());
         scene.addItem(link);
         method->todo_list = ordered_json::array({ordered_json::array({"test it", "High", "Open"})});
         method->line = 12;

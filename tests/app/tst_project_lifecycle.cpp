@@ -122,7 +122,7 @@ struct Window {
         helper->code = "def helper():\n    return 1\n";
         root("Test Module", "test_shapes", QPointF(240, 200));
 
-        auto* link = new ConnectionItem(shape->right_node, helper->left_node);
+        auto* link = new ConnectionItem(shape->right_node(), helper->left_node());
         scene()->addItem(link);
         link->update_position();
     }
@@ -500,7 +500,7 @@ void TestProjectLifecycle::closingTheSubWindowAsksOnlyAfterAChange() {
     } else if (change == "position") {
         m2->setPos(420, 0);
     } else if (change == "connection") {
-        auto* link = new ConnectionItem(f1->right_node, f2->left_node);
+        auto* link = new ConnectionItem(f1->right_node(), f2->left_node());
         t.scene()->addItem(link);
     } else if (change == "delete all") {
         t.scene()->clearSelection();

@@ -326,7 +326,7 @@ void TestUndo::undoPutsItemsBackInPlaceWithTheirConnections() {
     use->code = "def use():\n    return 2\n";
     other->add_child(use);
     use->update_path_recursive();
-    t.scene()->addItem(new ConnectionItem(base->right_node, use->left_node));
+    t.scene()->addItem(new ConnectionItem(base->right_node(), use->left_node()));
     auto link_ends = [&t] {
         QStringList ends;
         for (ConnectionItem* c : t.scene()->connections())

@@ -107,7 +107,7 @@ void TestCanvasSnapshots::designWithEveryKindAndLook() {
     shape->set_third_icon("parent");
 
     // a connection between the two modules, datum markers of both styles
-    auto* link = new ConnectionItem(area->right_node, test_area->left_node);
+    auto* link = new ConnectionItem(area->right_node(), test_area->left_node());
     scene->addItem(link);
     scene->_add_or_update_datum(area, "output", "A1");
     scene->_add_or_update_datum(test_area, "input", "A1");

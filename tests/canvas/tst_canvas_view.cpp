@@ -160,9 +160,9 @@ void TestCanvasView::moveModeRefusals() {
 
 void TestCanvasView::validMoveUpdatesModuleIdsAndPaths() {
     ViewFixture f;
-    auto* link_a = new ConnectionItem(f.a->right_node, f.c->left_node);
+    auto* link_a = new ConnectionItem(f.a->right_node(), f.c->left_node());
     f.scene->addItem(link_a);
-    auto* link_a1 = new ConnectionItem(f.a1->right_node, f.c1->left_node);
+    auto* link_a1 = new ConnectionItem(f.a1->right_node(), f.c1->left_node());
     f.scene->addItem(link_a1);
     QTest::keyClick(&f.view, Qt::Key_M);
     f.click(f.centre_of(f.a));
@@ -178,9 +178,9 @@ void TestCanvasView::validMoveUpdatesModuleIdsAndPaths() {
     QCOMPARE(f.a->path, "/" + f.a->item_id());
     QCOMPARE(f.a1->path, f.a->path + "/" + f.a1->item_id());
     // the class's own connections go; its method's stay
-    QVERIFY(f.a->right_node->connections.isEmpty());
-    QVERIFY(f.c->left_node->connections.isEmpty());
-    QCOMPARE(f.a1->right_node->connections.size(), 1);
+    QVERIFY(f.a->right_node()->connections.isEmpty());
+    QVERIFY(f.c->left_node()->connections.isEmpty());
+    QCOMPARE(f.a1->right_node()->connections.size(), 1);
     // both trees are laid out again
     QCOMPARE(f.b->pos(), QPointF(25, 47));
     QCOMPARE(f.e->pos(), QPointF(25, 141));
@@ -203,14 +203,14 @@ void TestCanvasView::moveModeKeyTogglesAndConnectionModeEnds() {
     ViewFixture f;
     f.view.start_connection_mode();
     QCOMPARE(f.status.last(), QString("Connection Mode: Click Source Port, Then Target Port (Press ESC to Exit)"));
-    f.click(f.port(f.a1->right_node));
+    f.click(f.port(f.a1->right_node()));
     QVERIFY(f.view.current_connection);
     // any modifier: M still toggles
     QTest::keyClick(&f.view, Qt::Key_M, Qt::ShiftModifier);
     QVERIFY(f.view.move_mode);
     QVERIFY(!f.view.connection_mode);
     QVERIFY(!f.view.current_connection);
-    QVERIFY(f.a1->right_node->connections.isEmpty());
+    QVERIFY(f.a1->right_node()->connections.isEmpty());
     QTest::keyClick(&f.view, Qt::Key_M);
     QVERIFY(!f.view.move_mode);
 }
@@ -218,56 +218,56 @@ void TestCanvasView::moveModeKeyTogglesAndConnectionModeEnds() {
 void TestCanvasView::connectionModeRules() {
     ViewFixture f;
     f.view.start_connection_mode();
-    f.click(f.port(f.m1->right_node));
+    f.click(f.port(f.m1->right_node()));
     QCOMPARE(f.status.last(), QString("Cannot connect to Module or Test Module"));
     QVERIFY(!f.view.start_node);
 
-    f.click(f.port(f.a1->right_node));
-    QCOMPARE(f.view.start_node, f.a1->right_node);
+    f.click(f.port(f.a1->right_node()));
+    QCOMPARE(f.view.start_node, f.a1->right_node());
     QCOMPARE(f.view.start_node_module, f.m1->item_id());
     ConnectionItem* drawing = f.view.current_connection;
     QVERIFY(drawing && !drawing->end_node);
     // the loose end follows the mouse, snapping to a port nearby
-    QTest::mouseMove(f.view.viewport(), f.port(f.c1->left_node) + QPoint(5, 3));
-    QCOMPARE(*drawing->temp_pos, f.c1->left_node->scene_center());
-    f.click(f.port(f.a1->right_node)); // the same port again: ignored
+    QTest::mouseMove(f.view.viewport(), f.port(f.c1->left_node()) + QPoint(5, 3));
+    QCOMPARE(*drawing->temp_pos, f.c1->left_node()->scene_center());
+    f.click(f.port(f.a1->right_node())); // the same port again: ignored
     QCOMPARE(f.view.current_connection, drawing);
 
-    f.click(f.port(f.c1->left_node));
+    f.click(f.port(f.c1->left_node()));
     QCOMPARE(f.status.last(), QString("Connection Created"));
-    QCOMPARE(drawing->end_node, f.c1->left_node);
-    QVERIFY(f.a1->right_node->has_connection_to(f.c1->left_node));
+    QCOMPARE(drawing->end_node, f.c1->left_node());
+    QVERIFY(f.a1->right_node()->has_connection_to(f.c1->left_node()));
     QVERIFY(f.view.connection_mode);
     QVERIFY(!f.view.start_node);
 
     // the reverse direction already exists
-    f.click(f.port(f.c1->left_node));
-    f.click(f.port(f.a1->right_node));
+    f.click(f.port(f.c1->left_node()));
+    f.click(f.port(f.a1->right_node()));
     QCOMPARE(f.status.last(), QString("Connection Already Exists Between These Items"));
     QVERIFY(f.view.connection_mode);
-    QCOMPARE(f.c1->left_node->connections.size(), 1);
+    QCOMPARE(f.c1->left_node()->connections.size(), 1);
 
     // the same module ends connection mode
-    f.click(f.port(f.a2->right_node));
-    f.click(f.port(f.b->left_node));
+    f.click(f.port(f.a2->right_node()));
+    f.click(f.port(f.b->left_node()));
     QCOMPARE(f.status.last(), QString("Cannot Connect Items From the Same Module"));
     QVERIFY(!f.view.connection_mode);
-    QVERIFY(f.a2->right_node->connections.isEmpty());
+    QVERIFY(f.a2->right_node()->connections.isEmpty());
     f.scene->sync_dict_from_scene();
     QCOMPARE(f.scene->project_dict["connections_list"].size(), size_t(1));
 }
 
 void TestCanvasView::deleteKeyRemovesSelectedConnection() {
     ViewFixture f;
-    auto* link = new ConnectionItem(f.a->right_node, f.c->left_node);
+    auto* link = new ConnectionItem(f.a->right_node(), f.c->left_node());
     f.scene->addItem(link);
     QTest::keyClick(&f.view, Qt::Key_Delete); // nothing selected: nothing happens
     QVERIFY(f.status.isEmpty());
     link->setSelected(true);
     QTest::keyClick(&f.view, Qt::Key_Delete);
     QCOMPARE(f.status.last(), QString("Connection deleted"));
-    QVERIFY(f.a->right_node->connections.isEmpty());
-    QVERIFY(f.c->left_node->connections.isEmpty());
+    QVERIFY(f.a->right_node()->connections.isEmpty());
+    QVERIFY(f.c->left_node()->connections.isEmpty());
     QVERIFY(f.scene->connections().isEmpty());
 }
 
@@ -300,7 +300,7 @@ void TestCanvasView::clipboardKeysNeedExactlyCtrl() {
     QFETCH(int, modifiers);
     QFETCH(QString, expected);
     ViewFixture f;
-    auto* link = new ConnectionItem(f.a->right_node, f.c->left_node);
+    auto* link = new ConnectionItem(f.a->right_node(), f.c->left_node());
     f.scene->addItem(link);
     if (selection == "link")
         link->setSelected(true);
@@ -360,14 +360,14 @@ void TestCanvasView::draggingAModuleSnapsToTheGrid() {
     ViewFixture f;
     f.m2->setPos(0, 0);
     f.m1->setPos(-600, 0);
-    auto* link = new ConnectionItem(f.a->right_node, f.c->left_node);
+    auto* link = new ConnectionItem(f.a->right_node(), f.c->left_node());
     f.scene->addItem(link);
     const QPointF grab(10, 10);
     QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, f.at(grab));
     QTest::mouseMove(f.view.viewport(), f.at(grab + QPointF(44, 46)));
     QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, f.at(grab + QPointF(44, 46)));
     QCOMPARE(f.m2->pos(), QPointF(30, 60));
-    QCOMPARE(link->end_pos, f.c->left_node->scene_center());
+    QCOMPARE(link->end_pos, f.c->left_node()->scene_center());
     // a locked module stays and says why in the main status bar
     QSignalSpy spy(&get_bus(), &Bus::data);
     f.m2->item_lock = true;

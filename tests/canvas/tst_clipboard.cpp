@@ -268,7 +268,7 @@ void TestClipboard::anotherSceneReadsTheClipboardFile() {
 
 void TestClipboard::cutRemovesTheSubtreeAndItsConnections() {
     Design d;
-    auto* link = new ConnectionItem(d.n1->right_node, d.c->left_node);
+    auto* link = new ConnectionItem(d.n1->right_node(), d.c->left_node());
     d.scene->addItem(link);
     link->update_position();
     QCOMPARE(d.scene->connections().size(), 1);

@@ -58,14 +58,15 @@ private slots:
     void foldedEndIsDrawnDashedToTheNearestVisibleAncestor();
     void draggingFromAPortConnects_data();
     void draggingFromAPortConnects();
+    void portsAreMadeOnFirstNeedAndLookTheSame();
 };
 
 void TestConnections::pathHasStraightEndsAndACurve() {
     // B's left port 300 pixels right of A's right port, same height
     Pair p(QPointF(0, 0), QPointF(500, 0));
-    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
-    const QPointF s = p.a->right_node->scene_center();
-    const QPointF e = p.b->left_node->scene_center();
+    ConnectionItem* c = p.link(p.a->right_node(), p.b->left_node());
+    const QPointF s = p.a->right_node()->scene_center();
+    const QPointF e = p.b->left_node()->scene_center();
     QCOMPARE(e - s, QPointF(300, 0));
     QCOMPARE(c->start_pos, s);
     QCOMPARE(c->p1, s + QPointF(25, 0));
@@ -83,7 +84,7 @@ void TestConnections::pathHasStraightEndsAndACurve() {
 
 void TestConnections::arrowheadPointsByTheEndsNotTheLastPiece() {
     Pair p(QPointF(600, 0), QPointF(0, 0)); // B left of A
-    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
+    ConnectionItem* c = p.link(p.a->right_node(), p.b->left_node());
     QVERIFY(c->end_pos.x() < c->start_pos.x());
     // the curve runs leftwards, so its control points sit on the other side
     QCOMPARE(QPointF(c->path().elementAt(2)).x(), c->p1.x() - std::abs(c->p2.x() - c->p1.x()) / 2);
@@ -103,25 +104,25 @@ void TestConnections::arrowheadPointsByTheEndsNotTheLastPiece() {
 void TestConnections::connectionsFollowLayoutAndDrag() {
     Pair p(QPointF(0, 0), QPointF(600, 0));
     BaseItem* a2 = p.child(p.ma, "Class", "A2");
-    ConnectionItem* c = p.link(a2->right_node, p.b->left_node);
+    ConnectionItem* c = p.link(a2->right_node(), p.b->left_node());
     const QPointF before = c->start_pos;
     p.child(p.a, "Method", "m"); // A grows, A2 moves down
     QCOMPARE(c->start_pos, before + QPointF(0, 47));
     p.ma->setPos(30, 60);
-    QCOMPARE(c->start_pos, a2->right_node->scene_center());
+    QCOMPARE(c->start_pos, a2->right_node()->scene_center());
 }
 
 void TestConnections::removingAParentTakesItsSubtreesConnections() {
     Pair p(QPointF(0, 0), QPointF(600, 0));
     BaseItem* m = p.child(p.a, "Method", "m");
-    p.link(m->right_node, p.b->left_node);
-    p.link(p.b->right_node, p.a->left_node);
-    p.link(m->right_node, m->left_node); // from an item to itself, as a file may hold
+    p.link(m->right_node(), p.b->left_node());
+    p.link(p.b->right_node(), p.a->left_node());
+    p.link(m->right_node(), m->left_node()); // from an item to itself, as a file may hold
     QCOMPARE(p.scene.connections().size(), 3);
     p.ma->remove_child(p.a);
     QVERIFY(p.scene.connections().isEmpty());
-    QVERIFY(p.b->left_node->connections.isEmpty());
-    QVERIFY(p.b->right_node->connections.isEmpty());
+    QVERIFY(p.b->left_node()->connections.isEmpty());
+    QVERIFY(p.b->right_node()->connections.isEmpty());
     p.scene.sync_dict_from_scene();
     QVERIFY(p.scene.project_dict["connections_list"].empty());
     delete p.a;
@@ -130,17 +131,17 @@ void TestConnections::removingAParentTakesItsSubtreesConnections() {
 
 void TestConnections::portsKeepConnectionsWithoutRepeats() {
     Pair p(QPointF(0, 0), QPointF(600, 0));
-    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
-    p.a->right_node->add_connection(c);
-    QCOMPARE(p.a->right_node->connections.size(), 1);
-    QVERIFY(p.b->left_node->has_connection_to(p.a->right_node));
-    QVERIFY(!p.b->left_node->has_connection_to(p.a->left_node));
-    QCOMPARE(p.a->right_node->pos(), QPointF(196, 17));
-    QCOMPARE(p.a->left_node->pos(), QPointF(-4, 17));
+    ConnectionItem* c = p.link(p.a->right_node(), p.b->left_node());
+    p.a->right_node()->add_connection(c);
+    QCOMPARE(p.a->right_node()->connections.size(), 1);
+    QVERIFY(p.b->left_node()->has_connection_to(p.a->right_node()));
+    QVERIFY(!p.b->left_node()->has_connection_to(p.a->left_node()));
+    QCOMPARE(p.a->right_node()->pos(), QPointF(196, 17));
+    QCOMPARE(p.a->left_node()->pos(), QPointF(-4, 17));
     QCOMPARE(c->zValue(), -10.0);
     QVERIFY(c->connection_id.startsWith("conn_") && c->connection_id.size() == 11);
     p.a->remove_all_connections();
-    QVERIFY(p.b->left_node->connections.isEmpty());
+    QVERIFY(p.b->left_node()->connections.isEmpty());
 }
 
 void TestConnections::pickedWithinSixPixelsOfTheLine_data() {
@@ -157,7 +158,7 @@ void TestConnections::pickedWithinSixPixelsOfTheLine() {
     QFETCH(qreal, offset);
     QFETCH(bool, picked);
     Pair p(QPointF(0, 0), QPointF(600, 0)); // both classes at the same height: a level line
-    ConnectionItem* c = p.link(p.a->right_node, p.b->left_node);
+    ConnectionItem* c = p.link(p.a->right_node(), p.b->left_node());
     const QPointF mid = (c->start_pos + c->end_pos) / 2;
     bool found = false;
     for (QGraphicsItem* g : p.scene.items(mid + QPointF(0, -offset)))
@@ -167,7 +168,7 @@ void TestConnections::pickedWithinSixPixelsOfTheLine() {
 
 void TestConnections::hoverHighlightsTheLine() {
     ViewFixture f;
-    auto* c = new ConnectionItem(f.a->right_node, f.c->left_node);
+    auto* c = new ConnectionItem(f.a->right_node(), f.c->left_node());
     f.scene->addItem(c);
     const QPoint on_line = f.at(c->path().pointAtPercent(0.5));
     QTest::mouseMove(f.view.viewport(), on_line);
@@ -180,20 +181,20 @@ void TestConnections::foldedEndIsDrawnDashedToTheNearestVisibleAncestor() {
     Pair p(QPointF(0, 0), QPointF(600, 0));
     BaseItem* method = p.child(p.b, "Nested Class", "N");
     BaseItem* inner = p.child(method, "Method", "m");
-    ConnectionItem* c = p.link(p.a->right_node, inner->left_node);
-    QCOMPARE(c->end_pos, inner->left_node->scene_center());
+    ConnectionItem* c = p.link(p.a->right_node(), inner->left_node());
+    QCOMPARE(c->end_pos, inner->left_node()->scene_center());
     QVERIFY(!c->ends_at_folded_item());
 
     p.b->fold(); // hides the method and, with it, the function
-    QCOMPARE(c->end_pos, p.b->left_node->scene_center());
+    QCOMPARE(c->end_pos, p.b->left_node()->scene_center());
     QVERIFY(c->ends_at_folded_item());
     QVERIFY(c->get_connection_data()["to"] == inner->item_id().toStdString()); // the record keeps the real end
 
     p.b->unfold();
     method->fold(); // the nearest visible one is the nested class now
-    QCOMPARE(c->end_pos, method->left_node->scene_center());
+    QCOMPARE(c->end_pos, method->left_node()->scene_center());
     method->unfold();
-    QCOMPARE(c->end_pos, inner->left_node->scene_center());
+    QCOMPARE(c->end_pos, inner->left_node()->scene_center());
     QVERIFY(!c->ends_at_folded_item());
 }
 
@@ -212,10 +213,15 @@ void TestConnections::draggingFromAPortConnects() {
     QFETCH(QString, status);
     ViewFixture f;
     QVERIFY(f.exposed);
-    const QPoint from = f.port(f.a->right_node);
-    const QPoint end = to == "c" ? f.port(f.c->left_node)
-                       : to == "a2" ? f.port(f.a2->left_node)
+    // the ports are found where they are drawn, before any of them was made
+    auto port_of = [&f](BaseItem* item, bool left) {
+        return f.at(item->mapToScene(NodeItem::position(left) + QPointF(NodeItem::SIZE, NodeItem::SIZE) / 2));
+    };
+    const QPoint from = port_of(f.a, false);
+    const QPoint end = to == "c"    ? port_of(f.c, true)
+                       : to == "a2" ? port_of(f.a2, true)
                                     : f.at(QPointF(1500, 900));
+    QVERIFY(!f.a->right_node_if_made() && !f.c->left_node_if_made());
     QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, from);
     for (int step = 1; step <= 3; ++step) {
         const QPoint at = from + (end - from) * step / 3;
@@ -234,6 +240,34 @@ void TestConnections::draggingFromAPortConnects() {
     }
     QCOMPARE(f.status.value(f.status.size() - 1), status);
     QVERIFY(f.scene->selectedItems().isEmpty()); // the press on the port did not select the item
+}
+
+void TestConnections::portsAreMadeOnFirstNeedAndLookTheSame() {
+    Pair p({0, 0}, {400, 0});
+    QVERIFY(!p.a->left_node_if_made() && !p.a->right_node_if_made());
+    const QRectF area = p.a->sceneBoundingRect().adjusted(-10, -10, 10, 10);
+    auto picture = [&] {
+        QImage image(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        p.scene.render(&painter, QRectF(image.rect()), area);
+        return image;
+    };
+    const QImage drawn_by_item = picture();
+    NodeItem* right = p.a->right_node();
+    QVERIFY(p.a->left_node_if_made() && right == p.a->right_node_if_made());
+    QCOMPARE(right->parentItem(), p.a);
+    QCOMPARE(right->scene_center(), p.a->mapToScene(QPointF(200, 21)));
+    const QImage drawn_by_ports = picture();
+    QCOMPARE(drawn_by_ports.size(), drawn_by_item.size());
+    int worst = 0;
+    for (int y = 0; y < drawn_by_item.height(); ++y)
+        for (int x = 0; x < drawn_by_item.width(); ++x) {
+            const QRgb a = drawn_by_item.pixel(x, y), b = drawn_by_ports.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(worst <= 2, qPrintable(QString("pixels differ by up to %1").arg(worst)));
 }
 
 QTEST_MAIN(TestConnections)

@@ -198,7 +198,7 @@ void TestDeletionUndo::deletedConnectionsComeBackWithTheirItems() {
     BaseItem* k = d.child(m1, "Class", "K");
     BaseItem* m2 = d.root("two", QPointF(300, 0));
     BaseItem* j = d.child(m2, "Class", "J");
-    auto* link = new ConnectionItem(k->right_node, j->left_node);
+    auto* link = new ConnectionItem(k->right_node(), j->left_node());
     d.scene->addItem(link);
     link->update_position();
     QCOMPARE(d.scene->connections().size(), 1);

@@ -200,7 +200,7 @@ void TestItemCreation::connectionSelectedCountsAsNoSelection() {
     BaseItem* b = f.root("Module");
     BaseItem* ca = f.child(a, "Class", "A");
     BaseItem* cb = f.child(b, "Class", "B");
-    auto* c = new ConnectionItem(ca->right_node, cb->left_node);
+    auto* c = new ConnectionItem(ca->right_node(), cb->left_node());
     f.scene.addItem(c);
     f.scene.clearSelection();
     c->setSelected(true);
@@ -354,7 +354,8 @@ void TestItemCreation::datumLabelsSortAndClear() {
     f.scene.clear_all_datums();
     QCOMPARE(f.status.last(), QString("All datums cleared."));
     QVERIFY(f.scene.datum_items.isEmpty());
-    QVERIFY(cls->childItems().size() == 2); // only the ports are left
+    for (const QGraphicsItem* g : cls->childItems())
+        QVERIFY(g->type() != DatumItem::Type);
 }
 
 void TestItemCreation::datumGeometryAndStyles() {
@@ -431,8 +432,8 @@ void TestItemCreation::restoreConnectionNeedsBothItems() {
                       {"to_port", "left"},             {"line_style", 2}};
     ConnectionItem* c = f.scene.restore_connection(r);
     QVERIFY(c);
-    QCOMPARE(c->start_node, a->right_node);
-    QCOMPARE(c->end_node, b->left_node);
+    QCOMPARE(c->start_node, a->right_node());
+    QCOMPARE(c->end_node, b->left_node());
     QCOMPARE(c->line_style, Qt::DashLine);
     QCOMPARE(c->line_color, QColor("#282828"));
     QCOMPARE(c->line_width, 2);
@@ -452,11 +453,11 @@ void TestItemCreation::syncAppendsConnectionRecords() {
     BaseItem* a = f.child(f.root("Module"), "Class", "A");
     BaseItem* b = f.child(f.root("Module"), "Class", "B");
     // drawn from A's left port to B's right port, saved as right -> left
-    auto* c = new ConnectionItem(a->left_node, nullptr, "left");
+    auto* c = new ConnectionItem(a->left_node(), nullptr, "left");
     f.scene.addItem(c);
-    auto* open = new ConnectionItem(b->left_node, nullptr);
+    auto* open = new ConnectionItem(b->left_node(), nullptr);
     f.scene.addItem(open);
-    c->set_end_node(b->right_node, "right");
+    c->set_end_node(b->right_node(), "right");
     f.scene.sync_dict_from_scene();
     const ordered_json& links = f.scene.project_dict["connections_list"];
     QCOMPARE(links.size(), size_t(1));

@@ -55,8 +55,8 @@ void TestTreeLayout::exampleLaysOutAsAnIndentedList() {
     BaseItem lone("Module", nullptr);
     QCOMPARE(lone.get_total_height(), 42.0);
     // ports sit on the middle of the edges
-    QCOMPARE(e.a->left_node->pos(), QPointF(-4, 17));
-    QCOMPARE(e.a->right_node->pos(), QPointF(196, 17));
+    QCOMPARE(e.a->left_node()->pos(), QPointF(-4, 17));
+    QCOMPARE(e.a->right_node()->pos(), QPointF(196, 17));
 }
 
 void TestTreeLayout::foldingClosesTheGapAndUnfoldingRestoresIt() {

@@ -11,6 +11,7 @@ private slots:
     void deliversInConnectionOrderAcrossGeneralAndAddressedListeners();
     void reentrantMessageIsDeliveredCompletelyBeforeOuterGoesOn();
     void destroyedListenerReceivesNothing();
+    void addressedListenerOnlySeesItsOwnIdentifier_data();
     void addressedListenerOnlySeesItsOwnIdentifier();
     void addressedItemIsReadFromListsAndMaps_data();
     void addressedItemIsReadFromListsAndMaps();
@@ -67,16 +68,37 @@ void TestBus::destroyedListenerReceivesNothing() {
     QCOMPARE(calls, 0);
 }
 
+void TestBus::addressedListenerOnlySeesItsOwnIdentifier_data() {
+    // identifiers of six hex digits are routed by the number they spell, any other by text:
+    // texts that read alike as numbers must still be told apart
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("two");
+    QTest::newRow("hex identifiers") << "111111"
+                                     << "222222";
+    QTest::newRow("upper-case twin") << "abc123"
+                                     << "ABC123";
+    QTest::newRow("longer text") << "0abc12"
+                                 << "abc12";
+    QTest::newRow("free text") << "old000"
+                               << "new000";
+}
+
 void TestBus::addressedListenerOnlySeesItsOwnIdentifier() {
+    QFETCH(QString, one);
+    QFETCH(QString, two);
     Bus bus;
-    QObject one, two;
+    QObject first, second;
     int one_calls = 0, two_calls = 0;
-    bus.listen_addressed(&one, "111111", [&](const BusMessage&) { ++one_calls; });
-    bus.listen_addressed(&two, "222222", [&](const BusMessage&) { ++two_calls; });
-    bus.send("DesignScene", "external_code_update", QVariantList{"222222", "pass"});
+    bus.listen_addressed(&first, one, [&](const BusMessage&) { ++one_calls; });
+    bus.listen_addressed(&second, two, [&](const BusMessage&) { ++two_calls; });
+    bus.send("DesignScene", "external_code_update", QVariantList{two, "pass"});
     bus.send("Canvas", "click on empty space");
     QCOMPARE(one_calls, 0);
     QCOMPARE(two_calls, 1);
+    bus.disconnect_listener(&second);
+    bus.send("DesignScene", "external_code_update", QVariantList{two, "pass"});
+    QCOMPARE(two_calls, 1);
+    QCOMPARE(bus.addressed_listener_count(), 1);
 }
 
 void TestBus::addressedItemIsReadFromListsAndMaps_data() {

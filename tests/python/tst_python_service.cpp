@@ -175,6 +175,35 @@ private slots:
         QVERIFY(service.process_id() != first);
     }
 
+    // An answer line may come in many pieces, several may come in one.
+    void answersAreReadWholeWhateverPiecesTheyComeIn() {
+        PythonService service;
+        service.set_script_path(_echo_helper());
+        const std::string large(3 * 1024 * 1024, 'x');
+        QStringList got;
+        auto note = [&](const PythonService::Reply& r) {
+            got << (r.ok ? QString::number(r.result.value("n", 0)) + ":" +
+                               QString::number(r.result.value("text", std::string()).size())
+                         : r.error);
+        };
+        service.request("echo", {{"n", 1}, {"text", large}, {"piece", 100000}, {"pause", 0.002}}, nullptr,
+                        note);
+        service.request("hold", {{"n", 2}, {"text", "ab"}}, nullptr, note);
+        service.request("echo", {{"n", 3}, {"text", "abc"}, {"piece", 7}, {"pause", 0.01}}, nullptr, note);
+        QTRY_COMPARE(got, (QStringList{"1:" + QString::number(large.size()), "2:2", "3:3"}));
+
+        // half an answer from a helper that then hangs is no part of the next helper's first
+        got.clear();
+        PythonService::RequestOptions options;
+        options.timeout_ms = 300;
+        service.request("half", {{"n", 4}, {"text", "abcd"}}, nullptr, note, options);
+        QTRY_COMPARE(got.size(), 1);
+        QVERIFY2(got[0].contains("did not answer in time"), qPrintable(got[0]));
+        const auto next = service.call("echo", {{"n", 5}});
+        QVERIFY2(next.ok, qPrintable(next.error));
+        QCOMPARE(next.result.value("n", 0), 5);
+    }
+
     void noInterpreterIsAnsweredLaterAsUnavailable() {
         PythonService service;
         get_settings().set("python_interpreter", dir_.path() + "/no-python");
@@ -186,7 +215,9 @@ private slots:
 
 private:
     // An echo helper: answers every request with its params, after sleeping
-    // params.seconds for the method "sleep".
+    // params.seconds for the method "sleep"; in pieces of params.piece characters written
+    // params.pause seconds apart; for "hold" not before the next answer; for "half" only
+    // half of the answer, and then nothing.
     QString _echo_helper() {
         const QString path = dir_.path() + "/echo_helper.py";
         if (!QFile::exists(path)) {
@@ -198,7 +229,19 @@ private:
                         "    p = r.get('params') or {}\n"
                         "    if r['method'] == 'sleep':\n"
                         "        time.sleep(p.get('seconds', 0))\n"
-                        "    print(json.dumps({'id': r['id'], 'result': p}), flush=True)\n");
+                        "    answer = json.dumps({'id': r['id'], 'result': p}) + '\\n'\n"
+                        "    if r['method'] == 'hold':\n"
+                        "        sys.stdout.write(answer)\n"
+                        "        continue\n"
+                        "    if r['method'] == 'half':\n"
+                        "        answer = answer[:len(answer) // 2]\n"
+                        "    step = p.get('piece') or len(answer)\n"
+                        "    for i in range(0, len(answer), step):\n"
+                        "        sys.stdout.write(answer[i:i + step])\n"
+                        "        sys.stdout.flush()\n"
+                        "        time.sleep(p.get('pause', 0))\n"
+                        "    if r['method'] == 'half':\n"
+                        "        time.sleep(30)\n");
         }
         return path;
     }
