@@ -136,9 +136,8 @@ void DesignHistory::mark_unsaved() {
     stack_->resetClean();
 }
 
-bool DesignHistory::at_saved_design() {
-    checkpoint();
-    return stack_->isClean();
+bool DesignHistory::at_saved_design() const {
+    return stack_->isClean() && !restoring_ && scene_ && !shadow_.differs(*scene_);
 }
 
 void DesignHistory::note_deletion(const ordered_json& record) {

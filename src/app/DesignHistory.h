@@ -54,8 +54,9 @@ public:
     void mark_saved();
     // The design differs from any file (recovered work): no step is the saved one.
     void mark_unsaved();
-    // True while the design is the saved one (takes a checkpoint first).
-    bool at_saved_design();
+    // True while the design is the saved one. Records nothing: the autosave asks in the
+    // middle of a drag too.
+    bool at_saved_design() const;
 
     // The step text for the change between two documents of changed records.
     static QString describe(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);

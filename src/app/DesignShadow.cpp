@@ -178,10 +178,28 @@ DesignChange DesignShadow::update(const DesignScene& scene, const QSet<const Bas
     return change;
 }
 
+namespace {
+bool counts_every(const BaseItem&) {
+    return true;
+}
+bool look_at_every(const void*) {
+    return true;
+}
+} // namespace
+
+bool DesignShadow::differs(const DesignScene& scene) const {
+    auto item_shows = [](const Entry& e, const BaseItem& item) { return shows(e, item); };
+    auto link_shows = [](const Link& link, const ConnectionItem& c) { return shows(link, c); };
+    return !Diff<BaseItem>::of(items_, scene.scene_order(), counts_every, look_at_every, item_shows)
+                .empty() ||
+           !Diff<ConnectionItem>::of(links_, scene.connection_order(), saved, look_at_every, link_shows)
+                .empty();
+}
+
 void DesignShadow::_update_items(const DesignScene& scene, const QSet<const BaseItem*>* looked,
                                  DesignChange& change) {
     const Diff<BaseItem> d = Diff<BaseItem>::of(
-        items_, scene.scene_order(), [](const BaseItem&) { return true; },
+        items_, scene.scene_order(), counts_every,
         [looked](const BaseItem* item) { return !looked || looked->contains(item); },
         [](const Entry& e, const BaseItem& item) { return shows(e, item); });
     if (d.empty())
@@ -231,9 +249,9 @@ void DesignShadow::_update_items(const DesignScene& scene, const QSet<const Base
 }
 
 void DesignShadow::_update_links(const DesignScene& scene, DesignChange& change) {
-    const Diff<ConnectionItem> d = Diff<ConnectionItem>::of(
-        links_, scene.connection_order(), saved, [](const ConnectionItem*) { return true; },
-        [](const Link& link, const ConnectionItem& c) { return shows(link, c); });
+    const Diff<ConnectionItem> d =
+        Diff<ConnectionItem>::of(links_, scene.connection_order(), saved, look_at_every,
+                                 [](const Link& link, const ConnectionItem& c) { return shows(link, c); });
     if (d.empty())
         return;
     for (std::size_t g : d.gone)

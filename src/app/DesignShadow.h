@@ -28,6 +28,8 @@ public:
     // What differs between the scene and the picture; afterwards the picture shows the scene.
     // With `looked`, only those items can have changed fields (others can only come or go).
     DesignChange update(const DesignScene& scene, const QSet<const BaseItem*>* looked = nullptr);
+    // The scene may differ from the picture (true can be a field that only looks changed).
+    bool differs(const DesignScene& scene) const;
     void clear();
 
 private:
