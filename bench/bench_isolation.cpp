@@ -3,6 +3,7 @@
 #include "canvas/ItemIsolation.h"
 #include "panels/IsolationItems.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
@@ -41,15 +42,18 @@ static void BM_IsolationSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_IsolationSearch)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
-// The dialog's whole "Find All": search, list every row, isolate the rest; here "self"
-// hits every method twice (about 36,000 rows).
+// The dialog's whole "Find All": search (on a worker thread at this size), list every row,
+// isolate the rest; here "self" hits every method twice (about 36,000 rows).
 static void BM_IsolationFindAll(benchmark::State& state) {
     DesignScene scene;
     coded_design(scene, int(state.range(0)));
     IsolationItems dialog(&scene);
     dialog.search_input->setText(state.range(1) ? "self" : "needle");
-    for (auto _ : state)
+    for (auto _ : state) {
         dialog.search_and_display();
+        while (dialog.searching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     state.counters["rows"] = double(dialog.found_items.size());
 }
 BENCHMARK(BM_IsolationFindAll)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);

@@ -1,8 +1,13 @@
 // Relation analysis of a generated design of 20,000 items: 20 modules of classes with
 // ten methods each. Method titles repeat in every class, so every call of a method goes
 // through duplicate-name resolution (imports, then the receiver chain).
+#include "canvas/BaseItem.h"
+#include "canvas/DatumItem.h"
+#include "canvas/DesignScene.h"
 #include "canvas/SceneRelations.h"
 #include "codegen/RelationAnalysis.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -59,3 +64,40 @@ static void BM_RelationAnalysis(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RelationAnalysis)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same analysis as the window runs it: the design's copy taken and the markers hung on
+// the GUI thread, the analysis on a worker, the helper in between. "CPU" is the GUI
+// thread's share, the time the window cannot answer.
+static void BM_RelationAnalysisInWindow(benchmark::State& state) {
+    const auto items = relation_design(int(state.range(0)));
+    DesignScene scene;
+    std::vector<BaseItem*> built;
+    built.reserve(items.size());
+    for (const RelationItem& r : items) {
+        BaseItem* parent = r.parent >= 0 ? built[size_t(r.parent)] : nullptr;
+        auto* item = new BaseItem(r.item_type, parent, r.title);
+        item->set_item_id(r.item_id);
+        item->module_id = r.module_id;
+        item->code = r.code;
+        if (parent) {
+            parent->add_child(item, false);
+        } else {
+            item->path = "/";
+            scene.addItem(item);
+        }
+        built.push_back(item);
+    }
+    for (BaseItem* root : scene.root_items())
+        root->_rebuild_tree();
+    // what a view's first paint does: the scene's index takes in the new items
+    auto paint_query = [&scene] { benchmark::DoNotOptimize(scene.items(QRectF(0, 0, 100, 100))); };
+    paint_query();
+    for (auto _ : state) {
+        scene.analyze_connections_in_window();
+        while (scene.relation_analysis_running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        paint_query();
+    }
+    state.counters["markers"] = double(scene.datum_items.size());
+}
+BENCHMARK(BM_RelationAnalysisInWindow)->Arg(20000)->Unit(benchmark::kMillisecond);

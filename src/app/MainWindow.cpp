@@ -994,7 +994,7 @@ void MainWindow::control_item_toolbar_button() {
     bind({"run_command_action"}, [this] { set_terminal_command_from_file(); });
     bind({"run_action"}, [this] { run_project(); });
     bind({"var_inspector_action_m", "var_inspector_action"}, [s] { s->var_inspector(); });
-    bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_and_draw_connections(); });
+    bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_connections_in_window(); });
     bind({"isolation_action_m", "isolation_action"}, [s] { s->find_item_for_isolating(); });
     bind({"unisolation_action_m", "unisolation_action"}, [s] { s->unisolate_items(); });
     static const QList<std::pair<const char*, const char*>> kinds = {

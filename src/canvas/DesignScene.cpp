@@ -1152,8 +1152,13 @@ void DesignScene::remove_connections_of_subtree(BaseItem* item) {
 // ---- datum markers ----
 
 DatumItem* DesignScene::datum_of(const BaseItem* item, const QString& direction) const {
-    for (DatumItem* d : datum_items)
-        if (d->parent_code_item() == item && d->direction == direction)
+    // an analysis hangs tens of thousands of markers: look among the item's own children,
+    // and only when it has markers at all
+    if (!item || !datum_owners_.contains(item))
+        return nullptr;
+    for (QGraphicsItem* child : item->childItems())
+        if (auto* d = qgraphicsitem_cast<DatumItem*>(child);
+            d && d->parent_code_item() == item && d->direction == direction)
             return d;
     return nullptr;
 }
@@ -1201,6 +1206,16 @@ void DesignScene::remove_all_datums() {
 
 std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
     return SceneRelations::analyze_and_draw_connections(*this);
+}
+
+void DesignScene::analyze_connections_in_window() {
+    if (relation_run_)
+        relation_run_->cancel();
+    relation_run_ = SceneRelations::analyze_in_window(*this);
+}
+
+bool DesignScene::relation_analysis_running() const {
+    return relation_run_ && !relation_run_->finished();
 }
 
 // ---- operations delivered by other parts ----

@@ -224,6 +224,9 @@ public:
     QList<BaseItem*> code_items() const;
     QList<BaseItem*> root_items() const;
     bool has_code_items() const { return !items_in_order_.empty(); }
+    bool holds_code_item(const BaseItem* item) const {
+        return order_of_.contains(const_cast<BaseItem*>(item));
+    }
     // Items in the order the project file lists them: by path length, then by "y".
     QList<BaseItem*> items_in_save_order() const;
     // Connections with both ends on code items, in the order they entered the scene.
@@ -261,6 +264,9 @@ public:
     void remove_all_datums();
     // Relation analysis: markers for the selected callable item, or for the whole design.
     std::vector<RelationPlanEntry> analyze_and_draw_connections();
+    // The same behind a progress dialog, off the GUI thread; a new run replaces a running one.
+    void analyze_connections_in_window();
+    bool relation_analysis_running() const;
     DatumItem* datum_of(const BaseItem* item, const QString& direction) const;
 
     // --- bus ---
@@ -328,6 +334,7 @@ private:
     int _rewatch_tries = 0;
     ItemFilters filters_;
     QPointer<BackgroundRequest> var_scan_;
+    QPointer<BackgroundRequest> relation_run_;
     IdHash<BaseItem*> items_by_id_;
     // Items in the order they entered the scene: the scene order that saving keeps.
     std::map<quint64, BaseItem*> items_in_order_;

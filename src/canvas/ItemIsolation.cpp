@@ -7,10 +7,10 @@
 #include <QSet>
 
 namespace {
-QVariantMap base_row(const BaseItem* item, const QString& match_type) {
-    return {{"item_id", item->item_id()},
-            {"title", item->title},
-            {"item_type", item->item_type},
+QVariantMap base_row(const IsolationEntry& item, const QString& match_type) {
+    return {{"item_id", item.item_id},
+            {"title", item.title},
+            {"item_type", item.item_type},
             {"match_type", match_type}};
 }
 
@@ -34,28 +34,43 @@ bool has_hit(const QString& text, const QString& needle, const QRegularExpressio
 }
 } // namespace
 
-const ItemIsolation::CodeLines* ItemIsolation::_code_of(const BaseItem* item) {
-    if (item->code.isEmpty())
+const ItemIsolation::CodeLines* ItemIsolation::_code_of(const IsolationEntry& item) {
+    if (item.code.isEmpty())
         return nullptr;
-    auto it = cache_.find(item);
+    auto it = cache_.find(item.key);
     // The entry keeps a shared copy of the code, so a changed code (or a new item at a
     // reused address) can never share its buffer: the entry is rebuilt then.
-    if (it != cache_.end() && it->code.isSharedWith(item->code))
+    if (it != cache_.end() && it->code.isSharedWith(item.code))
         return &*it;
     CodeLines entry;
-    entry.code = item->code;
-    entry.lower_code = item->code.toLower();
-    entry.lines = item->code.split(QLatin1Char('\n'));
+    entry.code = item.code;
+    entry.lower_code = item.code.toLower();
+    entry.lines = item.code.split(QLatin1Char('\n'));
     entry.lower_lines.reserve(entry.lines.size());
     for (QString& line : entry.lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         entry.lower_lines.append(line.toLower());
     }
-    return &*cache_.insert(item, std::move(entry));
+    return &*cache_.insert(item.key, std::move(entry));
+}
+
+QList<IsolationEntry> ItemIsolation::snapshot(const QList<BaseItem*>& items) {
+    QList<IsolationEntry> out;
+    out.reserve(items.size());
+    for (const BaseItem* item : items)
+        if (item)
+            out.append({item, item->item_id(), item->title, item->item_type, item->code, item->item_tag,
+                        item->comment, item->docstring, item->item_suppress});
+    return out;
 }
 
 QList<QVariantMap> ItemIsolation::search(const QList<BaseItem*>& items, const IsolationQuery& query) {
+    return search(snapshot(items), query);
+}
+
+QList<QVariantMap> ItemIsolation::search(const QList<IsolationEntry>& entries, const IsolationQuery& query,
+                                         const std::atomic_bool* stop) {
     QList<QVariantMap> rows;
     if (query.text.isEmpty())
         return rows;
@@ -69,8 +84,11 @@ QList<QVariantMap> ItemIsolation::search(const QList<BaseItem*>& items, const Is
     auto wants = [&](const char* field) { return all || query.topic == QLatin1String(field); };
     auto compared = [&](const QString& text) { return query.match_case ? text : text.toLower(); };
 
-    for (const BaseItem* item : items) {
-        if (!item || item->item_suppress)
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (stop && i % 512 == 0 && stop->load(std::memory_order_relaxed))
+            break;
+        const IsolationEntry& item = entries[i];
+        if (item.suppressed)
             continue;
         if (wants("Code")) {
             bool found = false;
@@ -94,7 +112,7 @@ QList<QVariantMap> ItemIsolation::search(const QList<BaseItem*>& items, const Is
                 continue;
         }
         const std::pair<const char*, const QString*> fields[] = {
-            {"Tag", &item->item_tag}, {"Comment", &item->comment}, {"Docstring", &item->docstring}};
+            {"Tag", &item.item_tag}, {"Comment", &item.comment}, {"Docstring", &item.docstring}};
         for (const auto& [name, text] : fields) {
             if (!wants(name) || text->isEmpty() || !has_hit(compared(*text), needle, rx))
                 continue;
@@ -112,10 +130,14 @@ void ItemIsolation::isolate_items(DesignScene& scene, const QStringList& item_id
     const QSet<QString> wanted(item_ids.begin(), item_ids.end());
     QList<BaseItem*> hits;
     for (BaseItem* item : scene.code_items()) {
-        item->item_isolate = !wanted.contains(item->item_id());
-        if (!item->item_isolate)
+        const bool isolate = !wanted.contains(item->item_id());
+        if (!isolate)
             hits.append(item);
-        item->update();
+        // a look that stays costs no repaint
+        if (item->item_isolate != isolate) {
+            item->item_isolate = isolate;
+            item->update();
+        }
     }
     scene._unfold_parents_of(hits);
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
+
 class BaseItem;
 class DesignScene;
 
@@ -17,6 +19,19 @@ struct IsolationQuery {
     bool whole_word = false;
 };
 
+// One item as the search reads it: copied on the GUI thread, searched on any thread.
+struct IsolationEntry {
+    const void* key = nullptr; // the item, only to find its cached lines again
+    QString item_id;
+    QString title;
+    QString item_type;
+    QString code;
+    QString item_tag;
+    QString comment;
+    QString docstring;
+    bool suppressed = false;
+};
+
 // The scene side of isolation: searching the items' code, tag, comment and docstring,
 // and greying out every item without a hit.
 class ItemIsolation {
@@ -24,6 +39,11 @@ public:
     // One row per hit, numbered from 1, for the items in the order given (the scene's
     // order); suppressed items are never found.
     QList<QVariantMap> search(const QList<BaseItem*>& items, const IsolationQuery& query);
+    // The same over a snapshot; a raised `stop` ends the search early (its rows are then
+    // incomplete).
+    QList<QVariantMap> search(const QList<IsolationEntry>& entries, const IsolationQuery& query,
+                              const std::atomic_bool* stop = nullptr);
+    static QList<IsolationEntry> snapshot(const QList<BaseItem*>& items);
     // The per-item code lines kept between searches.
     void clear_cache() { cache_.clear(); }
     int cached_items() const { return int(cache_.size()); }
@@ -40,7 +60,7 @@ private:
         QStringList lines;
         QStringList lower_lines;
     };
-    const CodeLines* _code_of(const BaseItem* item);
+    const CodeLines* _code_of(const IsolationEntry& item);
 
-    QHash<const BaseItem*, CodeLines> cache_;
+    QHash<const void*, CodeLines> cache_;
 };

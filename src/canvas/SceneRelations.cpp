@@ -3,9 +3,12 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "codegen/ProjectPaths.h"
+#include "python/BackgroundRequest.h"
 #include "python/PythonService.h"
 
 #include <QGraphicsView>
+
+#include <optional>
 
 namespace SceneRelations {
 
@@ -17,7 +20,8 @@ QHash<QString, QString> text_map(const nlohmann::json& value) {
         return out;
     for (auto it = value.begin(); it != value.end(); ++it)
         if (it.value().is_string())
-            out.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+            out.insert(QString::fromStdString(it.key()),
+                       QString::fromStdString(it.value().get<std::string>()));
     return out;
 }
 
@@ -36,16 +40,15 @@ SyntaxReading reading_from(const nlohmann::json& module) {
     return reading;
 }
 
-} // namespace
-
-std::vector<SyntaxReading> python_syntax_readings(const std::vector<std::pair<QString, QString>>& texts,
-                                                  QString* error) {
+nlohmann::json syntax_request(const RelationAnalysis::Texts& texts) {
     nlohmann::json modules = nlohmann::json::array();
     for (const auto& [id, code] : texts)
         modules.push_back({{"id", id.toStdString()}, {"code", code.toStdString()}});
-    const PythonService::Reply reply =
-        python_service().call("syntax_readings", {{"modules", std::move(modules)}}, 30000);
-    std::vector<SyntaxReading> out(texts.size());
+    return {{"modules", std::move(modules)}};
+}
+
+std::vector<SyntaxReading> readings_of(const PythonService::Reply& reply, size_t count, QString* error) {
+    std::vector<SyntaxReading> out(count);
     if (!reply.ok) {
         *error = reply.error;
         return out;
@@ -60,18 +63,23 @@ std::vector<SyntaxReading> python_syntax_readings(const std::vector<std::pair<QS
     return out;
 }
 
-std::vector<RelationPlanEntry> analyze_and_draw_connections(DesignScene& scene) {
-    // old markers go first, before anything can fail
-    scene.remove_all_datums();
+} // namespace
 
-    const QList<BaseItem*> order = scene.code_items();
+std::vector<SyntaxReading> python_syntax_readings(const RelationAnalysis::Texts& texts, QString* error) {
+    return readings_of(python_service().call("syntax_readings", syntax_request(texts), 30000), texts.size(),
+                       error);
+}
+
+Run snapshot(const DesignScene& scene) {
+    Run run;
+    run.order = scene.code_items();
     QHash<const BaseItem*, int> index;
-    index.reserve(order.size());
-    for (int i = 0; i < order.size(); ++i)
-        index.insert(order[i], i);
+    index.reserve(run.order.size());
+    for (int i = 0; i < run.order.size(); ++i)
+        index.insert(run.order[i], i);
     std::vector<RelationItem> items;
-    items.reserve(size_t(order.size()));
-    for (const BaseItem* item : order) {
+    items.reserve(size_t(run.order.size()));
+    for (const BaseItem* item : std::as_const(run.order)) {
         RelationItem r{item->item_id(), item->item_type, item->title, item->module_id, item->code, -1, {}};
         if (auto* parent = dynamic_cast<const BaseItem*>(item->parentItem()))
             r.parent = index.value(parent, -1);
@@ -82,14 +90,37 @@ std::vector<RelationPlanEntry> analyze_and_draw_connections(DesignScene& scene) 
         items.push_back(std::move(r));
     }
     const BaseItem* selected_item = scene.first_selected_code_item();
-    const int selected = selected_item ? index.value(selected_item, -1) : -1;
+    run.selected = selected_item ? index.value(selected_item, -1) : -1;
+    const QString folder =
+        scene.oop_file_path.isEmpty() ? QString() : ProjectPaths::source_folder_for(scene.oop_file_path);
+    run.analysis = std::make_shared<RelationAnalysis>(std::move(items), folder, &python_syntax_readings);
+    return run;
+}
 
-    const QString folder = scene.oop_file_path.isEmpty() ? QString() : ProjectPaths::source_folder_for(scene.oop_file_path);
-    RelationAnalysis analysis(std::move(items), folder, &python_syntax_readings);
-    const RelationResult result = analysis.run(selected);
-
-    for (const RelationMarker& m : result.markers)
-        scene._add_or_update_datum(order[m.item], m.direction, m.label);
+void apply(DesignScene& scene, const Run& run, const RelationResult& result) {
+    scene.remove_all_datums();
+    // Each marker is made once with all its labels, as adding them one by one would leave
+    // it (sorted, each label once), in the order the markers were first named.
+    std::vector<std::pair<int, const QString*>> order;
+    QHash<std::pair<int, QString>, QStringList> labels;
+    for (const RelationMarker& m : result.markers) {
+        auto it = labels.find({m.item, m.direction});
+        if (it == labels.end()) {
+            it = labels.insert({m.item, m.direction}, {});
+            order.emplace_back(m.item, &m.direction);
+        }
+        if (!it->contains(m.label))
+            it->append(m.label);
+    }
+    for (const auto& [index, direction] : order) {
+        BaseItem* item = run.order.value(index);
+        // an item deleted while the analysis ran gets no marker
+        if (!scene.holds_code_item(item))
+            continue;
+        QStringList& text = labels[{index, *direction}];
+        text.sort();
+        scene._add_or_update_datum(item, *direction, text.join(" | "));
+    }
     scene.update();
     for (QGraphicsView* view : scene.views())
         view->viewport()->update();
@@ -101,7 +132,64 @@ std::vector<RelationPlanEntry> analyze_and_draw_connections(DesignScene& scene) 
     if (!result.reader_error.isEmpty())
         scene.status(QString::fromUtf8("\u26A0\uFE0F Python is not available for the relation analysis: ") +
                      result.reader_error);
+}
+
+std::vector<RelationPlanEntry> analyze_and_draw_connections(DesignScene& scene) {
+    // old markers go first, before anything can fail
+    scene.remove_all_datums();
+    const Run run = snapshot(scene);
+    const RelationResult result = run.analysis->run(run.selected);
+    apply(scene, run, result);
     return result.plan;
+}
+
+namespace {
+
+// What a worker step ends with: the texts to read next, or (none left) the result.
+struct Stage {
+    RelationAnalysis::Texts texts;
+    RelationResult result;
+};
+
+void next_stage(BackgroundRequest* request, std::shared_ptr<const Run> run, QPointer<DesignScene> scene,
+                std::optional<PythonService::Reply> reply, RelationAnalysis::Texts asked) {
+    auto work = [run, reply = std::move(reply), asked = std::move(asked)] {
+        if (reply) {
+            QString error;
+            const std::vector<SyntaxReading> readings = readings_of(*reply, asked.size(), &error);
+            run->analysis->supply(asked, readings, error);
+        }
+        Stage stage;
+        stage.texts = run->analysis->step();
+        if (stage.texts.empty())
+            stage.result = run->analysis->result(run->selected);
+        return stage;
+    };
+    request->compute(std::move(work), [request, run, scene](Stage stage) {
+        if (stage.texts.empty()) {
+            request->finish();
+            if (scene)
+                apply(*scene, *run, stage.result);
+            return;
+        }
+        request->ask("syntax_readings", syntax_request(stage.texts),
+                     [request, run, scene, texts = stage.texts](const PythonService::Reply& r) {
+                         next_stage(request, run, scene, r, texts);
+                     });
+    });
+}
+
+} // namespace
+
+BackgroundRequest* analyze_in_window(DesignScene& scene) {
+    auto run = std::make_shared<Run>(snapshot(scene));
+    QWidget* window = scene.views().isEmpty() ? nullptr : scene.views().front()->window();
+    BackgroundRequest* request = BackgroundRequest::begin(
+        window, &scene,
+        {QStringLiteral("Datum Connections"), QStringLiteral("Analysing the calls between items..."), 30000});
+    run->analysis->set_stop_flag(request->stop_flag());
+    next_stage(request, run, QPointer<DesignScene>(&scene), std::nullopt, {});
+    return request;
 }
 
 } // namespace SceneRelations

@@ -12,19 +12,21 @@
 namespace {
 
 const QStringList& callable_kinds() {
-    static const QStringList kinds = {"Function", "Async Function", "Generator", "Decorator",
-                                      "Class", "Abstract", "Dataclass", "Exception",
-                                      "Method", "Static Method", "Class Method", "Magic Method"};
+    static const QStringList kinds = {"Function", "Async Function", "Generator",    "Decorator",
+                                      "Class",    "Abstract",       "Dataclass",    "Exception",
+                                      "Method",   "Static Method",  "Class Method", "Magic Method"};
     return kinds;
 }
 
 const QStringList& class_kinds() {
-    static const QStringList kinds = {"Class", "Abstract", "Mixin", "Dataclass",
-                                      "Exception", "Enum", "Nested Class", "Descriptor"};
+    static const QStringList kinds = {"Class",     "Abstract", "Mixin",        "Dataclass",
+                                      "Exception", "Enum",     "Nested Class", "Descriptor"};
     return kinds;
 }
 
-bool is_module_kind(const QString& kind) { return kind == "Module" || kind == "Test Module"; }
+bool is_module_kind(const QString& kind) {
+    return kind == "Module" || kind == "Test Module";
+}
 
 bool is_function_kind(const QString& kind) {
     return kind == "Function" || kind == "Async Function" || kind == "Generator" || kind == "Decorator";
@@ -51,7 +53,8 @@ const SyntaxReading& empty_reading() {
 
 } // namespace
 
-RelationAnalysis::RelationAnalysis(std::vector<RelationItem> items, QString source_folder, SyntaxReader reader)
+RelationAnalysis::RelationAnalysis(std::vector<RelationItem> items, QString source_folder,
+                                   SyntaxReader reader)
     : items_(std::move(items)), source_folder_(std::move(source_folder)), reader_(std::move(reader)) {}
 
 // asked for every item and every ancestor: a hash lookup, not a list scan
@@ -146,7 +149,8 @@ QString RelationAnalysis::remove_comments_and_docstrings(const QString& code) {
 QString RelationAnalysis::_item_key(int index) const {
     const RelationItem& item = items_[size_t(index)];
     QString key = module_letter_.value(item.module_id, "?") + ":";
-    for (int i = index, guard = 0; i >= 0 && guard <= int(items_.size()); i = items_[size_t(i)].parent, ++guard) {
+    for (int i = index, guard = 0; i >= 0 && guard <= int(items_.size());
+         i = items_[size_t(i)].parent, ++guard) {
         if (is_class_kind(items_[size_t(i)].item_type)) {
             key += items_[size_t(i)].title + ":";
             break;
@@ -179,42 +183,34 @@ RelationAnalysis::ModuleCode RelationAnalysis::_module_code(int module) const {
     return {parts.join('\n'), false};
 }
 
-void RelationAnalysis::_read_batch(const std::vector<std::pair<QString, QString>>& texts) {
-    std::vector<std::pair<QString, QString>> missing;
-    for (const auto& t : texts)
-        if (!readings_.contains(t.first + '\n' + t.second))
-            missing.push_back(t);
-    if (missing.empty())
+void RelationAnalysis::_ask(const QString& identifier, const QString& code) {
+    QString key = identifier + '\n' + code;
+    if (readings_.contains(key) || missing_keys_.contains(key))
         return;
-    std::vector<SyntaxReading> got;
-    // once the reader failed in this run it is not asked again: one failure, one message
-    if (reader_ && reader_error_.isEmpty()) {
-        QString error;
-        got = reader_(missing, &error);
-        if (!error.isEmpty())
-            reader_error_ = error;
-    } else if (!reader_) {
-        reader_error_ = "no syntax reader";
-    }
-    for (size_t i = 0; i < missing.size(); ++i)
-        readings_.insert(missing[i].first + '\n' + missing[i].second, i < got.size() ? got[i] : SyntaxReading());
+    missing_keys_.insert(std::move(key));
+    missing_.emplace_back(identifier, code);
 }
 
-const SyntaxReading& RelationAnalysis::_reading(const QString& identifier, const QString& code) {
-    const QString key = identifier + '\n' + code;
-    auto it = readings_.constFind(key);
-    if (it == readings_.constEnd()) {
-        _read_batch({{identifier, code}});
-        it = readings_.constFind(key);
+void RelationAnalysis::supply(const Texts& texts, const std::vector<SyntaxReading>& readings,
+                              const QString& error) {
+    // once the reader failed in this run it is not asked again: one failure, one message
+    if (!error.isEmpty() && reader_error_.isEmpty())
+        reader_error_ = error;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        QString key = texts[i].first + '\n' + texts[i].second;
+        missing_keys_.remove(key);
+        readings_.insert(std::move(key), i < readings.size() ? readings[i] : SyntaxReading());
     }
-    return it == readings_.constEnd() ? empty_reading() : *it;
+    std::erase_if(missing_,
+                  [this](const auto& t) { return !missing_keys_.contains(t.first + '\n' + t.second); });
 }
 
 QString RelationAnalysis::_first_key_ending_with(const QString& name) const {
     return first_key_by_suffix_.value(name);
 }
 
-QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QString& called, const QString& module_id) {
+QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QString& called,
+                                                 const QString& module_id, bool* incomplete) {
     QStringList keys;
     const auto code_it = module_code_.constFind(module_id);
     if (code_it == module_code_.constEnd() || code_it->text.isEmpty())
@@ -223,7 +219,8 @@ QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QStr
     // module readings were made in the batch; looking them up by identifier spares
     // hashing the whole module text for every line
     const auto module_reading = module_reading_.constFind(module_id);
-    const SyntaxReading& reading = module_reading == module_reading_.constEnd() ? empty_reading() : *module_reading;
+    const SyntaxReading& reading =
+        module_reading == module_reading_.constEnd() ? empty_reading() : *module_reading;
     const QString letter = module_letter_.value(module_id, "?");
 
     // from-imports of the caller's module decide first, whatever the receiver
@@ -264,14 +261,22 @@ QStringList RelationAnalysis::_resolve_duplicate(const QString& line, const QStr
         const QString class_code = _class_code(module_id, module, cls);
         if (class_code.isEmpty())
             return keys;
-        const SyntaxReading& class_reading = _reading(module_id + "_" + cls, class_code);
+        const QString identifier = module_id + "_" + cls;
+        const auto class_reading_it = readings_.constFind(identifier + '\n' + class_code);
+        if (class_reading_it == readings_.constEnd()) {
+            _ask(identifier, class_code);
+            *incomplete = true;
+            return keys;
+        }
+        const SyntaxReading& class_reading = *class_reading_it;
         plain = &class_reading.assign_plain;
         on_self = &class_reading.assign_self;
     }
     return keys;
 }
 
-QString RelationAnalysis::_class_code(const QString& module_id, const ModuleCode& module, const QString& cls) {
+QString RelationAnalysis::_class_code(const QString& module_id, const ModuleCode& module,
+                                      const QString& cls) {
     const QString cache_key = module_id + '\n' + cls;
     if (auto it = class_code_.constFind(cache_key); it != class_code_.constEnd())
         return *it;
@@ -290,9 +295,40 @@ QString RelationAnalysis::_class_code(const QString& module_id, const ModuleCode
 }
 
 RelationResult RelationAnalysis::run(int selected) {
-    RelationResult result;
-    const int n = int(items_.size());
+    for (Texts texts = step(); !texts.empty(); texts = step()) {
+        QString error = reader_ ? QString() : QStringLiteral("no syntax reader");
+        const std::vector<SyntaxReading> got =
+            reader_ ? reader_(texts, &error) : std::vector<SyntaxReading>();
+        supply(texts, got, error);
+    }
+    return result(selected);
+}
 
+RelationAnalysis::Texts RelationAnalysis::step() {
+    if (!labelled_) {
+        _label();
+        labelled_ = true;
+    }
+    while (!_stopped()) {
+        // after a failure the rest is read as nothing
+        if (!reader_error_.isEmpty() && !missing_.empty())
+            supply(Texts(missing_), {}, QString());
+        if (!missing_.empty())
+            return missing_;
+        if (!modules_read_) {
+            for (const auto& [id, text] : module_batch_)
+                module_reading_.insert(id, readings_.value(id + '\n' + text));
+            modules_read_ = true;
+        }
+        if (waiting_.empty())
+            break;
+        _find_uses();
+    }
+    return {};
+}
+
+void RelationAnalysis::_label() {
+    const int n = int(items_.size());
     // labels
     std::vector<int> modules;
     for (int i = 0; i < n; ++i)
@@ -308,9 +344,9 @@ RelationResult RelationAnalysis::run(int selected) {
         if (!letter_of_module_title_.contains(title))
             letter_of_module_title_.insert(title, module_letter_.value(id));
     }
-    result.item_keys.reserve(n);
+    item_keys_.reserve(n);
     for (int i = 0; i < n; ++i)
-        result.item_keys.append(_item_key(i));
+        item_keys_.append(_item_key(i));
 
     QHash<QString, std::vector<int>> callables_of;
     for (int i = 0; i < n; ++i) {
@@ -328,7 +364,7 @@ RelationResult RelationAnalysis::run(int selected) {
         const QString letter = module_letter_.value(module.item_id);
         int counter = 0;
         for (int c : callables_of.value(module.item_id)) {
-            const QString& key = result.item_keys[c];
+            const QString& key = item_keys_[c];
             const QString label = letter + QString::number(counter++);
             if (auto old = labels_.constFind(key); old != labels_.constEnd())
                 key_of_label_.remove(*old);
@@ -352,31 +388,33 @@ RelationResult RelationAnalysis::run(int selected) {
             duplicate_names_.insert(it.key());
 
     // module code, read in one batch
-    std::vector<std::pair<QString, QString>> batch;
     for (int m : modules) {
         const QString& id = items_[size_t(m)].item_id;
         if (module_code_.contains(id))
             continue;
         module_code_.insert(id, _module_code(m));
-        batch.emplace_back(id, module_code_.value(id).text);
+        module_batch_.emplace_back(id, module_code_.value(id).text);
+        _ask(id, module_code_.value(id).text);
     }
-    _read_batch(batch);
-    for (const auto& [id, text] : batch)
-        module_reading_.insert(id, _reading(id, text));
 
-    // uses
-    QHash<QString, QStringList> usage;
-    QStringList usage_order;
-    QHash<QString, QStringList> reverse;
-    QSet<QString> reverse_pairs; // used key + '\n' + caller label: a popular item has thousands of callers
-    for (int i = 0; i < n; ++i) {
+    used_.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (is_callable_kind(items_[size_t(i)].item_type))
+            waiting_.push_back(i);
+}
+
+void RelationAnalysis::_find_uses() {
+    std::vector<int> still_waiting;
+    for (size_t w = 0; w < waiting_.size(); ++w) {
+        if (w % 512 == 0 && _stopped())
+            return;
+        const int i = waiting_[w];
         const RelationItem& item = items_[size_t(i)];
-        if (!is_callable_kind(item.item_type))
-            continue;
         const QString cleaned = remove_comments_and_docstrings(item.code);
         if (cleaned.isEmpty())
             continue;
         QStringList used;
+        bool incomplete = false;
         for (const QString& raw : cleaned.split('\n')) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith('#') || !line.contains('(') || !line.contains(')'))
@@ -390,13 +428,34 @@ RelationResult RelationAnalysis::run(int selected) {
                 if (!key.isEmpty())
                     append_unique(used, labels_.value(key));
             } else {
-                for (const QString& key : _resolve_duplicate(line, called, item.module_id))
+                for (const QString& key : _resolve_duplicate(line, called, item.module_id, &incomplete))
                     append_unique(used, labels_.value(key));
             }
         }
+        // its readings come in the next step; the item is read again then, whole
+        if (incomplete)
+            still_waiting.push_back(i);
+        else
+            used_[size_t(i)] = std::move(used);
+    }
+    waiting_ = std::move(still_waiting);
+}
+
+RelationResult RelationAnalysis::result(int selected) const {
+    RelationResult result;
+    const int n = int(items_.size());
+    result.item_keys = item_keys_;
+
+    // uses, in item order
+    QHash<QString, QStringList> usage;
+    QStringList usage_order;
+    QHash<QString, QStringList> reverse;
+    QSet<QString> reverse_pairs; // used key + '\n' + caller label: a popular item has thousands of callers
+    for (int i = 0; i < n && i < int(used_.size()); ++i) {
+        const QStringList& used = used_[size_t(i)];
         if (used.isEmpty())
             continue;
-        const QString& caller = result.item_keys[i];
+        const QString& caller = item_keys_[i];
         if (!usage.contains(caller))
             usage_order.append(caller);
         usage.insert(caller, used);
@@ -423,7 +482,8 @@ RelationResult RelationAnalysis::run(int selected) {
         result.plan.push_back({key, output, {}, {}});
         return result.plan.back();
     };
-    const bool selection = selected >= 0 && selected < n && is_callable_kind(items_[size_t(selected)].item_type);
+    const bool selection =
+        selected >= 0 && selected < n && is_callable_kind(items_[size_t(selected)].item_type);
     if (selection) {
         const QString& key = result.item_keys[selected];
         const QString own = labels_.value(key);
@@ -463,7 +523,8 @@ RelationResult RelationAnalysis::run(int selected) {
         if (auto it = first_item_of_key.constFind(e.key); it != first_item_of_key.constEnd())
             result.markers.push_back({*it, "output", e.output});
         for (const QString& input : e.inputs)
-            if (auto it = first_item_of_key.constFind(key_of_label_.value(input)); it != first_item_of_key.constEnd())
+            if (auto it = first_item_of_key.constFind(key_of_label_.value(input));
+                it != first_item_of_key.constEnd())
                 result.markers.push_back({*it, "input", e.output});
     }
 

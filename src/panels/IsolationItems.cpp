@@ -3,6 +3,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "core/AppPaths.h"
+#include "python/BackgroundRequest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +99,8 @@ IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
     results_list = new QListWidget(results_group);
     results_list->setMinimumHeight(250);
     results_list->setStyleSheet(LIST_STYLE);
+    // tens of thousands of rows are laid out a batch at a time, between events
+    results_list->setLayoutMode(QListView::Batched);
     results_layout->addWidget(results_list);
     layout->addWidget(results_group);
 
@@ -107,6 +110,12 @@ IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
     layout->addWidget(note);
 
     connect(find_button, &QPushButton::clicked, this, &IsolationItems::search_and_display);
+    // the rows of a search still running would belong to nothing
+    if (scene)
+        connect(scene, &QObject::destroyed, this, [this] {
+            if (search_)
+                search_->cancel();
+        });
     connect(results_list, &QListWidget::itemClicked, this, &IsolationItems::on_result_clicked);
     // 550 x 450 squeezes the rows under the 250-pixel result list with most fonts: open at
     // least as large as the layout needs to show every row whole
@@ -114,58 +123,105 @@ IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
 }
 
 void IsolationItems::search_and_display() {
-    results_list->clear();
-    found_items.clear();
+    // a new search replaces one still running
+    if (search_)
+        search_->cancel();
     const QString text = search_input->text().trimmed();
-    if (text.isEmpty()) {
-        _add_note("⚠ Please enter search text.", true);
+    if (text.isEmpty() || !scene_) {
+        results_list->clear();
+        found_items.clear();
+        if (text.isEmpty())
+            _add_note("⚠ Please enter search text.", true);
         return;
     }
-    if (!scene_)
-        return;
     IsolationQuery query;
     query.text = text;
     query.topic = topic_combo->currentText();
     query.match_case = match_case_check->isChecked();
     query.whole_word = whole_word_check->isChecked();
-    const QList<QVariantMap> rows = isolation.search(scene_->code_items(), query);
-    results_list->setUpdatesEnabled(false);
-    for (const QVariantMap& row : rows) {
-        found_items.append(row.value("item_id").toString());
-        _add_to_list(row);
+    const QList<BaseItem*> items = scene_->code_items();
+    if (items.size() < background_items) {
+        _show(_listing(isolation.search(items, query)), text);
+        return;
     }
-    if (rows.isEmpty()) {
+    // The worker searches a copy of the items with the code cache, which comes back with
+    // the rows; until then nothing here changes, so Cancel leaves all as it was.
+    struct Found {
+        std::shared_ptr<ItemIsolation> searcher;
+        Listing listing;
+    };
+    auto searcher = std::make_shared<ItemIsolation>(std::move(isolation));
+    isolation = ItemIsolation();
+    search_ = BackgroundRequest::begin(this, this, {"Items Isolation", "Searching the items...", 0});
+    search_->compute(
+        [searcher, entries = ItemIsolation::snapshot(items), query, stop = search_->stop_flag()] {
+            return Found{searcher, _listing(searcher->search(entries, query, stop.get()))};
+        },
+        [this, text](Found found) {
+            search_->finish();
+            isolation = std::move(*found.searcher);
+            _show(found.listing, text);
+        });
+}
+
+bool IsolationItems::searching() const {
+    return search_ && !search_->finished();
+}
+
+IsolationItems::Listing IsolationItems::_listing(QList<QVariantMap> rows) {
+    Listing listing;
+    listing.texts.reserve(rows.size());
+    listing.item_ids.reserve(rows.size());
+    for (const QVariantMap& row : rows) {
+        listing.texts.append(_entry_text(row));
+        listing.item_ids.append(row.value("item_id").toString());
+    }
+    listing.rows = std::move(rows);
+    return listing;
+}
+
+void IsolationItems::_show(const Listing& listing, const QString& text) {
+    results_list->clear();
+    found_items = listing.item_ids;
+    if (!scene_)
+        return;
+    results_list->setUpdatesEnabled(false);
+    // one insertion for all rows; their data is set with the model quiet, since the view
+    // learns of the new rows once (the data of a listed entry costs a view update each)
+    results_list->insertItems(0, listing.texts);
+    QAbstractItemModel* model = results_list->model();
+    const bool was_blocked = model->blockSignals(true);
+    for (qsizetype i = 0; i < listing.rows.size(); ++i) {
+        QListWidgetItem* entry = results_list->item(int(i));
+        entry->setData(ItemIdRole, listing.item_ids[i]);
+        entry->setData(RowRole, listing.rows[i]);
+    }
+    model->blockSignals(was_blocked);
+    if (listing.rows.isEmpty()) {
         _add_note(QString("\n❌ No results found for '%1'").arg(text), true);
     } else {
-        _add_note(QString("\n✅ Found %1 item(s)").arg(rows.size()), false);
+        _add_note(QString("\n✅ Found %1 item(s)").arg(listing.rows.size()), false);
         scene_->isolate_items(found_items);
     }
     results_list->setUpdatesEnabled(true);
 }
 
-void IsolationItems::_add_to_list(const QVariantMap& row) {
+QString IsolationItems::_entry_text(const QVariantMap& row) {
     const QString head = QString("[%1] ").arg(row.value("row").toInt(), 3, 10, QLatin1Char('0'));
     const QString what =
         QString("%1 [%2] - ").arg(row.value("title").toString(), row.value("item_type").toString());
     const QString type = row.value("match_type").toString();
-    QString text;
     if (type == QLatin1String("Code"))
-        text = head + "📄 " + what +
+        return head + "📄 " + what +
                QString("Line %1, Char %2: \"%3\"")
                    .arg(row.value("line").toInt())
                    .arg(row.value("char").toInt())
                    .arg(row.value("word").toString());
-    else if (type == QLatin1String("Tag"))
-        text = head + "🏷️ " + what + "[Tag]";
-    else if (type == QLatin1String("Comment"))
-        text = head + "💬 " + what + "[Comment]";
-    else
-        text = head + "📝 " + what + "[Docstring]";
-    // filled before it joins the list: data set on a listed entry costs a view update each
-    auto* entry = new QListWidgetItem(text);
-    entry->setData(ItemIdRole, row.value("item_id"));
-    entry->setData(RowRole, row);
-    results_list->addItem(entry);
+    if (type == QLatin1String("Tag"))
+        return head + "🏷️ " + what + "[Tag]";
+    if (type == QLatin1String("Comment"))
+        return head + "💬 " + what + "[Comment]";
+    return head + "📝 " + what + "[Docstring]";
 }
 
 void IsolationItems::_add_note(const QString& text, bool selectable) {
@@ -192,6 +248,9 @@ void IsolationItems::on_result_clicked(QListWidgetItem* entry) {
 }
 
 void IsolationItems::hideEvent(QHideEvent* event) {
+    // a search still running goes with the dialog, its cache too
+    if (search_)
+        search_->cancel();
     isolation.clear_cache();
     QDialog::hideEvent(event);
 }

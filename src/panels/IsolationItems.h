@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class BackgroundRequest;
 class DesignScene;
 class QCheckBox;
 class QComboBox;
@@ -23,7 +24,11 @@ public:
     // Without `parent` the dialog belongs to the window of the scene's first view.
     explicit IsolationItems(DesignScene* scene, QWidget* parent = nullptr);
 
+    // Designs of `background_items` items or more are searched on a worker thread behind a
+    // progress dialog with Cancel; smaller ones at once (sooner than a thread would start).
     void search_and_display();
+    bool searching() const;
+    static inline int background_items = 2000;
     void on_result_clicked(QListWidgetItem* entry);
     // Roles of a result entry: the item's identifier and the whole row.
     static constexpr int ItemIdRole = Qt::UserRole;
@@ -44,8 +49,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void _add_to_list(const QVariantMap& row);
+    // A search's rows with their entry texts and items, made wherever the search ran.
+    struct Listing {
+        QList<QVariantMap> rows;
+        QStringList texts;
+        QStringList item_ids;
+    };
+    static Listing _listing(QList<QVariantMap> rows);
+    static QString _entry_text(const QVariantMap& row);
+    void _show(const Listing& listing, const QString& text);
     void _add_note(const QString& text, bool selectable);
 
     QPointer<DesignScene> scene_;
+    QPointer<BackgroundRequest> search_;
 };

@@ -3,32 +3,50 @@
 #include <QGuiApplication>
 #include <QProgressDialog>
 
-BackgroundRequest::BackgroundRequest(QObject* context, Done done, std::function<void()> cancelled)
-    : QObject(context), done_(std::move(done)), cancelled_(std::move(cancelled)) {}
+Q_GLOBAL_STATIC(QThreadPool, background_pool)
+
+QThreadPool* BackgroundRequest::pool() {
+    return background_pool();
+}
+
+BackgroundRequest::BackgroundRequest(QObject* context, const Options& options,
+                                     std::function<void()> cancelled)
+    : QObject(context), options_(options), cancelled_(std::move(cancelled)) {}
+
+BackgroundRequest* BackgroundRequest::begin(QWidget* parent, QObject* context, const Options& options,
+                                            std::function<void()> cancelled) {
+    auto* run = new BackgroundRequest(context, options, std::move(cancelled));
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    run->_show_progress(parent);
+    return run;
+}
 
 BackgroundRequest* BackgroundRequest::start(QWidget* parent, QObject* context, const QString& method,
                                             const nlohmann::json& params, const Options& options, Done done,
                                             std::function<void()> cancelled) {
-    auto* run = new BackgroundRequest(context, std::move(done), std::move(cancelled));
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    run->progress_ = new QProgressDialog(options.label, QStringLiteral("Cancel"), 0, 0, parent);
-    run->progress_->setWindowTitle(options.title);
-    run->progress_->setMinimumDuration(300);
-    run->progress_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(run->progress_, &QProgressDialog::canceled, run, [run] { run->_cancel(); });
-    run->progress_->setValue(0); // starts the 300 ms until the dialog shows
-    PythonService::RequestOptions request_options;
-    request_options.timeout_ms = options.timeout_ms;
-    run->request_id_ = python_service().request(
-        method, params, run, [run](const PythonService::Reply& reply) { run->_answer(reply); },
-        request_options);
+    BackgroundRequest* run = begin(parent, context, options, std::move(cancelled));
+    run->ask(method, params, [run, done = std::move(done)](const PythonService::Reply& reply) {
+        run->finish();
+        if (done)
+            done(reply);
+    });
     return run;
 }
 
+void BackgroundRequest::_show_progress(QWidget* parent) {
+    progress_ = new QProgressDialog(options_.label, QStringLiteral("Cancel"), 0, 0, parent);
+    progress_->setWindowTitle(options_.title);
+    progress_->setMinimumDuration(300);
+    progress_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(progress_, &QProgressDialog::canceled, this, [this] { cancel(); });
+    progress_->setValue(0); // starts the 300 ms until the dialog shows
+}
+
 BackgroundRequest::~BackgroundRequest() {
-    // the context went away with the request still open
+    // the context went away with the run still open
     if (!finished_) {
         finished_ = true;
+        stop_->store(true);
         python_service().cancel(request_id_);
         QGuiApplication::restoreOverrideCursor();
         if (progress_)
@@ -36,7 +54,34 @@ BackgroundRequest::~BackgroundRequest() {
     }
 }
 
-void BackgroundRequest::_finish() {
+void BackgroundRequest::ask(const QString& method, const nlohmann::json& params, Done done) {
+    if (finished_)
+        return;
+    step_open_ = true;
+    PythonService::RequestOptions request_options;
+    request_options.timeout_ms = options_.timeout_ms;
+    request_id_ = python_service().request(
+        method, params, this,
+        [this, done = std::move(done)](const PythonService::Reply& reply) {
+            if (!finished_)
+                _step_done([&] { done(reply); });
+        },
+        request_options);
+}
+
+void BackgroundRequest::_step_done(const std::function<void()>& deliver) {
+    step_open_ = false;
+    request_id_ = 0;
+    // the callback may end the context, and this run with it
+    const QPointer<BackgroundRequest> self(this);
+    deliver();
+    if (self && !finished_ && !step_open_)
+        finish();
+}
+
+void BackgroundRequest::finish() {
+    if (finished_)
+        return;
     finished_ = true;
     QGuiApplication::restoreOverrideCursor();
     if (progress_) {
@@ -47,19 +92,12 @@ void BackgroundRequest::_finish() {
     deleteLater();
 }
 
-void BackgroundRequest::_answer(const PythonService::Reply& reply) {
+void BackgroundRequest::cancel() {
     if (finished_)
         return;
-    _finish();
-    if (done_)
-        done_(reply);
-}
-
-void BackgroundRequest::_cancel() {
-    if (finished_)
-        return;
+    stop_->store(true);
     python_service().cancel(request_id_);
-    _finish();
+    finish();
     if (cancelled_)
         cancelled_();
 }

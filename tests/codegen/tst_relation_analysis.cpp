@@ -3,7 +3,11 @@
 //
 // Designs are written as indented lines "Kind|Title|code", two blanks per level, with
 // "\n" inside the code for line breaks; every item below a root shares the root's module.
+#include "PoolBlocker.h"
+#include "ProgressDialogs.h"
 #include "ScriptedDialogs.h"
+
+#include "app/ProjectWriter.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/DatumItem.h"
@@ -15,11 +19,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+#include <memory>
+#include <optional>
 
 using nlohmann::ordered_json;
 
@@ -315,6 +322,102 @@ private slots:
         scene.analyze_and_draw_connections();
         QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join("; ")));
         QCOMPARE(scene_marker_texts(scene), (QStringList{"go<A0 | B1", "go>C0", "run>B1", "tally>A0"}));
+    }
+
+    // --- in the window: off the GUI thread, behind a progress dialog ---
+
+    // The helper is asked in steps (the module texts, then each class met on the way), so
+    // a receiver chain through a second class shows that no reading goes missing.
+    void windowRunPlacesTheMarkersOfTheDirectRun() {
+        QTemporaryDir dir;
+        const QString project = dir.path() + "/demo.oop";
+        write_file(dir.path() + "/src/work.py",
+                   "class Worker:\n    def run(self):\n        return 1\n"
+                   "class Idle:\n    def run(self):\n        return 0\n"
+                   "class Holder:\n    def __init__(self):\n        self.inner = Worker()\n"
+                   "class Boss:\n    def __init__(self):\n        self.box = Holder()\n");
+        QStringList statuses;
+        DesignScene scene([&](const QString& t) { statuses << t; }, ordered_json::object(), project);
+        _build(scene,
+               kWorkers +
+                   "  Class|Holder\n  Class|Boss\n    Method|go|def go(self):\\n    self.box.inner.run()\n");
+        const QStringList direct{"go<A1", "go>A6", "run>A1"};
+        scene.analyze_and_draw_connections();
+        QCOMPARE(scene_marker_texts(scene), direct);
+
+        scene.remove_all_datums();
+        scene.analyze_connections_in_window();
+        QVERIFY(scene.relation_analysis_running());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.relation_analysis_running(), 15000);
+        QCOMPARE(scene_marker_texts(scene), direct);
+        QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join("; ")));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // Ended while the worker analyses or while the helper reads, by Cancel or by the scene
+    // going away: the design, its markers and the status bar stay as they were, and the
+    // answer that comes later finds nobody.
+    void endingAWindowRunMidwayChangesNothing_data() {
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("ending");
+        for (const char* busy : {"worker", "helper"})
+            for (const char* ending : {"cancel", "scene closed"})
+                QTest::addRow("%s busy, %s", busy, ending) << QString(busy) << QString(ending);
+    }
+    void endingAWindowRunMidwayChangesNothing() {
+        QFETCH(QString, busy);
+        QFETCH(QString, ending);
+        QTemporaryDir dir;
+        QStringList statuses;
+        auto scene = std::make_unique<DesignScene>([&](const QString& t) { statuses << t; },
+                                                   ordered_json::object(), dir.path() + "/demo.oop");
+        _build(*scene, kTools + "Module|app\n  Function|go|def go():\\n    tally()\n");
+        BaseItem* app = _by_title(*scene, "app");
+        BaseItem* tally = _by_title(*scene, "tally");
+        app->fold();
+        // any run now draws other markers than these and says what it shows
+        scene->_add_or_update_datum(app, "output", "Z9");
+        tally->setSelected(true);
+        const QByteArray records = ProjectWriter::text(*scene);
+        const QStringList markers = scene_marker_texts(*scene);
+
+        std::optional<PoolBlocker> pool;
+        if (busy == "worker") {
+            pool.emplace();
+        } else {
+            // a helper that takes two seconds to come up
+            const QString slow = dir.path() + "/slow-python";
+            write_file(slow, "#!/bin/sh\nsleep 2\nexec python3 \"$@\"\n");
+            QFile::setPermissions(slow, QFile::permissions(slow) | QFile::ExeOwner);
+            python_service().stop();
+            get_settings().set("python_interpreter", slow);
+        }
+        scene->analyze_connections_in_window();
+        QProgressDialog* progress = nullptr;
+        // the helper case waits until the first step has handed the texts to the helper
+        QTRY_VERIFY((progress = shown_progress("Datum Connections")) &&
+                    (busy == "worker" || python_service().pending_count() > 0));
+        if (ending == "cancel") {
+            press_cancel(progress);
+            QVERIFY(!scene->relation_analysis_running());
+        } else {
+            scene.reset();
+        }
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QTRY_VERIFY(!shown_progress("Datum Connections"));
+
+        // the late answer arrives
+        pool.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(python_service().pending_count(), 0, 15000);
+        QTest::qWait(50);
+        QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join("; ")));
+        if (scene) {
+            QCOMPARE(ProjectWriter::text(*scene), records);
+            QCOMPARE(scene_marker_texts(*scene), markers);
+            QVERIFY(app->is_folded && tally->isSelected());
+        }
+        python_service().stop();
     }
 
 private:

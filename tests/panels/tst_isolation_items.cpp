@@ -1,3 +1,7 @@
+#include "PoolBlocker.h"
+#include "ProgressDialogs.h"
+
+#include "app/ProjectWriter.h"
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "panels/IsolationItems.h"
@@ -5,12 +9,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QLayout>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 // A module with two lines of code, a class whose code, tag and comment all mention
@@ -88,6 +95,11 @@ private slots:
     void clickingAResultSelectsAndCentresItsItem();
     void codeCacheFollowsEditsAndEmptiesOnClose();
     void isolationCommandKeepsOneModalDialogPerScene();
+    void backgroundSearchListsWhatTheDirectOneDoes();
+    void endingABackgroundSearchMidwayChangesNothing_data();
+    void endingABackgroundSearchMidwayChangesNothing();
+
+    void cleanup() { IsolationItems::background_items = 2000; }
 };
 
 void TestIsolationItems::opensAtASizeThatShowsEveryRow() {
@@ -280,6 +292,103 @@ void TestIsolationItems::isolationCommandKeepsOneModalDialogPerScene() {
     Design d;
     d.scene.find_item_for_isolating(); // no factory installed: nothing opens
     QVERIFY(!d.scene.isolate_items_widget);
+}
+
+// Large designs are searched on a worker thread; here every design is large.
+void TestIsolationItems::backgroundSearchListsWhatTheDirectOneDoes() {
+    Search direct;
+    const QStringList expected = direct.run("total", "All", false, true);
+    QCOMPARE(expected.size(), 4);
+
+    IsolationItems::background_items = 1;
+    Search s;
+    s.d.cart->fold();
+    s.d.shop->fold();
+    s.dialog.search_input->setText("total");
+    s.dialog.whole_word_check->setChecked(true);
+    QTest::mouseClick(s.dialog.find_button, Qt::LeftButton);
+    QVERIFY(s.dialog.searching());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QTRY_VERIFY(!s.dialog.searching());
+    QCOMPARE(s.entries(), expected);
+    auto titles = [](const QList<BaseItem*>& items) {
+        QStringList out;
+        for (const BaseItem* item : items)
+            out << item->title;
+        return out;
+    };
+    QCOMPARE(titles(s.isolated()), titles(direct.isolated()));
+    QVERIFY(!s.d.shop->is_folded);
+    QCOMPARE(s.dialog.found_items.size(), direct.dialog.found_items.size());
+    QCOMPARE(s.dialog.isolation.cached_items(), 2); // the cache came back with the rows
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// While the worker searches, the search ends by Cancel, by the dialog closing or by the
+// scene closing: the design's records, isolation and folds and the listed rows stay as
+// they were, and the answer that comes later finds nobody.
+void TestIsolationItems::endingABackgroundSearchMidwayChangesNothing_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("dialog closed") << "dialog closed";
+    QTest::newRow("scene closed") << "scene closed";
+}
+
+void TestIsolationItems::endingABackgroundSearchMidwayChangesNothing() {
+    QFETCH(QString, ending);
+    auto d = std::make_unique<Design>();
+    QPointer<IsolationItems> dialog = new IsolationItems(&d->scene);
+    auto entries = [&] {
+        QStringList out;
+        for (int i = 0; i < dialog->results_list->count(); ++i)
+            out << dialog->results_list->item(i)->text();
+        return out;
+    };
+    dialog->search_input->setText("basket");
+    dialog->search_and_display();
+    const QStringList listed = entries();
+    QCOMPARE(listed.size(), 2);
+    // a search for "total" would open both folds and isolate other items
+    d->cart->fold();
+    d->shop->fold();
+    const QByteArray records = ProjectWriter::text(d->scene);
+    auto isolated = [&] {
+        QList<bool> out;
+        for (BaseItem* item : d->all())
+            out << item->item_isolate;
+        return out;
+    };
+    const QList<bool> isolation = isolated();
+
+    IsolationItems::background_items = 1;
+    PoolBlocker pool;
+    dialog->search_input->setText("total");
+    QTest::mouseClick(dialog->find_button, Qt::LeftButton);
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = shown_progress("Items Isolation")));
+    if (ending == "cancel")
+        press_cancel(progress);
+    else if (ending == "dialog closed")
+        delete dialog.data();
+    else
+        d.reset();
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QTRY_VERIFY(!shown_progress("Items Isolation"));
+
+    // the late answer arrives
+    pool.release();
+    BackgroundRequest::pool()->waitForDone();
+    QTest::qWait(50);
+    if (dialog) {
+        QVERIFY(!dialog->searching());
+        QCOMPARE(entries(), listed);
+    }
+    if (d) {
+        QCOMPARE(ProjectWriter::text(d->scene), records);
+        QCOMPARE(isolated(), isolation);
+        QVERIFY(d->cart->is_folded && d->shop->is_folded);
+    }
+    delete dialog.data();
 }
 
 QTEST_MAIN(TestIsolationItems)
