@@ -31,7 +31,8 @@ public:
     void raw(const char* s, size_t n) { out.append(s, n); }
     void text(const QString& s) {
         out.push_back('"');
-        const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+        // constData, not utf16: the latter reallocates strings that do not own their buffer
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
         const qsizetype n = s.size();
         auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
         for (qsizetype i = 0; i < n; ++i) {
@@ -134,7 +135,7 @@ public:
     void raw(const char*, size_t) {}
     void text(const QString& s) {
         add_size(s.size());
-        add(s.utf16(), size_t(s.size()) * sizeof(char16_t));
+        add(s.constData(), size_t(s.size()) * sizeof(char16_t));
     }
     void number(double v) { add(&v, sizeof v); }
     void integer(long long v) { add(&v, sizeof v); }
@@ -215,7 +216,8 @@ template <class Out> void item_record(Out& o, const BaseItem& item) {
     field(o, ",\n            \"docstring\": ", item.docstring);
     field(o, ",\n            \"code\": ", item.code);
     o.raw(",\n            \"todo_list\": ");
-    o.json(item.todo_list.is_array() ? item.todo_list : ordered_json::array(), 3);
+    static const ordered_json no_todos = ordered_json::array();
+    o.json(item.todo_list.is_array() ? item.todo_list : no_todos, 3); // both lvalues: no copy
     o.raw(",\n            \"parent_id\": ");
     if (const BaseItem* p = item.parent_base_item())
         o.text(p->item_id());
