@@ -13,7 +13,6 @@ body statement) before the statement that binds it. Those uses are "early_uses".
 
 import ast
 import builtins
-import sys
 import warnings
 
 
@@ -135,8 +134,5 @@ def compile_files(params):
         name = entry.get("name") if isinstance(entry.get("name"), str) else "<merged>"
         answer = _check(name, entry["code"])
         answer["id"] = entry.get("id", "")
-        if not answer["ok"]:
-            print("[AST Error] %s:%s: %s" % (name, answer["line"], answer["message"]),
-                  file=sys.stderr, flush=True)
         out.append(answer)
     return {"files": out}

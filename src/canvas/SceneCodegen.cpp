@@ -6,6 +6,7 @@
 #include "canvas/SignatureReportDialog.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CompileCheck.h"
+#include "codegen/CompileQueue.h"
 #include "codegen/InheritanceTable.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
@@ -21,6 +22,8 @@
 #include <QGraphicsView>
 #include <QPointer>
 
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -49,17 +52,66 @@ std::vector<CodeNode> snapshots(const QList<BaseItem*>& items) {
     return nodes;
 }
 
-void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
-    if (modules.empty() || scene.oop_file_path.isEmpty())
-        return;
-    const QHash<QString, int> lines = LineMapper::update_line_numbers_after_merge(
-        CodeNode::pointers(modules), ProjectPaths::source_folder_for(scene.oop_file_path));
+void apply_lines(DesignScene& scene, const QHash<QString, int>& lines) {
     for (auto it = lines.constBegin(); it != lines.constEnd(); ++it)
         if (BaseItem* item = scene.item_by_id(it.key())) {
             item->line = it.value();
             item->update();
         }
 }
+
+// The fields a merge and its line mapping read, for the trees of the modules to merge.
+CodeNode merge_snapshot(const BaseItem* item) {
+    CodeNode node;
+    nlohmann::ordered_json& r = node.record;
+    r.get_ref<nlohmann::ordered_json::object_t&>().reserve(9); // growing would copy the texts
+    r["item_id"] = item->item_id().toStdString();
+    r["created_at"] = item->created_at.toStdString();
+    r["author"] = item->author.toStdString();
+    r["item_type"] = item->item_type.toStdString();
+    r["title"] = item->title.toStdString();
+    r["revision"] = item->revision.toStdString();
+    r["docstring"] = item->docstring.toStdString();
+    r["code"] = item->code.toStdString();
+    r["item_suppress"] = item->item_suppress;
+    node.children.reserve(item->children.size());
+    for (const BaseItem* c : item->children)
+        node.children.push_back(merge_snapshot(c));
+    return node;
+}
+
+void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
+    if (modules.empty() || scene.oop_file_path.isEmpty())
+        return;
+    apply_lines(scene,
+                LineMapper::update_line_numbers_after_merge(
+                    CodeNode::pointers(modules), ProjectPaths::source_folder_for(scene.oop_file_path)));
+}
+
+// Maps the lines of each written module from its text while the merge goes on with the
+// next ones, at most a few at once; the tables are joined in the order of the modules.
+class LinesInBackground {
+public:
+    void add(const CodeNode& module, const QString& text) {
+        if (running_.size() >= 4)
+            _take_oldest();
+        running_.push_back(std::async(std::launch::async | std::launch::deferred,
+                                      [&module, text] { return LineMapper::map_module(module, text); }));
+    }
+    QHash<QString, int> finish() {
+        while (!running_.empty())
+            _take_oldest();
+        return std::move(lines_);
+    }
+
+private:
+    void _take_oldest() {
+        lines_.insert(running_.front().get());
+        running_.pop_front();
+    }
+    std::deque<std::future<QHash<QString, int>>> running_;
+    QHash<QString, int> lines_;
+};
 
 // The written files, as the compile check reads them.
 std::vector<CompileCheck::File> written_files(const Merge& run) {
@@ -72,11 +124,14 @@ std::vector<CompileCheck::File> written_files(const Merge& run) {
 
 // Only modules whose file this run wrote are mapped: any other file is stale.
 std::vector<CodeNode> written_modules(const Merge& run, const std::vector<CodeNode>& nodes) {
+    QHash<QString, int> written_titles; // a title written n times maps every node of it n times
+    for (const MergedModule& m : run.results())
+        if (m.written)
+            ++written_titles[m.title];
     std::vector<CodeNode> written;
     for (const CodeNode& node : nodes)
-        for (const MergedModule& m : run.results())
-            if (m.written && m.title == node.title())
-                written.push_back(node);
+        for (int n = written_titles.value(node.title()); n > 0; --n)
+            written.push_back(node);
     return written;
 }
 
@@ -122,11 +177,13 @@ struct PendingMerge {
     std::shared_ptr<Merge> run;
     std::vector<CodeNode> nodes;
     QString success; // the status text when everything went well
+    bool lines_mapped = false;
 };
 
 // Chooses the modules, says so on the status bar and writes them; nothing when there is
 // nothing to merge (already said).
-std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc) {
+std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc,
+                                        Merge::Written written = {}) {
     if (project_file_path.isEmpty())
         return std::nullopt;
     // one rule for writer and readers, from the project file's place alone
@@ -157,8 +214,10 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
     }
     PendingMerge pending;
     // one snapshot serves the merge and the line mapping after it
-    pending.nodes = snapshots(modules);
-    pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc);
+    pending.nodes.reserve(modules.size());
+    for (const BaseItem* module : modules)
+        pending.nodes.push_back(merge_snapshot(module));
+    pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
     pending.success = selected
                           ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
                           : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size());
@@ -174,7 +233,8 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
     outcome.title_warnings = pending.run->title_warnings();
     pending.run->apply_check(outcome.check);
     Merge::show_boxes(pending.run->boxes());
-    map_lines(scene, written_modules(*pending.run, pending.nodes));
+    if (!pending.lines_mapped)
+        map_lines(scene, written_modules(*pending.run, pending.nodes));
     flag_failures(scene, outcome.check);
     scene.status(outcome_status(outcome, pending.success));
     return outcome;
@@ -183,12 +243,21 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
 } // namespace
 
 MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, bool doc) {
-    std::optional<PendingMerge> pending = start_merge(scene, project_file_path, doc);
+    // Every written file is compiled (never run) before the run reports. Python starts
+    // on each file, and its lines are mapped, as soon as it is written.
+    CompileQueue check(CompileQueue::program_helpers());
+    LinesInBackground lines;
+    std::optional<PendingMerge> pending =
+        start_merge(scene, project_file_path, doc, [&](const MergedModule& m, const CodeNode& module) {
+            check.add({m.title, m.path, m.text, m.layout});
+            lines.add(module, m.text);
+        });
+    const QHash<QString, int> mapped = lines.finish();
     if (!pending)
         return {};
-    // every written file is compiled (never run) before the run reports
-    const std::vector<CompileCheck::File> files = written_files(*pending->run);
-    return finish_merge(scene, *pending, CompileCheck::run(files, python_service()));
+    apply_lines(scene, mapped);
+    pending->lines_mapped = true;
+    return finish_merge(scene, *pending, check.finish());
 }
 
 void code_merging_in_window(DesignScene& scene, const QString& project_file_path, bool doc) {

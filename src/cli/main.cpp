@@ -10,6 +10,7 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "codegen/CompileQueue.h"
 #include "codegen/MergeDryRun.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
@@ -84,6 +85,18 @@ bool wants_help(const QStringList& args) {
 // to exit would take longer than the command itself; the system takes the memory back.
 DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
     return *new DesignScene(std::move(status), nlohmann::ordered_json(), QString());
+}
+
+// The compile check's helpers start while the project is read: one for a small design,
+// the whole set for a large one (Python takes a moment to start).
+void start_python_helpers(const QStringList& args) {
+    qint64 size = 0;
+    for (const QString& a : args)
+        if (a.endsWith(QLatin1String(".oop")))
+            size = qMax(size, QFileInfo(a).size());
+    const int count = size > 4 * 1024 * 1024 ? python_helper_count() : 1;
+    for (int i = 0; i < count; ++i)
+        python_helper(i).start_early();
 }
 
 // Reads and restores a project; false when it could not be used (already reported).
@@ -216,19 +229,22 @@ int check_merge(const QString& project, const ProjectData& data, bool doc) {
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const ItemRecord& r : data.items)
         items.push_back(r.to_json());
-    std::vector<CodeNode> roots = CodeNode::forest_from_records(items);
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(std::move(items));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
             modules.push_back(&root);
     const QString folder = ProjectPaths::source_folder_for(QFileInfo(project).absoluteFilePath());
-    const MergeDryRun dry(modules, folder, doc);
+    // Python compiles each module text while the next ones are built
+    CompileQueue queue(CompileQueue::program_helpers());
+    const MergeDryRun dry(modules, folder, doc,
+                          [&queue](CompileCheck::File file) { queue.add(std::move(file)); });
     int problems = 0;
     for (const MergeBox& box : dry.refusals)
         out << box.title << ": " << ConsoleDialogs::plain(box.text) << "\n", ++problems;
     for (const QString& w : dry.title_warnings)
         out << "warning: " << w << "\n";
-    const CompileCheck check = CompileCheck::run(dry.files, python_service());
+    const CompileCheck check = queue.finish();
     for (const CompileProblem& p : check.problems) {
         out << CompileCheck::cli_line(p) << "\n";
         problems += p.warning ? 0 : 1;
@@ -285,6 +301,8 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty())
         return usage(USAGE);
     const QString command = args.takeFirst();
+    if ((command == "merge" || command == "check") && !wants_help(args))
+        start_python_helpers(args);
     ConsoleDialogs boxes(out);
     set_dialogs(&boxes);
     int status = Usage;

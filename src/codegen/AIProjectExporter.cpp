@@ -113,7 +113,7 @@ std::optional<ordered_json> AIProjectExporter::export_document(const QString& ou
             path += QStringLiteral(".txt");
     }
     _save_file(path);
-    return export_data;
+    return std::move(export_data);
 }
 
 void AIProjectExporter::_collect_metadata() {
@@ -202,8 +202,11 @@ void AIProjectExporter::_build_tree() {
             module_roots.push_back(i);
     }
     tree = ordered_json::object();
+    const std::vector<int>& tops = module_roots.empty() ? roots : module_roots;
+    // Reserved: growing would copy every subtree built so far (its keys are const).
+    tree.get_ref<ordered_json::object_t&>().reserve(tops.size());
     std::vector<char> visited(n, 0);
-    for (int r : module_roots.empty() ? roots : module_roots)
+    for (int r : tops)
         tree["Module: " + str(items[r], "title", "Unknown")] = _build_tree_item(r, visited);
 }
 
@@ -211,6 +214,7 @@ ordered_json AIProjectExporter::_build_tree_item(int index, std::vector<char>& v
     const ordered_json& r = items_of(project_dict)[index];
     visited[index] = 1; // a record whose parents form a cycle is built once
     ordered_json item = ordered_json::object();
+    item.get_ref<ordered_json::object_t&>().reserve(10); // every key an item can have
     item["type"] = str(r, "item_type", "Unknown");
     item["code"] = _extract_code_with_lines(sref(r, "code"));
     if (const std::string& title = sref(r, "title"); !title.empty())
@@ -242,6 +246,7 @@ ordered_json AIProjectExporter::_build_tree_item(int index, std::vector<char>& v
             item[key == std::string("item_tag") ? "tags" : key] = value;
     }
     ordered_json children = ordered_json::array();
+    children.get_ref<ordered_json::array_t&>().reserve(children_of_[index].size());
     for (int k : children_of_[index])
         if (!visited[k])
             children.push_back(_build_tree_item(k, visited));

@@ -44,7 +44,7 @@ public:
     static void write_document(const nlohmann::ordered_json& document, const AtomicFile::Sink& sink);
 
     // The parts of the document: `metadata` and `tree` are built here and moved into
-    // `export_data` when the document is assembled.
+    // `export_data` when the document is assembled, which export_document() hands out.
     nlohmann::ordered_json project_dict;
     std::optional<QString> project_file_path;
     QString project_name;

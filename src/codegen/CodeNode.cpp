@@ -11,6 +11,15 @@ QString CodeNode::text(const char* key, const QString& fallback) const {
     return QString::fromStdString(it->get_ref<const std::string&>());
 }
 
+bool CodeNode::holds_nul(const char* key) const {
+    if (!record.is_object())
+        return false;
+    const auto it = record.find(key);
+    // UTF-8 gives a NUL character only for a NUL byte, invalid bytes never become one
+    return it != record.end() && it->is_string() &&
+           it->get_ref<const std::string&>().find('\0') != std::string::npos;
+}
+
 bool CodeNode::flag(const char* key) const {
     if (!record.is_object())
         return false;
@@ -18,7 +27,18 @@ bool CodeNode::flag(const char* key) const {
     return it != record.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::vector<CodeNode> CodeNode::forest_from_records(const nlohmann::ordered_json& items) {
+namespace {
+// The string under `key` of a record, or "" when it is missing or not a string.
+QString record_text(const nlohmann::ordered_json& record, const char* key) {
+    if (!record.is_object())
+        return QString();
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string&>())
+                                                 : QString();
+}
+} // namespace
+
+std::vector<CodeNode> CodeNode::forest_from_records(nlohmann::ordered_json items) {
     std::vector<CodeNode> forest;
     if (!items.is_array())
         return forest;
@@ -26,11 +46,8 @@ std::vector<CodeNode> CodeNode::forest_from_records(const nlohmann::ordered_json
     std::vector<QString> parents(n);
     QHash<QString, int> index; // the first record of an identifier wins
     for (int i = 0; i < n; ++i) {
-        CodeNode probe;
-        if (items[i].is_object())
-            probe.record = items[i];
-        parents[i] = probe.text("parent_id");
-        const QString id = probe.item_id();
+        parents[i] = record_text(items[i], "parent_id");
+        const QString id = record_text(items[i], "item_id");
         if (!id.isEmpty() && !index.contains(id))
             index.insert(id, i);
     }
@@ -57,7 +74,7 @@ std::vector<CodeNode> CodeNode::forest_from_records(const nlohmann::ordered_json
     forest.reserve(roots.size());
     for (int r : roots) {
         placed[r] = 1;
-        forest.push_back(CodeNode{items[r], {}});
+        forest.push_back(CodeNode{std::move(items[r]), {}});
     }
     for (size_t ri = 0; ri < roots.size(); ++ri) {
         std::vector<Frame> stack{{roots[ri], &forest[ri]}};
@@ -73,7 +90,7 @@ std::vector<CodeNode> CodeNode::forest_from_records(const nlohmann::ordered_json
             // Reserved up front: the frames keep pointers into this vector.
             f.node->children.reserve(taken.size());
             for (int k : taken)
-                f.node->children.push_back(CodeNode{items[k], {}});
+                f.node->children.push_back(CodeNode{std::move(items[k]), {}});
             for (size_t c = 0; c < taken.size(); ++c)
                 stack.push_back({taken[c], &f.node->children[c]});
         }

@@ -16,6 +16,8 @@ struct CodeNode {
     // The string under `key`, or `fallback` when it is missing or not a string.
     QString text(const char* key, const QString& fallback = QString()) const;
     bool flag(const char* key) const;
+    // Whether the string under `key` holds a NUL character (read without converting it).
+    bool holds_nul(const char* key) const;
 
     QString item_id() const { return text("item_id"); }
     QString item_type() const { return text("item_type"); }
@@ -26,7 +28,7 @@ struct CodeNode {
     // Trees from a flat list of records (the project file's "items"): a record joins
     // the record named by its "parent_id", children in list order. Records whose
     // parent is missing, or that would close a cycle, are left out.
-    static std::vector<CodeNode> forest_from_records(const nlohmann::ordered_json& items);
+    static std::vector<CodeNode> forest_from_records(nlohmann::ordered_json items);
     // A tree from an item tree record (the record plus "children", as the clipboard
     // and undo keep it).
     static CodeNode from_tree_record(const nlohmann::ordered_json& tree_record);

@@ -1,8 +1,11 @@
 #include "codegen/CompileCheck.h"
 
+#include "codegen/CompileQueue.h"
 #include "python/PythonService.h"
 
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -22,7 +25,7 @@ QString item_words(const ModuleLayout::Origin& item) {
 
 } // namespace
 
-nlohmann::json CompileCheck::request(const std::vector<File>& files) {
+nlohmann::json CompileCheck::request(std::span<const File> files) {
     nlohmann::json list = nlohmann::json::array();
     for (size_t i = 0; i < files.size(); ++i)
         list.push_back({{"id", std::to_string(i)},
@@ -31,7 +34,7 @@ nlohmann::json CompileCheck::request(const std::vector<File>& files) {
     return {{"files", std::move(list)}};
 }
 
-CompileCheck CompileCheck::from_reply(const std::vector<File>& files, const nlohmann::json& result) {
+CompileCheck CompileCheck::from_reply(std::span<const File> files, const nlohmann::json& result) {
     CompileCheck check;
     const auto answers = result.is_object() ? result.find("files") : result.end();
     if (!result.is_object() || answers == result.end() || !answers->is_array() ||
@@ -47,6 +50,11 @@ CompileCheck CompileCheck::from_reply(const std::vector<File>& files, const nloh
         if (ok == answer.end() || !ok->is_boolean() || !ok->get<bool>()) {
             CompileProblem p{file.module, file.path, int_of(answer, "line"), {}, text_of(answer, "message")};
             p.item = file.layout.origin(p.line);
+            // Here, not in the helper: with several helpers at work, in the files' order.
+            std::fprintf(stderr, "[AST Error] %s:%d: %s\n",
+                         QFileInfo(file.path).fileName().toUtf8().constData(), p.line,
+                         p.message.toUtf8().constData());
+            std::fflush(stderr);
             check.problems.push_back(p);
         }
         const auto uses = answer.find("early_uses");
@@ -67,13 +75,10 @@ CompileCheck CompileCheck::from_reply(const std::vector<File>& files, const nloh
 }
 
 CompileCheck CompileCheck::run(const std::vector<File>& files, PythonService& service, int timeout_ms) {
-    if (files.empty())
-        return {};
-    const PythonService::Reply reply =
-        service.call(QStringLiteral("compile_files"), request(files), timeout_ms);
-    if (!reply.ok)
-        return not_run(reply.error);
-    return from_reply(files, reply.result);
+    CompileQueue queue({&service}, timeout_ms);
+    for (const File& file : files)
+        queue.add(file);
+    return queue.finish();
 }
 
 CompileCheck CompileCheck::not_run(const QString& why) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <vector>
 
 class PythonService;
@@ -35,9 +36,10 @@ public:
     };
 
     // The request for the helper's "compile_files" method.
-    static nlohmann::json request(const std::vector<File>& files);
-    // Reads the helper's answer to `request(files)`.
-    static CompileCheck from_reply(const std::vector<File>& files, const nlohmann::json& result);
+    static nlohmann::json request(std::span<const File> files);
+    // Reads the helper's answer to `request(files)`; a file that does not compile is also
+    // named on the console ("[AST Error] FILE:LINE: message").
+    static CompileCheck from_reply(std::span<const File> files, const nlohmann::json& result);
     // Asks `service` and waits for the answer.
     static CompileCheck run(const std::vector<File>& files, PythonService& service, int timeout_ms = 30000);
     // A check that could not run, and why.

@@ -16,8 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// Module files written at once: each waits for the disk to confirm its bytes, and a
+// file system confirms many together about as fast as one.
+constexpr size_t files_at_once = 16;
 
 int line_count(const QString& text) {
     return int(text.count(QLatin1Char('\n'))) + 1;
@@ -75,8 +80,9 @@ QString free_backup_name(const QString& path) {
 
 } // namespace
 
-Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_)
-    : src_path(src_path_), doc(doc_) {
+Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_,
+             Written written)
+    : src_path(src_path_), doc(doc_), written_(std::move(written)) {
     for (const CodeNode* m : modules)
         module_name << (m ? m->title() : QString());
     if (!src_path.isEmpty() && !QDir().mkpath(src_path)) {
@@ -125,26 +131,33 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
         return;
     }
     _read_digests();
+    results_.reserve(modules.size());
+    std::deque<Stored> storing;
     for (const CodeNode* module : modules) {
         if (!module)
             continue;
-        const ModuleText built(*module, doc, &boxes_, &counts_);
+        // A module's boxes wait with its file, so that they keep the order of the modules.
+        Stored stored;
+        stored.result = results_.size();
+        stored.module = module;
+        const ModuleText built(*module, doc, &stored.boxes, &counts_);
         MergedModule result;
         result.title = module->title();
-        if (!built.has_code()) {
-            results_.push_back(result);
-            continue;
+        if (built.has_code()) {
+            result.text = built.text();
+            result.layout = built.layout();
+            if (const QString warning = ProjectPaths::import_warning(module->title()); !warning.isEmpty())
+                title_warnings_ << warning;
+            result.refused = built.refused();
         }
-        result.text = built.text();
-        result.layout = built.layout();
-        if (const QString warning = ProjectPaths::import_warning(module->title()); !warning.isEmpty())
-            title_warnings_ << warning;
-        result.refused = built.refused();
-        results_.push_back(result);
-        if (built.refused())
-            continue; // the box already says the merge is cancelled
-        write_module(built.pieces(), module->title());
+        results_.push_back(std::move(result));
+        // a refused module's box already says the merge is cancelled
+        if (built.has_code() && !built.refused() && !built.pieces().isEmpty())
+            write_module(stored, module->title(), storing);
+        storing.push_back(std::move(stored));
+        _finish_stores(storing, files_at_once);
     }
+    _finish_stores(storing, 0);
     if (digests_changed_)
         _write_digests();
 }
@@ -219,61 +232,110 @@ void Merge::_write_digests() {
     }
 }
 
-void Merge::write_module(const QStringList& content, const QString& module_title) {
-    if (content.isEmpty())
-        return;
-    MergedModule& result = results_.back();
-    QString why;
-    const QString path = ProjectPaths::module_file(src_path, module_title, &why);
-    if (path.isEmpty()) {
-        boxes_.push_back({QStringLiteral("error"), QStringLiteral("Invalid Module Name"),
-                          QStringLiteral("❌ Module <b>%1</b> was not written: %2.").arg(module_title, why)});
-        return;
-    }
-    result.path = path;
-    const QByteArray bytes = file_bytes(result.text);
-    const QString file_name = QFileInfo(path).fileName();
-    QFile old(path);
+namespace {
+// What one module file needs written, decided on the calling thread.
+struct FileJob {
+    QString path;
+    QString src_path;
+    QByteArray bytes;
+    std::optional<QString> known_digest; // of the bytes the last merge wrote there
+};
+
+// Writes one module file (keeping a hand-edited old one as a backup first); only files
+// and plain values, so several run at once while the next modules are built.
+Merge::FileOutcome store_file(const FileJob& job) {
+    Merge::FileOutcome out;
+    QFile old(job.path);
     if (old.exists()) {
         if (!old.open(QIODevice::ReadOnly)) {
-            boxes_.push_back(
-                {QStringLiteral("error"), QStringLiteral("Write Error"),
-                 QStringLiteral("❌ Could not read %1 before replacing it: %2").arg(path, old.errorString())});
-            return;
+            out.boxes.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
+                                 QStringLiteral("❌ Could not read %1 before replacing it: %2")
+                                     .arg(job.path, old.errorString())});
+            return out;
         }
         const QByteArray before = old.readAll();
         old.close();
-        const auto known = digests_.find(file_name);
-        const bool hand_edited = known == digests_.end() || known->second != digest(before);
-        if (hand_edited && before != bytes) {
-            const QString backup = free_backup_name(path);
+        const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
+        if (hand_edited && before != job.bytes) {
+            const QString backup = free_backup_name(job.path);
             const QString error = AtomicFile::write_own(backup, before);
             if (!error.isEmpty()) {
-                ++failures_;
-                boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
-                                  QStringLiteral("❌ Could not keep the edited %1 as %2: %3. The file was not "
-                                                 "replaced.")
-                                      .arg(path, backup, error)});
-                return;
+                ++out.failures;
+                out.boxes.push_back(
+                    {QStringLiteral("error"), QStringLiteral("Write Error"),
+                     QStringLiteral("❌ Could not keep the edited %1 as %2: %3. The file was not "
+                                    "replaced.")
+                         .arg(job.path, backup, error)});
+                return out;
             }
-            result.backup_path = backup;
+            out.backup_path = backup;
         }
     }
-    const QString error = AtomicFile::write(path, bytes);
+    const QString error = AtomicFile::write(job.path, job.bytes);
     if (!error.isEmpty()) {
-        ++failures_;
+        ++out.failures;
         // "Permission denied" on a file that does not exist yet means its folder
-        const QString cause = QFileInfo(src_path).isWritable() ? error : folder_problem(src_path);
-        boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
-                          QStringLiteral("❌ Could not write %1: %2").arg(path, cause)});
+        const QString cause = QFileInfo(job.src_path).isWritable() ? error : folder_problem(job.src_path);
+        out.boxes.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
+                             QStringLiteral("❌ Could not write %1: %2").arg(job.path, cause)});
+        return out;
+    }
+    out.digest = digest(job.bytes);
+    out.written = true;
+    return out;
+}
+} // namespace
+
+void Merge::write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing) {
+    MergedModule& result = results_[stored.result];
+    QString why;
+    const QString path = ProjectPaths::module_file(src_path, module_title, &why);
+    if (path.isEmpty()) {
+        stored.boxes.push_back(
+            {QStringLiteral("error"), QStringLiteral("Invalid Module Name"),
+             QStringLiteral("❌ Module <b>%1</b> was not written: %2.").arg(module_title, why)});
         return;
     }
-    digests_[file_name] = digest(bytes);
-    digests_changed_ = true;
-    result.written = true;
-    ++modules_processed;
-    ++files_created;
-    total_lines_written += line_count(result.text);
+    result.path = path;
+    stored.file_name = QFileInfo(path).fileName();
+    // one file at a time for names a case-blind file system takes for the same file
+    for (const Stored& s : storing)
+        if (s.file_name.compare(stored.file_name, Qt::CaseInsensitive) == 0) {
+            _finish_stores(storing, 0);
+            break;
+        }
+    FileJob job{path, src_path, file_bytes(result.text), std::nullopt};
+    if (const auto known = digests_.find(stored.file_name); known != digests_.end())
+        job.known_digest = known->second;
+    stored.outcome = std::async(std::launch::async | std::launch::deferred,
+                                [job = std::move(job)] { return store_file(job); });
+}
+
+void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
+    while (storing.size() > keep) {
+        Stored stored = std::move(storing.front());
+        storing.pop_front();
+        for (MergeBox& box : stored.boxes)
+            boxes_.push_back(std::move(box));
+        if (!stored.outcome.valid())
+            continue;
+        FileOutcome out = stored.outcome.get();
+        for (MergeBox& box : out.boxes)
+            boxes_.push_back(std::move(box));
+        failures_ += out.failures;
+        MergedModule& result = results_[stored.result];
+        result.backup_path = out.backup_path;
+        if (!out.written)
+            continue;
+        digests_[stored.file_name] = out.digest;
+        digests_changed_ = true;
+        result.written = true;
+        ++modules_processed;
+        ++files_created;
+        total_lines_written += line_count(result.text);
+        if (written_)
+            written_(result, *stored.module);
+    }
 }
 
 QMap<QString, int> Merge::statistics() const {

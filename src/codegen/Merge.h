@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <vector>
@@ -41,9 +44,13 @@ class Merge {
 public:
     static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
 
+    // Called with each module (and its tree) right after its file is written.
+    using Written = std::function<void(const MergedModule&, const CodeNode&)>;
+
     // `modules` are the module trees to write, in order; `doc` selects the merge with
     // docstrings. The folder is created when missing.
-    Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc);
+    Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc,
+          Written written = {});
 
     const std::vector<MergeBox>& boxes() const { return boxes_; }
     const std::vector<MergedModule>& results() const { return results_; }
@@ -80,9 +87,28 @@ public:
     // Shows every box of `boxes` in order.
     static void show_boxes(const std::vector<MergeBox>& boxes, QWidget* parent = nullptr);
 
+    // What writing one module file came to.
+    struct FileOutcome {
+        std::vector<MergeBox> boxes;
+        int failures = 0;
+        bool written = false;
+        QString digest;
+        QString backup_path;
+    };
+
 private:
+    // A module whose file may still be being written, with the boxes of its run.
+    struct Stored {
+        size_t result = 0;
+        const CodeNode* module = nullptr;
+        std::vector<MergeBox> boxes;
+        QString file_name;
+        std::future<FileOutcome> outcome;
+    };
     void module_extract(const std::vector<const CodeNode*>& modules);
-    void write_module(const QStringList& content, const QString& module_title);
+    void write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing);
+    // Takes in the written files, oldest first, until at most `keep` are under way.
+    void _finish_stores(std::deque<Stored>& storing, size_t keep);
     void _show_statistics();
     QString _statistics_text(const CompileCheck* check) const;
     QString _digest_path() const;
@@ -107,4 +133,5 @@ private:
     bool digests_changed_ = false;
     QString digest_problem_; // why the digest file is refused, or ""
     int failures_ = 0;       // files that could not be written (or read before replacing)
+    Written written_;
 };

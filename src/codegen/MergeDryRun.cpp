@@ -5,7 +5,8 @@
 
 #include <QDir>
 
-MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc) {
+MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc,
+                         const std::function<void(CompileCheck::File)>& file) {
     QStringList titles;
     for (const CodeNode* m : modules)
         if (m)
@@ -29,8 +30,13 @@ MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QStr
         }
         if (const QString warning = ProjectPaths::import_warning(title); !warning.isEmpty())
             title_warnings << warning;
-        if (!built.refused())
-            files.push_back({title, QDir(src_folder).filePath(title + QStringLiteral(".py")), built.text(),
-                             built.layout()});
+        if (built.refused())
+            continue;
+        CompileCheck::File checked{title, QDir(src_folder).filePath(title + QStringLiteral(".py")),
+                                   built.text(), built.layout()};
+        if (file)
+            file(std::move(checked));
+        else
+            files.push_back(std::move(checked));
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // What a merge of `modules` into `src_folder` would write and what it would refuse,
@@ -15,7 +16,9 @@
 // and the titles Python cannot import.
 class MergeDryRun {
 public:
-    MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc);
+    // Each file to compile goes to `file` when given, else into `files`.
+    MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc,
+                const std::function<void(CompileCheck::File)>& file = {});
 
     std::vector<CompileCheck::File> files;
     std::vector<MergeBox> refusals;

@@ -63,7 +63,7 @@ QString ModuleText::block_quote(QStringList& inner) {
 
 bool ModuleText::refuse_nul(const CodeNode& item, const CodeNode* parent) {
     for (const char* key : {"code", "docstring", "author", "created_at", "revision"})
-        if (item.text(key).contains(QChar(0))) {
+        if (item.holds_nul(key)) {
             refused_ = true;
             if (boxes_) {
                 const QString where = parent ? QStringLiteral(" in %1 <b>%2</b>")

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QString helper_stopped = QStringLiteral("the Python helper stopped");
@@ -56,6 +58,21 @@ PythonService& python_service() {
     return service;
 }
 
+int python_helper_count() {
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+PythonService& python_helper(int index) {
+    static std::vector<std::unique_ptr<PythonService>> more;
+    if (index <= 0)
+        return python_service();
+    if (more.size() < size_t(index))
+        more.resize(index);
+    if (!more[index - 1])
+        more[index - 1] = std::make_unique<PythonService>();
+    return *more[index - 1];
+}
+
 QString PythonService::interpreter() {
     const QString chosen = get_settings().get_string("python_interpreter").trimmed();
     if (chosen.isEmpty()) {
@@ -87,6 +104,26 @@ qint64 PythonService::process_id() const {
 
 void PythonService::stop() {
     _helper_lost(helper_stopped);
+}
+
+void PythonService::start_early() {
+    QString error; // the next request reports it
+    _ensure_started(&error, false);
+}
+
+void PythonService::pump(int wait_ms) {
+    // Answers that came while nobody looked are taken first: the head clock (a timer no
+    // event loop fires here) may have run out since without the helper being late.
+    if (process_ && !sent_.empty())
+        process_->waitForReadyRead(0); // writes pending requests too
+    if (process_ && !sent_.empty()) {
+        if (head_timer_.isActive() && head_timer_.remainingTime() == 0)
+            _head_timed_out();
+        else if (wait_ms > 0)
+            process_->waitForReadyRead(wait_ms);
+    }
+    if (!undelivered_.empty())
+        _dispatch();
 }
 
 bool PythonService::_ensure_started(QString* error, bool wait_for_start) {

@@ -71,6 +71,12 @@ public:
     void cancel(qint64 request_id);
     // Requests sent or waiting whose answer has not been delivered yet.
     int pending_count() const { return int(sent_.size() + waiting_.size()); }
+    // For callers that do not run the event loop and keep several helpers busy at once:
+    // writes what the helper takes of the requests sent, and hands over the answers that
+    // have arrived (their callbacks run here), waiting at most `wait_ms` for one.
+    void pump(int wait_ms);
+    // Starts the helper without waiting, so that its start overlaps the caller's work.
+    void start_early();
 
     // The interpreter program the next start would use ("" when none is found).
     static QString interpreter();
@@ -133,3 +139,7 @@ private:
 
 // The process-wide helper the program shares for its analysis calls.
 PythonService& python_service();
+// How many helpers independent work of one run is spread over: one per core, at most four.
+int python_helper_count();
+// Helper `index` (below python_helper_count()) of that set; helper 0 is python_service().
+PythonService& python_helper(int index);

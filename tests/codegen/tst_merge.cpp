@@ -9,6 +9,7 @@
 
 #include "codegen/CodeNode.h"
 #include "codegen/CompileCheck.h"
+#include "codegen/CompileQueue.h"
 #include "codegen/InheritanceTable.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
@@ -102,6 +103,8 @@ private slots:
     void documentationBlocksHoldTheirTextExactly();
     void compileFailureNamesTheItemAndItsLine();
     void earlyUseWarnsNamingBothItems();
+    void checkSpreadOverHelpersEqualsOneRequest();
+    void helperThatCannotStartFailsTheWholeCheck();
     void statisticsClaimSuccessOnlyWhenEverythingCompiled();
     void docstringLinesAreNeverSignatures();
     void nestedClassesFirstAndSuppressedSubtreesLeftOut();
@@ -345,6 +348,59 @@ void TestMerge::earlyUseWarnsNamingBothItems() {
     QCOMPARE(p.item.title, QString("total"));
     QCOMPARE(p.definer.title, QString("Shape"));
     QCOMPARE(p.message, QString("importing the module fails: Shape is used before item Shape defines it"));
+}
+
+namespace {
+// Enough module texts for several batches: a failure in the first and in the last one, an
+// early use between them.
+std::vector<CompileCheck::File> many_files(const QString& folder) {
+    std::vector<CompileCheck::File> files;
+    for (int m = 0; m < 40; ++m) {
+        QString text = m == 20 ? "def f(x: Later):\n    pass\nclass Later:\n    pass\n" : "import math\n";
+        for (int f = 0; f < 200; ++f)
+            text += QString("\ndef f%1(a, b=2):\n    total = a + b * %1\n    return total\n").arg(f);
+        if (m == 1 || m == 38)
+            text += "def broken(:\n    pass\n";
+        const QString title = QString("m%1").arg(m);
+        files.push_back({title, folder + "/" + title + ".py", text, ModuleLayout()});
+    }
+    return files;
+}
+} // namespace
+
+void TestMerge::checkSpreadOverHelpersEqualsOneRequest() {
+    QTemporaryDir dir;
+    const std::vector<CompileCheck::File> files = many_files(dir.path());
+    const PythonService::Reply reply =
+        python_service().call("compile_files", CompileCheck::request(files), 30000);
+    if (!reply.ok)
+        QSKIP(qPrintable("no Python to compile with: " + reply.error));
+    const CompileCheck one = CompileCheck::from_reply(files, reply.result);
+    PythonService second, third;
+    CompileQueue queue({&python_service(), &second, &third});
+    for (const CompileCheck::File& f : files)
+        queue.add(f);
+    const CompileCheck spread = queue.finish();
+    QVERIFY(second.is_running() && third.is_running()); // the work was shared
+    QVERIFY(spread.ran());
+    QCOMPARE(spread.checked, 40);
+    QCOMPARE(spread.problems.size(), size_t(3));
+    QCOMPARE(spread.problems.size(), one.problems.size());
+    for (size_t i = 0; i < one.problems.size(); ++i)
+        QCOMPARE(CompileCheck::cli_line(spread.problems[i]), CompileCheck::cli_line(one.problems[i]));
+    QVERIFY(spread.problems[1].warning);
+}
+
+void TestMerge::helperThatCannotStartFailsTheWholeCheck() {
+    QTemporaryDir dir;
+    PythonService missing;
+    missing.set_script_path(dir.filePath("absent.py"));
+    CompileQueue queue({&python_service(), &missing});
+    for (const CompileCheck::File& f : many_files(dir.path()))
+        queue.add(f);
+    const CompileCheck check = queue.finish();
+    QVERIFY(!check.ran());
+    QCOMPARE(check.unavailable, "the Python helper is missing: " + dir.filePath("absent.py"));
 }
 
 void TestMerge::statisticsClaimSuccessOnlyWhenEverythingCompiled() {
