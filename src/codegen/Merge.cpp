@@ -333,8 +333,11 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
         ++modules_processed;
         ++files_created;
         total_lines_written += line_count(result.text);
-        if (written_)
+        if (written_) {
             written_(result, *stored.module);
+            result.text = QString();
+            result.layout = ModuleLayout();
+        }
     }
 }
 

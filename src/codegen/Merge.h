@@ -44,7 +44,8 @@ class Merge {
 public:
     static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
 
-    // Called with each module (and its tree) right after its file is written.
+    // Called with each module (and its tree) right after its file is written. The run
+    // then streams: it keeps neither text nor layout of a written module after that call.
     using Written = std::function<void(const MergedModule&, const CodeNode&)>;
 
     // `modules` are the module trees to write, in order; `doc` selects the merge with
