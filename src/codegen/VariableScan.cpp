@@ -116,7 +116,7 @@ std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& i
 }
 
 std::vector<nlohmann::json> VariableScan::request_params(const QStringList& bodies, int helpers) {
-    // a helper reads about 30 µs a body: below a few hundred, starting more costs more
+    // a helper reads a body in some 60 µs: a few hundred are not worth waking another
     constexpr qsizetype least_per_chunk = 256;
     const qsizetype chunks = std::clamp<qsizetype>(bodies.size() / least_per_chunk, 1, std::max(helpers, 1));
     std::vector<nlohmann::json> out;
