@@ -131,16 +131,41 @@ static void BM_UndoDelete(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoDelete)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+namespace {
+// A design of `items` items and `connections` connections, opened as the window opens it,
+// in a window whose input the history watches.
+struct OpenedDesign {
+    QTemporaryDir dir;
+    DesignScene scene;
+    QWidget window;
+
+    explicit OpenedDesign(int items, int connections = 0) {
+        open_into(scene, project_file(dir, items, connections));
+    }
+};
+
+// An opened design of range(0) items and 200 connections whose history holds one step:
+// range(1) 0 moved the first module, 1 deleted it (with its hundred items).
+struct RecordedStep : OpenedDesign {
+    DesignHistory history{&scene, &window};
+
+    explicit RecordedStep(const benchmark::State& state) : OpenedDesign(int(state.range(0)), 200) {
+        BaseItem* module = scene.root_items().front();
+        if (state.range(1) == 0)
+            module->setPos(module->pos().x() + 30, module->pos().y());
+        else
+            scene.delete_subtree(module);
+        history.checkpoint();
+    }
+};
+} // namespace
+
 // One checkpoint of the design history after input: range(1) 0 when the input changed
 // nothing (a click, a selection), 1 when it moved an item (the step is recorded).
 static void BM_HistoryCheckpoint(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = project_file(dir, int(state.range(0)));
-    DesignScene scene;
-    open_into(scene, path);
-    QWidget window;
-    DesignHistory history(&scene, &window);
-    BaseItem* module = scene.root_items().front();
+    OpenedDesign d(int(state.range(0)));
+    DesignHistory history(&d.scene, &d.window);
+    BaseItem* module = d.scene.root_items().front();
     qreal x = module->pos().x();
     for (auto _ : state) {
         if (state.range(1)) {
@@ -152,3 +177,39 @@ static void BM_HistoryCheckpoint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistoryCheckpoint)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+
+// The history's share of opening: taking the opened design as its base.
+static void BM_HistoryReset(benchmark::State& state) {
+    OpenedDesign d(int(state.range(0)));
+    for (auto _ : state) {
+        auto* history = new DesignHistory(&d.scene, &d.window);
+        state.PauseTiming(); // closing is not part of opening
+        delete history;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryReset)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One undo of that step (the redo that brings it back is not timed).
+static void BM_HistoryUndo(benchmark::State& state) {
+    RecordedStep step(state);
+    for (auto _ : state) {
+        step.history.undo();
+        state.PauseTiming();
+        step.history.redo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryUndo)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
+
+// One redo of that step (the undo before it is not timed).
+static void BM_HistoryRedo(benchmark::State& state) {
+    RecordedStep step(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        step.history.undo();
+        state.ResumeTiming();
+        step.history.redo();
+    }
+}
+BENCHMARK(BM_HistoryRedo)->Args({20000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);

@@ -1,9 +1,6 @@
 #include "app/DesignHistory.h"
 
-#include "app/ProjectLoader.h"
-#include "app/ProjectWriter.h"
-#include "canvas/BaseItem.h"
-#include "canvas/ConnectionItem.h"
+#include "app/DesignRestore.h"
 #include "canvas/DesignScene.h"
 #include "core/Bus.h"
 
@@ -16,92 +13,29 @@
 #include <QUndoStack>
 #include <QWidget>
 
-#include <algorithm>
-#include <vector>
-
 using nlohmann::ordered_json;
 
 namespace {
-// The part of one array that a change replaced: everything outside [start, start + size)
-// is equal before and after, so a step keeps only the middle (a step holding two whole
-// documents of a large design would run out of memory long before the history is full).
-struct ArraySlice {
-    std::size_t start = 0;
-    ordered_json before = ordered_json::array();
-    ordered_json after = ordered_json::array();
-
-    static ArraySlice between(const ordered_json& a, const ordered_json& b) {
-        ArraySlice slice;
-        const std::size_t n = a.size(), m = b.size();
-        std::size_t prefix = 0;
-        while (prefix < n && prefix < m && a[prefix] == b[prefix])
-            ++prefix;
-        std::size_t suffix = 0;
-        while (suffix < n - prefix && suffix < m - prefix && a[n - 1 - suffix] == b[m - 1 - suffix])
-            ++suffix;
-        slice.start = prefix;
-        for (std::size_t i = prefix; i < n - suffix; ++i)
-            slice.before.push_back(a[i]);
-        for (std::size_t i = prefix; i < m - suffix; ++i)
-            slice.after.push_back(b[i]);
-        return slice;
-    }
-    // `array` shows `from`; afterwards it shows `to`.
-    static void replace(ordered_json& array, std::size_t start, const ordered_json& from,
-                        const ordered_json& to) {
-        if (!array.is_array())
-            array = ordered_json::array();
-        const std::size_t begin = std::min(start, array.size());
-        const std::size_t end = std::min(begin + from.size(), array.size());
-        ordered_json out = ordered_json::array();
-        for (std::size_t i = 0; i < begin; ++i)
-            out.push_back(std::move(array[i]));
-        for (const auto& r : to)
-            out.push_back(r);
-        for (std::size_t i = end; i < array.size(); ++i)
-            out.push_back(std::move(array[i]));
-        array = std::move(out);
-    }
-};
-
-constexpr const char* KEYS[] = {"items", "connections_list"};
-
-const ordered_json& list_of(const ordered_json& document, const char* key) {
-    static const ordered_json empty = ordered_json::array();
-    auto it = document.find(key);
-    return it != document.end() && it->is_array() ? *it : empty;
-}
-
-// One change of the design: the changed middles of its item and connection lists.
+// One change of the design: what it touched, before and after.
 class DesignStepCommand : public QUndoCommand {
 public:
-    DesignStepCommand(DesignHistory* history, std::vector<ArraySlice> slices, const QString& text,
+    DesignStepCommand(DesignHistory* history, DesignChange change, const QString& text,
                       std::optional<ordered_json> deletion)
-        : QUndoCommand(text), history_(history), slices_(std::move(slices)), deletion_(std::move(deletion)) {}
-    void undo() override { _apply(false); }
+        : QUndoCommand(text), history_(history), change_(std::move(change)), deletion_(std::move(deletion)) {}
+    void undo() override { history_->_apply(change_, false); }
     void redo() override {
         // pushed after the change was made: the first redo has nothing to do
         if (first_) {
             first_ = false;
             return;
         }
-        _apply(true);
+        history_->_apply(change_, true);
     }
     const std::optional<ordered_json>& deletion() const { return deletion_; }
 
 private:
-    void _apply(bool forward) {
-        ordered_json document = history_->current_document();
-        for (std::size_t i = 0; i < slices_.size(); ++i) {
-            const ArraySlice& slice = slices_[i];
-            ArraySlice::replace(document[KEYS[i]], slice.start, forward ? slice.before : slice.after,
-                                forward ? slice.after : slice.before);
-        }
-        history_->_restore(document);
-    }
-
     DesignHistory* history_;
-    std::vector<ArraySlice> slices_;
+    DesignChange change_;
     std::optional<ordered_json> deletion_;
     bool first_ = true;
 };
@@ -164,29 +98,17 @@ DesignHistory::~DesignHistory() {
     qApp->removeEventFilter(this);
 }
 
-ordered_json DesignHistory::_snapshot() const {
-    if (!scene_)
-        return ordered_json::object();
-    scene_->sync_dict_from_scene();
-    // moved, not copied: the scene keeps only the other top-level members, as after opening
-    ordered_json doc = ordered_json::object();
-    for (const char* key : KEYS) {
-        auto it = scene_->project_dict.find(key);
-        if (it == scene_->project_dict.end()) {
-            doc[key] = ordered_json::array();
-            continue;
-        }
-        doc[key] = std::move(*it);
-        *it = ordered_json::array(); // the place of the list among the members stays
-    }
-    return doc;
-}
-
-void DesignHistory::reset() {
-    stack_->clear();
+void DesignHistory::reset(bool saved) {
+    stack_->clear(); // leaves the saved point alone when there are no steps
+    if (saved)
+        stack_->setClean();
+    else
+        stack_->resetClean();
     pending_deletion_.reset();
-    last_ = _snapshot();
-    last_digest_ = scene_ ? ProjectWriter::digest(*scene_) : QString();
+    if (scene_)
+        shadow_.capture(*scene_);
+    else
+        shadow_.clear();
     dirty_ = false;
 }
 
@@ -194,34 +116,28 @@ void DesignHistory::checkpoint() {
     dirty_ = false;
     if (restoring_ || !scene_)
         return;
-    // Most checkpoints follow input that changed nothing (a click, a selection): the digest
-    // of the saved fields tells so at a fraction of the cost of reading the whole design.
-    QString digest = ProjectWriter::digest(*scene_);
-    if (digest == last_digest_)
+    DesignChange change = shadow_.update(*scene_);
+    if (change.empty())
         return;
-    last_digest_ = std::move(digest);
-    ordered_json now = _snapshot();
-    // the text is read off the changed middles alone: an item that moved within a list has
-    // both its places inside them
-    std::vector<ArraySlice> slices;
-    ordered_json before = ordered_json::object(), after = ordered_json::object();
-    bool changed = false;
-    for (const char* key : KEYS) {
-        ArraySlice slice = ArraySlice::between(list_of(last_, key), list_of(now, key));
-        changed = changed || !slice.before.empty() || !slice.after.empty();
-        before[key] = slice.before;
-        after[key] = slice.after;
-        slices.push_back(std::move(slice));
-    }
-    last_ = std::move(now);
-    if (!changed)
-        return;
-    QString text = describe(before, after);
+    QString text = describe(change.document(false), change.document(true));
     std::optional<ordered_json> deletion = std::move(pending_deletion_);
     pending_deletion_.reset();
     if (deletion && !text_of(*deletion, "desc").isEmpty())
         text = text_of(*deletion, "desc");
-    stack_->push(new DesignStepCommand(this, std::move(slices), text, std::move(deletion)));
+    stack_->push(new DesignStepCommand(this, std::move(change), text, std::move(deletion)));
+}
+
+void DesignHistory::mark_saved() {
+    checkpoint(); // the saved design is the one the newest step leads to
+    stack_->setClean();
+}
+
+void DesignHistory::mark_unsaved() {
+    stack_->resetClean();
+}
+
+bool DesignHistory::at_saved_design() const {
+    return stack_->isClean() && !restoring_ && scene_ && !shadow_.differs(*scene_);
 }
 
 void DesignHistory::note_deletion(const ordered_json& record) {
@@ -252,121 +168,20 @@ bool DesignHistory::redo() {
     return true;
 }
 
-namespace {
-// The fields of an item that stays (its object lives on: windows and docks may hold it).
-void take_fields(BaseItem* item, const ordered_json& record) {
-    ordered_json fields = record;
-    const bool folded = fields.value("is_folded", false);
-    fields["is_folded"] = item->is_folded; // folding goes through the fold, which hides children
-    item->apply_record(fields);
-    item->set_folded_no_layout(folded);
-    item->set_second_icon(item->item_lock ? "lock" : item->item_suppress ? "suppress" : QString());
-    item->set_third_icon(item->item_modifire);
-    item->update();
-}
-
-void reparent(BaseItem* item, BaseItem* parent) {
-    BaseItem* old = item->parent_base_item();
-    if (old == parent)
-        return;
-    const QPointF pos = item->scenePos();
-    if (old) {
-        old->children.removeOne(item);
-        old->_mark_layout_dirty();
-    }
-    if (parent) {
-        parent->add_child(item, false);
-    } else {
-        item->setParentItem(nullptr);
-        item->setPos(pos);
-    }
-}
-} // namespace
-
-void DesignHistory::_restore(const ordered_json& document) {
+void DesignHistory::_apply(const DesignChange& change, bool forward) {
     if (!scene_)
         return;
     restoring_ = true;
-    DesignScene& s = *scene_;
-    if (s.is_placing)
-        s.cancel_placement();
-    s.clearSelection();
-    s.remove_all_datums();
-    for (ConnectionItem* c : s.connections())
-        s.remove_connection(c);
-
-    // Items keep their objects where they can: only those the document lacks go, and only
-    // those it has that are missing are built.
-    const ordered_json empty = ordered_json::array();
-    auto items_it = document.find("items");
-    const ordered_json& records = items_it != document.end() && items_it->is_array() ? *items_it : empty;
-    QSet<QString> wanted;
-    for (const auto& r : records)
-        wanted.insert(text_of(r, "item_id"));
-    QList<BaseItem*> doomed;
-    for (BaseItem* item : s.code_items())
-        if (!wanted.contains(item->item_id()))
-            doomed << item;
-    for (BaseItem* item : doomed) // rescue what stays from under what goes
-        for (BaseItem* d : item->get_all_descendants())
-            if (wanted.contains(d->item_id()) && !wanted.contains(d->parent_base_item()->item_id()))
-                reparent(d, nullptr);
-    QList<BaseItem*> outermost; // found before anything goes: a child dies with its parent
-    for (BaseItem* item : doomed) {
-        BaseItem* parent = item->parent_base_item();
-        if (!parent || wanted.contains(parent->item_id()))
-            outermost << item;
-    }
-    for (BaseItem* item : outermost) {
-        BaseItem* parent = item->parent_base_item();
-        if (parent)
-            parent->remove_child(item);
-        else
-            s.removeItem(item);
-        delete item;
-    }
-    QHash<BaseItem*, QList<BaseItem*>> order; // children in the document's order
-    QList<BaseItem*> touched;
-    for (const auto& r : records) {
-        const QString pid = text_of(r, "parent_id");
-        BaseItem* parent = pid.isEmpty() ? nullptr : s.item_by_id(pid);
-        BaseItem* item = s.item_by_id(text_of(r, "item_id"));
-        if (!item) {
-            item = s.restore_item(r, parent, false);
-        } else {
-            reparent(item, parent);
-            take_fields(item, r);
-        }
-        if (!item)
-            continue;
-        touched << item;
-        if (BaseItem* p = item->parent_base_item())
-            order[p] << item;
-    }
-    for (auto it = order.begin(); it != order.end(); ++it) {
-        if (it.key()->children != it.value() && it.key()->children.size() == it.value().size())
-            it.key()->children = it.value();
-        it.key()->_mark_layout_dirty();
-    }
-    for (BaseItem* item : touched)
-        if (!item->parent_base_item())
-            item->_rebuild_tree();
-    for (BaseItem* item : touched)
-        item->update_path_recursive();
-    s.set_scene_order(touched);
-    if (auto links = document.find("connections_list"); links != document.end() && links->is_array())
-        for (const auto& r : *links)
-            s.restore_connection(r);
-    last_ = _snapshot();
-    last_digest_ = ProjectWriter::digest(s);
-    s.refresh_graphics();
+    const QSet<const BaseItem*> touched = DesignRestore::apply(*scene_, change, forward);
+    // the picture takes what the scene shows now (a relayout may move more than was recorded)
+    shadow_.update(*scene_, &touched);
     restoring_ = false;
     get_bus().send("Canvas", "click on empty space"); // the inspector let go of a replaced item
 }
 
 void DesignHistory::_schedule() {
-    // A checkpoint reads the whole design (about 0.4 s at 20,000 items): it waits for the
-    // user to pause, and a press that comes first takes it before acting.
+    // A checkpoint waits for the user to pause (a drag is one step), and a press that comes
+    // first takes it before acting.
     dirty_ = true;
     idle_->start();
 }

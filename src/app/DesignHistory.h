@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DesignShadow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,13 +16,14 @@ class QUndoStack;
 class QWidget;
 
 // Undo and redo of every change to one open design. Each step keeps the records that the
-// change replaced and those it put in their place; undo and redo rebuild the document from
-// the current one and put it back, so the records come back byte for byte.
+// change replaced and those it put in their place; undo and redo put only those back, so
+// the records come back byte for byte.
 //
 // Steps are found, not announced: at each checkpoint (after an input event or a bus
-// message, and before the next press) the document is compared with the last one, and a
-// difference becomes a step whose text names the change. A change made by any command,
-// menu, key, editor or dock is therefore covered without each keeping its own record.
+// message, and before the next press) the design is held against the history's picture of
+// it, and a difference becomes a step whose text names the change. A change made by any
+// command, menu, key, editor or dock is therefore covered without each keeping its own
+// record.
 class DesignHistory : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +36,10 @@ public:
     ~DesignHistory() override;
 
     QUndoStack* stack() const { return stack_; }
-    // Takes the current document as the base: nothing before it can be undone.
-    void reset();
-    // Compares the document with the last checkpoint and records a step when it changed.
+    // Takes the current design as the base: nothing before it can be undone. `saved`: the
+    // base is the design in the file.
+    void reset(bool saved = false);
+    // Compares the design with the last checkpoint and records a step when it changed.
     void checkpoint();
     // A deletion record is about to be carried out: earlier changes become their own step,
     // and the coming one carries the record (its "desc" is the step's text).
@@ -45,26 +49,31 @@ public:
     bool undo();
     bool redo();
 
-    // The step text for the change between two documents.
+    // The design as it is now is the one in its file (opened or saved): undoing or redoing
+    // back to here is back to the saved design.
+    void mark_saved();
+    // The design differs from any file (recovered work): no step is the saved one.
+    void mark_unsaved();
+    // True while the design is the saved one. Records nothing: the autosave asks in the
+    // middle of a drag too.
+    bool at_saved_design() const;
+
+    // The step text for the change between two documents of changed records.
     static QString describe(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);
 
-    // The document as of the last checkpoint or restore (what the scene shows).
-    const nlohmann::ordered_json& current_document() const { return last_; }
-    // Puts a document into the scene in place of what it shows.
-    void _restore(const nlohmann::ordered_json& document);
+    // Carries a step out on the scene (forward: redo).
+    void _apply(const DesignChange& change, bool forward);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    nlohmann::ordered_json _snapshot() const;
     void _schedule();
 
     QPointer<DesignScene> scene_;
     QPointer<QWidget> window_;
     QUndoStack* stack_;
-    nlohmann::ordered_json last_;
-    QString last_digest_;
+    DesignShadow shadow_;
     std::optional<nlohmann::ordered_json> pending_deletion_;
     bool dirty_ = false;
     QTimer* idle_ = nullptr;

@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -332,8 +331,7 @@ bool changes_design(const BusMessage& m) {
 void MainWindow::reciver(const BusMessage& m) {
     if (sub_window && changes_design(m))
         setWindowModified(true);
-    else
-        _schedule_modified_check();
+    _schedule_modified_check();
     if (m.channel == QLatin1String("BaseItem")) {
         if (m.command == QLatin1String("statusbar")) {
             statusBar()->showMessage(Bus::first_text(m.payload));
@@ -461,6 +459,7 @@ void MainWindow::_bind_history() {
     };
     connect(stack, &QUndoStack::indexChanged, redo, retext);
     connect(stack, &QUndoStack::cleanChanged, redo, retext);
+    connect(stack, &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
     retext();
 }
 
@@ -501,10 +500,10 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     if (plan.recovered) {
         restored = _restore_document(ProjectData::from_json(plan.recovered->document));
         project_hash_code.clear(); // the recovered work is not saved
+        history_->mark_unsaved();
         setWindowModified(true);
         _reopen_editors(plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
-        history_->reset();
         _mark_saved();
         _set_project_commands(true);
     } else {
@@ -604,10 +603,9 @@ bool MainWindow::_restore_document(ProjectData data) {
                                    ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
                                    : QString()));
     _set_project_commands(true);
-    history_->reset(); // opening is not a step: nothing before it can be undone
-    _mark_saved();
+    refresh(); // the marking of parent classes is part of opening
+    _mark_saved(); // opening is not a step: nothing before it can be undone
     show_oop_file_in_explorer();
-    refresh();
     return !failed;
 }
 
@@ -645,6 +643,9 @@ bool MainWindow::_write_project(const QString& path) {
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();
+        if (history_)
+            history_->mark_unsaved();
+        setWindowModified(true);
         dialogs().critical(this, "Error", "Could not save file:\n" + error);
         return false;
     }
@@ -654,7 +655,9 @@ bool MainWindow::_write_project(const QString& path) {
     statusBar()->showMessage("OOP File saved: " + path, 3000);
     if (sub_window)
         sub_window->setWindowTitle(project_name);
-    setWindowModified(false);
+    if (history_)
+        history_->mark_saved();
+    _show_modified();
     _update_title();
     show_oop_file_in_explorer();
     return true;
@@ -804,6 +807,9 @@ bool MainWindow::design_changed() {
     DesignScene* s = scene();
     if (!s)
         return false;
+    // the history sees every change of a record: back at the saved design, nothing changed
+    if (history_ && history_->at_saved_design())
+        return false;
     const QString digest = calculate_project_hash();
     return s->has_code_items() && digest != project_hash_code;
 }
@@ -842,6 +848,8 @@ void MainWindow::save_editors() {
 
 void MainWindow::_mark_saved() {
     project_hash_code = calculate_project_hash();
+    if (history_)
+        history_->reset(true);
     setWindowModified(false);
     _update_title();
 }
@@ -850,28 +858,31 @@ void MainWindow::_update_title() {
     setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
 }
 
-// Comparing digests costs a pass over the design (about 40 ms for 20,000 items), so it
-// waits for a pause, stops once the mark is set (only a save or load clears it), waits
-// ten times as long as the last comparison took, and is left out on large designs, whose
-// mark then comes from the messages that change items.
+// The mark follows the history: its checkpoint is cheap on large designs too, and undoing
+// back to the saved design is back to no mark. It waits for a pause, as the history does.
 void MainWindow::_schedule_modified_check() {
-    if (!sub_window || isWindowModified())
+    if (!sub_window)
         return;
     if (!modified_check_) {
         modified_check_ = new QTimer(this);
         modified_check_->setSingleShot(true);
-        modified_check_->setInterval(300);
+        modified_check_->setInterval(DesignHistory::IDLE_MS);
         connect(modified_check_, &QTimer::timeout, this, [this] {
-            if (!sub_window || lifecycle_.busy() || isWindowModified())
+            if (!sub_window || lifecycle_.busy())
                 return;
-            QElapsedTimer cost;
-            cost.start();
-            const bool compare = scene() && scene()->code_items().size() <= 5000;
-            setWindowModified((compare && design_changed()) || !modified_editors().isEmpty());
-            modified_check_->setInterval(int(std::max<qint64>(300, 10 * cost.elapsed())));
+            if (history_)
+                history_->checkpoint();
+            _show_modified();
         });
     }
     modified_check_->start();
+}
+
+void MainWindow::_show_modified() {
+    if (!sub_window)
+        return;
+    const bool design = history_ ? !history_->stack()->isClean() : design_changed();
+    setWindowModified(design || !modified_editors().isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

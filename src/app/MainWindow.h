@@ -133,8 +133,12 @@ private:
     bool _handle_escape();
     bool _restore_document(ProjectData data);
     void _detach_project(bool in_own_close);
+    // The design as it is now is the file's (opened, or new): the base of the history and
+    // the saved design.
     void _mark_saved();
     void _schedule_modified_check();
+    // "*" in the title: the design is not the saved one, or an editor holds unsaved text.
+    void _show_modified();
     void _update_title();
     void _open_scaffolded_project();
     void _reload_project(QString path);

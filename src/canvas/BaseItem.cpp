@@ -276,42 +276,41 @@ void BaseItem::deselect_subtree() {
 
 ordered_json BaseItem::color_to_json(const QColor& c) { return c.name().toStdString(); }
 
-static std::string utf8(const QString& s) { return s.toStdString(); }
-
-ordered_json BaseItem::get_item_data() const {
-    ordered_json r = ordered_json::object();
-    r["item_id"] = utf8(item_id_);
-    r["created_at"] = utf8(created_at);
-    r["author"] = utf8(author);
-    r["item_lock"] = item_lock;
-    r["item_type"] = utf8(item_type);
-    r["title"] = utf8(title);
-    r["revision"] = utf8(revision);
-    r["item_tag"] = utf8(item_tag);
-    r["docstring"] = utf8(docstring);
-    r["code"] = utf8(code);
-    r["todo_list"] = todo_list.is_array() ? todo_list : ordered_json::array();
+ItemRecord BaseItem::get_record() const {
+    ItemRecord r;
+    r.present = (1u << ItemRecord::KEY_COUNT) - 1;
+    r.item_id = item_id_;
+    r.created_at = created_at;
+    r.author = author;
+    r.item_lock = item_lock;
+    r.item_type = item_type;
+    r.title = title;
+    r.revision = revision;
+    r.item_tag = item_tag;
+    r.docstring = docstring;
+    r.code = code;
+    r.todo_list = todo_list.is_array() ? todo_list : ordered_json::array();
     if (const BaseItem* p = parent_base_item())
-        r["parent_id"] = utf8(p->item_id());
-    else if (parent_id)
-        r["parent_id"] = utf8(*parent_id);
+        r.parent_id = p->item_id();
     else
-        r["parent_id"] = nullptr;
-    r["path"] = utf8(path);
-    r["item_suppress"] = item_suppress;
-    r["item_modifire"] = utf8(item_modifire);
-    r["line"] = line;
-    r["module_id"] = utf8(module_id);
-    r["g_flag"] = g_flag;
-    r["r_flag"] = r_flag;
-    r["is_folded"] = is_folded;
-    r["x"] = double(pos().x());
-    r["y"] = double(pos().y());
-    r["color"] = color_to_json(color);
-    r["comment"] = utf8(comment);
-    r["icon_text"] = utf8(icon_text);
+        r.parent_id = parent_id;
+    r.path = path;
+    r.item_suppress = item_suppress;
+    r.item_modifire = item_modifire;
+    r.line = line;
+    r.module_id = module_id;
+    r.g_flag = g_flag;
+    r.r_flag = r_flag;
+    r.is_folded = is_folded;
+    r.x = double(pos().x());
+    r.y = double(pos().y());
+    r.color = color.name();
+    r.comment = comment;
+    r.icon_text = icon_text;
     return r;
 }
+
+ordered_json BaseItem::get_item_data() const { return get_record().to_json(); }
 
 ordered_json BaseItem::get_tree_data() const {
     ordered_json r = get_item_data();
@@ -958,7 +957,11 @@ void BaseItem::update_all_connections() {
 void BaseItem::remove_all_connections() {
     if (!left_node_)
         return;
-    QList<ConnectionItem*> all = left_node_->connections + right_node_->connections;
+    // a connection from one of the item's ports to the other is in both lists: it goes once
+    QList<ConnectionItem*> all = left_node_->connections;
+    for (ConnectionItem* c : std::as_const(right_node_->connections))
+        if (!all.contains(c))
+            all.append(c);
     DesignScene* s = design_scene();
     for (ConnectionItem* c : all) {
         if (s)

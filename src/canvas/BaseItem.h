@@ -117,6 +117,8 @@ public:
     bool set_folded_no_layout(bool folded);
 
     // --- records ---
+    // Every saved field, as the project file holds it.
+    ItemRecord get_record() const;
     nlohmann::ordered_json get_item_data() const;
     // The record plus "children" (only when there are children).
     nlohmann::ordered_json get_tree_data() const;

@@ -192,16 +192,34 @@ void DesignScene::sync_dict_from_scene() {
     project_dict["connections_list"] = std::move(links);
 }
 
-void DesignScene::set_scene_order(const QList<BaseItem*>& items) {
-    for (BaseItem* item : items) {
-        auto it = order_of_.find(item);
-        if (it == order_of_.end())
+namespace {
+// Gives each element the place it had, where no other element holds it now.
+template <typename T>
+void restore_places(std::map<quint64, T*>& by_place, QHash<T*, quint64>& place_of, quint64& next,
+                    const std::vector<std::pair<T*, quint64>>& places) {
+    for (const auto& [element, place] : places)
+        if (auto it = place_of.find(element); it != place_of.end())
+            by_place.erase(it.value());
+    for (const auto& [element, place] : places) {
+        auto it = place_of.find(element);
+        if (it == place_of.end())
             continue;
-        items_in_order_.erase(it.value());
-        const quint64 order = next_order_++;
-        items_in_order_.emplace(order, item);
-        it.value() = order;
+        quint64 given = place;
+        if (place >= next || !by_place.emplace(place, element).second) {
+            given = next++;
+            by_place.emplace(given, element);
+        }
+        it.value() = given;
     }
+}
+} // namespace
+
+void DesignScene::restore_scene_order(const std::vector<std::pair<BaseItem*, quint64>>& places) {
+    restore_places(items_in_order_, order_of_, next_order_, places);
+}
+
+void DesignScene::restore_connection_order(const std::vector<std::pair<ConnectionItem*, quint64>>& places) {
+    restore_places(connections_, connection_order_, next_order_, places);
 }
 
 void DesignScene::_register_item(BaseItem* item) {

@@ -275,9 +275,14 @@ public:
     // Stops listening to the bus (the project is closing).
     void disconnect_bus();
 
-    // Gives the scene order of `items` (the order saving breaks ties in) anew, first to last;
-    // undo puts a document back in the order it had.
-    void set_scene_order(const QList<BaseItem*>& items);
+    // The code items by their place in the scene order (the order saving breaks ties in),
+    // and the connections by theirs (the order they are saved in).
+    const std::map<quint64, BaseItem*>& scene_order() const { return items_in_order_; }
+    const std::map<quint64, ConnectionItem*>& connection_order() const { return connections_; }
+    // Puts items (connections) back at places they had (undo); a place another one holds
+    // is left alone.
+    void restore_scene_order(const std::vector<std::pair<BaseItem*, quint64>>& places);
+    void restore_connection_order(const std::vector<std::pair<ConnectionItem*, quint64>>& places);
 
     // Called by items as they enter or leave the scene or change identifier.
     void _register_item(BaseItem* item);

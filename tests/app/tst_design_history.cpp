@@ -147,6 +147,10 @@ private slots:
     void editMenuNamesTheChangeAndRedoFollows();
     void historyHoldsTwoHundredSteps();
     void keysOnTheCanvasBecomeOneStepEach();
+    void unsavedMarkFollowsTheSavedDesign_data();
+    void unsavedMarkFollowsTheSavedDesign();
+    void changeThatChangesNothingLeavesNoMark();
+    void openedDesignIsTheBaseAndTheSavedPoint();
 };
 
 void TestDesignHistory::everyChangeUndoesAndRedoesToTheSameRecords_data() {
@@ -275,6 +279,83 @@ void TestDesignHistory::keysOnTheCanvasBecomeOneStepEach() {
     QTRY_COMPARE(stack->count(), 2);
     QCOMPARE(stack->text(0), QString("Fold K"));
     QCOMPARE(stack->text(1), QString("Unfold K"));
+}
+
+void TestDesignHistory::unsavedMarkFollowsTheSavedDesign_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"move", "fold", "delete", "editor code", "inspector", "connect", "reparent"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+void TestDesignHistory::unsavedMarkFollowsTheSavedDesign() {
+    QFETCH(QString, kind);
+    Design d;
+    DesignHistory* history = d.w.history();
+    // the mark tells the truth: the digest of the design against that of the saved file
+    auto changed = [&d] { return d.w.calculate_project_hash() != d.w.project_hash_code; };
+    d.boxes.plan(d.dir.filePath("saved.oop"));
+    QVERIFY(d.w.save_data());
+    QVERIFY(!d.w.isWindowModified());
+    change(d, kind);
+    history->checkpoint();
+    QVERIFY(d.w.isWindowModified());
+    QVERIFY(history->undo()); // back to the saved design
+    QVERIFY(!d.w.isWindowModified());
+    QVERIFY(!changed());
+    QVERIFY(history->redo());
+    QVERIFY(d.w.isWindowModified());
+    QVERIFY(changed());
+
+    // saved with the change: now the design before it is the unsaved one
+    QVERIFY(d.w.save_data());
+    QVERIFY(!d.w.isWindowModified());
+    QVERIFY(history->undo());
+    QVERIFY(d.w.isWindowModified());
+    QVERIFY(changed());
+    QVERIFY(history->redo());
+    QVERIFY(!d.w.isWindowModified());
+    // a new change after an undo drops the saved step from reach
+    QVERIFY(history->undo());
+    d.f->setPos(d.f->pos() + QPointF(0, 1));
+    d.f->comment = "new";
+    history->checkpoint();
+    QVERIFY(!history->redo());
+    QVERIFY(history->undo());
+    QVERIFY(d.w.isWindowModified());
+}
+
+void TestDesignHistory::changeThatChangesNothingLeavesNoMark() {
+    Design d;
+    d.boxes.plan(d.dir.filePath("saved.oop"));
+    QVERIFY(d.w.save_data());
+    // an Apply with the values the item has: marked at once, cleared once the design is compared
+    get_bus().send("InspectorDock", "refresh_item_data",
+                   QVariantList{d.f->item_id(), QVariantMap{{"comment", d.f->comment}}});
+    QVERIFY(d.w.isWindowModified());
+    QTRY_VERIFY(!d.w.isWindowModified());
+    QCOMPARE(d.w.history()->stack()->count(), 0);
+}
+
+void TestDesignHistory::openedDesignIsTheBaseAndTheSavedPoint() {
+    Design d;
+    d.l->code = "class L(K):\n    pass\n"; // opening marks K as a parent class
+    const QString file = d.dir.filePath("opened.oop");
+    const QString k = d.k->item_id(), n = d.n->item_id();
+    d.boxes.plan(file);
+    QVERIFY(d.w.save_data());
+    d.boxes.plan_button(QMessageBox::Discard);
+    QVERIFY(d.w.close_project());
+    QVERIFY(d.w.load_data(file));
+    QCOMPARE(d.scene()->item_by_id(k)->item_modifire, QString("parent"));
+    d.w.history()->checkpoint();
+    QCOMPARE(d.w.history()->stack()->count(), 0); // opening is no step
+    QVERIFY(!d.w.isWindowModified());
+    BaseItem* module = d.scene()->item_by_id(n);
+    module->setPos(module->pos() + QPointF(90, 0));
+    d.w.history()->checkpoint();
+    QVERIFY(d.w.isWindowModified());
+    QVERIFY(d.w.history()->undo());
+    QVERIFY(!d.w.isWindowModified());
 }
 
 QTEST_MAIN(TestDesignHistory)

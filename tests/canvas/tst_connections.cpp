@@ -117,7 +117,8 @@ void TestConnections::removingAParentTakesItsSubtreesConnections() {
     BaseItem* m = p.child(p.a, "Method", "m");
     p.link(m->right_node(), p.b->left_node());
     p.link(p.b->right_node(), p.a->left_node());
-    QCOMPARE(p.scene.connections().size(), 2);
+    p.link(m->right_node(), m->left_node()); // from an item to itself, as a file may hold
+    QCOMPARE(p.scene.connections().size(), 3);
     p.ma->remove_child(p.a);
     QVERIFY(p.scene.connections().isEmpty());
     QVERIFY(p.b->left_node()->connections.isEmpty());
