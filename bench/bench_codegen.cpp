@@ -112,7 +112,7 @@ static void BM_AiExport(benchmark::State& state) {
 BENCHMARK(BM_AiExport)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The variable inspector's scan of a design of `n` items: the snapshot, the bodies, the
-// Python helper's reading of them and the sorted rows (the helper already running).
+// Python helpers' reading of them and the sorted rows (the helpers already running).
 // The generated methods share nine body texts; with `distinct` every body differs.
 static void var_inspector(benchmark::State& state, bool distinct) {
     DesignScene scene;
@@ -123,7 +123,8 @@ static void var_inspector(benchmark::State& state, bool distinct) {
             if (item->item_type == QLatin1String("Method"))
                 item->code.replace(QLatin1String("return total"), QString("return total + %1").arg(++n));
     }
-    python_service().call("ping", nlohmann::json::object());
+    for (int i = 0; i < python_helper_count(); ++i)
+        python_helper(i).call("ping", nlohmann::json::object());
     for (auto _ : state) {
         const QList<BaseItem*> order = scene.code_items();
         QHash<const BaseItem*, int> index;

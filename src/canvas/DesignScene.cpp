@@ -516,12 +516,14 @@ void DesignScene::var_inspector() {
         show({});
         return;
     }
-    var_scan_ = BackgroundRequest::start(
-        window, window, "body_variables", VariableScan::request_params(batch->bodies),
-        {"Variable Inspector", "Reading the variables of the design...", 30000},
-        [guard, items, batch, show](const PythonService::Reply& reply) {
+    // distinct bodies in chunks, each read by its own helper at once
+    var_scan_ = BackgroundRequest::begin(
+        window, window, {"Variable Inspector", "Reading the variables of the design...", 30000});
+    var_scan_->ask_each(
+        "body_variables", VariableScan::request_params(batch->bodies, python_helper_count()),
+        [guard, items, batch, show](const std::vector<PythonService::Reply>& replies) {
             QString error;
-            const auto found = VariableScan::entries_of(reply, batch->bodies.size(), &error);
+            const auto found = VariableScan::entries_of(replies, batch->bodies.size(), &error);
             if (!error.isEmpty()) {
                 // nothing could be read; an "Info" box would wrongly say the code has no variables
                 if (guard)

@@ -16,6 +16,24 @@ bool is_module_kind(const QString& kind) {
 QString text_of(const nlohmann::json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
+
+// Where chunk `c` of `chunks` begins among `bodies` (chunk `chunks` is the end).
+qsizetype chunk_start(qsizetype bodies, qsizetype c, qsizetype chunks) {
+    return bodies * c / chunks;
+}
+
+void append_entries(const nlohmann::json& entries, std::vector<VariableEntry>& into) {
+    if (!entries.is_array())
+        return;
+    for (const nlohmann::json& e : entries) {
+        if (!e.is_object())
+            continue;
+        const auto line = e.find("line");
+        into.push_back({text_of(e.value("name", nlohmann::json())),
+                        line != e.end() && line->is_number_integer() ? line->get<int>() : 0,
+                        text_of(e.value("code", nlohmann::json()))});
+    }
+}
 } // namespace
 
 QString VariableScan::title_path(const std::vector<VariableSource>& items, int index) {
@@ -97,45 +115,65 @@ std::vector<VariableRow> VariableScan::rows(const std::vector<VariableSource>& i
     return rows_from(items, b, found);
 }
 
-nlohmann::json VariableScan::request_params(const QStringList& bodies) {
-    nlohmann::json texts = nlohmann::json::array();
-    for (const QString& body : bodies)
-        texts.push_back(body.toStdString());
-    return {{"bodies", std::move(texts)}};
+std::vector<nlohmann::json> VariableScan::request_params(const QStringList& bodies, int helpers) {
+    // a helper reads a body in some 60 µs: a few hundred are not worth waking another
+    constexpr qsizetype least_per_chunk = 256;
+    const qsizetype chunks = std::clamp<qsizetype>(bodies.size() / least_per_chunk, 1, std::max(helpers, 1));
+    std::vector<nlohmann::json> out;
+    for (qsizetype c = 0; c < chunks; ++c) {
+        nlohmann::json texts = nlohmann::json::array();
+        const qsizetype end = chunk_start(bodies.size(), c + 1, chunks);
+        for (qsizetype i = chunk_start(bodies.size(), c, chunks); i < end; ++i)
+            texts.push_back(bodies[i].toStdString());
+        out.push_back({{"bodies", std::move(texts)}});
+    }
+    return out;
 }
 
 std::vector<std::vector<VariableEntry>> VariableScan::python_body_variables(const QStringList& bodies,
                                                                             QString* error) {
-    return entries_of(python_service().call("body_variables", request_params(bodies), 30000), bodies.size(),
-                      error);
+    const std::vector<nlohmann::json> params = request_params(bodies, python_helper_count());
+    std::vector<PythonService::Reply> replies(params.size());
+    if (params.size() == 1) {
+        replies.front() = python_service().call("body_variables", params.front(), 30000);
+        return entries_of(replies, bodies.size(), error);
+    }
+    // no event loop needed: the answers are fetched here
+    QObject alive;
+    size_t left = params.size();
+    PythonService::RequestOptions options;
+    options.timeout_ms = 30000;
+    for (size_t i = 0; i < params.size(); ++i)
+        python_helper(int(i)).request(
+            "body_variables", params[i], &alive,
+            [&replies, &left, i](const PythonService::Reply& reply) {
+                replies[i] = reply;
+                --left;
+            },
+            options);
+    while (left > 0)
+        for (size_t i = 0; i < params.size(); ++i)
+            python_helper(int(i)).pump(left > 1 ? 2 : 100);
+    return entries_of(replies, bodies.size(), error);
 }
 
-std::vector<std::vector<VariableEntry>> VariableScan::entries_of(const PythonService::Reply& reply,
-                                                                 qsizetype bodies, QString* error) {
+std::vector<std::vector<VariableEntry>>
+VariableScan::entries_of(const std::vector<PythonService::Reply>& replies, qsizetype bodies, QString* error) {
     std::vector<std::vector<VariableEntry>> out(static_cast<size_t>(bodies));
-    if (!reply.ok) {
-        if (error)
-            *error = reply.error;
-        return out;
-    }
-    const auto list = reply.result.find("bodies");
-    if (list == reply.result.end() || !list->is_array()) {
-        if (error)
-            *error = "the Python helper gave no variables";
-        return out;
-    }
-    for (size_t i = 0; i < out.size() && i < list->size(); ++i) {
-        const nlohmann::json& entries = (*list)[i];
-        if (!entries.is_array())
+    const auto chunks = qsizetype(replies.size());
+    for (qsizetype c = 0; c < chunks; ++c) {
+        const auto first = size_t(chunk_start(bodies, c, chunks));
+        const auto end = size_t(chunk_start(bodies, c + 1, chunks));
+        const PythonService::Reply& reply = replies[size_t(c)];
+        const auto list = reply.ok ? reply.result.find("bodies") : reply.result.end();
+        if (list == reply.result.end() || !list->is_array()) {
+            // the first chunk that failed says why
+            if (error && error->isEmpty())
+                *error = reply.ok ? QStringLiteral("the Python helper gave no variables") : reply.error;
             continue;
-        for (const nlohmann::json& e : entries) {
-            if (!e.is_object())
-                continue;
-            const auto line = e.find("line");
-            out[i].push_back({text_of(e.value("name", nlohmann::json())),
-                              line != e.end() && line->is_number_integer() ? line->get<int>() : 0,
-                              text_of(e.value("code", nlohmann::json()))});
         }
+        for (size_t i = 0; first + i < end && i < list->size(); ++i)
+            append_entries((*list)[i], out[first + i]);
     }
     return out;
 }

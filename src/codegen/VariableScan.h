@@ -61,13 +61,15 @@ public:
     // Titles of the item and up to three ancestors, top down, empty ones passed over.
     static QString title_path(const std::vector<VariableSource>& items, int index);
 
-    // The reader through the Python helper ("body_variables"), waiting for its answer.
+    // The reader through the Python helpers ("body_variables"), waiting for their answers.
     static std::vector<std::vector<VariableEntry>> python_body_variables(const QStringList& bodies,
                                                                          QString* error);
-    // The same request in parts: its parameters, and the entries of its answer.
-    static nlohmann::json request_params(const QStringList& bodies);
-    static std::vector<std::vector<VariableEntry>> entries_of(const PythonService::Reply& reply,
-                                                              qsizetype bodies, QString* error);
+    // The same requests in parts: the bodies in contiguous chunks, one request per chunk
+    // for up to `helpers` helpers at once (one chunk for a small batch), and the entries of
+    // the answers to those chunks, in their order, joined into one list per body.
+    static std::vector<nlohmann::json> request_params(const QStringList& bodies, int helpers);
+    static std::vector<std::vector<VariableEntry>>
+    entries_of(const std::vector<PythonService::Reply>& replies, qsizetype bodies, QString* error);
 
     // Rows as maps with the keys "name", "module", "path", "line", "code", and back.
     static QVariantList to_variant(const std::vector<VariableRow>& rows);

@@ -47,7 +47,7 @@ BackgroundRequest::~BackgroundRequest() {
     if (!finished_) {
         finished_ = true;
         stop_->store(true);
-        python_service().cancel(request_id_);
+        _cancel_requests();
         QGuiApplication::restoreOverrideCursor();
         if (progress_)
             progress_->close();
@@ -55,23 +55,43 @@ BackgroundRequest::~BackgroundRequest() {
 }
 
 void BackgroundRequest::ask(const QString& method, const nlohmann::json& params, Done done) {
-    if (finished_)
+    ask_each(method, {params}, [done = std::move(done)](const std::vector<PythonService::Reply>& replies) {
+        done(replies.front());
+    });
+}
+
+void BackgroundRequest::ask_each(const QString& method, const std::vector<nlohmann::json>& params,
+                                 DoneEach done) {
+    if (finished_ || params.empty())
         return;
     step_open_ = true;
     PythonService::RequestOptions request_options;
     request_options.timeout_ms = options_.timeout_ms;
-    request_id_ = python_service().request(
-        method, params, this,
-        [this, done = std::move(done)](const PythonService::Reply& reply) {
-            if (!finished_)
-                _step_done([&] { done(reply); });
-        },
-        request_options);
+    auto replies = std::make_shared<std::vector<PythonService::Reply>>(params.size());
+    auto left = std::make_shared<size_t>(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int helper = int(i) % python_helper_count();
+        const qint64 id = python_helper(helper).request(
+            method, params[i], this,
+            [this, replies, left, i, done](const PythonService::Reply& reply) {
+                (*replies)[i] = reply;
+                if (--*left == 0 && !finished_)
+                    _step_done([&] { done(*replies); });
+            },
+            request_options);
+        requests_.emplace_back(helper, id);
+    }
+}
+
+void BackgroundRequest::_cancel_requests() {
+    for (const auto& [helper, id] : requests_)
+        python_helper(helper).cancel(id);
+    requests_.clear();
 }
 
 void BackgroundRequest::_step_done(const std::function<void()>& deliver) {
     step_open_ = false;
-    request_id_ = 0;
+    requests_.clear();
     // the callback may end the context, and this run with it
     const QPointer<BackgroundRequest> self(this);
     deliver();
@@ -96,7 +116,7 @@ void BackgroundRequest::cancel() {
     if (finished_)
         return;
     stop_->store(true);
-    python_service().cancel(request_id_);
+    _cancel_requests();
     finish();
     if (cancelled_)
         cancelled_();

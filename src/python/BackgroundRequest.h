@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 class QProgressDialog;
 class QWidget;
@@ -34,6 +36,7 @@ public:
         int timeout_ms = 30000; // for each request to the helper
     };
     using Done = std::function<void(const PythonService::Reply&)>;
+    using DoneEach = std::function<void(const std::vector<PythonService::Reply>&)>;
     using StopFlag = std::shared_ptr<const std::atomic_bool>;
 
     // A run without a step yet: the caller starts the first one at once.
@@ -47,6 +50,9 @@ public:
 
     // The next step: one request to the helper.
     void ask(const QString& method, const nlohmann::json& params, Done done);
+    // The next step: requests to several helpers at once (params[i] to python_helper(i),
+    // at least one); `done` gets all answers, in the order of `params`, after the last.
+    void ask_each(const QString& method, const std::vector<nlohmann::json>& params, DoneEach done);
     // The next step: `work` on a worker thread (it must touch no item or widget); `done`
     // gets its result. Work that takes long polls stop_flag() and returns early.
     template <typename Work, typename Result = std::invoke_result_t<Work>>
@@ -67,12 +73,14 @@ private:
     void _show_progress(QWidget* parent);
     // Runs a step's callback; the run ends unless the callback started another step.
     void _step_done(const std::function<void()>& deliver);
+    void _cancel_requests();
 
     Options options_;
     std::function<void()> cancelled_;
     QPointer<QProgressDialog> progress_;
     std::shared_ptr<std::atomic_bool> stop_ = std::make_shared<std::atomic_bool>(false);
-    qint64 request_id_ = 0;
+    // helper index and request identifier of each request of the open step
+    std::vector<std::pair<int, qint64>> requests_;
     bool step_open_ = false;
     bool finished_ = false;
 };

@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
+#include <signal.h>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -91,6 +95,8 @@ private slots:
     void titlePathKeepsFourLevelsAndSkipsEmptyTitles();
     void equalNamesAreOrderedByModuleLabel();
     void itemsSharingABodyEachGetTheirRows();
+    void rowsReadInChunksByEveryHelperStayWithTheirItems();
+    void aHelperDyingMidScanLeavesTheWindowEmpty();
     void emptyBodiesShowTheInfoBox();
     void secondRunRaisesTheOpenWindow();
     void cancelDropsTheAnswerAndClosingTheWindowEndsTheScan();
@@ -224,6 +230,55 @@ void TestVariableTable::itemsSharingABodyEachGetTheirRows() {
         rows << QString("%1 %2 %3:%4").arg(r.name, r.module, r.path).arg(r.line);
     QCOMPARE(rows, (QStringList{"n [app] app -> A -> other:1", "total [app] app -> A -> run:1",
                                 "total [lib] lib -> B -> run:1"}));
+    delete w;
+}
+
+// Enough distinct bodies to be read in chunks by several helpers at once; each item
+// must get the entries of its own body back.
+static BaseItem* many_methods(Design& d, int count) {
+    BaseItem* owner = d.child(d.module("app"), "Class", "C", "class C:\n    pass");
+    for (int k = 0; k < count; ++k)
+        d.child(owner, "Method", QString("m%1").arg(k), QString("def m%1(self):\n    v%1 = %1").arg(k));
+    return owner;
+}
+
+void TestVariableTable::rowsReadInChunksByEveryHelperStayWithTheirItems() {
+    Design d;
+    const int count = 1100;
+    many_methods(d, count);
+    std::vector<std::pair<QString, QString>> expected;
+    for (int k = 0; k < count; ++k)
+        expected.emplace_back(QString("v%1").arg(k), QString("v%1 | app -> C -> m%1 | 1 | v%1 = %1").arg(k));
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList rows;
+    for (const auto& [name, row] : expected)
+        rows << row;
+    VariableTableWindow* w = d.run();
+    QVERIFY(w);
+    QCOMPARE(rows_of(*w), rows);
+    delete w;
+}
+
+void TestVariableTable::aHelperDyingMidScanLeavesTheWindowEmpty() {
+    if (python_helper_count() < 2)
+        QSKIP("one helper reads every chunk on this machine");
+    Design d;
+    many_methods(d, 1100);
+    d.scene.var_inspector();
+    const qint64 pid = python_helper(1).process_id();
+    QVERIFY(pid > 0);
+    ::kill(pid_t(pid), SIGKILL); // still starting: it cannot have answered yet
+    QDeadlineTimer deadline(20000);
+    while (d.scene.var_inspector_running() && !deadline.hasExpired())
+        QTest::qWait(10);
+    auto* w = qobject_cast<VariableTableWindow*>(d.scene.var_inspector_window.data());
+    QVERIFY(w);
+    QCOMPARE(w->table->rowCount(), 0);
+    QVERIFY(boxes_->boxes.isEmpty());
+    QCOMPARE(d.status, QStringList{QString::fromUtf8("\u26A0\uFE0F Python is not available for the variable "
+                                                     "inspector: the Python helper stopped")});
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     delete w;
 }
 
