@@ -305,17 +305,27 @@ CodeNode class_snapshot(const BaseItem* item) {
         node.record["code"] = item->code.toStdString();
         node.record["item_modifire"] = item->item_modifire.toStdString();
     }
-    node.children.reserve(item->children.size());
-    for (const BaseItem* c : item->children)
-        node.children.push_back(class_snapshot(c));
     return node;
+}
+
+// The inheritance table reads only class-like items and the title of their root, in tree
+// order: each root keeps those descendants as direct children, the other items (most of a
+// design: methods and functions) are not copied at all.
+void add_classes_below(const BaseItem* item, CodeNode& root) {
+    for (const BaseItem* c : item->children) {
+        if (ItemKinds::is_class_like(c->item_type))
+            root.children.push_back(class_snapshot(c));
+        add_classes_below(c, root);
+    }
 }
 } // namespace
 
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
     std::vector<CodeNode> nodes;
-    for (const BaseItem* root : scene.root_items())
+    for (const BaseItem* root : scene.root_items()) {
         nodes.push_back(class_snapshot(root));
+        add_classes_below(root, nodes.back());
+    }
     const InheritanceTable table =
         InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
     scene.inheritance_relations.clear();
