@@ -177,7 +177,8 @@ struct PendingMerge {
     std::shared_ptr<Merge> run;
     std::vector<CodeNode> nodes;
     QString success; // the status text when everything went well
-    bool lines_mapped = false;
+    // the items' lines when they were mapped while the files were written
+    std::optional<QHash<QString, int>> lines;
 };
 
 // Chooses the modules, says so on the status bar and writes them; nothing when there is
@@ -233,7 +234,9 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
     outcome.title_warnings = pending.run->title_warnings();
     pending.run->apply_check(outcome.check);
     Merge::show_boxes(pending.run->boxes());
-    if (!pending.lines_mapped)
+    if (pending.lines)
+        apply_lines(scene, *pending.lines);
+    else
         map_lines(scene, written_modules(*pending.run, pending.nodes));
     flag_failures(scene, outcome.check);
     scene.status(outcome_status(outcome, pending.success));
@@ -252,11 +255,10 @@ MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, 
             check.add({m.title, m.path, m.text, m.layout});
             lines.add(module, m.text);
         });
-    const QHash<QString, int> mapped = lines.finish();
+    QHash<QString, int> mapped = lines.finish();
     if (!pending)
         return {};
-    apply_lines(scene, mapped);
-    pending->lines_mapped = true;
+    pending->lines = std::move(mapped);
     return finish_merge(scene, *pending, check.finish());
 }
 
