@@ -1059,8 +1059,8 @@ void MainWindow::do_undo() {
     const std::optional<ordered_json> deletion = history_->newest_deletion();
     if (!deletion) {
         const QString text = history_->stack()->undoText();
-        history_->undo();
-        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
+        if (history_->undo()) // not when an editor of an item it takes away was kept open
+            project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
         return;
     }
     const ordered_json& record = *deletion;
@@ -1081,7 +1081,8 @@ void MainWindow::do_undo() {
         return;
     }
     const QString desc = text_of("desc");
-    history_->undo();
+    if (!history_->undo())
+        return;
     if (undo_manager && undo_manager->can_undo())
         undo_manager->undo(); // the same deletion, kept in step with the history
     project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);
