@@ -520,22 +520,44 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     return restored;
 }
 
-void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
+QStringList MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
     DesignScene* s = scene();
+    QStringList missing;
     for (const RecoveryStore::EditorText& t : texts) {
         BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
-        if (!item || item->item_lock || item->item_suppress)
+        if (!item || item->item_lock || item->item_suppress) {
+            missing << t.title;
             continue;
+        }
         item->item_code_editor();
         if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
             editor->editor->setPlainText(t.text);
     }
+    return missing;
+}
+
+QList<RecoveryStore::EditorText> MainWindow::_typed_editor_texts() const {
+    QList<RecoveryStore::EditorText> texts;
+    if (DesignScene* s = scene())
+        for (const QPointer<QWidget>& w : s->code_editors)
+            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
+                texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    return texts;
 }
 
 void MainWindow::_reload_project(QString path) {
-    // by value: discarding the project clears the field a caller may have passed
-    discard_project();
-    lifecycle_.open(path);
+    // Typed editor text is in no file: the editors of the items the file still has open
+    // again with it, unsaved. The file is read before the design goes, so one that cannot
+    // be read keeps it.
+    const QList<RecoveryStore::EditorText> typed = _typed_editor_texts();
+    if (!open_project_file(path, [this] { discard_project(); }))
+        return;
+    const QStringList lost = _reopen_editors(typed);
+    if (!lost.isEmpty())
+        dialogs().warning(this, "Unsaved Code Not Kept",
+                          "The file on disk no longer has these items, so the unsaved code typed in their "
+                          "editors could not be kept:\n  \u2022 " +
+                              lost.join("\n  \u2022 "));
 }
 
 void MainWindow::check_project_on_disk() {
@@ -564,10 +586,7 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
     DesignScene* s = scene();
     if (!s)
         return std::nullopt;
-    QList<RecoveryStore::EditorText> texts;
-    for (const QPointer<QWidget>& w : s->code_editors)
-        if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
-            texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    const QList<RecoveryStore::EditorText> texts = _typed_editor_texts();
     if (!design_changed() && texts.isEmpty())
         return std::nullopt;
     if (editors)
