@@ -752,8 +752,8 @@ void MainWindow::_detach_project(bool in_own_close) {
     project_closed();
     if (in_own_close)
         return;
-    old->hide();
     mdi_area->removeSubWindow(old);
+    old->hide(); // once out of the area: a box shown before its deletion must not show it on its own
     old->deleteLater();
 }
 
