@@ -31,6 +31,7 @@
 #include "settings/SettingsDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -46,9 +47,9 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUndoStack>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -520,20 +521,31 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     return restored;
 }
 
-QStringList MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
+void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
     DesignScene* s = scene();
-    QStringList missing;
+    QStringList titles, lost;
     for (const RecoveryStore::EditorText& t : texts) {
         BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
         if (!item || item->item_lock || item->item_suppress) {
-            missing << t.title;
+            titles << t.title;
+            lost << "# " + t.title + "\n" + t.text;
             continue;
         }
         item->item_code_editor();
         if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
             editor->editor->setPlainText(t.text);
     }
-    return missing;
+    if (titles.isEmpty())
+        return;
+    // no editor can hold it any more: the user may still take it along
+    const int choice = dialogs().choose(
+        Dialogs::Kind::Warning, this, "Unsaved Code Not Kept",
+        "These items are no longer in the design, or are locked or suppressed, so their editors could not "
+        "open again with the unsaved code typed in them:\n  \u2022 " +
+            titles.join("\n  \u2022 ") + "\n\nCopy that code to the clipboard?",
+        {"Copy Code", "Discard"}, 0);
+    if (choice == 0)
+        QGuiApplication::clipboard()->setText(lost.join("\n\n"));
 }
 
 QList<RecoveryStore::EditorText> MainWindow::_typed_editor_texts() const {
@@ -550,14 +562,8 @@ void MainWindow::_reload_project(QString path) {
     // again with it, unsaved. The file is read before the design goes, so one that cannot
     // be read keeps it.
     const QList<RecoveryStore::EditorText> typed = _typed_editor_texts();
-    if (!open_project_file(path, [this] { discard_project(); }))
-        return;
-    const QStringList lost = _reopen_editors(typed);
-    if (!lost.isEmpty())
-        dialogs().warning(this, "Unsaved Code Not Kept",
-                          "The file on disk no longer has these items, so the unsaved code typed in their "
-                          "editors could not be kept:\n  \u2022 " +
-                              lost.join("\n  \u2022 "));
+    if (open_project_file(path, [this] { discard_project(); }))
+        _reopen_editors(typed);
 }
 
 void MainWindow::check_project_on_disk() {

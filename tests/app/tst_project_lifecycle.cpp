@@ -15,15 +15,17 @@
 #include "editor/PyCodeEditor.h"
 #include "scaffold/ProjectInfoDialog.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 using nlohmann::ordered_json;
@@ -769,6 +771,8 @@ void TestProjectLifecycle::reloadFromDiskKeepsTypedEditorText() {
         write_bytes(file, dump(doc));
     }
     t.boxes.plan("Reload");
+    t.boxes.plan("Copy Code");
+    QGuiApplication::clipboard()->clear();
     t.w.check_project_on_disk();
     QCOMPARE(t.boxes.boxes.value(0).title, QString("Project Changed on Disk"));
     QCOMPARE(t.boxes.boxes.size(), warning.isEmpty() ? 1 : 2);
@@ -776,6 +780,8 @@ void TestProjectLifecycle::reloadFromDiskKeepsTypedEditorText() {
     QVERIFY(t.scene());
     if (on_disk == "without helper") {
         QVERIFY(t.boxes.last().text.contains("helper"));
+        QCOMPARE(t.boxes.last().choices, (QStringList{"Copy Code", "Discard"}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), "# helper\n" + typed);
         QVERIFY(t.scene()->code_editors.isEmpty());
         return;
     }
