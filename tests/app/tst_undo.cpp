@@ -214,6 +214,8 @@ void TestUndo::codeHistoryWalksBackThroughSavedVersions() {
     QVERIFY(t.boxes.last().text.contains("<b>Current version:</b> 2"));
     QVERIFY(t.boxes.last().text.contains("<b>Will restore to:</b> Version 1"));
     QCOMPARE(item->code, a_code);
+    QCOMPARE(editor->editor->toPlainText(), a_code); // the clean editor would save B back
+    QVERIFY(!editor->is_changed());
     QCOMPARE(t.scene()->code_history.versions(id), QStringList{a_code});
     QCOMPARE(t.project_status(), QString("Code restored to previous version for: work"));
     t.boxes.clear();
