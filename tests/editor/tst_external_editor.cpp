@@ -6,8 +6,8 @@
 #include "core/Bus.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
-#include "editor/PyCodeEditor.h"
 #include "editor/JsoncText.h"
+#include "editor/PyCodeEditor.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
 
@@ -593,7 +593,8 @@ void TstExternalEditor::outsideSaveReachesAnOpenBuiltInEditor_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::newRow("clean editor shows the outside code") << QString() << "def total(self):\n    return 2";
-    QTest::newRow("typed text stays") << "0" << "def total(self):\n    return 10";
+    QTest::newRow("typed text stays") << "0"
+                                      << "def total(self):\n    return 10";
 }
 
 void TstExternalEditor::outsideSaveReachesAnOpenBuiltInEditor() {
