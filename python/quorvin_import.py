@@ -341,16 +341,64 @@ def _start(node):
     return decorators[0].lineno if decorators else node.lineno
 
 
+class _AfterMembers:
+    """Class statements that must run after members above them. The merge writes a class's
+    own code before its members, so such a statement stays in the code of the member above
+    it, and so do the statements between them."""
+
+    def __init__(self):
+        self.bound = set()  # names of the members above, and what the statements kept with them bind
+        self.read = set()  # what those read when the class body runs
+
+    def add_member(self, first, last):
+        for node in (first, last):
+            names = _names(node)
+            self.bound |= names.binds
+            self.read |= names.reads
+
+    def statements_to_keep(self, units, position):
+        """How many of the statements right after `position` stay with the member above."""
+        run = []
+        while position + len(run) < len(units) and not isinstance(units[position + len(run)][0],
+                                                                   DEFINITION_NODES):
+            run.append(_names(ast.Module(body=units[position + len(run)][2], type_ignores=[])))
+        taken = 0
+        while True:  # what is kept binds and reads more: the statements after it may need it
+            bound, read = set(self.bound), set(self.read)
+            for names in run[:taken]:
+                bound |= names.binds
+                read |= names.reads
+            more = max((i + 1 for i in range(taken, len(run))
+                        if (run[i].reads | run[i].binds) & bound or run[i].binds & read), default=taken)
+            if more == taken:
+                break
+            taken = more
+        for names in run[:taken]:
+            self.bound |= names.binds
+            self.read |= names.reads
+        return taken
+
+
 class _Reader:
     def __init__(self, name, text, with_ids):
         self.module = _Module(name, text)
         self.with_ids = with_ids
 
+    def _docstring(self, node, keep_in_code):
+        """(docstring, item id, the lines to cut from the code). The block a merge with
+        docstrings wrote is cut; a docstring as written stays in the code as well (when
+        `keep_in_code`): a merge without docstrings leaves the field out, and programs read
+        their docstrings (doctest examples, `__doc__`, help texts)."""
+        docstring, lines = _docstring(self.module, node)
+        item_id = ""
+        if self.with_ids and docstring:
+            item_id, docstring = _split_item_id(docstring)
+        return docstring, item_id, [lines] if lines and (item_id or not keep_in_code) else []
+
     def item(self, node, kind, first, column, children_of=None, last=None):
         """One item: the source lines first..end of `node` (or of `last`), minus its members' lines."""
         module = self.module
-        docstring, doc_lines = _docstring(module, node)
-        skip = [doc_lines] if doc_lines else []
+        docstring, item_id, skip = self._docstring(node, True)
         if node.decorator_list:
             # the merge writes an empty line between decorators and signature
             skip.extend((n, n) for n in range(node.decorator_list[-1].end_lineno + 1, node.lineno)
@@ -360,9 +408,6 @@ class _Reader:
             children, member_ranges = children_of(node)
             skip.extend(member_ranges)
         code = module.cut(first, (last or node).end_lineno, column, skip).strip("\n")
-        item_id = ""
-        if self.with_ids and docstring:
-            item_id, docstring = _split_item_id(docstring)
         item = {"kind": kind, "title": node.name, "code": code, "line": node.lineno}
         # empty fields stay out: a large package's answer is read faster without them
         if docstring:
@@ -392,6 +437,7 @@ class _Reader:
         column = node.body[0].col_offset if node.body else 0
         children, ranges, seen = [], [], []
         units = self._units(node.body, node.body[0].lineno - 1 if node.body else node.lineno)
+        after = _AfterMembers()
         position = 0
         while position < len(units):
             statement, first, _ = units[position]
@@ -405,14 +451,20 @@ class _Reader:
                             units[position][0].name == statement.name and member_kind(units[position][0]) == "Property":
                         end_statement = units[position][0]
                         position += 1
-                children.append(self.item(statement, kind, first, column, last=end_statement))
-                ranges.append((first, end_statement.end_lineno))
+                after.add_member(statement, end_statement)
+                taken = after.statements_to_keep(units, position)
+                last = units[position + taken - 1][2][-1] if taken else end_statement
+                children.append(self.item(statement, kind, first, column, last=last))
+                ranges.append((first, last.end_lineno))
                 seen.append(("member", statement, end_statement))
+                seen.extend(("member", u[0], u[2][-1]) for u in units[position:position + taken])
+                position += taken
             elif isinstance(statement, ast.ClassDef) and level == 0:
                 children.append(self.item(statement, "Nested Class", first, column,
                                           lambda n: self.class_members(n, 1)))
                 ranges.append((first, statement.end_lineno))
                 seen.append(("nested", statement, statement))
+                after.add_member(statement, statement)
             else:
                 seen.append(("code", statement, statement))
         self._check_class_order(seen)
@@ -430,11 +482,12 @@ class _Reader:
             for earlier_kind, earlier, earlier_last in seen[:index]:
                 if rank[earlier_kind] <= rank[kind]:
                     continue
-                defined = {earlier.name, earlier_last.name}
                 earlier_names = _names(earlier)
+                defined = earlier_names.binds | _names(earlier_last).binds
                 if (names.reads | names.binds) & defined or names.binds & earlier_names.reads:
                     self.module.report(statement.lineno, "a class statement that uses or rebinds %s defined above "
-                                       "it; the merge writes it before that definition" % earlier.name)
+                                       "it; the merge writes it before that definition"
+                                       % getattr(earlier, "name", sorted(defined)[0] if defined else "a name"))
                     break
 
     def _units(self, body, previous_end):
@@ -453,15 +506,14 @@ class _Reader:
         module = self.module
         tree = ast.parse(module.text)
         module.tree = tree
-        docstring, doc_lines = _docstring(module, tree)
+        # a merge with docstrings writes its block first: a __future__ import must still follow
+        # a docstring right away, so that module's docstring is only in the field
+        future = any(isinstance(s, ast.ImportFrom) and s.module == "__future__" for s in tree.body)
+        docstring, item_id, skip = self._docstring(tree, not future)
         units = self._units(tree.body, 0)
         first_definition = next((i for i, u in enumerate(units) if isinstance(u[0], DEFINITION_NODES)), len(units))
         head_end = units[first_definition][1] - 1 if first_definition < len(units) else len(module.lines)
-        skip = [doc_lines] if doc_lines else []
         module_code = [module.cut(1, head_end, 0, skip).rstrip("\n ")] if head_end >= 1 else []
-        item_id = ""
-        if self.with_ids and docstring:
-            item_id, docstring = _split_item_id(docstring)
 
         later = units[first_definition:]
         definitions = {u[0].name: u[0] for u in later if isinstance(u[0], DEFINITION_NODES)}

@@ -30,6 +30,39 @@ class StatementPlacement(unittest.TestCase):
                 self.assertEqual(result.get("entry", {}).get("code"), entry)
                 self.assertEqual([p["line"] for p in result["problems"]], lines)
 
+    def test_class_statements_stay_after_the_members_they_need(self):
+        cases = [
+            # (class body, {member: code}, class code)
+            ("    def a(self):\n        pass\n    b = a\n    c = b\n    X = 1\n",
+             {"a": "def a(self):\n    pass\nb = a\nc = b"}, "class C:\n    X = 1"),
+            # what lies between is kept too, and a later rebinding of a name the kept code read
+            ("    k = 1\n    def a(self):\n        pass\n    n = 2\n    b = a(k)\n    k = 3\n",
+             {"a": "def a(self):\n    pass\nn = 2\nb = a(k)\nk = 3"}, "class C:\n    k = 1"),
+            ("    def a(self):\n        pass\n    X = 1\n", {"a": "def a(self):\n    pass"}, "class C:\n    X = 1"),
+        ]
+        for body, members, code in cases:
+            with self.subTest(body=body):
+                cls = read("class C:\n" + body)["classes"][0]
+                self.assertEqual({c["title"]: c["code"] for c in cls["children"]}, members)
+                self.assertEqual(cls["code"], code)
+                self.assertEqual(read("class C:\n" + body)["problems"], [])
+
+    def test_docstrings_stay_in_the_code(self):
+        cases = [
+            # (source, module code, function code); the fields hold the docstrings too
+            ('"""Doc."""\nimport os\n\ndef f():\n    """F."""\n    return 1\n',
+             '"""Doc."""\nimport os', 'def f():\n    """F."""\n    return 1'),
+            # a merge with docstrings writes its block first: the __future__ import must follow it
+            ('"""Doc."""\nfrom __future__ import annotations\n\ndef f():\n    """F."""\n',
+             "from __future__ import annotations", 'def f():\n    """F."""'),
+        ]
+        for source, code, function in cases:
+            with self.subTest(source=source):
+                result = read(source)
+                self.assertEqual((result["code"], result["docstring"]), (code, "Doc."))
+                self.assertEqual((result["functions"][0]["code"], result["functions"][0]["docstring"]),
+                                 (function, "F."))
+
     def test_merged_file_ids_and_docstring(self):
         merged = ("\ndef f():\n\n    '''\n    || Item ID : a1b2c3 || Created at : now\n"
                   "    || Item Author : me || Item Revision : 1.0\n    Adds.\n\n    '''\n    return 1\n")
