@@ -335,6 +335,16 @@ private slots:
         env.insert("PYTHONDONTWRITEBYTECODE", "1");
         const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_oddities"}, dir.path(), env);
         QVERIFY2(tested.status == 0, qPrintable(tested.err));
+        // and every comment is still there
+        const char* const comments = "import sys, tokenize\n"
+                                     "def c(p):\n"
+                                     "    with open(p, 'rb') as f:\n"
+                                     "        return sorted(t.string for t in tokenize.tokenize(f.readline)\n"
+                                     "                      if t.type == tokenize.COMMENT)\n"
+                                     "sys.exit(0 if c(sys.argv[1]) == c(sys.argv[2]) else 1)\n";
+        QCOMPARE(
+            run(PYTHON, {"-c", comments, ROUNDTRIP + "/oddities.py", dir.filePath("src/oddities.py")}).status,
+            0);
     }
 
     // The merge writes one folder: the modules of a subpackage are reported, the others not.

@@ -9,6 +9,7 @@ import operator
 USAGE = __doc__.splitlines()[0]
 
 
+# one line, going on below
 def _pick(c): return c or \
     "empty"
 
@@ -45,3 +46,8 @@ class Shell(cmd.Cmd):
     def do_greet(self, arg):
         """Say hello."""
         print("hello", _pick(arg))
+
+    def do_nothing(self, arg):
+        # a body of comments and pass alone
+        pass
+    # the last lines of the file

@@ -17,6 +17,7 @@ async def fetch(url):
     || Item Author : Ada || Item Revision : 1.0
 
     '''
+    # not yet
 
 @staticmethod
 @cache
