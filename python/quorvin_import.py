@@ -553,6 +553,13 @@ class _Reader:
         if entry:
             self._check_entry_order(later, entry, body_reads)
         self._check_function_order(later)
+        if later:
+            tail = module.cut(later[-1][2][-1].end_lineno + 1, len(module.lines), 0).strip("\n")
+            if tail:  # comments after the last statement: they end the merged file too
+                if entry:
+                    entry[-1] = entry[-1][:2] + (entry[-1][2] + "\n" + tail,)
+                else:
+                    _last_written(functions, classes, module_code)["code"] += "\n" + tail
 
         code = "\n".join(module_code).strip("\n")
         if not code.strip():
@@ -592,6 +599,20 @@ class _Reader:
                     self.module.report(statement.lineno, "a statement that must run after the definitions, while "
                                        "%s (line %d) needs it before" % (later.name, later.lineno))
                     break
+
+
+def _last_written(functions, classes, module_code):
+    """The item whose code the merge writes last, when there is no entry point."""
+    if classes:
+        item = classes[-1]
+        members = [c for c in item.get("children", ()) if c["kind"] != "Nested Class"]
+        nested = [c for c in item.get("children", ()) if c["kind"] == "Nested Class"]
+        if members:
+            return members[-1]
+        if nested:
+            return nested[-1]["children"][-1] if nested[-1].get("children") else nested[-1]
+        return item
+    return functions[-1]  # a module with definitions has one or the other
 
 
 def read_module(name, text, with_ids=False):

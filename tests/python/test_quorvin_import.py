@@ -47,6 +47,18 @@ class StatementPlacement(unittest.TestCase):
                 self.assertEqual(cls["code"], code)
                 self.assertEqual(read("class C:\n" + body)["problems"], [])
 
+    def test_comments_after_the_last_statement_end_the_last_item_written(self):
+        cases = [
+            ("def f():\n    return 1\n    # cannot get here\n", lambda r: r["functions"][0]["code"],
+             "def f():\n    return 1\n    # cannot get here"),
+            ("class A:\n    def m(self):\n        pass\n\n# end\n", lambda r: r["classes"][0]["children"][0]["code"],
+             "def m(self):\n    pass\n# end"),
+            ("def f():\n    pass\n\nf()\n# done\n", lambda r: r["entry"]["code"], "f()\n# done"),
+        ]
+        for source, where, code in cases:
+            with self.subTest(source=source):
+                self.assertEqual(where(read(source)), code)
+
     def test_docstrings_stay_in_the_code(self):
         cases = [
             # (source, module code, function code); the fields hold the docstrings too
