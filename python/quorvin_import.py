@@ -617,7 +617,7 @@ def _last_written(functions, classes, module_code):
 
 def read_module(name, text, with_ids=False):
     """The items of one module text; {"error": ...} when it does not parse."""
-    text = text.replace("\r\n", "\n")
+    text = text.replace("\r\n", "\n").replace("\r", "\n")  # the line ends Python reads
     reader = _Reader(name, text, with_ids)
     try:
         return reader.read()

@@ -134,7 +134,9 @@ std::vector<SourceImport::Source> SourceImport::collect(const QStringList& paths
             problems->push_back({file, 0, f.errorString()});
             continue;
         }
-        const QByteArray bytes = f.readAll();
+        QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xef\xbb\xbf"))
+            bytes.remove(0, 3); // Python reads a file with a byte order mark as UTF-8 alike
         const QString text = QString::fromUtf8(bytes);
         if (text.toUtf8() != bytes) {
             problems->push_back({file, 0, QStringLiteral("the file is not UTF-8 text")});

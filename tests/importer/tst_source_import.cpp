@@ -197,6 +197,29 @@ private slots:
         QCOMPARE(module.children.at(1).code(), QString("USES = f(1)"));
     }
 
+    // Files Python reads are read alike: a byte order mark, CR LF and CR line ends.
+    void sourceBytesAreReadAsPythonReadsThem_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::newRow("byte order mark and CR LF")
+            << QByteArray("\xef\xbb\xbfimport os\r\n\r\ndef f():\r\n    return 1\r\n");
+        QTest::newRow("CR alone") << QByteArray("import os\r\rdef f():\r    return 1\r");
+    }
+    void sourceBytesAreReadAsPythonReadsThem() {
+        QFETCH(QByteArray, source);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("m.py");
+        write(file, source);
+        std::vector<SourceImport::Problem> problems;
+        const auto sources = SourceImport::collect({file}, &problems);
+        QVERIFY(problems.empty());
+        const auto reply = python_service().call("read_sources", SourceImport::request(sources, false));
+        QVERIFY(reply.ok);
+        SourceImport import(sources, reply.result, {}, {}, {});
+        QVERIFY(import.problems.empty());
+        QCOMPARE(import.modules.at(0).code(), QString("import os"));
+        QCOMPARE(import.modules.at(0).children.at(0).code(), QString("def f():\n    return 1"));
+    }
+
     // What the merge's order would change is reported with file and line; the rest comes in.
     void whatADesignCannotHoldIsReported_data() {
         QTest::addColumn<QByteArray>("source");
