@@ -115,7 +115,11 @@ def _check(name, code):
         # a NUL character, nesting too deep for the parser, a text too large
         answer.update(ok=False, message="%s: %s" % (type(exc).__name__, exc))
         return answer
-    if not quorvin_early_scan.early_use_possible(module, code):
+    try:
+        possible = quorvin_early_scan.early_use_possible(module, code)
+    except Exception:  # noqa: BLE001 - a shortcut that fails leaves the answer to the tree
+        possible = True
+    if not possible:
         return answer  # the syntax tree costs more than the compile itself
     try:
         with warnings.catch_warnings():

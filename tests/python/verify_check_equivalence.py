@@ -63,12 +63,13 @@ def main(paths):
         files += 1
         start = time.perf_counter()
         old = two_step_check(path, code)
-        old_time += time.perf_counter() - start
-        start = time.perf_counter()
+        middle = time.perf_counter()
         new = quorvin_check._check(path, code)
-        new_time += time.perf_counter() - start
-        if new_time > 0 and time.perf_counter() - start > 2:
-            print("slow", path, flush=True)
+        end = time.perf_counter()
+        old_time += middle - start
+        new_time += end - middle
+        if end - start > 5:
+            print("slow: %s (%.1f s, %.1f s)" % (path, middle - start, end - middle), flush=True)
         if old != new:
             differences += 1
             print("DIFFERENT", path, "\n  before:", old, "\n  now:   ", new, flush=True)
