@@ -22,8 +22,8 @@ import sys
 import unicodedata
 
 # The code layout read here was checked against the exact analysis on this version only;
-# other versions take the exact path.
-ENABLED = sys.version_info[:2] == (3, 11)
+# other versions take the exact path, and so does -O (PYTHONOPTIMIZE), which drops asserts.
+ENABLED = sys.version_info[:2] == (3, 11) and not sys.flags.optimize
 
 _CO_OPTIMIZED = 0x0001
 _CO_FUTURE_ANNOTATIONS = 0x1000000
