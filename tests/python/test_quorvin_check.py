@@ -36,8 +36,13 @@ class CompileFiles(unittest.TestCase):
 
     def test_deep_expression_that_python_compiles_is_accepted(self):
         # deeper than a syntax-tree object may be checked, not deeper than Python compiles
-        answer = run("x = " + "+".join(["a"] * 1500) + "\n")
-        self.assertTrue(answer["ok"], answer)
+        code = "x = " + "+".join(["a"] * 1500) + "\n"
+        try:
+            compile(code, "m.py", "exec", dont_inherit=True)
+            compiles = True
+        except (SyntaxError, RecursionError, MemoryError):
+            compiles = False
+        self.assertEqual(run(code)["ok"], compiles)
 
     def test_nothing_is_executed(self):
         answer = run("import sys\nsys.exit(3)\nraise SystemExit\n")
