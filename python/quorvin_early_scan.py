@@ -55,12 +55,13 @@ _MODULE_READ = re.compile(
 # compiled, with no trace of a branch), a constant before and/or; and a match statement,
 # which the exact analysis reads whole.
 _KEYWORDS = re.compile(r"(?:if|elif|while|and|or|not|assert|case)\b")
+# (a comment runs to the end of its line: one way to match it, so no backtracking into it)
 _CONSTANT_AFTER = re.compile(
-    r"(?:\s|\\|#[^\n]*|\(|\)|[-+~]|\bnot\b)*"
+    r"(?:\s|\\|#[^\n]*(?![^\n])|\(|\)|[-+~]|\bnot\b)*"
     r"""(?:\d|\.\d|\.\.\.|[rRbBuUfF]{0,2}['"]|(?:True|False|None|__debug__)\b|\))""")
 _IS_BEFORE = re.compile(r"(?<![\w.])is[ \t]+$")
 _CONSTANT_WORDS = frozenset(("True", "False", "None", "__debug__"))
-_ANNOTATION_TAIL = r"(?:[\s)\\]|#[^\n]*)*:(?!=)"
+_ANNOTATION_TAIL = r"(?:[\s)\\]|#[^\n]*(?![^\n]))*:(?!=)"
 
 
 def early_use_possible(module, text):

@@ -151,6 +151,9 @@ class EarlyUsesWithoutSyntaxTree(unittest.TestCase):
         ("from os.path import *\nclass A(join): pass\n", []),
         ("import os\nclass A:\n    sep = os.sep\n    def f(self):\n        return Later\n"
          "class Later: pass\n", []),
+        # comments full of parentheses and signs after a test or a name: read in linear time
+        ("x = 1 and (  #" + "#-( " * 40 + "\n     2)\n", []),
+        ("from os.path import *\nx: int\nclass A(join): pass\njoin  #" + "#)( " * 40 + "\n", []),
     ]
 
     def test_answers_are_those_of_the_syntax_tree(self):
