@@ -1,9 +1,12 @@
 // Merge and AI export of a generated design, as the scene hands it over.
 #include "BenchDesigns.h"
+#include "app/ProjectFile.h"
+#include "canvas/MergeSnapshot.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CodeNode.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
+#include "codegen/MergeDryRun.h"
 #include "codegen/VariableScan.h"
 #include "python/PythonService.h"
 
@@ -88,6 +91,37 @@ static void BM_Merge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Merge)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The texts of every module of the benchmark design (modules of about a hundred items) as
+// the check builds them, without Python: on one thread (second argument 1), and on as
+// many as the run chooses (0).
+static void BM_MergeDryRun(benchmark::State& state) {
+    DesignScene scene;
+    BenchDesigns::project_design(scene, int(state.range(0)));
+    std::vector<CodeNode> design;
+    for (const BaseItem* root : scene.root_items())
+        design.push_back(MergeSnapshot::of(root));
+    const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        const MergeDryRun dry(
+            modules, QStringLiteral("/nonexistent/src"), true,
+            [&bytes](CompileCheck::File file) { bytes += size_t(file.text.size()); }, int(state.range(1)));
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_MergeDryRun)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
+
+// The merge trees straight from the records of a project file, as the check reads them.
+static void BM_MergeForest(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.oop"));
+    BenchDesigns::write_project_file(path, int(state.range(0)));
+    const ProjectFile::ReadResult read = ProjectFile::read(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MergeSnapshot::forest(read.data.items));
+}
+BENCHMARK(BM_MergeForest)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 static void BM_LineMapping(benchmark::State& state) {
     const std::vector<CodeNode> design = generated_design(int(state.range(0)));

@@ -39,22 +39,31 @@ QString record_text(const nlohmann::ordered_json& record, const char* key) {
 } // namespace
 
 std::vector<CodeNode> CodeNode::forest_from_records(nlohmann::ordered_json items) {
-    std::vector<CodeNode> forest;
+    std::vector<CodeNode> nodes;
     if (!items.is_array())
-        return forest;
-    const int n = int(items.size());
+        return nodes;
+    nodes.reserve(items.size());
+    for (nlohmann::ordered_json& record : items)
+        nodes.push_back(CodeNode{std::move(record), {}});
+    return forest_from_nodes(std::move(nodes));
+}
+
+std::vector<CodeNode> CodeNode::forest_from_nodes(std::vector<CodeNode> nodes) {
+    std::vector<CodeNode> forest;
+    const int n = int(nodes.size());
     std::vector<QString> parents(n);
     QHash<QString, int> index; // the first record of an identifier wins
+    index.reserve(n);
     for (int i = 0; i < n; ++i) {
-        parents[i] = record_text(items[i], "parent_id");
-        const QString id = record_text(items[i], "item_id");
+        parents[i] = record_text(nodes[i].record, "parent_id");
+        const QString id = record_text(nodes[i].record, "item_id");
         if (!id.isEmpty() && !index.contains(id))
             index.insert(id, i);
     }
     std::vector<std::vector<int>> kids(n);
     std::vector<int> roots;
     for (int i = 0; i < n; ++i) {
-        if (!items[i].is_object())
+        if (!nodes[i].record.is_object())
             continue;
         if (parents[i].isEmpty()) {
             roots.push_back(i);
@@ -74,7 +83,7 @@ std::vector<CodeNode> CodeNode::forest_from_records(nlohmann::ordered_json items
     forest.reserve(roots.size());
     for (int r : roots) {
         placed[r] = 1;
-        forest.push_back(CodeNode{std::move(items[r]), {}});
+        forest.push_back(CodeNode{std::move(nodes[r].record), {}});
     }
     for (size_t ri = 0; ri < roots.size(); ++ri) {
         std::vector<Frame> stack{{roots[ri], &forest[ri]}};
@@ -90,7 +99,7 @@ std::vector<CodeNode> CodeNode::forest_from_records(nlohmann::ordered_json items
             // Reserved up front: the frames keep pointers into this vector.
             f.node->children.reserve(taken.size());
             for (int k : taken)
-                f.node->children.push_back(CodeNode{std::move(items[k]), {}});
+                f.node->children.push_back(CodeNode{std::move(nodes[k].record), {}});
             for (size_t c = 0; c < taken.size(); ++c)
                 stack.push_back({taken[c], &f.node->children[c]});
         }
