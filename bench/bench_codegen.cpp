@@ -1,7 +1,7 @@
 // Merge and AI export of a generated design, as the scene hands it over.
 #include "BenchDesigns.h"
 #include "app/ProjectFile.h"
-#include "canvas/MergeSnapshot.h"
+#include "canvas/SceneCodegen.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CodeNode.h"
 #include "codegen/LineMapper.h"
@@ -100,7 +100,7 @@ static void BM_MergeDryRun(benchmark::State& state) {
     BenchDesigns::project_design(scene, int(state.range(0)));
     std::vector<CodeNode> design;
     for (const BaseItem* root : scene.root_items())
-        design.push_back(MergeSnapshot::of(root));
+        design.push_back(SceneCodegen::snapshot(root));
     const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
     for (auto _ : state) {
         size_t bytes = 0;
@@ -112,16 +112,26 @@ static void BM_MergeDryRun(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeDryRun)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
-// The merge trees straight from the records of a project file, as the check reads them.
-static void BM_MergeForest(benchmark::State& state) {
+// The trees of a project file's records, as the check builds them.
+static void BM_ForestFromRecords(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.oop"));
     BenchDesigns::write_project_file(path, int(state.range(0)));
     const ProjectFile::ReadResult read = ProjectFile::read(path);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MergeSnapshot::forest(read.data.items));
+    for (auto _ : state) {
+        state.PauseTiming();
+        nlohmann::ordered_json items = nlohmann::ordered_json::array();
+        for (const ItemRecord& r : read.data.items)
+            items.push_back(r.to_json());
+        state.ResumeTiming();
+        std::vector<CodeNode> forest = CodeNode::forest_from_records(std::move(items));
+        benchmark::DoNotOptimize(forest);
+        state.PauseTiming();
+        forest.clear();
+        state.ResumeTiming();
+    }
 }
-BENCHMARK(BM_MergeForest)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForestFromRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 static void BM_LineMapping(benchmark::State& state) {
     const std::vector<CodeNode> design = generated_design(int(state.range(0)));

@@ -3,7 +3,6 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
-#include "canvas/MergeSnapshot.h"
 #include "canvas/SignatureReportDialog.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CompileCheck.h"
@@ -59,6 +58,26 @@ void apply_lines(DesignScene& scene, const QHash<QString, int>& lines) {
             item->line = it.value();
             item->update();
         }
+}
+
+// The fields a merge and its line mapping read, for the trees of the modules to merge.
+CodeNode merge_snapshot(const BaseItem* item) {
+    CodeNode node;
+    nlohmann::ordered_json& r = node.record;
+    r.get_ref<nlohmann::ordered_json::object_t&>().reserve(9); // growing would copy the texts
+    r["item_id"] = item->item_id().toStdString();
+    r["created_at"] = item->created_at.toStdString();
+    r["author"] = item->author.toStdString();
+    r["item_type"] = item->item_type.toStdString();
+    r["title"] = item->title.toStdString();
+    r["revision"] = item->revision.toStdString();
+    r["docstring"] = item->docstring.toStdString();
+    r["code"] = item->code.toStdString();
+    r["item_suppress"] = item->item_suppress;
+    node.children.reserve(item->children.size());
+    for (const BaseItem* c : item->children)
+        node.children.push_back(merge_snapshot(c));
+    return node;
 }
 
 void map_lines(DesignScene& scene, const std::vector<CodeNode>& modules) {
@@ -197,7 +216,7 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
     // one snapshot serves the merge and the line mapping after it
     pending.nodes.reserve(modules.size());
     for (const BaseItem* module : modules)
-        pending.nodes.push_back(MergeSnapshot::of(module));
+        pending.nodes.push_back(merge_snapshot(module));
     pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
     pending.success = selected
                           ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())

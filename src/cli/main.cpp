@@ -9,7 +9,6 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
-#include "canvas/MergeSnapshot.h"
 #include "canvas/SceneCodegen.h"
 #include "codegen/CompileQueue.h"
 #include "codegen/MergeDryRun.h"
@@ -227,7 +226,10 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    std::vector<CodeNode> roots = MergeSnapshot::forest(data.items);
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const ItemRecord& r : data.items)
+        items.push_back(r.to_json());
+    std::vector<CodeNode> roots = CodeNode::forest_from_records(std::move(items));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())

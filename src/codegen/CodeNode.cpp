@@ -1,6 +1,7 @@
 #include "codegen/CodeNode.h"
 
-#include <QHash>
+#include <string_view>
+#include <unordered_map>
 
 QString CodeNode::text(const char* key, const QString& fallback) const {
     if (!record.is_object())
@@ -28,50 +29,44 @@ bool CodeNode::flag(const char* key) const {
 }
 
 namespace {
-// The string under `key` of a record, or "" when it is missing or not a string.
-QString record_text(const nlohmann::ordered_json& record, const char* key) {
+// The string under `key` of a record, or "" when it is missing or not a string; a view
+// into the record, read without converting it.
+std::string_view record_text(const nlohmann::ordered_json& record, const char* key) {
     if (!record.is_object())
-        return QString();
+        return {};
     const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string&>())
-                                                 : QString();
+    return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
+                                                 : std::string_view();
 }
 } // namespace
 
 std::vector<CodeNode> CodeNode::forest_from_records(nlohmann::ordered_json items) {
-    std::vector<CodeNode> nodes;
-    if (!items.is_array())
-        return nodes;
-    nodes.reserve(items.size());
-    for (nlohmann::ordered_json& record : items)
-        nodes.push_back(CodeNode{std::move(record), {}});
-    return forest_from_nodes(std::move(nodes));
-}
-
-std::vector<CodeNode> CodeNode::forest_from_nodes(std::vector<CodeNode> nodes) {
     std::vector<CodeNode> forest;
-    const int n = int(nodes.size());
-    std::vector<QString> parents(n);
-    QHash<QString, int> index; // the first record of an identifier wins
-    index.reserve(n);
+    if (!items.is_array())
+        return forest;
+    const int n = int(items.size());
+    // Views into the records, which stay in place until the links are made.
+    std::vector<std::string_view> parents(n);
+    std::unordered_map<std::string_view, int> index; // the first record of an identifier wins
+    index.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        parents[i] = record_text(nodes[i].record, "parent_id");
-        const QString id = record_text(nodes[i].record, "item_id");
-        if (!id.isEmpty() && !index.contains(id))
-            index.insert(id, i);
+        parents[i] = record_text(items[i], "parent_id");
+        const std::string_view id = record_text(items[i], "item_id");
+        if (!id.empty())
+            index.emplace(id, i);
     }
     std::vector<std::vector<int>> kids(n);
     std::vector<int> roots;
     for (int i = 0; i < n; ++i) {
-        if (!nodes[i].record.is_object())
+        if (!items[i].is_object())
             continue;
-        if (parents[i].isEmpty()) {
+        if (parents[i].empty()) {
             roots.push_back(i);
             continue;
         }
-        const auto it = index.constFind(parents[i]);
-        if (it != index.constEnd() && *it != i)
-            kids[*it].push_back(i);
+        const auto it = index.find(parents[i]);
+        if (it != index.end() && it->second != i)
+            kids[it->second].push_back(i);
     }
     // Iterative, and each record is placed once, so neither deep nesting nor a cycle
     // of parents can hurt.
@@ -83,7 +78,7 @@ std::vector<CodeNode> CodeNode::forest_from_nodes(std::vector<CodeNode> nodes) {
     forest.reserve(roots.size());
     for (int r : roots) {
         placed[r] = 1;
-        forest.push_back(CodeNode{std::move(nodes[r].record), {}});
+        forest.push_back(CodeNode{std::move(items[r]), {}});
     }
     for (size_t ri = 0; ri < roots.size(); ++ri) {
         std::vector<Frame> stack{{roots[ri], &forest[ri]}};
@@ -99,7 +94,7 @@ std::vector<CodeNode> CodeNode::forest_from_nodes(std::vector<CodeNode> nodes) {
             // Reserved up front: the frames keep pointers into this vector.
             f.node->children.reserve(taken.size());
             for (int k : taken)
-                f.node->children.push_back(CodeNode{std::move(nodes[k].record), {}});
+                f.node->children.push_back(CodeNode{std::move(items[k]), {}});
             for (size_t c = 0; c < taken.size(); ++c)
                 stack.push_back({taken[c], &f.node->children[c]});
         }

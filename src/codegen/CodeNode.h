@@ -29,8 +29,6 @@ struct CodeNode {
     // the record named by its "parent_id", children in list order. Records whose
     // parent is missing, or that would close a cycle, are left out.
     static std::vector<CodeNode> forest_from_records(nlohmann::ordered_json items);
-    // The same from nodes that hold one record each (and no children yet), in list order.
-    static std::vector<CodeNode> forest_from_nodes(std::vector<CodeNode> nodes);
     // A tree from an item tree record (the record plus "children", as the clipboard
     // and undo keep it).
     static CodeNode from_tree_record(const nlohmann::ordered_json& tree_record);

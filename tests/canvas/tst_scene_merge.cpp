@@ -6,9 +6,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
-#include "canvas/MergeSnapshot.h"
 #include "canvas/SceneCodegen.h"
-#include "codegen/MergeDryRun.h"
 #include "codegen/ProjectPaths.h"
 #include "settings/Settings.h"
 
@@ -44,7 +42,6 @@ private slots:
     void itemThatDoesNotCompileIsNamedAndFlagged();
     void moduleSkippedForNoSignatureIsNotMergedNorMapped();
     void refusedMergeLeavesNoSourceFolder();
-    void mergeTreesFromRecordsReadAsTheFullRecords();
     void withoutPythonTheMergeSaysItWasNotChecked();
     void windowMergeReportsWhenTheCheckAnswers();
     void cancelledCheckIsReportedAsNotChecked();
@@ -109,69 +106,6 @@ void TestSceneMerge::refusedMergeLeavesNoSourceFolder() {
     fn->code = "def tool():\n    return 1";
     SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
     QVERIFY(QFileInfo(folder + "/app.py").isFile());
-}
-
-namespace {
-QString shape(const CodeNode& node) {
-    QString out = node.item_id() + "(";
-    for (const CodeNode& c : node.children)
-        out += shape(c);
-    return out + ")";
-}
-
-QString dry_run_texts(const std::vector<CodeNode>& roots) {
-    QString out;
-    const MergeDryRun dry(CodeNode::pointers(roots), "/p/src", true);
-    for (const CompileCheck::File& file : dry.files)
-        out += file.path + "\n" + file.text + "\n";
-    for (const MergeBox& box : dry.refusals)
-        out += box.title + ": " + box.text + "\n";
-    return out;
-}
-} // namespace
-
-// The check reads the merge trees straight from the file's records: they must read as the
-// records' full JSON does, odd values and broken links included.
-void TestSceneMerge::mergeTreesFromRecordsReadAsTheFullRecords() {
-    const auto item = [](const char* id, const char* kind, const char* title, const char* code,
-                         ordered_json parent) {
-        return ordered_json{{"item_id", id},         {"created_at", "today"}, {"author", "Ada"},
-                            {"item_type", kind},     {"title", title},        {"revision", "2"},
-                            {"docstring", "Doc."},   {"code", code},          {"parent_id", parent},
-                            {"item_suppress", false}};
-    };
-    ordered_json items = ordered_json::array();
-    items.push_back(item("m1", "Module", "app", "import os", nullptr));
-    items.push_back(item("c1", "Class", "A", "class A:\n    x = 1", "m1"));
-    items.push_back(item("f1", "Method", "two", "def two(self):\n    return 2", "c1"));
-    items.push_back(item("f2", "Method", "one", "def one(self):\n    return 1", "c1"));
-    items.push_back(item("o1", "Class", "Orphan", "class Orphan: pass", "gone"));
-    items.push_back(item("y1", "Class", "Loop1", "", "y2"));
-    items.push_back(item("y2", "Class", "Loop2", "", "y1"));
-    items.push_back("not a record");
-    items.push_back(item("m2", "Module", "odd", "import re", nullptr));
-    items.back()["title"] = 5;        // wrong type: no title
-    items.back()["author"] = nullptr; // wrong type: no author
-    items.push_back(item("g1", "Function", "g", "def g():\n    pass", "m2"));
-    items.back()["item_suppress"] = "yes";
-    items.push_back(item("h1", "Function", "h", "", "m2"));
-    items.back()["code"] = std::string("def h():\n    return '\0'", 23);
-    items.push_back(item("s1", "Function", "s", "def s():\n    pass", "m2"));
-    items.back()["item_suppress"] = true;
-    items.push_back(item("m1", "Module", "again", "import sys", nullptr)); // a repeated identifier
-    items.push_back(item("k1", "Function", "k", "def k():\n    pass", 7));
-
-    std::vector<ItemRecord> records;
-    for (const ordered_json& r : items)
-        records.push_back(ItemRecord::from_json(r));
-    const std::vector<CodeNode> full = CodeNode::forest_from_records(items);
-    const std::vector<CodeNode> direct = MergeSnapshot::forest(records);
-    QCOMPARE(direct.size(), full.size());
-    QCOMPARE(direct.size(), size_t(4));
-    for (size_t i = 0; i < full.size(); ++i)
-        QCOMPARE(shape(direct[i]), shape(full[i]));
-    QCOMPARE(dry_run_texts(direct), dry_run_texts(full));
-    QVERIFY(dry_run_texts(direct).contains("Invalid Character"));
 }
 
 void TestSceneMerge::withoutPythonTheMergeSaysItWasNotChecked() {
