@@ -92,15 +92,24 @@ static void BM_Merge(benchmark::State& state) {
 }
 BENCHMARK(BM_Merge)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The texts of every module of the benchmark design (modules of about a hundred items) as
-// the check builds them, without Python: on one thread (second argument 1), and on as
-// many as the run chooses (0).
-static void BM_MergeDryRun(benchmark::State& state) {
+namespace {
+// The module trees of the benchmark design (modules of about a hundred items), as the
+// scene hands them over.
+std::vector<CodeNode> project_modules(int items) {
     DesignScene scene;
-    BenchDesigns::project_design(scene, int(state.range(0)));
+    BenchDesigns::project_design(scene, items);
     std::vector<CodeNode> design;
     for (const BaseItem* root : scene.root_items())
         design.push_back(SceneCodegen::snapshot(root));
+    return design;
+}
+} // namespace
+
+// The texts of every module of the benchmark design as
+// the check builds them, without Python: on one thread (second argument 1), and on as
+// many as the run chooses (0).
+static void BM_MergeDryRun(benchmark::State& state) {
+    const std::vector<CodeNode> design = project_modules(int(state.range(0)));
     const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
     for (auto _ : state) {
         size_t bytes = 0;
@@ -111,6 +120,19 @@ static void BM_MergeDryRun(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MergeDryRun)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
+
+// The merge of the benchmark design into files (a new folder each time), texts built on
+// one thread (second argument 1) or as many as the run chooses (0).
+static void BM_MergeFiles(benchmark::State& state) {
+    const std::vector<CodeNode> design = project_modules(int(state.range(0)));
+    const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const Merge merge(modules, dir.filePath(QStringLiteral("src")), true, {}, int(state.range(1)));
+        benchmark::DoNotOptimize(merge.statistics());
+    }
+}
+BENCHMARK(BM_MergeFiles)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
 // The trees of a project file's records, as the check builds them.
 static void BM_ForestFromRecords(benchmark::State& state) {

@@ -73,6 +73,10 @@ ModuleText ModuleTexts::take(size_t i) {
     if (threads_.empty())
         return build(modules_[i], doc_);
     std::unique_lock lock(mutex_);
+    // The modules before `i` are not asked for any more (callers pass over empty ones):
+    // the threads may go on up to `i` and beyond.
+    taken_ = i;
+    changed_.notify_all();
     changed_.wait(lock, [this, i] { return built_[i].has_value(); });
     ModuleText text = std::move(*built_[i]);
     built_[i].reset();

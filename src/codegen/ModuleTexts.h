@@ -22,7 +22,7 @@ public:
     ModuleTexts& operator=(const ModuleTexts&) = delete;
 
     // The text of module `i` (an empty one for a null module), waiting until it is
-    // built. Called in order: 0, 1, 2... each once.
+    // built. Called with rising `i`, each once; modules passed over are not built again.
     ModuleText take(size_t i);
 
     // One thread for a small design (starting threads would cost more than it saves),

@@ -624,7 +624,8 @@ void TestMerge::textsOnSeveralThreadsMatchOneThread() {
     QFETCH(bool, doc);
     const std::vector<CodeNode> nodes = threaded_design(design);
     std::vector<const CodeNode*> modules = CodeNode::pointers(nodes);
-    modules.insert(modules.begin() + 3, nullptr); // a gap in the list is passed over
+    // gaps in the list are passed over, even one longer than the threads run ahead
+    modules.insert(modules.begin() + 3, 25, nullptr);
     const QStringList one = merge_record(modules, doc, 1);
     QVERIFY(one.size() > 30);
     for (int threads : {2, 5}) {
