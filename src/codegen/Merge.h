@@ -50,8 +50,8 @@ public:
 
     // `modules` are the module trees to write, in order; `doc` selects the merge with
     // docstrings. The folder is created with the first file written (a run that writes
-    // nothing leaves none behind). The texts are built on `threads`
-    // threads (0: as the size of the run asks, see ModuleTexts).
+    // nothing leaves none behind). The texts are built on `threads` threads (0: as the
+    // size of the run asks, see ModuleTexts) and written in module order.
     Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc,
           Written written = {}, int threads = 0);
 

@@ -3,10 +3,9 @@
 #include "codegen/CodeNode.h"
 #include "codegen/ModuleLayout.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <QSet>
 
 #include <map>
 #include <vector>
