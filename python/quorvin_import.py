@@ -154,7 +154,7 @@ class _BodyReads:
             found, called = set(), set()
             if node is not None:
                 # a class called makes an instance: its methods may run
-                for inner in ast.walk(node):
+                for inner in _walk_run_time(node):
                     if isinstance(inner, ast.Name) and isinstance(inner.ctx, ast.Load):
                         found.add(inner.id)
                     elif isinstance(inner, ast.Call) and isinstance(inner.func, ast.Name):
@@ -163,6 +163,16 @@ class _BodyReads:
                         called.update(d.id for d in inner.decorator_list if isinstance(d, ast.Name))
             self.cache[name] = (found, called)
         return self.cache[name]
+
+
+def _walk_run_time(node):
+    """The nodes of a function's body, or of the bodies of a class's methods: what may run
+    when it is called. The defaults, annotations and decorators of those ran when they were made."""
+    for statement in node.body:
+        if isinstance(node, ast.ClassDef) and isinstance(statement, DEFINITION_NODES):
+            yield from _walk_run_time(statement)
+        else:
+            yield from ast.walk(statement)
 
 
 # --- kinds ---------------------------------------------------------------------------------

@@ -17,6 +17,9 @@ class StatementPlacement(unittest.TestCase):
             ("def f():\n    return 1\n\nY = f()\n", "\n", "Y = f()", []),
             ("def f():\n    return 1\n\nfrom _speedups import *\n", "\n", "from _speedups import *", []),
             ("import re\n\ndef f():\n    return 1\n\nA = f()\nB = 2\nA = B\n", "import re\nB = 2", "A = f()\nA = B", []),
+            # a function called later reads its defaults no more: they were read when it was made
+            ("class T:\n    def year(self):\n        return fs()\n\nc = T()\nW = 20\n\ndef fs(w=W):\n    return w\n",
+             "W = 20", "c = T()", []),
             # a call at definition time runs the body: what it reads must exist by then
             ("def deco(fn):\n    REGISTRY.append(fn)\n    return fn\n\nREGISTRY = make(deco)\n\n"
              "@deco\ndef g():\n    pass\n", "\n", "REGISTRY = make(deco)", [5]),
