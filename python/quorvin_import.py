@@ -17,6 +17,7 @@ import ast
 import gc
 import inspect
 import re
+import textwrap
 
 FUNCTION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef)
 DEFINITION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)
@@ -564,8 +565,10 @@ class _Reader:
             self._check_entry_order(later, entry, body_reads)
         self._check_function_order(later)
         if later:
-            tail = module.cut(later[-1][2][-1].end_lineno + 1, len(module.lines), 0).strip("\n")
-            if tail:  # comments after the last statement: they end the merged file too
+            # comments after the last statement end the merged file too, at the column of the
+            # item they end (the same column when the merged file is read back)
+            tail = textwrap.dedent(module.cut(later[-1][2][-1].end_lineno + 1, len(module.lines), 0)).strip("\n")
+            if tail:
                 if entry:
                     entry[-1] = entry[-1][:2] + (entry[-1][2] + "\n" + tail,)
                 else:

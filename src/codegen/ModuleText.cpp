@@ -152,19 +152,25 @@ void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent,
         }
     }
     put(QString(), index, signature_line);
-    put(indent + main_line.main_line->trimmed(), index, signature_line, true);
     const QStringList lines = code.split(QLatin1Char('\n'));
-    // A definition on one line stands as written: nothing but its comments may follow it.
+    // A definition on one line stands as written; its comments stand above it, where a
+    // reader of the file finds them again.
     if (main_line.inline_body) {
         for (int row : comment_rows(lines, main_line))
-            put(indent + lines[row], index, row + 1);
+            put(indent + lines[row].trimmed(), index, row + 1);
+        put(indent + main_line.main_line->trimmed(), index, signature_line, true);
         return;
     }
+    put(indent + main_line.main_line->trimmed(), index, signature_line, true);
+    const QList<int> body = CodeParser::body_rows(lines, main_line);
+    // A body of comments and "pass" counts as empty; its comments are written all the same,
+    // above the documentation block, which then stays the definition's last text.
+    if (body.isEmpty())
+        for (int row : comment_rows(lines, main_line))
+            put(indent + lines[row], index, row + 1);
     if (doc_)
         doc_block(item, indent + QStringLiteral("    "), index, signature_line);
-    const QList<int> body = CodeParser::body_rows(lines, main_line);
-    // A body of comments and "pass" counts as empty; its comments are still written.
-    for (int row : body.isEmpty() ? comment_rows(lines, main_line) : body) {
+    for (int row : body) {
         const QString& line = lines[row];
         put(line.trimmed().isEmpty() ? QString() : indent + line, index, row + 1);
     }

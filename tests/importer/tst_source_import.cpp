@@ -370,6 +370,22 @@ private slots:
             0);
     }
 
+    // Read back from its merged file, in either mode, the same code finds no change.
+    void oddCodeSyncsBackUnchanged_data() {
+        QTest::addColumn<QStringList>("merge");
+        QTest::newRow("with docstrings") << QStringList{"merge"};
+        QTest::newRow("without docstrings") << QStringList{"merge", "--no-docstrings"};
+    }
+    void oddCodeSyncsBackUnchanged() {
+        QFETCH(QStringList, merge);
+        QTemporaryDir dir;
+        const QString design = dir.filePath("odd.oop");
+        QCOMPARE(run(CLI, {"import", ROUNDTRIP + "/oddities.py", "-o", design}).status, 0);
+        QCOMPARE(run(CLI, merge + QStringList{design}).status, 0);
+        const Run synced = run(CLI, {"sync", design, "--dry-run"});
+        QVERIFY2(synced.out.contains("The design matches the files."), qPrintable(synced.out + synced.err));
+    }
+
     // The merge writes one folder: the modules of a subpackage are reported, the others not.
     void modulesOfSubfoldersAreReported() {
         QTemporaryDir dir;

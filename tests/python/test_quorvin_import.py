@@ -53,7 +53,7 @@ class StatementPlacement(unittest.TestCase):
     def test_comments_after_the_last_statement_end_the_last_item_written(self):
         cases = [
             ("def f():\n    return 1\n    # cannot get here\n", lambda r: r["functions"][0]["code"],
-             "def f():\n    return 1\n    # cannot get here"),
+             "def f():\n    return 1\n# cannot get here"),
             ("class A:\n    def m(self):\n        pass\n\n# end\n", lambda r: r["classes"][0]["children"][0]["code"],
              "def m(self):\n    pass\n# end"),
             ("def f():\n    pass\n\nf()\n# done\n", lambda r: r["entry"]["code"], "f()\n# done"),

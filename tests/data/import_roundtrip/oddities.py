@@ -43,11 +43,11 @@ class Money:
 
 
 class Shell(cmd.Cmd):
-    def do_greet(self, arg):
-        """Say hello."""
-        print("hello", _pick(arg))
-
     def do_nothing(self, arg):
         # a body of comments and pass alone
         pass
+
+    def do_greet(self, arg):
+        """Say hello."""
+        print("hello", _pick(arg))
     # the last lines of the file

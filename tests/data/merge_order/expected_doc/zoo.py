@@ -11,13 +11,13 @@ from typing import Any
 
 
 async def fetch(url):
+    # not yet
 
     '''
     || Item ID : b00030 || Created at : Sunday | 15 December 2024 | 06:00:00
     || Item Author : Ada || Item Revision : 1.0
 
     '''
-    # not yet
 
 @staticmethod
 @cache
