@@ -172,25 +172,51 @@ QString outcome_status(const MergeOutcome& outcome, const QString& success) {
 
 namespace {
 
+using Status = std::function<void(const QString&)>;
+
 // A merge whose files are written and whose compile check is still to come.
 struct PendingMerge {
     std::shared_ptr<Merge> run;
-    std::vector<CodeNode> nodes;
-    QString success; // the status text when everything went well
+    std::vector<CodeNode> nodes; // the scene's snapshot of the modules
+    QString success;             // the status text when everything went well
     // the items' lines when they were mapped while the files were written
     std::optional<QHash<QString, int>> lines;
 };
+
+// The folder the modules go to, made when missing; "" without a project file.
+QString merge_folder(const QString& project_file_path) {
+    if (project_file_path.isEmpty())
+        return QString();
+    // one rule for writer and readers, from the project file's place alone
+    const QString folder = ProjectPaths::source_folder_for(project_file_path);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Says on the status bar what a run merges and gives the status text of its success;
+// nothing when there is nothing to merge (already said).
+std::optional<QString> announce(const Status& status, qsizetype count, const QString& first_title,
+                                bool selected) {
+    if (selected) {
+        status(count == 1 ? QString::fromUtf8("\U0001F504 Merging selected module: ") + first_title
+                          : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(count));
+        return QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(count);
+    }
+    if (count == 0) {
+        status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
+        return std::nullopt;
+    }
+    status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(count));
+    return QString::fromUtf8("\u2705 All %1 modules merged").arg(count);
+}
 
 // Chooses the modules, says so on the status bar and writes them; nothing when there is
 // nothing to merge (already said).
 std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc,
                                         Merge::Written written = {}) {
-    if (project_file_path.isEmpty())
+    const QString folder = merge_folder(project_file_path);
+    if (folder.isEmpty())
         return std::nullopt;
-    // one rule for writer and readers, from the project file's place alone
-    const QString folder = ProjectPaths::source_folder_for(project_file_path);
-    QDir().mkpath(folder);
-
     QList<BaseItem*> modules;
     for (QGraphicsItem* g : scene.selectedItems())
         if (g->type() == BaseItem::Type) {
@@ -199,34 +225,27 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
                 modules.append(item);
         }
     const bool selected = !modules.isEmpty();
-    if (selected) {
-        scene.status(modules.size() == 1
-                         ? QString::fromUtf8("\U0001F504 Merging selected module: ") + modules[0]->title
-                         : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(modules.size()));
-    } else {
+    if (!selected)
         for (BaseItem* item : scene.code_items())
             if (item->item_type == "Module" && !item->item_suppress)
                 modules.append(item);
-        if (modules.isEmpty()) {
-            scene.status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
-            return std::nullopt;
-        }
-        scene.status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(modules.size()));
-    }
+    std::optional<QString> success =
+        announce([&scene](const QString& text) { scene.status(text); }, modules.size(),
+                 modules.isEmpty() ? QString() : modules[0]->title, selected);
+    if (!success)
+        return std::nullopt;
     PendingMerge pending;
     // one snapshot serves the merge and the line mapping after it
     pending.nodes.reserve(modules.size());
     for (const BaseItem* module : modules)
         pending.nodes.push_back(merge_snapshot(module));
     pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
-    pending.success = selected
-                          ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
-                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size());
+    pending.success = *success;
     return pending;
 }
 
-// Reports the run with the result of its compile check.
-MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileCheck check) {
+// The outcome of a run with the result of its compile check, its boxes shown.
+MergeOutcome conclude(PendingMerge& pending, CompileCheck check) {
     MergeOutcome outcome;
     outcome.merged = true;
     outcome.check = std::move(check);
@@ -234,6 +253,12 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
     outcome.title_warnings = pending.run->title_warnings();
     pending.run->apply_check(outcome.check);
     Merge::show_boxes(pending.run->boxes());
+    return outcome;
+}
+
+// Reports the run with the result of its compile check.
+MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileCheck check) {
+    MergeOutcome outcome = conclude(pending, std::move(check));
     if (pending.lines)
         apply_lines(scene, *pending.lines);
     else
@@ -260,6 +285,34 @@ MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, 
         return {};
     pending->lines = std::move(mapped);
     return finish_merge(scene, *pending, check.finish());
+}
+
+MergeOutcome code_merging(const std::vector<CodeNode>& roots, const std::vector<const CodeNode*>& selected,
+                          const QString& project_file_path, bool doc,
+                          const std::function<void(const QString&)>& status) {
+    const QString folder = merge_folder(project_file_path);
+    if (folder.isEmpty())
+        return {};
+    std::vector<const CodeNode*> modules = selected;
+    if (modules.empty())
+        for (const CodeNode& root : roots)
+            if (root.item_type() == QLatin1String("Module") && !root.suppressed())
+                modules.push_back(&root);
+    std::optional<QString> success =
+        announce(status, qsizetype(modules.size()), modules.empty() ? QString() : modules[0]->title(),
+                 !selected.empty());
+    if (!success)
+        return {};
+    CompileQueue check(CompileQueue::program_helpers());
+    PendingMerge pending;
+    pending.run =
+        std::make_shared<Merge>(modules, folder, doc, [&check](const MergedModule& m, const CodeNode&) {
+            check.add({m.title, m.path, m.text, m.layout});
+        });
+    pending.success = *success;
+    MergeOutcome outcome = conclude(pending, check.finish());
+    status(outcome_status(outcome, pending.success));
+    return outcome;
 }
 
 void code_merging_in_window(DesignScene& scene, const QString& project_file_path, bool doc) {
