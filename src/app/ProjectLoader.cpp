@@ -125,7 +125,7 @@ ProjectLoader::Result ProjectLoader::walk(const ProjectData& data, const OnItem&
         data,
         [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
             ++result.items;
-            on_item(record, id, ItemKinds::is_root(record.item_type) ? QString() : parent_id);
+            on_item(record, id, parent_id);
         },
         [&] { return fresh_id([&walk](const QString& id) { return walk.seen(id); }); });
     result.errors = walk.errors;

@@ -425,21 +425,27 @@ void find_signature_line_number(DesignScene& scene) {
 }
 
 QString ai_export(DesignScene& scene, const QString& output_path) {
-    nlohmann::ordered_json input = AIProjectExporter::input_from(snapshots(scene.root_items()));
+    return ai_export(snapshots(scene.root_items()), scene.oop_file_path, output_path,
+                     [&scene](const QString& text) { scene.status(text); });
+}
+
+QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_path, const QString& output_path,
+                  const std::function<void(const QString&)>& status) {
+    nlohmann::ordered_json input = AIProjectExporter::input_from(std::move(roots));
     std::optional<QString> file;
-    if (!scene.oop_file_path.isEmpty())
-        file = scene.oop_file_path;
+    if (!project_file_path.isEmpty())
+        file = project_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
     const auto document = exporter.export_document(output_path);
     if (!document) {
-        scene.status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
+        status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
     }
     if (!exporter.error().isEmpty()) {
         dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());
         return QString();
     }
-    scene.status(QString::fromUtf8("\u2705 AI export written: ") + exporter.written_path());
+    status(QString::fromUtf8("\u2705 AI export written: ") + exporter.written_path());
     return exporter.written_path();
 }
 

@@ -46,5 +46,8 @@ void find_parent_classes_and_set_modifier(DesignScene& scene);
 void find_signature_line_number(DesignScene& scene);
 // The written file, or "" when nothing was written (reported to the user).
 QString ai_export(DesignScene& scene, const QString& output_path = QString());
+// The same for snapshots of the design's root trees (consumed), in the scene's order.
+QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_path, const QString& output_path,
+                  const std::function<void(const QString&)>& status);
 
 } // namespace SceneCodegen

@@ -8,7 +8,7 @@
 #include <QTextStream>
 
 namespace {
-// Says what the loader met; false when a record could not be restored.
+// Says what the loader met, as a restore reports it; false when a record could not be restored.
 bool report(const ProjectLoader::Result& result, QTextStream& err) {
     for (const QString& w : result.warnings)
         err << "warning: " << w << "\n";
@@ -42,11 +42,11 @@ bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
     return report(result, err);
 }
 
-std::optional<RecordForest> load_forest(const QString& path, QTextStream& err) {
+std::optional<RecordForest> load_forest(const QString& path, QTextStream& err, RecordForest::Fields fields) {
     const std::optional<ProjectData> data = read_project(path, err);
     if (!data)
         return std::nullopt;
-    RecordForest forest(*data);
+    RecordForest forest(*data, fields);
     if (!report(forest.problems, err))
         return std::nullopt;
     return forest;

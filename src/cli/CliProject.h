@@ -18,4 +18,5 @@ std::optional<ProjectData> read_project(const QString& path, QTextStream& err);
 bool load_project(const QString& path, DesignScene& scene, QTextStream& err);
 // Reads a project into the trees the loader would restore, with the same messages;
 // nothing when it could not be used.
-std::optional<RecordForest> load_forest(const QString& path, QTextStream& err);
+std::optional<RecordForest> load_forest(const QString& path, QTextStream& err,
+                                        RecordForest::Fields fields = RecordForest::Fields::Merge);

@@ -11,12 +11,15 @@ struct ProjectData;
 
 // The design a restore would build, as plain data: the trees of a project file's
 // records with the identifiers and parents the loader gives them, and in each record the
-// fields a merge reads as a restored item holds them (its defaults for a missing or
-// mistyped one). The command line merges and checks these trees without making items.
+// fields a merge or an AI export reads as a restored item gives them (its defaults for a
+// missing or mistyped one, its laid-out place, the suppression it inherits). The command
+// line merges, checks and exports these trees without making items.
 class RecordForest {
 public:
+    // The merge reads a few texts of each item; the AI export more, with places and paths.
+    enum class Fields { Merge, Export };
     // Identifiers that must be replaced are drawn as the scene draws them.
-    explicit RecordForest(const ProjectData& data);
+    explicit RecordForest(const ProjectData& data, Fields fields = Fields::Merge);
 
     // One restored item, in the scene's order (the file's).
     struct Entry {

@@ -6,7 +6,6 @@
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
-#include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
 #include "codegen/CompileQueue.h"
@@ -80,12 +79,6 @@ int usage(const char* text) {
 
 bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
-}
-
-// A scene that lives until the process ends: tearing down 100,000 items one by one only
-// to exit would take longer than the command itself; the system takes the memory back.
-DesignScene& lasting_scene() {
-    return *new DesignScene({}, nlohmann::ordered_json(), QString());
 }
 
 // The compile check's helpers start while the project is read: one for a small design,
@@ -196,10 +189,11 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    DesignScene& scene = lasting_scene();
-    if (!load_project(project, scene, err))
+    std::optional<RecordForest> forest = load_forest(project, err, RecordForest::Fields::Export);
+    if (!forest)
         return Reported;
-    const QString written = SceneCodegen::ai_export(scene, output);
+    const QString written = SceneCodegen::ai_export(
+        std::move(forest->roots), QFileInfo(project).absoluteFilePath(), output, [](const QString&) {});
     if (written.isEmpty()) {
         if (boxes.problems == 0)
             err << "Nothing to export: the design holds no item.\n";

@@ -133,6 +133,35 @@ Run scene_merge(const QString& dir, const QStringList& modules, bool doc) {
     return run;
 }
 
+// The AI document of both ways, with the export's clock and the folder blanked.
+QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scene_dir) {
+    QProcess p;
+    // the command line reads this test's settings (the prompt is one)
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli"),
+            {"export-ai", cli_dir + "/shapes.oop", "-o", cli_dir + "/ai.txt"});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        qFatal("quorvin-cli export-ai failed: %s", p.readAllStandardError().constData());
+
+    DesignScene scene({}, ordered_json(), QString());
+    ProjectFile::ReadResult read = ProjectFile::read(scene_dir + "/shapes.oop");
+    scene.oop_file_path = scene_dir + "/shapes.oop";
+    ProjectLoader::restore(read.data, scene);
+    if (SceneCodegen::ai_export(scene, scene_dir + "/ai.txt").isEmpty())
+        qFatal("the scene's export failed");
+
+    static const QRegularExpression clock(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    auto text = [&clock](const QString& dir) {
+        QFile f(dir + "/ai.txt");
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("no export");
+        return QString::fromUtf8(f.readAll()).replace(dir, "<dir>").replace(clock, "<now>");
+    };
+    return {text(cli_dir), text(scene_dir)};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -143,6 +172,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void mergeWritesAndSaysWhatTheSceneMergeDoes_data();
     void mergeWritesAndSaysWhatTheSceneMergeDoes();
+    void exportWritesWhatTheSceneExportWrites_data();
+    void exportWritesWhatTheSceneExportWrites();
 };
 
 void TestCliMerge::mergeWritesAndSaysWhatTheSceneMergeDoes_data() {
@@ -209,6 +240,40 @@ void TestCliMerge::mergeWritesAndSaysWhatTheSceneMergeDoes() {
     for (const QString& name : names)
         QCOMPARE(cli.files[name].split('\n'), scene.files[name].split('\n'));
     QCOMPARE(cli.status, status);
+}
+
+void TestCliMerge::exportWritesWhatTheSceneExportWrites_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("example") << Edit();
+    // The export orders items by path and laid-out place and leaves suppressed ones out: a
+    // restore lays each tree out, hands suppression down (a locked item stops it), and
+    // repairs parents and fields.
+    QTest::newRow("restored places, suppression and repairs") << Edit([](ordered_json& items) {
+        item_titled(items, "Shape")["is_folded"] = true;
+        item_titled(items, "area")["y"] = 900.0; // under the folded class: keeps its place
+        item_titled(items, "Circle")["y"] = 3.0;
+        item_titled(items, "Positive")["item_suppress"] = true;
+        item_titled(items, "__get__")["item_lock"] = true;
+        item_titled(items, "Rectangle")["item_suppress"] = true;
+        item_titled(items, "Units")["item_suppress"] = true;
+        item_titled(items, "Color")["item_modifire"] = "bogus";
+        item_titled(items, "JsonMixin")["item_modifire"] = "private";
+        item_titled(items, "Point")["docstring"] = 3;
+        item_titled(items, "test_shapes")["item_type"] = "Module";
+        item_titled(items, "test_shapes")["parent_id"] = item_titled(items, "shapes")["item_id"];
+        item_titled(items, "Square")["parent_id"] = "abcdef";
+        item_titled(items, "log_call")["parent_id"] = "";
+        item_titled(items, "shapes").erase("y");
+    });
+}
+
+void TestCliMerge::exportWritesWhatTheSceneExportWrites() {
+    QFETCH(Edit, edit);
+    QTemporaryDir cli_dir, scene_dir;
+    write_design(cli_dir.path(), edit);
+    write_design(scene_dir.path(), edit);
+    const auto [cli, scene] = both_exports(cli_dir.path(), scene_dir.path());
+    QCOMPARE(cli.split('\n'), scene.split('\n'));
 }
 
 QTEST_MAIN(TestCliMerge)
