@@ -1,7 +1,7 @@
 // quorvin-cli merge against the window's merge: for each design, the command line run and
 // the scene's run (restored, modules selected as a user would) must write the same files
 // and say the same things: status lines, boxes, warnings and compile-check lines.
-#include "../../src/cli/ConsoleDialogs.h"
+#include "cli/ConsoleDialogs.h"
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -52,6 +52,7 @@ struct Run {
     int status = -1;
     QString out, err;
     QMap<QString, QString> files; // relative path -> text, under the source folder
+    bool checked = true;          // Python compiled the files
 };
 
 // Paths and drawn identifiers differ between two runs; nothing else may. A module that
@@ -80,13 +81,20 @@ void normalise(Run& run, const QString& dir) {
     }
 }
 
+// Runs quorvin-cli to its end, with this test's settings (interpreter, prompt).
+void run_cli(QProcess& p, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli"), args);
+    if (!p.waitForFinished(120000))
+        qFatal("quorvin-cli did not finish");
+}
+
 Run cli_merge(const QString& dir, const QStringList& args) {
     Run run;
     QProcess p;
-    p.start(QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli"),
-            QStringList{"merge", dir + "/shapes.oop"} + args);
-    if (!p.waitForFinished(120000))
-        qFatal("quorvin-cli did not finish");
+    run_cli(p, QStringList{"merge", dir + "/shapes.oop"} + args);
     run.status = p.exitCode();
     run.out = QString::fromUtf8(p.readAllStandardOutput());
     // The compile check's "[AST Error]" lines go to the process's own error channel in
@@ -126,6 +134,7 @@ Run scene_merge(const QString& dir, const QStringList& modules, bool doc) {
         err << CompileCheck::cli_line(p) << "\n";
     if (!outcome.check.ran())
         err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+    run.checked = outcome.check.ran() || !outcome.merged;
     set_dialogs(nullptr);
     out.flush();
     err.flush();
@@ -136,13 +145,8 @@ Run scene_merge(const QString& dir, const QStringList& modules, bool doc) {
 // The AI document of both ways, with the export's clock and the folder blanked.
 QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scene_dir) {
     QProcess p;
-    // the command line reads this test's settings (the prompt is one)
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli"),
-            {"export-ai", cli_dir + "/shapes.oop", "-o", cli_dir + "/ai.txt"});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+    run_cli(p, {"export-ai", cli_dir + "/shapes.oop", "-o", cli_dir + "/ai.txt"});
+    if (p.exitCode() != 0)
         qFatal("quorvin-cli export-ai failed: %s", p.readAllStandardError().constData());
 
     DesignScene scene({}, ordered_json(), QString());
@@ -239,6 +243,8 @@ void TestCliMerge::mergeWritesAndSaysWhatTheSceneMergeDoes() {
     std::stable_partition(names.begin(), names.end(), [](const QString& n) { return n.endsWith(".py"); });
     for (const QString& name : names)
         QCOMPARE(cli.files[name].split('\n'), scene.files[name].split('\n'));
+    if (!scene.checked)
+        QSKIP("no Python to compile with: the exit status says so");
     QCOMPARE(cli.status, status);
 }
 
