@@ -29,6 +29,9 @@ struct Taken {
         parent_id;   // the field a restored item keeps: its parent's, or the one a module names
     int parent = -1; // index of the item it stands under, -1 for a root
     bool suppressed = false;
+    // A module that names a parent stands at the root, but the restore's passes over the
+    // trees pass it by: it and its subtree keep the places and paths they were read with.
+    bool stray = false;
     double y = 0;
     QString path;
 };
@@ -99,7 +102,8 @@ std::vector<CodeNode> nodes_of(const std::vector<Taken>& taken, RecordForest::Fi
 
 // What the restore's passes after the records make of the trees: suppression handed down
 // (a locked item, or one suppressed in its own record under a suppressed parent, stops
-// it), each tree laid out once, paths from the parents.
+// it), each tree laid out once, paths from the parents (a stray tree keeps its recorded
+// ones, or those made from the parent as each item came in).
 class Passes {
 public:
     Passes(std::vector<Taken>& taken, const std::vector<std::vector<int>>& kids)
@@ -114,13 +118,18 @@ public:
         for (Taken& t : taken_)
             t.y = t.record->holds(K::Y) ? t.record->y : 0.0;
         for (int root : roots)
-            _lay_out(root);
+            if (!taken_[root].stray)
+                _lay_out(root);
     }
     void paths() {
-        for (Taken& t : taken_) // parents come first
-            t.path = t.parent < 0                  ? QStringLiteral("/")
-                     : taken_[t.parent].parent < 0 ? QStringLiteral("/") + t.id
-                                                   : taken_[t.parent].path + QLatin1Char('/') + t.id;
+        for (Taken& t : taken_) { // parents come first
+            if (t.stray && t.record->holds(K::Path) && !t.record->path.isEmpty())
+                t.path = t.record->path;
+            else
+                t.path = t.parent < 0                  ? QStringLiteral("/")
+                         : taken_[t.parent].parent < 0 ? QStringLiteral("/") + t.id
+                                                       : taken_[t.parent].path + QLatin1Char('/') + t.id;
+        }
     }
 
 private:
@@ -173,6 +182,7 @@ RecordForest::RecordForest(const ProjectData& data, Fields fields) {
             const int* parent = parent_id.isEmpty() ? nullptr : index.find(parent_id);
             Taken t{&record, id, std::nullopt, parent && !module ? *parent : -1};
             t.suppressed = record.holds(K::ItemSuppress) && record.item_suppress;
+            t.stray = parent && (module || taken[*parent].stray);
             if (parent)
                 t.parent_id = parent_id;
             else if (record.holds(K::ParentId) && record.parent_id && record.parent_id->isEmpty())

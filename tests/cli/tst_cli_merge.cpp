@@ -267,6 +267,7 @@ void TestCliMerge::exportWritesWhatTheSceneExportWrites_data() {
         item_titled(items, "Point")["docstring"] = 3;
         item_titled(items, "test_shapes")["item_type"] = "Module";
         item_titled(items, "test_shapes")["parent_id"] = item_titled(items, "shapes")["item_id"];
+        item_titled(items, "TestShapes")["item_type"] = "Module"; // under a module: keeps its path
         item_titled(items, "Square")["parent_id"] = "abcdef";
         item_titled(items, "log_call")["parent_id"] = "";
         item_titled(items, "shapes").erase("y");
