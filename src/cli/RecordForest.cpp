@@ -25,8 +25,8 @@ QString field(const ItemRecord& record, K::Key key, const QString& value, const 
 struct Taken {
     const ItemRecord* record = nullptr;
     QString id;
-    std::optional<QString>
-        parent_id;   // the field a restored item keeps: its parent's, or the one a module names
+    // the field a restored item keeps: its parent's, or the one a module names
+    std::optional<QString> parent_id;
     int parent = -1; // index of the item it stands under, -1 for a root
     bool suppressed = false;
     // A module that names a parent stands at the root, but the restore's passes over the
