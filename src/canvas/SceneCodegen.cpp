@@ -26,6 +26,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace SceneCodegen {
 
@@ -436,7 +438,16 @@ QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_pat
     if (!project_file_path.isEmpty())
         file = project_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
-    const auto document = exporter.export_document(output_path);
+    std::optional<nlohmann::ordered_json> document = exporter.export_document(output_path);
+    // Freeing a large design's document and records takes a while that nobody waits for;
+    // without a thread to spare they are freed here.
+    if (document) {
+        try {
+            std::thread([gone = std::move(*document), records = std::move(exporter.project_dict)] {
+            }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
     if (!document) {
         status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
