@@ -185,14 +185,13 @@ struct PendingMerge {
     std::optional<QHash<QString, int>> lines;
 };
 
-// The folder the modules go to, made when missing; "" without a project file.
+// The folder the modules go to (the merge makes it with its first file); "" without a
+// project file.
 QString merge_folder(const QString& project_file_path) {
     if (project_file_path.isEmpty())
         return QString();
     // one rule for writer and readers, from the project file's place alone
-    const QString folder = ProjectPaths::source_folder_for(project_file_path);
-    QDir().mkpath(folder);
-    return folder;
+    return ProjectPaths::source_folder_for(project_file_path);
 }
 
 // Says on the status bar what a run merges and gives the status text of its success;
