@@ -117,6 +117,22 @@ QStringList ProjectLoader::check(const ProjectData& data) {
     return walk.errors + walk.warnings;
 }
 
+ProjectLoader::Result ProjectLoader::walk(const ProjectData& data, const OnItem& on_item,
+                                          const FreshId& fresh_id) {
+    Result result;
+    Walk walk;
+    walk.items(
+        data,
+        [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
+            ++result.items;
+            on_item(record, id, parent_id);
+        },
+        [&] { return fresh_id([&walk](const QString& id) { return walk.seen(id); }); });
+    result.errors = walk.errors;
+    result.warnings = walk.warnings;
+    return result;
+}
+
 ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
     Result result;
     Walk walk;

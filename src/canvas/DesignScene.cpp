@@ -91,9 +91,13 @@ QString DesignScene::generate_unique_id() {
 }
 
 QString DesignScene::new_unique_id() const {
+    return unique_id([this](const QString& id) { return items_by_id_.contains(id); });
+}
+
+QString DesignScene::unique_id(const std::function<bool(const QString&)>& taken) {
     QString id = generate_unique_id();
     // Within one clock reading the digest repeats: salt it until it is free.
-    while (items_by_id_.contains(id)) {
+    while (taken(id)) {
         const QByteArray salt = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ":" +
                                 QByteArray::number(QRandomGenerator::global()->generate64());
         id = QString::fromLatin1(QCryptographicHash::hash(salt, QCryptographicHash::Sha256).toHex().left(6));

@@ -217,6 +217,8 @@ public:
     static QString generate_unique_id();
     // A new identifier that no item of this scene has (drawn again on a clash).
     QString new_unique_id() const;
+    // The same for identifiers kept elsewhere: one for which `taken` is false.
+    static QString unique_id(const std::function<bool(const QString&)>& taken);
     static QString generate_time_stamp();
     QStringList get_parents_hierarchy(const QString& item_id) const;
     BaseItem* item_by_id(const QString& item_id) const;

@@ -26,6 +26,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace SceneCodegen {
 
@@ -172,24 +174,50 @@ QString outcome_status(const MergeOutcome& outcome, const QString& success) {
 
 namespace {
 
+using Status = std::function<void(const QString&)>;
+
 // A merge whose files are written and whose compile check is still to come.
 struct PendingMerge {
     std::shared_ptr<Merge> run;
-    std::vector<CodeNode> nodes;
-    QString success; // the status text when everything went well
+    std::vector<CodeNode> nodes; // the scene's snapshot of the modules
+    QString success;             // the status text when everything went well
     // the items' lines when they were mapped while the files were written
     std::optional<QHash<QString, int>> lines;
 };
+
+// The folder the modules go to (the merge makes it with its first file); "" without a
+// project file.
+QString merge_folder(const QString& project_file_path) {
+    if (project_file_path.isEmpty())
+        return QString();
+    // one rule for writer and readers, from the project file's place alone
+    return ProjectPaths::source_folder_for(project_file_path);
+}
+
+// Says on the status bar what a run merges and gives the status text of its success;
+// nothing when there is nothing to merge (already said).
+std::optional<QString> announce(const Status& status, qsizetype count, const QString& first_title,
+                                bool selected) {
+    if (selected) {
+        status(count == 1 ? QString::fromUtf8("\U0001F504 Merging selected module: ") + first_title
+                          : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(count));
+        return QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(count);
+    }
+    if (count == 0) {
+        status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
+        return std::nullopt;
+    }
+    status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(count));
+    return QString::fromUtf8("\u2705 All %1 modules merged").arg(count);
+}
 
 // Chooses the modules, says so on the status bar and writes them; nothing when there is
 // nothing to merge (already said).
 std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& project_file_path, bool doc,
                                         Merge::Written written = {}) {
-    if (project_file_path.isEmpty())
+    const QString folder = merge_folder(project_file_path);
+    if (folder.isEmpty())
         return std::nullopt;
-    // one rule for writer and readers, from the project file's place alone
-    const QString folder = ProjectPaths::source_folder_for(project_file_path);
-
     QList<BaseItem*> modules;
     for (QGraphicsItem* g : scene.selectedItems())
         if (g->type() == BaseItem::Type) {
@@ -198,34 +226,27 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
                 modules.append(item);
         }
     const bool selected = !modules.isEmpty();
-    if (selected) {
-        scene.status(modules.size() == 1
-                         ? QString::fromUtf8("\U0001F504 Merging selected module: ") + modules[0]->title
-                         : QString::fromUtf8("\U0001F504 Merging %1 selected modules").arg(modules.size()));
-    } else {
+    if (!selected)
         for (BaseItem* item : scene.code_items())
             if (item->item_type == "Module" && !item->item_suppress)
                 modules.append(item);
-        if (modules.isEmpty()) {
-            scene.status(QString::fromUtf8("\u26a0\ufe0f No modules found to merge"));
-            return std::nullopt;
-        }
-        scene.status(QString::fromUtf8("\U0001F504 Merging all %1 modules...").arg(modules.size()));
-    }
+    std::optional<QString> success =
+        announce([&scene](const QString& text) { scene.status(text); }, modules.size(),
+                 modules.isEmpty() ? QString() : modules[0]->title, selected);
+    if (!success)
+        return std::nullopt;
     PendingMerge pending;
     // one snapshot serves the merge and the line mapping after it
     pending.nodes.reserve(modules.size());
     for (const BaseItem* module : modules)
         pending.nodes.push_back(merge_snapshot(module));
     pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
-    pending.success = selected
-                          ? QString::fromUtf8("\u2705 Merge completed for %1 module(s)").arg(modules.size())
-                          : QString::fromUtf8("\u2705 All %1 modules merged").arg(modules.size());
+    pending.success = *success;
     return pending;
 }
 
-// Reports the run with the result of its compile check.
-MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileCheck check) {
+// The outcome of a run with the result of its compile check, its boxes shown.
+MergeOutcome conclude(PendingMerge& pending, CompileCheck check) {
     MergeOutcome outcome;
     outcome.merged = true;
     outcome.check = std::move(check);
@@ -233,6 +254,12 @@ MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileChec
     outcome.title_warnings = pending.run->title_warnings();
     pending.run->apply_check(outcome.check);
     Merge::show_boxes(pending.run->boxes());
+    return outcome;
+}
+
+// Reports the run with the result of its compile check.
+MergeOutcome finish_merge(DesignScene& scene, PendingMerge& pending, CompileCheck check) {
+    MergeOutcome outcome = conclude(pending, std::move(check));
     if (pending.lines)
         apply_lines(scene, *pending.lines);
     else
@@ -259,6 +286,34 @@ MergeOutcome code_merging(DesignScene& scene, const QString& project_file_path, 
         return {};
     pending->lines = std::move(mapped);
     return finish_merge(scene, *pending, check.finish());
+}
+
+MergeOutcome code_merging(const std::vector<CodeNode>& roots, const std::vector<const CodeNode*>& selected,
+                          const QString& project_file_path, bool doc,
+                          const std::function<void(const QString&)>& status) {
+    const QString folder = merge_folder(project_file_path);
+    if (folder.isEmpty())
+        return {};
+    std::vector<const CodeNode*> modules = selected;
+    if (modules.empty())
+        for (const CodeNode& root : roots)
+            if (root.item_type() == QLatin1String("Module") && !root.suppressed())
+                modules.push_back(&root);
+    std::optional<QString> success =
+        announce(status, qsizetype(modules.size()), modules.empty() ? QString() : modules[0]->title(),
+                 !selected.empty());
+    if (!success)
+        return {};
+    CompileQueue check(CompileQueue::program_helpers());
+    PendingMerge pending;
+    pending.run =
+        std::make_shared<Merge>(modules, folder, doc, [&check](const MergedModule& m, const CodeNode&) {
+            check.add({m.title, m.path, m.text, m.layout});
+        });
+    pending.success = *success;
+    MergeOutcome outcome = conclude(pending, check.finish());
+    status(outcome_status(outcome, pending.success));
+    return outcome;
 }
 
 void code_merging_in_window(DesignScene& scene, const QString& project_file_path, bool doc) {
@@ -371,21 +426,36 @@ void find_signature_line_number(DesignScene& scene) {
 }
 
 QString ai_export(DesignScene& scene, const QString& output_path) {
-    nlohmann::ordered_json input = AIProjectExporter::input_from(snapshots(scene.root_items()));
+    return ai_export(snapshots(scene.root_items()), scene.oop_file_path, output_path,
+                     [&scene](const QString& text) { scene.status(text); });
+}
+
+QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_path, const QString& output_path,
+                  const std::function<void(const QString&)>& status) {
+    nlohmann::ordered_json input = AIProjectExporter::input_from(std::move(roots));
     std::optional<QString> file;
-    if (!scene.oop_file_path.isEmpty())
-        file = scene.oop_file_path;
+    if (!project_file_path.isEmpty())
+        file = project_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
-    const auto document = exporter.export_document(output_path);
+    std::optional<nlohmann::ordered_json> document = exporter.export_document(output_path);
+    // Freeing a large design's document and records takes a while that nobody waits for;
+    // without a thread to spare they are freed here.
+    if (document) {
+        try {
+            std::thread([gone = std::move(*document), records = std::move(exporter.project_dict)] {
+            }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
     if (!document) {
-        scene.status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
+        status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
     }
     if (!exporter.error().isEmpty()) {
         dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());
         return QString();
     }
-    scene.status(QString::fromUtf8("\u2705 AI export written: ") + exporter.written_path());
+    status(QString::fromUtf8("\u2705 AI export written: ") + exporter.written_path());
     return exporter.written_path();
 }
 

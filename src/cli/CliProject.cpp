@@ -7,23 +7,47 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
-    ProjectFile::ReadResult read = ProjectFile::read(path);
-    if (read.status == ProjectFile::ReadResult::Status::Missing) {
-        err << "File not found: " << path << "\n";
-        return false;
-    }
-    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        err << "Invalid file format! " << read.error << "\n";
-        return false;
-    }
-    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
-    const ProjectLoader::Result result = ProjectLoader::restore(read.data, scene);
-    scene.project_dict = std::move(read.data.shell);
+namespace {
+// Says what the loader met, as a restore reports it; false when a record could not be restored.
+bool report(const ProjectLoader::Result& result, QTextStream& err) {
     for (const QString& w : result.warnings)
         err << "warning: " << w << "\n";
     for (const QString& e : result.errors)
         err << "error: " << e << "\n";
     err.flush();
     return result.errors.isEmpty();
+}
+} // namespace
+
+std::optional<ProjectData> read_project(const QString& path, QTextStream& err) {
+    ProjectFile::ReadResult read = ProjectFile::read(path);
+    if (read.status == ProjectFile::ReadResult::Status::Missing) {
+        err << "File not found: " << path << "\n";
+        return std::nullopt;
+    }
+    if (read.status == ProjectFile::ReadResult::Status::Invalid) {
+        err << "Invalid file format! " << read.error << "\n";
+        return std::nullopt;
+    }
+    return std::move(read.data);
+}
+
+bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
+    std::optional<ProjectData> data = read_project(path, err);
+    if (!data)
+        return false;
+    scene.oop_file_path = QFileInfo(path).absoluteFilePath();
+    const ProjectLoader::Result result = ProjectLoader::restore(*data, scene);
+    scene.project_dict = std::move(data->shell);
+    return report(result, err);
+}
+
+std::optional<RecordForest> load_forest(const QString& path, QTextStream& err, RecordForest::Fields fields) {
+    const std::optional<ProjectData> data = read_project(path, err);
+    if (!data)
+        return std::nullopt;
+    RecordForest forest(*data, fields);
+    if (!report(forest.problems, err))
+        return std::nullopt;
+    return forest;
 }

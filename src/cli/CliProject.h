@@ -1,10 +1,22 @@
 #pragma once
 
+#include "RecordForest.h"
+
+#include "app/ProjectData.h"
+
 #include <QString>
+
+#include <optional>
 
 class DesignScene;
 class QTextStream;
 
+// Reads a project file; nothing when it could not be read (reported on `err`).
+std::optional<ProjectData> read_project(const QString& path, QTextStream& err);
 // Reads and restores a project into `scene` through the application's own loader;
 // false when it could not be used (reported on `err`).
 bool load_project(const QString& path, DesignScene& scene, QTextStream& err);
+// Reads a project into the trees the loader would restore, with the same messages;
+// nothing when it could not be used.
+std::optional<RecordForest> load_forest(const QString& path, QTextStream& err,
+                                        RecordForest::Fields fields = RecordForest::Fields::Merge);

@@ -6,8 +6,6 @@
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
-#include "canvas/BaseItem.h"
-#include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
 #include "codegen/CompileQueue.h"
@@ -23,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -81,12 +81,6 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
-// A scene that lives until the process ends: tearing down 100,000 items one by one only
-// to exit would take longer than the command itself; the system takes the memory back.
-DesignScene& lasting_scene(DesignScene::StatusCallback status = {}) {
-    return *new DesignScene(std::move(status), nlohmann::ordered_json(), QString());
-}
-
 // The compile check's helpers start while the project is read: one for a small design,
 // the whole set for a large one (Python takes a moment to start).
 void start_python_helpers(const QStringList& args) {
@@ -99,37 +93,39 @@ void start_python_helpers(const QStringList& args) {
         python_helper(i).start_early();
 }
 
-// Reads and restores a project; false when it could not be used (already reported).
-bool load(const QString& path, DesignScene& scene) {
-    return load_project(path, scene, err);
-}
-
-// Selects the modules named by --module, as a user would select them; false (after
-// saying which) when a title names no module, a suppressed one, or another kind of item.
-bool select_modules(DesignScene& scene, const QStringList& titles) {
+// The modules named by --module, in the order of the design, as if a user had selected
+// them; nothing (after saying why) when a title names no module, a suppressed one, or
+// another kind of item.
+std::optional<std::vector<const CodeNode*>> select_modules(const RecordForest& forest,
+                                                           const QStringList& titles) {
+    std::vector<char> chosen(forest.roots.size(), 0);
     for (const QString& title : titles) {
-        QList<BaseItem*> found;
-        for (BaseItem* item : scene.code_items())
-            if (item->title == title)
-                found << item;
-        BaseItem* module = nullptr;
-        for (BaseItem* item : found)
-            if (ItemKinds::is_root(item->item_type))
-                module = item;
+        const RecordForest::Entry* first = nullptr;
+        const RecordForest::Entry* module = nullptr;
+        for (const RecordForest::Entry& item : forest.items)
+            if (item.title == title) {
+                first = first ? first : &item;
+                if (item.root >= 0)
+                    module = &item;
+            }
         if (!module) {
-            if (found.isEmpty())
+            if (!first)
                 err << "No module titled \"" << title << "\"\n";
             else
-                err << "\"" << title << "\" is a " << found.front()->item_type << ", not a module\n";
-            return false;
+                err << "\"" << title << "\" is a " << first->kind << ", not a module\n";
+            return std::nullopt;
         }
-        if (module->item_suppress) {
-            err << module->item_type << " \"" << title << "\" is suppressed: it is never merged\n";
-            return false;
+        if (forest.roots[module->root].suppressed()) {
+            err << module->kind << " \"" << title << "\" is suppressed: it is never merged\n";
+            return std::nullopt;
         }
-        module->setSelected(true);
+        chosen[module->root] = 1;
     }
-    return true;
+    std::vector<const CodeNode*> modules;
+    for (size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i])
+            modules.push_back(&forest.roots[i]);
+    return modules;
 }
 
 // Prints the compile check of a merge the way compilers do; false when the run did not
@@ -163,13 +159,18 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(MERGE_HELP);
-    DesignScene& scene = lasting_scene([](const QString& text) { out << text << "\n", out.flush(); });
-    if (!load(project, scene))
+    // The merge reads the records as the loader would restore them: the project file is
+    // not written back, so no item has to exist to take line numbers or flags.
+    const std::optional<RecordForest> forest = load_forest(project, err);
+    if (!forest)
         return Reported;
-    if (!select_modules(scene, modules))
+    const std::optional<std::vector<const CodeNode*>> selected = select_modules(*forest, modules);
+    if (!selected)
         return Reported;
     const int before = boxes.problems;
-    const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    const SceneCodegen::MergeOutcome outcome =
+        SceneCodegen::code_merging(forest->roots, *selected, QFileInfo(project).absoluteFilePath(), doc,
+                                   [](const QString& text) { out << text << "\n", out.flush(); });
     const bool clean = report_outcome(outcome);
     return boxes.problems > before || !clean ? Reported : Ok;
 }
@@ -188,10 +189,11 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    DesignScene& scene = lasting_scene();
-    if (!load(project, scene))
+    std::optional<RecordForest> forest = load_forest(project, err, RecordForest::Fields::Export);
+    if (!forest)
         return Reported;
-    const QString written = SceneCodegen::ai_export(scene, output);
+    const QString written = SceneCodegen::ai_export(
+        std::move(forest->roots), QFileInfo(project).absoluteFilePath(), output, [](const QString&) {});
     if (written.isEmpty()) {
         if (boxes.problems == 0)
             err << "Nothing to export: the design holds no item.\n";
@@ -226,12 +228,9 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    for (const ItemRecord& r : data.items)
-        items.push_back(r.to_json());
-    std::vector<CodeNode> roots = CodeNode::forest_from_records(std::move(items));
+    const RecordForest forest(data);
     std::vector<const CodeNode*> modules;
-    for (const CodeNode& root : roots)
+    for (const CodeNode& root : forest.roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
             modules.push_back(&root);
     const QString folder = ProjectPaths::source_folder_for(QFileInfo(project).absoluteFilePath());

@@ -4,3 +4,9 @@ if(QUORVIN_PYTHON3_CLI AND TARGET quorvin-cli)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/cli_checks.sh $<TARGET_FILE:quorvin-cli> ${CMAKE_SOURCE_DIR}/examples)
   set_tests_properties(cli_commands PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endif()
+
+# The merge comparison runs the built quorvin-cli and prints boxes as the command line does.
+if(TARGET tst_cli_merge AND TARGET quorvin-cli)
+  target_sources(tst_cli_merge PRIVATE ${CMAKE_SOURCE_DIR}/src/cli/ConsoleDialogs.cpp)
+  add_dependencies(tst_cli_merge quorvin-cli)
+endif()
