@@ -521,6 +521,11 @@ class _Reader:
         # a docstring right away, so that module's docstring is only in the field
         future = any(isinstance(s, ast.ImportFrom) and s.module == "__future__" for s in tree.body)
         docstring, item_id, skip = self._docstring(tree, not future)
+        if future and skip and not item_id:
+            module.report(skip[0][0] if skip[0][0] > 0 else 1,
+                          "the module's docstring stands before a __future__ import, which must follow the block a "
+                          "merge with docstrings writes: it is kept in the docstring field only, and a merge "
+                          "without docstrings leaves it out")
         units = self._units(tree.body, 0)
         first_definition = next((i for i, u in enumerate(units) if isinstance(u[0], DEFINITION_NODES)), len(units))
         head_end = units[first_definition][1] - 1 if first_definition < len(units) else len(module.lines)

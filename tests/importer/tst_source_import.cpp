@@ -232,6 +232,8 @@ private slots:
             << QByteArray("class A:\n    pass\n\ndef f(x=A()):\n    return x\n") << 4;
         QTest::newRow("definition needs an entry-point statement")
             << QByteArray("def f():\n    return 1\n\nX = f()\n\nclass A:\n    y = X\n") << 4;
+        QTest::newRow("module docstring before a __future__ import")
+            << QByteArray("\"\"\"Doc.\"\"\"\nfrom __future__ import annotations\n\nX: int = 1\n") << 1;
         QTest::newRow("string line left of its method")
             << QByteArray("class A:\n    def m(self):\n        return '''a\nb'''\n") << 4;
     }
