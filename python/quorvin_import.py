@@ -360,12 +360,10 @@ class _AfterMembers:
     def __init__(self):
         self.bound = set()  # names of the members above, and what the statements kept with them bind
         self.read = set()  # what those read when the class body runs
+        self.unread = []  # members not yet in those sets: most classes never need them
 
     def add_member(self, first, last):
-        for node in (first, last):
-            names = _names(node)
-            self.bound |= names.binds
-            self.read |= names.reads
+        self.unread.extend((first,) if first is last else (first, last))
 
     def statements_to_keep(self, units, position):
         """How many of the statements right after `position` stay with the member above."""
@@ -373,6 +371,13 @@ class _AfterMembers:
         while position + len(run) < len(units) and not isinstance(units[position + len(run)][0],
                                                                    DEFINITION_NODES):
             run.append(_names(ast.Module(body=units[position + len(run)][2], type_ignores=[])))
+        if not run:
+            return 0
+        for node in self.unread:
+            names = _names(node)
+            self.bound |= names.binds
+            self.read |= names.reads
+        self.unread = []
         taken = 0
         while True:  # what is kept binds and reads more: the statements after it may need it
             bound, read = set(self.bound), set(self.read)
