@@ -582,7 +582,7 @@ class _Reader:
                 if entry:
                     entry[-1] = entry[-1][:2] + (entry[-1][2] + "\n" + tail,)
                 else:
-                    _last_written(functions, classes, module_code)["code"] += "\n" + tail
+                    _last_written(functions, classes)["code"] += "\n" + tail
 
         code = "\n".join(module_code).strip("\n")
         if not code.strip():
@@ -624,7 +624,7 @@ class _Reader:
                     break
 
 
-def _last_written(functions, classes, module_code):
+def _last_written(functions, classes):
     """The item whose code the merge writes last, when there is no entry point."""
     if classes:
         item = classes[-1]
