@@ -6,6 +6,7 @@
 #include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectPrefetch.h"
 #include "app/ProjectWriter.h"
 #include "app/RecentProjects.h"
 #include "app/TerminalLauncher.h"
@@ -474,7 +475,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     get_settings().save();
 
     // the file is read before the open project is let go: a file that cannot be opened keeps it
-    ProjectFile::ReadResult read = ProjectFile::read(path);
+    ProjectFile::ReadResult read = ProjectPrefetch::read(path);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         dialogs().warning(this, "Error", "File not found:\n" + path);
         return false;

@@ -1,6 +1,7 @@
 #include "app/ProjectWriter.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 #include "core/AtomicFile.h"
@@ -242,7 +243,7 @@ template <class Out> void item_record(Out& o, const BaseItem& item) {
     o.number(double(item.pos().x()));
     o.raw(",\n            \"y\": ");
     o.number(double(item.pos().y()));
-    field(o, ",\n            \"color\": ", item.color.name());
+    field(o, ",\n            \"color\": ", ColorMap::name_of(item.color));
     field(o, ",\n            \"comment\": ", item.comment);
     field(o, ",\n            \"icon_text\": ", item.icon_text);
     o.raw("\n        }");

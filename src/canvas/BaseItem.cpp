@@ -274,7 +274,9 @@ void BaseItem::deselect_subtree() {
 
 // ---- records ----
 
-ordered_json BaseItem::color_to_json(const QColor& c) { return c.name().toStdString(); }
+ordered_json BaseItem::color_to_json(const QColor& c) {
+    return ColorMap::name_of(c).toStdString();
+}
 
 ItemRecord BaseItem::get_record() const {
     ItemRecord r;
@@ -304,7 +306,7 @@ ItemRecord BaseItem::get_record() const {
     r.is_folded = is_folded;
     r.x = double(pos().x());
     r.y = double(pos().y());
-    r.color = color.name();
+    r.color = ColorMap::name_of(color);
     r.comment = comment;
     r.icon_text = icon_text;
     return r;
