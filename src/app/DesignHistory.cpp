@@ -109,6 +109,8 @@ void DesignHistory::reset(bool saved) {
         shadow_.capture(*scene_);
     else
         shadow_.clear();
+    base_is_saved_ = saved;
+    saved_digest_.reset();
     dirty_ = false;
 }
 
@@ -116,6 +118,7 @@ void DesignHistory::checkpoint() {
     dirty_ = false;
     if (restoring_ || !scene_)
         return;
+    _keep_saved_digest();
     DesignChange change = shadow_.update(*scene_);
     if (change.empty())
         return;
@@ -130,10 +133,29 @@ void DesignHistory::checkpoint() {
 void DesignHistory::mark_saved() {
     checkpoint(); // the saved design is the one the newest step leads to
     stack_->setClean();
+    base_is_saved_ = false;
+    saved_digest_.reset();
 }
 
 void DesignHistory::mark_unsaved() {
     stack_->resetClean();
+    base_is_saved_ = false;
+    saved_digest_.reset();
+}
+
+QString DesignHistory::saved_digest() {
+    if (!base_is_saved_ || !scene_)
+        return {};
+    // until the first change the picture is the saved design
+    if (!saved_digest_)
+        saved_digest_ = shadow_.digest(scene_->project_dict);
+    return *saved_digest_;
+}
+
+void DesignHistory::_keep_saved_digest() {
+    // only the first change away from the opened design needs it, and nothing before
+    if (base_is_saved_ && !saved_digest_ && scene_ && shadow_.differs(*scene_))
+        saved_digest();
 }
 
 bool DesignHistory::at_saved_design() const {
@@ -171,6 +193,7 @@ bool DesignHistory::redo() {
 void DesignHistory::_apply(const DesignChange& change, bool forward) {
     if (!scene_)
         return;
+    _keep_saved_digest();
     restoring_ = true;
     const QSet<const BaseItem*> touched = DesignRestore::apply(*scene_, change, forward);
     // the picture takes what the scene shows now (a relayout may move more than was recorded)

@@ -1,9 +1,12 @@
 #include "app/DesignShadow.h"
 
+#include "app/ProjectWriter.h"
+
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/NodeItem.h"
+#include "canvas/SaveOrder.h"
 
 #include <QHash>
 
@@ -154,6 +157,32 @@ bool DesignShadow::shows(const Link& link, const ConnectionItem& c) {
            link.straight == double(c.straight_len) && link.color == c.line_color &&
            same(link.id, c.connection_id) && same(link.from, c.start_node->owner_item()->item_id()) &&
            same(link.to, c.end_node->owner_item()->item_id());
+}
+
+QString DesignShadow::digest(const ordered_json& project_dict) const {
+    QHash<const BaseItem*, const Entry*> entry_of_item;
+    entry_of_item.reserve(qsizetype(items_.size()));
+    std::vector<const BaseItem*> in_scene_order;
+    in_scene_order.reserve(items_.size());
+    for (const Entry& e : items_) {
+        entry_of_item.insert(e.object, &e);
+        in_scene_order.push_back(e.object);
+    }
+    auto entry = [&entry_of_item](const BaseItem* item) { return entry_of_item.value(item); };
+    const std::vector<const BaseItem*> saved = save_order(
+        in_scene_order, [&](const BaseItem* item) { return entry(item)->record.path.size(); },
+        [&](const BaseItem* item) { return entry(item)->record.y; },
+        [&](const BaseItem* item) { return entry(item)->parent; },
+        [&](const BaseItem* parent) -> const QList<BaseItem*>& { return entry(parent)->children; });
+    std::vector<const ItemRecord*> records;
+    records.reserve(saved.size());
+    for (const BaseItem* item : saved)
+        records.push_back(&entry(item)->record);
+    std::vector<const ordered_json*> links;
+    links.reserve(links_.size());
+    for (const Link& link : links_)
+        links.push_back(&link.record);
+    return ProjectWriter::digest(project_dict, records, links);
 }
 
 void DesignShadow::clear() {

@@ -30,6 +30,9 @@ public:
     DesignChange update(const DesignScene& scene, const QSet<const BaseItem*>* looked = nullptr);
     // The scene may differ from the picture (true can be a field that only looks changed).
     bool differs(const DesignScene& scene) const;
+    // The digest the project writer gives the design in the picture (beside the document's
+    // other top-level members), as if the picture were the scene.
+    QString digest(const nlohmann::ordered_json& project_dict) const;
     void clear();
 
 private:

@@ -501,6 +501,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     if (plan.recovered) {
         restored = _restore_document(ProjectData::from_json(plan.recovered->document));
         project_hash_code.clear(); // the recovered work is not saved
+        saved_digest_in_history_ = false;
         history_->mark_unsaved();
         setWindowModified(true);
         _reopen_editors(plan.recovered->editors);
@@ -641,6 +642,7 @@ bool MainWindow::_write_project(const QString& path) {
         break;
     }
     const QString error = ProjectWriter::write(path, *s, &project_hash_code);
+    saved_digest_in_history_ = false;
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();
@@ -812,7 +814,8 @@ bool MainWindow::design_changed() {
     if (history_ && history_->at_saved_design())
         return false;
     const QString digest = calculate_project_hash();
-    return s->has_code_items() && digest != project_hash_code;
+    const QString saved = saved_digest_in_history_ && history_ ? history_->saved_digest() : project_hash_code;
+    return s->has_code_items() && digest != saved;
 }
 
 namespace {
@@ -848,7 +851,9 @@ void MainWindow::save_editors() {
 }
 
 void MainWindow::_mark_saved() {
-    project_hash_code = calculate_project_hash();
+    // the history's picture of the opened design gives its digest once a change needs it
+    saved_digest_in_history_ = history_ != nullptr;
+    project_hash_code = history_ ? QString() : calculate_project_hash();
     if (history_)
         history_->reset(true);
     setWindowModified(false);
