@@ -431,9 +431,8 @@ void MainWindow::create_design() {
     sub_window = mdi_area->addSubWindow(content);
     sub_window->setAttribute(Qt::WA_DeleteOnClose);
     sub_window->setWindowTitle(project_name.isEmpty() ? QString("New Project") : project_name);
-    const QString icon = AppPaths::image("icon.png");
-    if (!icon.isEmpty())
-        sub_window->setWindowIcon(QIcon(icon));
+    if (!windowIcon().isNull())
+        sub_window->setWindowIcon(windowIcon()); // the window's, decoded once
     sub_window->resize(500, 500);
     sub_window->installEventFilter(this);
     connect(sub_window, &QObject::destroyed, this, [this] { project_closed(); });
@@ -444,7 +443,9 @@ void MainWindow::create_design() {
     history_ = std::make_unique<DesignHistory>(canvas->design_scene(), this);
     _bind_history();
     control_item_toolbar_button();
-    show_oop_file_in_explorer();
+    // an opened file is shown in the explorer once it is restored
+    if (!opened_from_file_)
+        show_oop_file_in_explorer();
     _mark_saved();
 }
 
@@ -508,6 +509,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
+        show_oop_file_in_explorer();
     } else {
         restored = _restore_document(std::move(read.data));
     }

@@ -291,7 +291,8 @@ ItemRecord BaseItem::get_record() const {
     r.item_tag = item_tag;
     r.docstring = docstring;
     r.code = code;
-    r.todo_list = todo_list.is_array() ? todo_list : ordered_json::array();
+    if (todo_list.is_array() && !todo_list.empty())
+        r.todo_list = todo_list; // else the record's own empty list
     if (const BaseItem* p = parent_base_item())
         r.parent_id = p->item_id();
     else
