@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -88,3 +89,21 @@ static void BM_TitleFilterOpensFolds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TitleFilterOpensFolds)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Laying out every row of a "Find All" of about 36,000 rows at once, as the list does in
+// batches while the dialog is shown.
+static void BM_IsolationListLayout(benchmark::State& state) {
+    DesignScene scene;
+    coded_design(scene, int(state.range(0)));
+    IsolationItems dialog(&scene);
+    dialog.search_input->setText("self");
+    dialog.search_and_display();
+    while (dialog.searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    dialog.show();
+    dialog.results_list->setLayoutMode(QListView::SinglePass);
+    for (auto _ : state)
+        dialog.results_list->doItemsLayout();
+    state.counters["rows"] = double(dialog.results_list->count());
+}
+BENCHMARK(BM_IsolationListLayout)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "core/AppPaths.h"
+#include "panels/ResultRowDelegate.h"
 #include "python/BackgroundRequest.h"
 
 #include <QCheckBox>
@@ -99,6 +100,9 @@ IsolationItems::IsolationItems(DesignScene* scene, QWidget* parent)
     results_list = new QListWidget(results_group);
     results_list->setMinimumHeight(250);
     results_list->setStyleSheet(LIST_STYLE);
+    // sizing each row through the style sheet would leave a long list blank for seconds
+    row_sizes_ = new ResultRowDelegate(results_list);
+    results_list->setItemDelegate(row_sizes_);
     // tens of thousands of rows are laid out a batch at a time, between events
     results_list->setLayoutMode(QListView::Batched);
     results_layout->addWidget(results_list);
@@ -182,6 +186,7 @@ IsolationItems::Listing IsolationItems::_listing(QList<QVariantMap> rows) {
 
 void IsolationItems::_show(const Listing& listing, const QString& text) {
     results_list->clear();
+    row_sizes_->forget_sizes(); // the font may have changed since the last search
     found_items = listing.item_ids;
     if (!scene_)
         return;

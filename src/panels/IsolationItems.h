@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class ResultRowDelegate;
 
 // Search over the code, tags, comments and docstrings of a scene's items: lists every
 // hit, greys out the items without one and centres the canvas on a clicked hit.
@@ -58,6 +59,7 @@ private:
     static Listing _listing(QList<QVariantMap> rows);
     static QString _entry_text(const QVariantMap& row);
     void _show(const Listing& listing, const QString& text);
+    ResultRowDelegate* row_sizes_ = nullptr;
     void _add_note(const QString& text, bool selectable);
 
     QPointer<DesignScene> scene_;

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include <memory>
@@ -90,6 +91,7 @@ private slots:
     void opensAtASizeThatShowsEveryRow();
     void searchListsEveryHit_data();
     void searchListsEveryHit();
+    void rowsAreSizedAsTheStyleSizesThem();
     void searchIsolatesItemsWithoutAHitAndOpensFolds();
     void unisolateBringsEveryItemBack();
     void clickingAResultSelectsAndCentresItsItem();
@@ -110,8 +112,10 @@ void TestIsolationItems::opensAtASizeThatShowsEveryRow() {
     QVERIFY(dialog.width() >= 550 && dialog.height() >= 450);
     QVERIFY(dialog.height() >= dialog.layout()->minimumSize().height());
     QVERIFY(dialog.results_list->height() >= 250);
-    for (QWidget* row : {static_cast<QWidget*>(dialog.search_input), static_cast<QWidget*>(dialog.find_button)})
-        QVERIFY2(row->height() >= row->minimumHeight() && row->visibleRegion().boundingRect().height() == row->height(),
+    for (QWidget* row :
+         {static_cast<QWidget*>(dialog.search_input), static_cast<QWidget*>(dialog.find_button)})
+        QVERIFY2(row->height() >= row->minimumHeight() &&
+                     row->visibleRegion().boundingRect().height() == row->height(),
                  qPrintable(row->objectName()));
 }
 
@@ -199,6 +203,36 @@ void TestIsolationItems::searchListsEveryHit() {
         QCOMPARE(entry->data(IsolationItems::ItemIdRole).toString().isEmpty(), i >= rows);
         if (i < rows)
             QCOMPARE(entry->data(IsolationItems::RowRole).toMap().value("row").toInt(), i + 1);
+    }
+}
+
+// The list's own delegate sizes rows without laying each one out; every kind of row, the
+// two-line closing note and a title outside ASCII must still get the style's size.
+void TestIsolationItems::rowsAreSizedAsTheStyleSizesThem() {
+    Search s;
+    s.d.cart->title = "Caddieé中";
+    for (const QString& text : {"total", "basket", "nothing"}) {
+        s.run(text);
+        QListWidget* list = s.dialog.results_list;
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.widget = list;
+        option.font = list->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        QStyledItemDelegate style_sized;
+        for (int i = 0; i < list->count(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            const QSize fast = list->itemDelegate()->sizeHint(option, index);
+            const QSize exact = style_sized.sizeHint(option, index);
+            QVERIFY2(fast.height() == exact.height() && qAbs(fast.width() - exact.width()) <= 2,
+                     qPrintable(QString("%1: %2x%3, style %4x%5")
+                                    .arg(list->item(i)->text())
+                                    .arg(fast.width())
+                                    .arg(fast.height())
+                                    .arg(exact.width())
+                                    .arg(exact.height())));
+        }
     }
 }
 
