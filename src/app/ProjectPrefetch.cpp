@@ -12,7 +12,6 @@ namespace ProjectPrefetch {
 
 namespace {
 struct Prefetched {
-    QString path;
     QString stamp; // the file as it was read; empty when it changed during the read
     ProjectFile::ReadResult result;
 };
@@ -23,7 +22,6 @@ std::atomic<qint64> last_wait{0};
 
 Prefetched read_now(const QString& path) {
     Prefetched p;
-    p.path = path;
     const QString before = ProjectDiskState::stamp_of(path);
     p.result = ProjectFile::read(path);
     if (ProjectDiskState::stamp_of(path) == before)
