@@ -8,10 +8,8 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 using nlohmann::ordered_json;
 namespace dom = simdjson::dom;
@@ -119,32 +117,6 @@ ItemRecord item_record(dom::element e) {
     return r;
 }
 
-// The records of a long list are made on several threads at once: the parsed document is
-// only read, and each record is independent of the others.
-std::vector<ItemRecord> item_records(const dom::array& list) {
-    std::vector<dom::element> elements;
-    elements.reserve(list.size());
-    for (dom::element e : list)
-        elements.push_back(e);
-    std::vector<ItemRecord> records(elements.size());
-    constexpr size_t PER_THREAD = 4000;
-    const size_t threads = std::clamp<size_t>(
-        elements.size() / PER_THREAD, 1, std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
-    auto make = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            records[i] = item_record(elements[i]);
-    };
-    std::vector<std::thread> helpers;
-    const size_t step = (elements.size() + threads - 1) / threads;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(make, std::min(t * step, elements.size()),
-                             std::min((t + 1) * step, elements.size()));
-    make(0, std::min(step, elements.size()));
-    for (std::thread& h : helpers)
-        h.join();
-    return records;
-}
-
 ConnectionRecord connection_record(dom::element e) {
     ConnectionRecord r;
     if (e.type() != dom::element_type::OBJECT) {
@@ -201,8 +173,12 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
         if (kv.key == "items") {
             data.items_list = list_kind(kv.value);
             data.items.clear();
-            if (data.items_list == ProjectData::List::Array)
-                data.items = item_records(dom::array(kv.value));
+            if (data.items_list == ProjectData::List::Array) {
+                const dom::array list(kv.value);
+                data.items.reserve(list.size());
+                for (dom::element e : list)
+                    data.items.push_back(item_record(e));
+            }
             data.shell["items"] = ordered_json::array();
         } else if (kv.key == "connections_list") {
             data.connections_list = list_kind(kv.value);

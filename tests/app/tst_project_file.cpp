@@ -21,7 +21,6 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void zeroBytesIsAnEmptyDesign();
-    void longListsKeepEveryRecordInItsPlace();
     void backgroundReadIsOnlyTakenForTheFileAsItWas_data();
     void backgroundReadIsOnlyTakenForTheFileAsItWas();
     void failedWriteKeepsTheOldFile();
@@ -160,36 +159,6 @@ void TestProjectFile::zeroBytesIsAnEmptyDesign() {
     QCOMPARE(int(read.status), int(Status::Empty));
     QVERIFY(read.data.items.empty());
     QCOMPARE(int(ProjectFile::read(dir.filePath("missing.oop")).status), int(Status::Missing));
-}
-
-void TestProjectFile::longListsKeepEveryRecordInItsPlace() {
-    // long enough to be read in parts at once; odd records have details of their own
-    const int count = 17001;
-    ordered_json doc = ProjectFile::empty_document();
-    for (int i = 0; i < count; ++i) {
-        ordered_json r = {{"item_id", QString::number(i).toStdString()}, {"title", "t" + std::to_string(i)}};
-        if (i % 7 == 3)
-            r["line"] = "not a number";
-        if (i % 11 == 5)
-            r["todo_list"] =
-                ordered_json::array({ordered_json::array({"do " + std::to_string(i), "Low", "Open"})});
-        if (i % 13 == 1)
-            r = 42;
-        doc["items"].push_back(r);
-    }
-    const auto read = ProjectFile::parse(ProjectFile::text(doc));
-    QCOMPARE(int(read.status), int(Status::Ok));
-    QCOMPARE(read.data.items.size(), size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const ItemRecord& r = read.data.items[size_t(i)];
-        if (i % 13 == 1) {
-            QVERIFY(!r.is_object);
-            continue;
-        }
-        QCOMPARE(r.title, "t" + QString::number(i));
-        QCOMPARE(r.has_wrong_type(ItemRecord::Line), i % 7 == 3);
-        QCOMPARE(r.todo_list.size(), size_t(i % 11 == 5 ? 1 : 0));
-    }
 }
 
 void TestProjectFile::backgroundReadIsOnlyTakenForTheFileAsItWas_data() {
