@@ -118,8 +118,7 @@ void DesignHistory::checkpoint() {
     dirty_ = false;
     if (restoring_ || !scene_)
         return;
-    _keep_saved_digest();
-    DesignChange change = shadow_.update(*scene_);
+    DesignChange change = shadow_.update(*scene_, nullptr, [this] { _keep_saved_digest(); });
     if (change.empty())
         return;
     QString text = describe(change.document(false), change.document(true));
@@ -154,7 +153,7 @@ QString DesignHistory::saved_digest() {
 
 void DesignHistory::_keep_saved_digest() {
     // only the first change away from the opened design needs it, and nothing before
-    if (base_is_saved_ && !saved_digest_ && scene_ && shadow_.differs(*scene_))
+    if (base_is_saved_ && !saved_digest_)
         saved_digest();
 }
 
@@ -193,11 +192,10 @@ bool DesignHistory::redo() {
 void DesignHistory::_apply(const DesignChange& change, bool forward) {
     if (!scene_)
         return;
-    _keep_saved_digest();
     restoring_ = true;
     const QSet<const BaseItem*> touched = DesignRestore::apply(*scene_, change, forward);
     // the picture takes what the scene shows now (a relayout may move more than was recorded)
-    shadow_.update(*scene_, &touched);
+    shadow_.update(*scene_, &touched, [this] { _keep_saved_digest(); });
     restoring_ = false;
     get_bus().send("Canvas", "click on empty space"); // the inspector let go of a replaced item
 }

@@ -200,10 +200,17 @@ void DesignShadow::capture(const DesignScene& scene) {
             links_.push_back(link_of(order, c));
 }
 
-DesignChange DesignShadow::update(const DesignScene& scene, const QSet<const BaseItem*>* looked) {
+DesignChange DesignShadow::update(const DesignScene& scene, const QSet<const BaseItem*>* looked,
+                                  const std::function<void()>& before_change) {
     DesignChange change;
-    _update_items(scene, looked, change);
-    _update_links(scene, change);
+    bool told = false;
+    const std::function<void()> once = [&] {
+        if (!told && before_change)
+            before_change();
+        told = true;
+    };
+    _update_items(scene, looked, change, once);
+    _update_links(scene, change, once);
     return change;
 }
 
@@ -226,13 +233,14 @@ bool DesignShadow::differs(const DesignScene& scene) const {
 }
 
 void DesignShadow::_update_items(const DesignScene& scene, const QSet<const BaseItem*>* looked,
-                                 DesignChange& change) {
+                                 DesignChange& change, const std::function<void()>& before_change) {
     const Diff<BaseItem> d = Diff<BaseItem>::of(
         items_, scene.scene_order(), counts_every,
         [looked](const BaseItem* item) { return !looked || looked->contains(item); },
         [](const Entry& e, const BaseItem& item) { return shows(e, item); });
     if (d.empty())
         return;
+    before_change();
     auto add = [&change](const Entry* before, const BaseItem* now, quint64 now_order) {
         DesignChange::Item item;
         if (before) {
@@ -277,12 +285,14 @@ void DesignShadow::_update_items(const DesignScene& scene, const QSet<const Base
     d.apply_to(items_, entry_of);
 }
 
-void DesignShadow::_update_links(const DesignScene& scene, DesignChange& change) {
+void DesignShadow::_update_links(const DesignScene& scene, DesignChange& change,
+                                 const std::function<void()>& before_change) {
     const Diff<ConnectionItem> d =
         Diff<ConnectionItem>::of(links_, scene.connection_order(), saved, look_at_every,
                                  [](const Link& link, const ConnectionItem& c) { return shows(link, c); });
     if (d.empty())
         return;
+    before_change();
     for (std::size_t g : d.gone)
         change.links.push_back({links_[g].record, std::nullopt, links_[g].order});
     for (const auto& [order, c] : d.fresh)
