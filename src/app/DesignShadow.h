@@ -63,7 +63,8 @@ private:
     static bool shows(const Link& link, const ConnectionItem& c);
     void _update_items(const DesignScene& scene, const QSet<const BaseItem*>* looked, DesignChange& change,
                        const std::function<void()>& before_change);
-    void _update_links(const DesignScene& scene, DesignChange& change, const std::function<void()>& before_change);
+    void _update_links(const DesignScene& scene, DesignChange& change,
+                       const std::function<void()>& before_change);
 
     std::vector<Entry> items_; // by scene order
     std::vector<Link> links_;  // by connection order, saved ones only
