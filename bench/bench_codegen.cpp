@@ -1,9 +1,12 @@
 // Merge and AI export of a generated design, as the scene hands it over.
 #include "BenchDesigns.h"
+#include "app/ProjectFile.h"
+#include "canvas/SceneCodegen.h"
 #include "codegen/AIProjectExporter.h"
 #include "codegen/CodeNode.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
+#include "codegen/MergeDryRun.h"
 #include "codegen/VariableScan.h"
 #include "python/PythonService.h"
 
@@ -88,6 +91,69 @@ static void BM_Merge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Merge)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+namespace {
+// The module trees of the benchmark design (modules of about a hundred items), as the
+// scene hands them over.
+std::vector<CodeNode> project_modules(int items) {
+    DesignScene scene;
+    BenchDesigns::project_design(scene, items);
+    std::vector<CodeNode> design;
+    for (const BaseItem* root : scene.root_items())
+        design.push_back(SceneCodegen::snapshot(root));
+    return design;
+}
+} // namespace
+
+// The texts of every module of the benchmark design as
+// the check builds them, without Python: on one thread (second argument 1), and on as
+// many as the run chooses (0).
+static void BM_MergeDryRun(benchmark::State& state) {
+    const std::vector<CodeNode> design = project_modules(int(state.range(0)));
+    const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        const MergeDryRun dry(
+            modules, QStringLiteral("/nonexistent/src"), true,
+            [&bytes](CompileCheck::File file) { bytes += size_t(file.text.size()); }, int(state.range(1)));
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_MergeDryRun)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
+
+// The merge of the benchmark design into files (a new folder each time), texts built on
+// one thread (second argument 1) or as many as the run chooses (0).
+static void BM_MergeFiles(benchmark::State& state) {
+    const std::vector<CodeNode> design = project_modules(int(state.range(0)));
+    const std::vector<const CodeNode*> modules = CodeNode::pointers(design);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const Merge merge(modules, dir.filePath(QStringLiteral("src")), true, {}, int(state.range(1)));
+        benchmark::DoNotOptimize(merge.statistics());
+    }
+}
+BENCHMARK(BM_MergeFiles)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
+
+// The trees of a project file's records, as the check builds them.
+static void BM_ForestFromRecords(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.oop"));
+    BenchDesigns::write_project_file(path, int(state.range(0)));
+    const ProjectFile::ReadResult read = ProjectFile::read(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        nlohmann::ordered_json items = nlohmann::ordered_json::array();
+        for (const ItemRecord& r : read.data.items)
+            items.push_back(r.to_json());
+        state.ResumeTiming();
+        std::vector<CodeNode> forest = CodeNode::forest_from_records(std::move(items));
+        benchmark::DoNotOptimize(forest);
+        state.PauseTiming();
+        forest.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ForestFromRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 static void BM_LineMapping(benchmark::State& state) {
     const std::vector<CodeNode> design = generated_design(int(state.range(0)));

@@ -15,6 +15,8 @@ import ast
 import builtins
 import warnings
 
+import quorvin_early_scan
+
 
 def _future_annotations(tree):
     return any(isinstance(node, ast.ImportFrom) and node.module == "__future__"
@@ -105,8 +107,7 @@ def _check(name, code):
     try:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")  # a warning is no failure of the merge
-            tree = compile(code, name, "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
-            compile(tree, name, "exec", dont_inherit=True)
+            module = compile(code, name, "exec", dont_inherit=True)
     except SyntaxError as exc:  # IndentationError and TabError too
         answer.update(ok=False, line=exc.lineno or 0, column=exc.offset or 0, message=exc.msg)
         return answer
@@ -115,8 +116,17 @@ def _check(name, code):
         answer.update(ok=False, message="%s: %s" % (type(exc).__name__, exc))
         return answer
     try:
+        possible = quorvin_early_scan.early_use_possible(module, code)
+    except Exception:  # noqa: BLE001 - a shortcut that fails leaves the answer to the tree
+        possible = True
+    if not possible:
+        return answer  # the syntax tree costs more than the compile itself
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            tree = compile(code, name, "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
         answer["early_uses"] = early_uses(tree)
-    except RecursionError:
+    except (RecursionError, MemoryError):
         pass
     return answer
 

@@ -32,6 +32,7 @@ public:
         history_->_apply(change_, true);
     }
     const std::optional<ordered_json>& deletion() const { return deletion_; }
+    DesignChange& change() { return change_; }
 
 private:
     DesignHistory* history_;
@@ -175,7 +176,7 @@ std::optional<ordered_json> DesignHistory::newest_deletion() const {
 
 bool DesignHistory::undo() {
     checkpoint(); // a change not yet recorded is the newest step
-    if (!stack_->canUndo())
+    if (!stack_->canUndo() || !_settle_editors(stack_->index() - 1, false))
         return false;
     stack_->undo();
     return true;
@@ -183,10 +184,75 @@ bool DesignHistory::undo() {
 
 bool DesignHistory::redo() {
     checkpoint();
-    if (!stack_->canRedo())
+    if (!stack_->canRedo() || !_settle_editors(stack_->index(), true))
         return false;
     stack_->redo();
     return true;
+}
+
+namespace {
+DesignStepCommand* step_at(QUndoStack* stack, int index) {
+    if (index < 0 || index >= stack->count())
+        return nullptr;
+    return dynamic_cast<DesignStepCommand*>(const_cast<QUndoCommand*>(stack->command(index)));
+}
+
+DesignChange::Item* item_in(DesignStepCommand* step, const QString& id) {
+    if (!step)
+        return nullptr;
+    for (DesignChange::Item& i : step->change().items)
+        if ((i.before && i.before->item_id == id) || (i.after && i.after->item_id == id))
+            return &i;
+    return nullptr;
+}
+} // namespace
+
+bool DesignHistory::_settle_editors(int index, bool forward) {
+    DesignStepCommand* step = step_at(stack_, index);
+    if (!step || !scene_ || scene_->code_editors.isEmpty())
+        return true;
+    QStringList leaving;
+    for (const DesignChange::Item& i : step->change().items) {
+        const std::optional<ItemRecord>& from = forward ? i.before : i.after;
+        const std::optional<ItemRecord>& to = forward ? i.after : i.before;
+        if (from && !to && scene_->code_editors.contains(from->item_id))
+            leaving << from->item_id;
+    }
+    if (leaving.isEmpty())
+        return true;
+    const bool settled = scene_->close_editors_of(leaving);
+    _fold_into_position(); // a Save before a Cancel was still made
+    if (!settled)
+        scene_->status(forward ? "Redo cancelled" : "Undo cancelled");
+    return settled;
+}
+
+void DesignHistory::_fold_into_position() {
+    DesignChange change = shadow_.update(*scene_, nullptr, [this] { _keep_saved_digest(); });
+    dirty_ = false;
+    const int here = stack_->index(), clean = stack_->cleanIndex();
+    bool file_differs = false;
+    for (const DesignChange::Item& saved : change.items) {
+        if (!saved.before || !saved.after)
+            continue; // an editor's save only changes fields of items that stay
+        const QString& id = saved.after->item_id;
+        int first = 0, last = stack_->count(); // the positions that show this item as it is now
+        for (int k = here - 1; k >= 0; --k)
+            if (DesignChange::Item* i = item_in(step_at(stack_, k), id)) {
+                i->after = saved.after;
+                first = k + 1;
+                break;
+            }
+        for (int k = here; k < stack_->count(); ++k)
+            if (DesignChange::Item* i = item_in(step_at(stack_, k), id)) {
+                i->before = saved.after;
+                last = k;
+                break;
+            }
+        file_differs = file_differs || (clean >= first && clean <= last);
+    }
+    if (file_differs)
+        stack_->resetClean(); // the file does not hold the saved code
 }
 
 void DesignHistory::_apply(const DesignChange& change, bool forward) {
@@ -197,6 +263,11 @@ void DesignHistory::_apply(const DesignChange& change, bool forward) {
     // the picture takes what the scene shows now (a relayout may move more than was recorded)
     shadow_.update(*scene_, &touched, [this] { _keep_saved_digest(); });
     restoring_ = false;
+    QStringList replaced; // items that stay, with other code or title than they had
+    for (const DesignChange::Item& i : change.items)
+        if (i.before && i.after && (i.before->code != i.after->code || i.before->title != i.after->title))
+            replaced << i.after->item_id;
+    scene_->editors_follow_items(replaced);
     get_bus().send("Canvas", "click on empty space"); // the inspector let go of a replaced item
 }
 

@@ -75,6 +75,12 @@ private:
     void _schedule();
     // The picture is about to take a change: its digest is the saved design's, if wanted.
     void _keep_saved_digest();
+    // Before step `index` runs (forward: redo), the editors of the items it takes away are
+    // closed through their own question; false when one of them was cancelled.
+    bool _settle_editors(int index, bool forward);
+    // Code that an editor saved while it was being settled belongs to the design at the
+    // current position: the steps on either side take it, so no redo or undo loses it.
+    void _fold_into_position();
 
     QPointer<DesignScene> scene_;
     QPointer<QWidget> window_;

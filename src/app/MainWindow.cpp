@@ -32,6 +32,7 @@
 #include "settings/SettingsDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -526,20 +527,47 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
 
 void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
     DesignScene* s = scene();
+    QStringList titles, lost;
     for (const RecoveryStore::EditorText& t : texts) {
         BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
-        if (!item || item->item_lock || item->item_suppress)
+        if (!item || item->item_lock || item->item_suppress) {
+            titles << t.title;
+            lost << "# " + t.title + "\n" + t.text;
             continue;
+        }
         item->item_code_editor();
         if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
             editor->editor->setPlainText(t.text);
     }
+    if (titles.isEmpty())
+        return;
+    // no editor can hold it any more: the user may still take it along
+    const int choice = dialogs().choose(
+        Dialogs::Kind::Warning, this, "Unsaved Code Not Kept",
+        "These items are no longer in the design, or are locked or suppressed, so their editors could not "
+        "open again with the unsaved code typed in them:\n  \u2022 " +
+            titles.join("\n  \u2022 ") + "\n\nCopy that code to the clipboard?",
+        {"Copy Code", "Discard"}, 0);
+    if (choice == 0)
+        QGuiApplication::clipboard()->setText(lost.join("\n\n"));
+}
+
+QList<RecoveryStore::EditorText> MainWindow::_typed_editor_texts() const {
+    QList<RecoveryStore::EditorText> texts;
+    if (DesignScene* s = scene())
+        for (const QPointer<QWidget>& w : s->code_editors)
+            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
+                texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    return texts;
 }
 
 void MainWindow::_reload_project(QString path) {
-    // by value: discarding the project clears the field a caller may have passed
-    discard_project();
-    lifecycle_.open(path);
+    // Typed editor text is in no file: the editors of the items the file still has open
+    // again with it, unsaved. The file is read before the design goes, so one that cannot
+    // be read keeps it.
+    const QList<RecoveryStore::EditorText> typed = _typed_editor_texts();
+    if (open_project_file(path, [this] { discard_project(); }))
+        _reopen_editors(typed);
 }
 
 void MainWindow::check_project_on_disk() {
@@ -568,10 +596,7 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
     DesignScene* s = scene();
     if (!s)
         return std::nullopt;
-    QList<RecoveryStore::EditorText> texts;
-    for (const QPointer<QWidget>& w : s->code_editors)
-        if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
-            texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
+    const QList<RecoveryStore::EditorText> texts = _typed_editor_texts();
     if (!design_changed() && texts.isEmpty())
         return std::nullopt;
     if (editors)
@@ -738,8 +763,8 @@ void MainWindow::_detach_project(bool in_own_close) {
     project_closed();
     if (in_own_close)
         return;
-    old->hide();
     mdi_area->removeSubWindow(old);
+    old->hide(); // once out of the area: a box shown before its deletion must not show it on its own
     old->deleteLater();
 }
 
@@ -1067,8 +1092,8 @@ void MainWindow::do_undo() {
     const std::optional<ordered_json> deletion = history_->newest_deletion();
     if (!deletion) {
         const QString text = history_->stack()->undoText();
-        history_->undo();
-        project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
+        if (history_->undo()) // not when an editor of an item it takes away was kept open
+            project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
         return;
     }
     const ordered_json& record = *deletion;
@@ -1089,7 +1114,8 @@ void MainWindow::do_undo() {
         return;
     }
     const QString desc = text_of("desc");
-    history_->undo();
+    if (!history_->undo())
+        return;
     if (undo_manager && undo_manager->can_undo())
         undo_manager->undo(); // the same deletion, kept in step with the history
     project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);

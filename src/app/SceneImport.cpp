@@ -89,6 +89,7 @@ int apply_changes(DesignScene& scene, const std::vector<DesignSync::Change>& cha
             item->item_title_and_modifire_refresh(c.new_code);
             item->update_tooltip();
             item->update();
+            scene.editors_follow_items({c.item_id});
         } else if (c.kind == Kind::Added) {
             BaseItem* parent = scene.item_by_id(c.parent_id);
             if (!parent)

@@ -636,7 +636,17 @@ void DesignScene::_read_external_file() {
     const QString code = _external_editor->extract_user_code(QString::fromUtf8(file.readAll()));
     if (code.isEmpty())
         return;
-    sender("external_code_update", QVariantList{_external_editor->session_item_id(), code});
+    const QString id = _external_editor->session_item_id();
+    if (!item_by_id(id)) {
+        // deleted (or undone away) since the round trip began: the text stays in the outside
+        // editor and its file, and the user must know it went nowhere
+        status(QString::fromUtf8("\u26a0\ufe0f The item of the external editor no longer exists; its code "
+                                 "was not taken (it is still in ") +
+               path + ")");
+        return;
+    }
+    sender("external_code_update", QVariantList{id, code});
+    editors_follow_items({id});
     status("Code updated from external editor");
 }
 
@@ -1260,19 +1270,34 @@ BaseItem* DesignScene::restore_item_from_data(const ordered_json& record, BaseIt
 }
 
 bool DesignScene::close_editors_of_subtree(BaseItem* item) {
-    QList<BaseItem*> items = item->get_all_descendants();
-    items.prepend(item);
-    for (BaseItem* i : items) {
-        auto it = code_editors.find(i->item_id());
+    QStringList ids{item->item_id()};
+    for (const BaseItem* d : item->get_all_descendants())
+        ids.append(d->item_id());
+    return close_editors_of(ids);
+}
+
+bool DesignScene::close_editors_of(const QStringList& item_ids) {
+    for (const QString& id : item_ids) {
+        auto it = code_editors.find(id);
         if (it == code_editors.end())
             continue;
         QPointer<QWidget> w = it.value();
         // an editor whose user cancelled its unsaved-changes question stays open and listed
         if (w && !w->close())
             return false;
-        code_editors.remove(i->item_id());
+        code_editors.remove(id);
     }
     return true;
+}
+
+void DesignScene::editors_follow_items(const QStringList& item_ids) {
+    for (const QString& id : item_ids) {
+        QWidget* w = code_editors.value(id);
+        const BaseItem* item = w ? item_by_id(id) : nullptr;
+        if (item)
+            QMetaObject::invokeMethod(w, "follow_item", Q_ARG(QString, item->code),
+                                      Q_ARG(QString, item->title));
+    }
 }
 
 bool DesignScene::undo_code_change(const QString& item_id) {
@@ -1307,6 +1332,7 @@ bool DesignScene::undo_code_change(const QString& item_id) {
     item->item_code_body(previous);
     item->item_title_and_modifire_refresh(previous);
     item->update();
+    editors_follow_items({item_id});
     refresh_graphics();
     status(QString("Code restored to previous version for: %1").arg(item->title));
     return true;

@@ -134,6 +134,12 @@ public:
     // Closes the open editor windows of an item and its descendants (before they are deleted).
     // False when an editor stayed open because its user cancelled.
     bool close_editors_of_subtree(BaseItem* item);
+    // The same for the items with these identifiers (only them, not their descendants).
+    bool close_editors_of(const QStringList& item_ids);
+    // The items' code was replaced from outside their editors (undo, redo, the files, the
+    // outside editor): each open editor takes the new code as its baseline, so it never
+    // saves the text it showed before over it. Unsaved typing stays in the editor.
+    void editors_follow_items(const QStringList& item_ids);
 
     // Editor windows. The application installs the factory that builds them (the canvas
     // does not know the editor); the scene keeps at most one per item.

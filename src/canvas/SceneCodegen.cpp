@@ -189,7 +189,6 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
         return std::nullopt;
     // one rule for writer and readers, from the project file's place alone
     const QString folder = ProjectPaths::source_folder_for(project_file_path);
-    QDir().mkpath(folder);
 
     QList<BaseItem*> modules;
     for (QGraphicsItem* g : scene.selectedItems())

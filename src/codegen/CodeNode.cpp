@@ -1,6 +1,7 @@
 #include "codegen/CodeNode.h"
 
-#include <QHash>
+#include <string_view>
+#include <unordered_map>
 
 QString CodeNode::text(const char* key, const QString& fallback) const {
     if (!record.is_object())
@@ -28,13 +29,14 @@ bool CodeNode::flag(const char* key) const {
 }
 
 namespace {
-// The string under `key` of a record, or "" when it is missing or not a string.
-QString record_text(const nlohmann::ordered_json& record, const char* key) {
+// The string under `key` of a record, or "" when it is missing or not a string; a view
+// into the record, read without converting it.
+std::string_view record_text(const nlohmann::ordered_json& record, const char* key) {
     if (!record.is_object())
-        return QString();
+        return {};
     const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string&>())
-                                                 : QString();
+    return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
+                                                 : std::string_view();
 }
 } // namespace
 
@@ -43,26 +45,28 @@ std::vector<CodeNode> CodeNode::forest_from_records(nlohmann::ordered_json items
     if (!items.is_array())
         return forest;
     const int n = int(items.size());
-    std::vector<QString> parents(n);
-    QHash<QString, int> index; // the first record of an identifier wins
+    // Views into the records, which stay in place until the links are made.
+    std::vector<std::string_view> parents(n);
+    std::unordered_map<std::string_view, int> index; // the first record of an identifier wins
+    index.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         parents[i] = record_text(items[i], "parent_id");
-        const QString id = record_text(items[i], "item_id");
-        if (!id.isEmpty() && !index.contains(id))
-            index.insert(id, i);
+        const std::string_view id = record_text(items[i], "item_id");
+        if (!id.empty())
+            index.emplace(id, i);
     }
     std::vector<std::vector<int>> kids(n);
     std::vector<int> roots;
     for (int i = 0; i < n; ++i) {
         if (!items[i].is_object())
             continue;
-        if (parents[i].isEmpty()) {
+        if (parents[i].empty()) {
             roots.push_back(i);
             continue;
         }
-        const auto it = index.constFind(parents[i]);
-        if (it != index.constEnd() && *it != i)
-            kids[*it].push_back(i);
+        const auto it = index.find(parents[i]);
+        if (it != index.end() && it->second != i)
+            kids[it->second].push_back(i);
     }
     // Iterative, and each record is placed once, so neither deep nesting nor a cycle
     // of parents can hurt.

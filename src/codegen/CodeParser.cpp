@@ -63,8 +63,10 @@ struct Patterns {
     };
 };
 
+// Each thread compiles its own: module texts are built on several threads at once, and
+// the expressions' matching state is not documented as shareable between threads.
 const Patterns& patterns() {
-    static const Patterns p;
+    static thread_local const Patterns p;
     return p;
 }
 
@@ -115,7 +117,7 @@ bool is_blank(const QString& line) {
 
 // "def", "class" or "async def" as a keyword, not the start of a longer name.
 bool is_keyword_definition(const QString& trimmed) {
-    static const QRegularExpression re(QStringLiteral("^(?:async\\s+def|def|class)\\s"));
+    static thread_local const QRegularExpression re(QStringLiteral("^(?:async\\s+def|def|class)\\s"));
     return re.match(trimmed).hasMatch();
 }
 

@@ -35,8 +35,9 @@ int leading_blanks(const QString& line) {
 
 // Key of the signature map -> line number (from 1).
 QHash<QString, int> signature_map(const QStringList& lines) {
-    static const QRegularExpression class_re(QStringLiteral(R"(class\s+(\w+))"),
-                                             QRegularExpression::UseUnicodePropertiesOption);
+    // one per thread: modules are mapped on several threads at once
+    static thread_local const QRegularExpression class_re(QStringLiteral(R"(class\s+(\w+))"),
+                                                          QRegularExpression::UseUnicodePropertiesOption);
     QHash<QString, int> map;
     // Open classes with their indentation, innermost last: a line closes every class
     // indented as deep as it or deeper, so the members of a class that follow a

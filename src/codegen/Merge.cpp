@@ -2,6 +2,7 @@
 
 #include "codegen/CodeParser.h"
 #include "codegen/CompileCheck.h"
+#include "codegen/ModuleTexts.h"
 #include "codegen/ProjectPaths.h"
 #include "core/AtomicFile.h"
 #include "core/Dialogs.h"
@@ -81,18 +82,11 @@ QString free_backup_name(const QString& path) {
 } // namespace
 
 Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_,
-             Written written)
+             Written written, int threads)
     : src_path(src_path_), doc(doc_), written_(std::move(written)) {
     for (const CodeNode* m : modules)
         module_name << (m ? m->title() : QString());
-    if (!src_path.isEmpty() && !QDir().mkpath(src_path)) {
-        no_folder_ = true;
-        ++failures_;
-        boxes_.push_back({QStringLiteral("error"), QStringLiteral("Write Error"),
-                          QStringLiteral("❌ No module was written: %1.").arg(folder_problem(src_path))});
-    } else {
-        module_extract(modules);
-    }
+    module_extract(modules, threads);
     _show_statistics();
 }
 
@@ -112,13 +106,15 @@ QStringList Merge::find_duplicates(const QStringList& titles) {
 
 QString Merge::module_text(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes,
                            bool* missing_signature) {
-    const ModuleText built(module, doc, boxes);
+    const ModuleText built(module, doc);
+    if (boxes)
+        boxes->insert(boxes->end(), built.boxes().begin(), built.boxes().end());
     if (missing_signature)
         *missing_signature = built.missing_signature();
     return built.text();
 }
 
-void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
+void Merge::module_extract(const std::vector<const CodeNode*>& modules, int threads) {
     const QStringList duplicates = find_duplicates(module_name);
     if (!duplicates.isEmpty()) {
         QStringList shown;
@@ -133,27 +129,31 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules) {
     _read_digests();
     results_.reserve(modules.size());
     std::deque<Stored> storing;
-    for (const CodeNode* module : modules) {
+    ModuleTexts texts(modules, doc, threads);
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const CodeNode* module = modules[i];
         if (!module)
             continue;
+        ModuleText built = texts.take(i);
+        counts_.add(built.counted());
         // A module's boxes wait with its file, so that they keep the order of the modules.
         Stored stored;
         stored.result = results_.size();
         stored.module = module;
-        const ModuleText built(*module, doc, &stored.boxes, &counts_);
+        stored.boxes = std::move(built.boxes());
         MergedModule result;
         result.title = module->title();
         if (built.has_code()) {
-            result.text = built.text();
-            result.layout = built.layout();
+            result.text = built.take_text();
+            result.layout = built.take_layout();
             if (const QString warning = ProjectPaths::import_warning(module->title()); !warning.isEmpty())
                 title_warnings_ << warning;
             result.refused = built.refused();
         }
         results_.push_back(std::move(result));
         // a refused module's box already says the merge is cancelled
-        if (built.has_code() && !built.refused() && !built.pieces().isEmpty())
-            write_module(stored, module->title(), storing);
+        if (built.has_code() && !built.refused() && !write_module(stored, module->title(), storing))
+            return; // no folder to write into
         storing.push_back(std::move(stored));
         _finish_stores(storing, files_at_once);
     }
@@ -237,7 +237,7 @@ namespace {
 struct FileJob {
     QString path;
     QString src_path;
-    QByteArray bytes;
+    QString text;
     std::optional<QString> known_digest; // of the bytes the last merge wrote there
 };
 
@@ -245,6 +245,7 @@ struct FileJob {
 // and plain values, so several run at once while the next modules are built.
 Merge::FileOutcome store_file(const FileJob& job) {
     Merge::FileOutcome out;
+    const QByteArray bytes = file_bytes(job.text);
     QFile old(job.path);
     if (old.exists()) {
         if (!old.open(QIODevice::ReadOnly)) {
@@ -256,7 +257,7 @@ Merge::FileOutcome store_file(const FileJob& job) {
         const QByteArray before = old.readAll();
         old.close();
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
-        if (hand_edited && before != job.bytes) {
+        if (hand_edited && before != bytes) {
             const QString backup = free_backup_name(job.path);
             const QString error = AtomicFile::write_own(backup, before);
             if (!error.isEmpty()) {
@@ -271,7 +272,7 @@ Merge::FileOutcome store_file(const FileJob& job) {
             out.backup_path = backup;
         }
     }
-    const QString error = AtomicFile::write(job.path, job.bytes);
+    const QString error = AtomicFile::write(job.path, bytes);
     if (!error.isEmpty()) {
         ++out.failures;
         // "Permission denied" on a file that does not exist yet means its folder
@@ -280,21 +281,41 @@ Merge::FileOutcome store_file(const FileJob& job) {
                              QStringLiteral("❌ Could not write %1: %2").arg(job.path, cause)});
         return out;
     }
-    out.digest = digest(job.bytes);
+    out.digest = digest(bytes);
     out.written = true;
     return out;
 }
 } // namespace
 
-void Merge::write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing) {
+bool Merge::_make_folder() {
+    if (folder_made_ || src_path.isEmpty())
+        return true;
+    folder_made_ = QDir().mkpath(src_path);
+    if (folder_made_)
+        return true;
+    // Nothing was written yet: the run reports the folder alone, as if it had not begun.
+    no_folder_ = true;
+    failures_ = 1;
+    counts_ = MergeCounts();
+    results_.clear();
+    title_warnings_.clear();
+    boxes_ = {{QStringLiteral("error"), QStringLiteral("Write Error"),
+               QStringLiteral("❌ No module was written: %1.").arg(folder_problem(src_path))}};
+    return false;
+}
+
+bool Merge::write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing) {
+    // The folder is made for the first file only: a run that writes nothing leaves none.
+    QString why = ProjectPaths::title_problem(module_title);
+    if (why.isEmpty() && !_make_folder())
+        return false;
+    const QString path = why.isEmpty() ? ProjectPaths::module_file(src_path, module_title, &why) : QString();
     MergedModule& result = results_[stored.result];
-    QString why;
-    const QString path = ProjectPaths::module_file(src_path, module_title, &why);
     if (path.isEmpty()) {
         stored.boxes.push_back(
             {QStringLiteral("error"), QStringLiteral("Invalid Module Name"),
              QStringLiteral("❌ Module <b>%1</b> was not written: %2.").arg(module_title, why)});
-        return;
+        return true;
     }
     result.path = path;
     stored.file_name = QFileInfo(path).fileName();
@@ -304,11 +325,12 @@ void Merge::write_module(Stored& stored, const QString& module_title, std::deque
             _finish_stores(storing, 0);
             break;
         }
-    FileJob job{path, src_path, file_bytes(result.text), std::nullopt};
+    FileJob job{path, src_path, result.text, std::nullopt};
     if (const auto known = digests_.find(stored.file_name); known != digests_.end())
         job.known_digest = known->second;
     stored.outcome = std::async(std::launch::async | std::launch::deferred,
                                 [job = std::move(job)] { return store_file(job); });
+    return true;
 }
 
 void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {

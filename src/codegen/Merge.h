@@ -49,9 +49,11 @@ public:
     using Written = std::function<void(const MergedModule&, const CodeNode&)>;
 
     // `modules` are the module trees to write, in order; `doc` selects the merge with
-    // docstrings. The folder is created when missing.
+    // docstrings. The folder is created with the first file written (a run that writes
+    // nothing leaves none behind). The texts are built on `threads` threads (0: as the
+    // size of the run asks, see ModuleTexts) and written in module order.
     Merge(const std::vector<const CodeNode*>& modules, const QString& src_path, bool doc,
-          Written written = {});
+          Written written = {}, int threads = 0);
 
     const std::vector<MergeBox>& boxes() const { return boxes_; }
     const std::vector<MergedModule>& results() const { return results_; }
@@ -106,8 +108,10 @@ private:
         QString file_name;
         std::future<FileOutcome> outcome;
     };
-    void module_extract(const std::vector<const CodeNode*>& modules);
-    void write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing);
+    void module_extract(const std::vector<const CodeNode*>& modules, int threads);
+    // False when the source folder could not be made (the run then ends).
+    bool write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing);
+    bool _make_folder();
     // Takes in the written files, oldest first, until at most `keep` are under way.
     void _finish_stores(std::deque<Stored>& storing, size_t keep);
     void _show_statistics();
@@ -130,6 +134,7 @@ private:
     QStringList title_warnings_;
     bool duplicates_ = false;
     bool no_folder_ = false;             // the target folder could not be made
+    bool folder_made_ = false;           // made (or found) for the first file
     std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
     bool digests_changed_ = false;
     QString digest_problem_; // why the digest file is refused, or ""

@@ -1,12 +1,13 @@
 #include "codegen/MergeDryRun.h"
 
 #include "codegen/Merge.h"
+#include "codegen/ModuleTexts.h"
 #include "codegen/ProjectPaths.h"
 
 #include <QDir>
 
 MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc,
-                         const std::function<void(CompileCheck::File)>& file) {
+                         const std::function<void(CompileCheck::File)>& file, int threads) {
     QStringList titles;
     for (const CodeNode* m : modules)
         if (m)
@@ -15,10 +16,14 @@ MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QStr
         refusals.push_back(
             {QStringLiteral("error"), QStringLiteral("Duplicate Module"),
              QStringLiteral("Module %1 is not unique: its file would be written twice").arg(d)});
-    for (const CodeNode* module : modules) {
+    ModuleTexts texts(modules, doc, threads);
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const CodeNode* module = modules[i];
         if (!module)
             continue;
-        const ModuleText built(*module, doc, &refusals);
+        ModuleText built = texts.take(i);
+        for (MergeBox& box : built.boxes())
+            refusals.push_back(std::move(box));
         if (!built.has_code())
             continue;
         const QString title = module->title();
@@ -33,7 +38,7 @@ MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QStr
         if (built.refused())
             continue;
         CompileCheck::File checked{title, QDir(src_folder).filePath(title + QStringLiteral(".py")),
-                                   built.text(), built.layout()};
+                                   built.take_text(), built.take_layout()};
         if (file)
             file(std::move(checked));
         else

@@ -16,9 +16,10 @@
 // and the titles Python cannot import.
 class MergeDryRun {
 public:
-    // Each file to compile goes to `file` when given, else into `files`.
+    // Each file to compile goes to `file` when given, else into `files`, in module order;
+    // the texts are built on `threads` threads (0: as the size of the run asks).
     MergeDryRun(const std::vector<const CodeNode*>& modules, const QString& src_folder, bool doc,
-                const std::function<void(CompileCheck::File)>& file = {});
+                const std::function<void(CompileCheck::File)>& file = {}, int threads = 0);
 
     std::vector<CompileCheck::File> files;
     std::vector<MergeBox> refusals;

@@ -27,8 +27,17 @@ bool visible(const CodeNode& child, const QStringList& kinds) {
 
 } // namespace
 
-ModuleText::ModuleText(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes, MergeCounts* counts)
-    : doc_(doc), boxes_(boxes), counts_(counts) {
+void MergeCounts::add(const std::vector<CountedItem>& items) {
+    for (const CountedItem& item : items) {
+        if (counted_items.contains(item.item_id))
+            continue;
+        counted_items.insert(item.item_id);
+        ++kind_counts[item.kind];
+        total_lines_source += item.source_lines;
+    }
+}
+
+ModuleText::ModuleText(const CodeNode& module, bool doc) : doc_(doc) {
     item_info_extract(module, nullptr, 0);
     const QString code = module.code();
     if (code.isEmpty())
@@ -38,6 +47,8 @@ ModuleText::ModuleText(const CodeNode& module, bool doc, std::vector<MergeBox>* 
     function_extract(module);
     class_extract(module);
     entry_point_extract(module);
+    text_ = content_.join(QLatin1Char('\n'));
+    content_ = QStringList();
 }
 
 void ModuleText::put(const QString& piece, int item, int code_line, bool step) {
@@ -65,15 +76,13 @@ bool ModuleText::refuse_nul(const CodeNode& item, const CodeNode* parent) {
     for (const char* key : {"code", "docstring", "author", "created_at", "revision"})
         if (item.holds_nul(key)) {
             refused_ = true;
-            if (boxes_) {
-                const QString where = parent ? QStringLiteral(" in %1 <b>%2</b>")
-                                                   .arg(parent->item_type(), parent->title().toHtmlEscaped())
-                                             : QString();
-                boxes_->push_back({QStringLiteral("error"), QStringLiteral("Invalid Character"),
-                                   QStringLiteral("❌ %1 <b>%2</b>%3 holds a NUL character, which Python "
-                                                  "cannot read. The module was not written.")
-                                       .arg(item.item_type(), item.title().toHtmlEscaped(), where)});
-            }
+            const QString where = parent ? QStringLiteral(" in %1 <b>%2</b>")
+                                               .arg(parent->item_type(), parent->title().toHtmlEscaped())
+                                         : QString();
+            boxes_.push_back({QStringLiteral("error"), QStringLiteral("Invalid Character"),
+                              QStringLiteral("❌ %1 <b>%2</b>%3 holds a NUL character, which Python "
+                                             "cannot read. The module was not written.")
+                                  .arg(item.item_type(), item.title().toHtmlEscaped(), where)});
             return true;
         }
     return false;
@@ -97,14 +106,11 @@ void ModuleText::doc_block(const CodeNode& item, const QString& block_indent, in
 
 void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent, int level) {
     const QString code = item.code();
-    if (counts_ && counts_->counted_items.insert(item.item_id()).second) {
-        ++counts_->kind_counts[item.item_type()];
-        if (!code.isEmpty())
-            counts_->total_lines_source += line_count(code);
-    }
+    const QString id = item.item_id(), kind = item.item_type();
+    counted_.push_back({id, kind, code.isEmpty() ? 0 : line_count(code)});
     if (refuse_nul(item, parent))
         return;
-    const int index = layout_.add_item(item.item_id(), item.title(), item.item_type());
+    const int index = layout_.add_item(id, item.title(), kind);
     const QString indent(4 * level, QLatin1Char(' '));
     if (!parent) {
         if (doc_)
@@ -115,12 +121,10 @@ void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent,
     const MainLine main_line = CodeParser::_find_main_line(code);
     if (!main_line.main_line) {
         missing_signature_ = refused_ = true;
-        if (boxes_)
-            boxes_->push_back(
-                {QStringLiteral("error"), QStringLiteral("No Signature"),
-                 QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
-                                "Merging Cancel....")
-                     .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
+        boxes_.push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
+                          QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
+                                         "Merging Cancel....")
+                              .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
         return;
     }
     const int signature_line = main_line.start + 1;

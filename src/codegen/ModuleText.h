@@ -3,11 +3,11 @@
 #include "codegen/CodeNode.h"
 #include "codegen/ModuleLayout.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <map>
-#include <set>
 #include <vector>
 
 // One message box a merge asks its caller to show, in order. `type` is "error",
@@ -18,22 +18,32 @@ struct MergeBox {
     QString text;
 };
 
-// The per-kind counters of a merge run, shared by the modules of the run.
+// One item a module text met, for the counters of the run.
+struct CountedItem {
+    QString item_id;
+    QString kind;
+    int source_lines = 0; // lines of its code, 0 when it has none
+};
+
+// The per-kind counters of a merge run, shared by the modules of the run: an item is
+// counted once, where it is met first.
 struct MergeCounts {
-    std::set<QString> counted_items;
+    QSet<QString> counted_items;
     std::map<QString, int> kind_counts;
     int total_lines_source = 0;
+
+    void add(const std::vector<CountedItem>& items);
 };
 
 // The text of one merged module file: the module's block and code, its functions, its
 // classes with their nested classes and members, its entry points, each item at the
-// indentation of its depth, and where each line came from.
+// indentation of its depth, and where each line came from. It reads only `module`, so
+// the texts of several modules can be built at once on different threads.
 class ModuleText {
 public:
-    // `boxes` receives the errors ("No Signature", a NUL character); `counts` the
-    // statistics of the run.
-    ModuleText(const CodeNode& module, bool doc, std::vector<MergeBox>* boxes = nullptr,
-               MergeCounts* counts = nullptr);
+    ModuleText(const CodeNode& module, bool doc);
+    // An empty text (no module).
+    ModuleText() = default;
 
     // False when the module has no code of its own and so yields no file.
     bool has_code() const { return has_code_; }
@@ -41,9 +51,16 @@ public:
     // module must not be written either.
     bool refused() const { return refused_; }
     bool missing_signature() const { return missing_signature_; }
-    const QStringList& pieces() const { return content_; }
-    QString text() const { return has_code_ ? content_.join(QLatin1Char('\n')) : QString(); }
+    const QString& text() const { return text_; }
     const ModuleLayout& layout() const { return layout_; }
+    // The errors, in order: "No Signature", a NUL character.
+    const std::vector<MergeBox>& boxes() const { return boxes_; }
+    std::vector<MergeBox>& boxes() { return boxes_; }
+    // Every item met, in order, for the statistics of the run.
+    const std::vector<CountedItem>& counted() const { return counted_; }
+    // Leaves the text empty, to hand it on without a copy.
+    QString take_text() { return std::move(text_); }
+    ModuleLayout take_layout() { return std::move(layout_); }
 
     // The lines of a documentation block's inner text as a Python string can hold them:
     // backslashes doubled, and the quote that the text does not hold ("'''" unless the
@@ -61,10 +78,11 @@ private:
     void class_extract(const CodeNode& module);
     void entry_point_extract(const CodeNode& module);
 
-    bool doc_;
-    std::vector<MergeBox>* boxes_;
-    MergeCounts* counts_;
-    QStringList content_;
+    bool doc_ = false;
+    std::vector<MergeBox> boxes_;
+    std::vector<CountedItem> counted_;
+    QStringList content_; // the pieces while the text is built
+    QString text_;
     ModuleLayout layout_;
     bool has_code_ = false;
     bool refused_ = false;

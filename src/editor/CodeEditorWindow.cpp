@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -346,6 +348,30 @@ void CodeEditorWindow::bring_to_front() {
     show();
     raise();
     activateWindow();
+}
+
+void CodeEditorWindow::follow_item(const QString& code, const QString& title) {
+    item_title_ = title;
+    if (code == item_code_)
+        return;
+    const bool typed = is_changed();
+    item_code_ = code;
+    if (typed) {
+        status_bar->showMessage(
+            QStringLiteral("The item's code was changed outside this editor; your unsaved text is kept "
+                           "(saving puts it in place of the new code)"),
+            8000);
+    } else if (editor->toPlainText() != code) {
+        const int line = editor->textCursor().blockNumber();
+        QTextCursor all(editor->document());
+        all.select(QTextCursor::Document);
+        all.insertText(code);
+        QTextCursor at(editor->document()->findBlockByNumber(std::min(line, editor->blockCount() - 1)));
+        editor->setTextCursor(at);
+        status_bar->showMessage(
+            QStringLiteral("The item's code was changed outside this editor; it is shown now"), 5000);
+    }
+    _update_unsaved_mark();
 }
 
 void CodeEditorWindow::sender(const QString& command, const QVariant& payload, const QString& channel) {

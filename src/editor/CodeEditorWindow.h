@@ -53,6 +53,10 @@ public:
     void hide_find_replace();
     // Brings an open window to the front (the scene's second request for the same item).
     void bring_to_front();
+    // The item's code was replaced from outside this window (undo, redo, the files, the
+    // outside editor): it becomes the baseline. Without unsaved typing the editor shows it
+    // (one step of the editor's own undo); with unsaved typing that text stays.
+    Q_INVOKABLE void follow_item(const QString& code, const QString& title);
 
     void sender(const QString& command, const QVariant& payload,
                 const QString& channel = QStringLiteral("CodeEditorWindow"));

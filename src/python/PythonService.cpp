@@ -59,7 +59,10 @@ PythonService& python_service() {
 }
 
 int python_helper_count() {
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
+    // Compiling a large merge is bound by the helpers: on a 20,000-item design six or eight
+    // check it a fifth faster than four, and on 100,000 items eight do it a third faster
+    // than four, for some 18 MB each. Small runs still use the first helper alone.
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
 PythonService& python_helper(int index) {

@@ -139,7 +139,7 @@ private:
 
 // The process-wide helper the program shares for its analysis calls.
 PythonService& python_service();
-// How many helpers independent work of one run is spread over: one per core, at most four.
+// How many helpers independent work of one run is spread over: one per core, at most eight.
 int python_helper_count();
 // Helper `index` (below python_helper_count()) of that set; helper 0 is python_service().
 PythonService& python_helper(int index);

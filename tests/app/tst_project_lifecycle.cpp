@@ -15,15 +15,17 @@
 #include "editor/PyCodeEditor.h"
 #include "scaffold/ProjectInfoDialog.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 using nlohmann::ordered_json;
@@ -163,6 +165,8 @@ private slots:
     void newProjectIsBoundToItsFile();
     void modifiedEditorIsPartOfTheUnsavedWork_data();
     void modifiedEditorIsPartOfTheUnsavedWork();
+    void reloadFromDiskKeepsTypedEditorText_data();
+    void reloadFromDiskKeepsTypedEditorText();
 };
 
 void TestProjectLifecycle::saveOpenSaveIsByteIdentical() {
@@ -727,6 +731,68 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable() {
 
 QTEST_MAIN(TestProjectLifecycle)
 #include "tst_project_lifecycle.moc"
+
+void TestProjectLifecycle::reloadFromDiskKeepsTypedEditorText_data() {
+    QTest::addColumn<QString>("on_disk"); // what another program left in the file
+    QTest::addColumn<QString>("warning"); // the box after the reload, if any
+    QTest::newRow("item still there: its editor opens again with the typed text") << "changed" << QString();
+    QTest::newRow("item gone: the loss is told") << "without helper"
+                                                 << "Unsaved Code Not Kept";
+    QTest::newRow("unreadable file: nothing is let go") << "broken"
+                                                        << "Error";
+}
+
+void TestProjectLifecycle::reloadFromDiskKeepsTypedEditorText() {
+    QFETCH(QString, on_disk);
+    QFETCH(QString, warning);
+    Window t;
+    const QString file = t.path("p.oop");
+    ordered_json doc = ProjectFile::empty_document();
+    doc["items"].push_back(record("a00001", "Module", "mod", nullptr, 0.0, 0.0));
+    doc["items"].push_back(record("a00002", "Function", "helper", "a00001", 0.0, 60.0));
+    doc["items"][1]["code"] = "def helper():\n    return 1\n";
+    write_bytes(file, dump(doc));
+    QVERIFY(t.w.load_data(file));
+    t.w.show();
+    t.scene()->item_by_id("a00002")->item_code_editor();
+    auto* editor = qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value("a00002").data());
+    QVERIFY(editor);
+    editor->editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->editor, "# typed");
+    const QString typed = editor->editor->toPlainText();
+
+    QTest::qWait(20);
+    if (on_disk == "broken") {
+        write_bytes(file, "{\"items\": [");
+    } else {
+        doc["items"][0]["code"] = "import os\n";
+        if (on_disk == "without helper")
+            doc["items"].erase(1);
+        write_bytes(file, dump(doc));
+    }
+    t.boxes.plan("Reload");
+    t.boxes.plan("Copy Code");
+    QGuiApplication::clipboard()->clear();
+    t.w.check_project_on_disk();
+    QCOMPARE(t.boxes.boxes.value(0).title, QString("Project Changed on Disk"));
+    QCOMPARE(t.boxes.boxes.size(), warning.isEmpty() ? 1 : 2);
+    QCOMPARE(t.boxes.last().title, warning.isEmpty() ? QString("Project Changed on Disk") : warning);
+    QVERIFY(t.scene());
+    if (on_disk == "without helper") {
+        QVERIFY(t.boxes.last().text.contains("helper"));
+        QCOMPARE(t.boxes.last().choices, (QStringList{"Copy Code", "Discard"}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), "# helper\n" + typed);
+        QVERIFY(t.scene()->code_editors.isEmpty());
+        return;
+    }
+    QCOMPARE(t.scene()->item_by_id("a00001")->code, on_disk == "broken" ? QString() : QString("import os\n"));
+    editor = qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value("a00002").data());
+    QVERIFY(editor);
+    QCOMPARE(editor->editor->toPlainText(), typed);
+    QVERIFY(editor->is_changed());
+    t.boxes.plan_button(QMessageBox::Discard);
+    t.scene()->close_all_editors();
+}
 
 // ---------------------------------------------------------------- open and new at once
 

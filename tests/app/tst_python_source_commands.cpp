@@ -6,6 +6,8 @@
 #include "app/MainWindow.h"
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
+#include "editor/CodeEditorWindow.h"
+#include "editor/PyCodeEditor.h"
 #include "panels/SyncChangesDialog.h"
 
 #include <QAction>
@@ -97,6 +99,11 @@ private slots:
         w.resize(1400, 900);
         QVERIFY(w.load_data(design));
         DesignScene* scene = w.scene();
+        // an open editor of a changed item shows the code from the file, not its old text
+        item_titled(scene, "area")->item_code_editor();
+        QPointer<CodeEditorWindow> area_editor = qobject_cast<CodeEditorWindow*>(
+            scene->code_editors.value(item_titled(scene, "area")->item_id()).data());
+        QVERIFY(area_editor);
         QStringList rows;
         QString first_diff;
         QTimer::singleShot(0, this, [] {}); // let the request go out
@@ -130,11 +137,14 @@ private slots:
                               "removed Exception ShapeError in figures"}));
         QVERIFY(first_diff.contains("+    return math.pi * self.radius * self.radius"));
         QVERIFY(item_titled(scene, "area")->code.contains("self.radius * self.radius"));
+        QVERIFY(area_editor && !area_editor->is_changed());
+        QCOMPARE(area_editor->editor->toPlainText(), item_titled(scene, "area")->code);
         QCOMPARE(item_titled(scene, "added")->item_type, QString("Function"));
         QVERIFY(item_titled(scene, "ShapeError")); // left unchecked: kept
         QFile saved(design); // the design holding the edits is saved at once
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("self.radius * self.radius"));
+        scene->close_all_editors();
     }
 };
 

@@ -20,6 +20,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QUndoStack>
 
 namespace {
 // A main window with an open design in a temporary current folder (the cache folder of a
@@ -67,6 +69,17 @@ struct Window {
         boxes.plan_button(QMessageBox::Yes);
         scene()->delete_items_with_undo();
     }
+    CodeEditorWindow* open_editor(BaseItem* item) {
+        item->item_code_editor();
+        return qobject_cast<CodeEditorWindow*>(scene()->code_editors.value(item->item_id()).data());
+    }
+    // Real keys at the end of the editor's second line.
+    static void type_on_line_two(CodeEditorWindow* editor, const QString& keys) {
+        QTextCursor at(editor->editor->document()->findBlockByNumber(1));
+        editor->editor->setTextCursor(at);
+        QTest::keyClick(editor->editor, Qt::Key_End);
+        QTest::keyClicks(editor->editor, keys);
+    }
     void ctrl_z() { QTest::keyClick(view()->viewport(), Qt::Key_Z, Qt::ControlModifier); }
     QString window_status() const { return w.statusBar()->currentMessage(); }
     QString project_status() const { return w.status_bar ? w.status_bar->currentMessage() : QString(); }
@@ -87,6 +100,11 @@ private slots:
     void deletingAnItemSettlesItsModifiedEditorFirst();
     void undoPutsItemsBackInPlaceWithTheirConnections_data();
     void undoPutsItemsBackInPlaceWithTheirConnections();
+    void stepThatTakesAnItemAwaySettlesItsModifiedEditorFirst_data();
+    void stepThatTakesAnItemAwaySettlesItsModifiedEditorFirst();
+    void codeSavedWhileSettlingSurvivesWalkingTheHistory();
+    void stepThatReplacesCodeUnderAnOpenEditorRebasesIt_data();
+    void stepThatReplacesCodeUnderAnOpenEditorRebasesIt();
 };
 
 void TestUndo::deletionRecordsKeepFiftyWhileTheHistoryUndoesEvery() {
@@ -196,6 +214,8 @@ void TestUndo::codeHistoryWalksBackThroughSavedVersions() {
     QVERIFY(t.boxes.last().text.contains("<b>Current version:</b> 2"));
     QVERIFY(t.boxes.last().text.contains("<b>Will restore to:</b> Version 1"));
     QCOMPARE(item->code, a_code);
+    QCOMPARE(editor->editor->toPlainText(), a_code); // the clean editor would save B back
+    QVERIFY(!editor->is_changed());
     QCOMPARE(t.scene()->code_history.versions(id), QStringList{a_code});
     QCOMPARE(t.project_status(), QString("Code restored to previous version for: work"));
     t.boxes.clear();
@@ -367,4 +387,132 @@ void TestUndo::undoPutsItemsBackInPlaceWithTheirConnections() {
     python.start("python3", {"-c", "import m; assert m.tail() == 1"});
     QVERIFY(python.waitForFinished(30000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+}
+
+void TestUndo::stepThatTakesAnItemAwaySettlesItsModifiedEditorFirst_data() {
+    QTest::addColumn<bool>("redo"); // redo of a deletion, else undo of an addition
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("code_back");
+    const QString saved = "def work():\n    return 1\n";
+    const QString typed = "def work():\n    return 10\n";
+    for (bool redo : {false, true}) {
+        const char* step = redo ? "redo delete" : "undo add";
+        QTest::addRow("%s, save: the item comes back with the typed code", step)
+            << redo << int(QMessageBox::Save) << typed;
+        QTest::addRow("%s, discard: it comes back with the saved code", step)
+            << redo << int(QMessageBox::Discard) << saved;
+        QTest::addRow("%s, cancel: the step is not made", step) << redo << int(QMessageBox::Cancel) << saved;
+    }
+}
+
+void TestUndo::stepThatTakesAnItemAwaySettlesItsModifiedEditorFirst() {
+    QFETCH(bool, redo);
+    QFETCH(int, answer);
+    QFETCH(QString, code_back);
+    Window t;
+    BaseItem* item = t.add("Function", "work", "def work():\n    return 1\n");
+    BaseItem* idle = t.add("Function", "idle", "def idle():\n    pass\n");
+    const QString id = item->item_id(), idle_id = idle->item_id();
+    t.w.history()->checkpoint(); // "Add 2 items"
+    if (redo) {
+        t.scene()->clearSelection();
+        item->setSelected(true);
+        idle->setSelected(true);
+        t.boxes.plan_button(QMessageBox::Yes);
+        t.scene()->delete_items_with_undo();
+        t.w.undo_delete();
+        item = t.scene()->item_by_id(id);
+        idle = t.scene()->item_by_id(idle_id);
+        QVERIFY(item && idle);
+    }
+    // the clean editor of the other item the step takes away closes without asking
+    QPointer<CodeEditorWindow> idle_editor = t.open_editor(idle);
+    QPointer<CodeEditorWindow> editor = t.open_editor(item);
+    QVERIFY(editor && idle_editor);
+    Window::type_on_line_two(editor, "0");
+    QVERIFY(editor->is_changed());
+    const int index = t.w.history()->stack()->index();
+
+    t.boxes.plan_button(QMessageBox::StandardButton(answer));
+    redo ? t.w.commands->action("redo_action_m")->trigger()
+         : t.w.commands->action("undo_action_m")->trigger();
+    QCOMPARE(t.boxes.boxes.size(), redo ? 2 : 1); // the deletion's question, then the editor's
+    QCOMPARE(t.boxes.last().title, QString("Unsaved Changes"));
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(t.scene()->item_by_id(id));
+        QVERIFY(editor && editor->isVisible() && editor->is_changed());
+        QCOMPARE(t.w.history()->stack()->index(), index);
+        QCOMPARE(t.project_status(), redo ? QString("Redo cancelled") : QString("Undo cancelled"));
+        return;
+    }
+    QVERIFY(!t.scene()->item_by_id(id) && !t.scene()->item_by_id(idle_id));
+    QTRY_VERIFY(!editor && !idle_editor);
+    QVERIFY(t.scene()->code_editors.isEmpty());
+    redo ? t.w.undo_delete() : t.w.redo();
+    BaseItem* back = t.scene()->item_by_id(id);
+    QVERIFY(back);
+    QCOMPARE(back->code, code_back);
+}
+
+void TestUndo::codeSavedWhileSettlingSurvivesWalkingTheHistory() {
+    Window t;
+    BaseItem* item = t.add("Function", "work", "def work():\n    return 1\n");
+    const QString id = item->item_id();
+    t.w.history()->checkpoint(); // "Add work"
+    t.w.history()->mark_saved(); // the file holds "return 1"
+    QPointer<CodeEditorWindow> editor = t.open_editor(item);
+    Window::type_on_line_two(editor, "2");
+    editor->save_code(); // "Edit code of work": return 12
+    t.w.history()->checkpoint();
+    t.w.undo_delete(); // back to return 1; the clean editor follows
+    QCOMPARE(editor->editor->toPlainText(), QString("def work():\n    return 1\n"));
+    Window::type_on_line_two(editor, "3");
+    t.boxes.plan_button(QMessageBox::Save);
+    t.w.undo_delete(); // takes work away: its typed "return 13" is saved first
+    QVERIFY(!t.scene()->item_by_id(id));
+
+    const QString kept = "def work():\n    return 13\n";
+    t.w.redo();
+    QCOMPARE(t.scene()->item_by_id(id)->code, kept);
+    QVERIFY2(t.w.isWindowModified(), "the file holds return 1, not the saved editor text");
+    t.w.redo();
+    QCOMPARE(t.scene()->item_by_id(id)->code, QString("def work():\n    return 12\n"));
+    t.w.undo_delete();
+    QCOMPARE(t.scene()->item_by_id(id)->code, kept);
+}
+
+void TestUndo::stepThatReplacesCodeUnderAnOpenEditorRebasesIt_data() {
+    QTest::addColumn<QString>("typed_before_undo");
+    QTest::addColumn<QString>("shown_after_undo");
+    QTest::addColumn<QString>("code_after_save");
+    QTest::newRow("clean editor shows the restored code and edits it")
+        << QString() << "def work():\n    return 1\n"
+        << "def work():\n    return 19\n";
+    QTest::newRow("typed text stays and saving puts it in place") << "5"
+                                                                  << "def work():\n    return 125\n"
+                                                                  << "def work():\n    return 1259\n";
+}
+
+void TestUndo::stepThatReplacesCodeUnderAnOpenEditorRebasesIt() {
+    QFETCH(QString, typed_before_undo);
+    QFETCH(QString, shown_after_undo);
+    QFETCH(QString, code_after_save);
+    Window t;
+    BaseItem* item = t.add("Function", "work", "def work():\n    return 1\n");
+    t.w.history()->checkpoint();
+    QPointer<CodeEditorWindow> editor = t.open_editor(item);
+    Window::type_on_line_two(editor, "2");
+    editor->save_code();
+    t.w.history()->checkpoint(); // "Edit code of work"
+    Window::type_on_line_two(editor, typed_before_undo);
+
+    t.w.undo_delete();
+    QVERIFY(t.boxes.boxes.isEmpty());
+    QCOMPARE(item->code, QString("def work():\n    return 1\n"));
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->editor->toPlainText(), shown_after_undo);
+    QCOMPARE(editor->is_changed(), !typed_before_undo.isEmpty());
+    Window::type_on_line_two(editor, "9");
+    editor->save_code();
+    QCOMPARE(item->code, code_after_save);
 }

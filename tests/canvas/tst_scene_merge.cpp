@@ -7,6 +7,7 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "codegen/ProjectPaths.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ private slots:
     void cleanup() { get_settings().set("python_interpreter", ""); }
     void itemThatDoesNotCompileIsNamedAndFlagged();
     void moduleSkippedForNoSignatureIsNotMergedNorMapped();
+    void refusedMergeLeavesNoSourceFolder();
     void withoutPythonTheMergeSaysItWasNotChecked();
     void windowMergeReportsWhenTheCheckAnswers();
     void cancelledCheckIsReportedAsNotChecked();
@@ -90,6 +92,20 @@ void TestSceneMerge::moduleSkippedForNoSignatureIsNotMergedNorMapped() {
     QCOMPARE(f.status.back(), QString::fromUtf8("❌ Not merged: app"));
     QCOMPARE(fn->line, 4); // not mapped against the stale file
     QCOMPARE(broken->line, 0);
+}
+
+void TestSceneMerge::refusedMergeLeavesNoSourceFolder() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    BaseItem* fn = f.add(module, "Function", "tool", "x = 1");
+    const QString folder = ProjectPaths::source_folder_for(f.scene.oop_file_path);
+    SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    QCOMPARE(dialogs.boxes.front().title, QString("No Signature"));
+    QVERIFY(!QFileInfo::exists(folder));
+    fn->code = "def tool():\n    return 1";
+    SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    QVERIFY(QFileInfo(folder + "/app.py").isFile());
 }
 
 void TestSceneMerge::withoutPythonTheMergeSaysItWasNotChecked() {

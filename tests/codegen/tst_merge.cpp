@@ -13,6 +13,7 @@
 #include "codegen/InheritanceTable.h"
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
+#include "codegen/MergeDryRun.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 #include "python/PythonService.h"
@@ -109,6 +110,10 @@ private slots:
     void docstringLinesAreNeverSignatures();
     void nestedClassesFirstAndSuppressedSubtreesLeftOut();
     void duplicateModulesWriteNothing();
+    void textsOnSeveralThreadsMatchOneThread_data();
+    void textsOnSeveralThreadsMatchOneThread();
+    void sourceFolderIsMadeWithTheFirstFile_data();
+    void sourceFolderIsMadeWithTheFirstFile();
     void itemWithoutSignatureCancelsOnlyItsModule();
     void moduleWithoutCodeWritesNoFile();
     void unsafeModuleTitlesWriteNothingOutside_data();
@@ -497,6 +502,170 @@ void TestMerge::duplicateModulesWriteNothing() {
     QVERIFY(merge.boxes()[1].text.contains("• Files Created: 0<br>"));
     QCOMPARE(merge.statistics().value("modules_processed"), 0);
     QCOMPARE(Merge::find_duplicates({"b", "a", "b", "a", "b", "c"}), (QStringList{"b", "a"}));
+}
+
+namespace {
+CodeNode retitled(CodeNode module, const QString& title) {
+    module.record["title"] = title.toStdString();
+    return module;
+}
+
+// Designs of many modules, so that several threads build texts at once.
+std::vector<CodeNode> threaded_design(const QString& name) {
+    std::vector<CodeNode> modules;
+    if (name == "golden") {
+        for (int copy = 0; copy < 4; ++copy)
+            for (const char* c : {"merge_layout", "merge_order", "merge_mends"})
+                for (const CodeNode& m : load_design(c))
+                    modules.push_back(retitled(m, QString("%1_%2").arg(m.title()).arg(copy)));
+        return modules;
+    }
+    for (int i = 0; i < 30; ++i) {
+        const QString id = QString("m%1").arg(i, 5, 10, QChar('0'));
+        const QString fn = QString("def f%1(a):\n    return a * %1").arg(i);
+        CodeNode module =
+            node(id, "Module", QString("mod%1").arg(i), "import os", {node(id + "f", "Function", "f", fn)});
+        switch (i % 6) {
+        case 1: // an item without signature refuses its module
+            module.children.push_back(node(id + "x", "Function", "odd", "x = 1"));
+            break;
+        case 2: // a NUL character refuses its module
+            module.children.push_back(node(id + "n", "Function", "nul", ""));
+            module.children.back().record["code"] = std::string("def n():\n    return '\0'", 23);
+            break;
+        case 3:
+            module.record["title"] = "../up" + std::to_string(i);
+            break;
+        case 4:
+            module.record["code"] = "";
+            break;
+        case 5:
+            module.record["title"] = std::to_string(i) + "fast"; // a title Python cannot import
+            break;
+        }
+        if (i == 7) // an item met again in a later module is counted once
+            module.children.push_back(node("m00000f", "Function", "again", "def again():\n    pass"));
+        modules.push_back(std::move(module));
+    }
+    if (name == "duplicates")
+        modules[9] = retitled(modules[9], "mod2");
+    return modules;
+}
+
+QStringList box_lines(const std::vector<MergeBox>& boxes, const QString& folder) {
+    QStringList lines;
+    for (const MergeBox& b : boxes)
+        lines << b.type + " | " + b.title + " | " + QString(b.text).replace(folder, "<folder>");
+    return lines;
+}
+
+QStringList layout_lines(const ModuleLayout& layout) {
+    QStringList lines;
+    for (int l = 1; l <= layout.line_count(); ++l) {
+        const ModuleLayout::Origin o = layout.origin(l);
+        lines << QString("%1 %2 %3").arg(o.item_id, o.kind).arg(o.code_line);
+    }
+    return lines;
+}
+
+// Everything a merge run reports and writes, with its folder left out.
+QStringList merge_record(const std::vector<const CodeNode*>& modules, bool doc, int threads) {
+    QTemporaryDir dir;
+    QStringList written;
+    const Merge merge(
+        modules, dir.path(), doc,
+        [&written](const MergedModule& m, const CodeNode& module) {
+            written << m.title + " " + module.item_id() + "\n" + m.text + "\n" +
+                           layout_lines(m.layout).join(',');
+        },
+        threads);
+    QStringList record = box_lines(merge.boxes(), dir.path());
+    record << written;
+    for (const MergedModule& m : merge.results())
+        record << QString("%1 %2 %3 %4")
+                      .arg(m.title, QString(m.path).replace(dir.path(), "<folder>"))
+                      .arg(m.written)
+                      .arg(m.refused);
+    for (const auto& [key, count] : merge.statistics().asKeyValueRange())
+        record << QString("%1=%2").arg(key).arg(count);
+    record << merge.not_merged() << merge.title_warnings();
+    const QDir folder(dir.path());
+    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        record << file + "\n" + read(folder.filePath(file));
+    return record;
+}
+
+QStringList dry_run_record(const std::vector<const CodeNode*>& modules, bool doc, int threads) {
+    QStringList record;
+    const MergeDryRun dry(
+        modules, "/project/src", doc,
+        [&record](CompileCheck::File f) {
+            record << f.module + " " + f.path + "\n" + f.text + "\n" + layout_lines(f.layout).join(',');
+        },
+        threads);
+    record << box_lines(dry.refusals, "/project/src") << dry.title_warnings;
+    return record;
+}
+} // namespace
+
+// Texts built on several threads reach the files, the callbacks and the boxes exactly
+// as on one, in module order, refusals included.
+void TestMerge::textsOnSeveralThreadsMatchOneThread_data() {
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<bool>("doc");
+    for (const char* d : {"golden", "refusals", "duplicates"}) {
+        QTest::addRow("%s with docstrings", d) << QString(d) << true;
+        QTest::addRow("%s without docstrings", d) << QString(d) << false;
+    }
+}
+
+void TestMerge::textsOnSeveralThreadsMatchOneThread() {
+    QFETCH(QString, design);
+    QFETCH(bool, doc);
+    const std::vector<CodeNode> nodes = threaded_design(design);
+    std::vector<const CodeNode*> modules = CodeNode::pointers(nodes);
+    // gaps in the list are passed over, even one longer than the threads run ahead
+    modules.insert(modules.begin() + 3, 25, nullptr);
+    const QStringList one = merge_record(modules, doc, 1);
+    QVERIFY(one.size() > 30);
+    for (int threads : {2, 5}) {
+        const QStringList several = merge_record(modules, doc, threads);
+        QCOMPARE(several.size(), one.size());
+        for (qsizetype i = 0; i < one.size(); ++i)
+            if (several[i] != one[i])
+                QFAIL(qPrintable(QString("merge on %1 threads, entry %2: ").arg(threads).arg(i) +
+                                 diff(one[i], several[i])));
+        QCOMPARE(dry_run_record(modules, doc, threads), dry_run_record(modules, doc, 1));
+    }
+}
+
+// A run that writes nothing leaves no folder behind; the first file makes every
+// folder on the way.
+void TestMerge::sourceFolderIsMadeWithTheFirstFile_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("item without signature") << "x = 1"
+                                            << "app" << false;
+    QTest::newRow("refused title") << "def f():\n    pass"
+                                   << "../app" << false;
+    QTest::newRow("module written") << "def f():\n    pass"
+                                    << "app" << true;
+}
+
+void TestMerge::sourceFolderIsMadeWithTheFirstFile() {
+    QFETCH(QString, code);
+    QFETCH(QString, title);
+    QFETCH(bool, made);
+    QTemporaryDir dir;
+    const QString src = dir.filePath("project/nested/src");
+    const std::vector<CodeNode> modules{
+        node("e00001", "Module", "empty", ""),
+        node("a00001", "Module", title, "import os", {node("a00002", "Function", "f", code)})};
+    const Merge merge(CodeNode::pointers(modules), src, true);
+    QCOMPARE(QFileInfo::exists(dir.filePath("project")), made);
+    QCOMPARE(QFileInfo::exists(src + "/app.py"), made);
+    QCOMPARE(merge.failures(), 0);
 }
 
 void TestMerge::itemWithoutSignatureCancelsOnlyItsModule() {

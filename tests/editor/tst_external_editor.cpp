@@ -4,8 +4,10 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "core/Bus.h"
+#include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
 #include "editor/JsoncText.h"
+#include "editor/PyCodeEditor.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
 
@@ -102,6 +104,9 @@ private slots:
     void saveInPiecesIsReadOnceStill();
     void newRoundTripStopsTheOldFile();
     void failedStartKeepsCurrentRoundTrip();
+    void outsideSaveReachesAnOpenBuiltInEditor_data();
+    void outsideSaveReachesAnOpenBuiltInEditor();
+    void outsideSaveForAGoneItemIsReported();
 
 private:
     QTemporaryDir temp_;
@@ -582,6 +587,55 @@ void TstExternalEditor::failedStartKeepsCurrentRoundTrip() {
     QVERIFY(write(first, saved_method("def total(self):\n    return 10")));
     QTRY_COMPARE(updates(spy).size(), 1);
     QCOMPARE(updates(spy)[0].payload.toList()[0].toString(), d.total->item_id());
+}
+
+void TstExternalEditor::outsideSaveReachesAnOpenBuiltInEditor_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("clean editor shows the outside code") << QString() << "def total(self):\n    return 2";
+    QTest::newRow("typed text stays") << "0"
+                                      << "def total(self):\n    return 10";
+}
+
+void TstExternalEditor::outsideSaveReachesAnOpenBuiltInEditor() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Design d;
+    DesignScene::editor_factory() = [](const QVariantList& request, const QStringList& parents,
+                                       const QString& module_code, const QString& module_name,
+                                       const QString& oop_file) -> QWidget* {
+        return CodeEditorWindow::from_request(request, parents, module_code, module_name, oop_file);
+    };
+    d.total->item_code_editor();
+    QPointer<CodeEditorWindow> editor =
+        qobject_cast<CodeEditorWindow*>(d.scene.code_editors.value(d.total->item_id()).data());
+    QVERIFY(editor);
+    editor->editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->editor, typed);
+    d.open(d.total);
+    QVERIFY(write(d.file(), saved_method("def total(self):\n    return 2")));
+    QTRY_COMPARE(d.total->code, QString("def total(self):\n    return 2"));
+    QCOMPARE(editor->editor->toPlainText(), shown);
+    QCOMPARE(editor->is_changed(), !typed.isEmpty());
+    // closing asks only when typed text would be lost; the item keeps the outside code
+    boxes_->plan_button(QMessageBox::Discard);
+    editor->close();
+    QCOMPARE(boxes_->boxes.size(), typed.isEmpty() ? 0 : 1);
+    QCOMPARE(d.total->code, QString("def total(self):\n    return 2"));
+    delete editor;
+    DesignScene::editor_factory() = nullptr;
+}
+
+void TstExternalEditor::outsideSaveForAGoneItemIsReported() {
+    Design d;
+    QSignalSpy spy(&get_bus(), &Bus::data);
+    d.open(d.total);
+    const QString path = d.file();
+    d.scene.delete_subtree(d.total);
+    QVERIFY(write(path, saved_method("def total(self):\n    return 3")));
+    QTRY_VERIFY(d.status.back().contains("no longer exists"));
+    QVERIFY(d.status.back().contains(path));
+    QVERIFY(updates(spy).isEmpty());
 }
 
 QTEST_MAIN(TstExternalEditor)

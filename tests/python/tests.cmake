@@ -9,7 +9,8 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME python_check
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_quorvin_check
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(python_check PROPERTIES
+  # a check that stalls on some text fails here instead of holding the run
+  set_tests_properties(python_check PROPERTIES TIMEOUT 120
     ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1")
 endif()
 if(Python3_Interpreter_FOUND)
