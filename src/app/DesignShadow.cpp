@@ -173,11 +173,16 @@ QString DesignShadow::digest(const ordered_json& project_dict) const {
         in_scene_order, [&](const BaseItem* item) { return entry(item)->record.path.size(); },
         [&](const BaseItem* item) { return entry(item)->record.y; },
         [&](const BaseItem* item) { return entry(item)->parent; },
-        [&](const BaseItem* parent) -> const QList<BaseItem*>& { return entry(parent)->children; });
+        [&](const BaseItem* parent) -> const QList<BaseItem*>& {
+            static const QList<BaseItem*> none;
+            const Entry* e = entry(parent);
+            return e ? e->children : none; // a parent outside the picture keeps its slots as sorted
+        });
     std::vector<const ItemRecord*> records;
     records.reserve(saved.size());
     for (const BaseItem* item : saved)
-        records.push_back(&entry(item)->record);
+        if (const Entry* e = entry(item))
+            records.push_back(&e->record);
     std::vector<const ordered_json*> links;
     links.reserve(links_.size());
     for (const Link& link : links_)
