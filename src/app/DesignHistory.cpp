@@ -110,6 +110,8 @@ void DesignHistory::reset(bool saved) {
         shadow_.capture(*scene_);
     else
         shadow_.clear();
+    base_is_saved_ = saved;
+    saved_digest_.reset();
     dirty_ = false;
 }
 
@@ -117,7 +119,7 @@ void DesignHistory::checkpoint() {
     dirty_ = false;
     if (restoring_ || !scene_)
         return;
-    DesignChange change = shadow_.update(*scene_);
+    DesignChange change = shadow_.update(*scene_, nullptr, [this] { _keep_saved_digest(); });
     if (change.empty())
         return;
     QString text = describe(change.document(false), change.document(true));
@@ -131,10 +133,29 @@ void DesignHistory::checkpoint() {
 void DesignHistory::mark_saved() {
     checkpoint(); // the saved design is the one the newest step leads to
     stack_->setClean();
+    base_is_saved_ = false;
+    saved_digest_.reset();
 }
 
 void DesignHistory::mark_unsaved() {
     stack_->resetClean();
+    base_is_saved_ = false;
+    saved_digest_.reset();
+}
+
+QString DesignHistory::saved_digest() {
+    if (!base_is_saved_ || !scene_)
+        return {};
+    // until the first change the picture is the saved design
+    if (!saved_digest_)
+        saved_digest_ = shadow_.digest(scene_->project_dict);
+    return *saved_digest_;
+}
+
+void DesignHistory::_keep_saved_digest() {
+    // only the first change away from the opened design needs it, and nothing before
+    if (base_is_saved_ && !saved_digest_)
+        saved_digest();
 }
 
 bool DesignHistory::at_saved_design() const {
@@ -207,7 +228,7 @@ bool DesignHistory::_settle_editors(int index, bool forward) {
 }
 
 void DesignHistory::_fold_into_position() {
-    DesignChange change = shadow_.update(*scene_);
+    DesignChange change = shadow_.update(*scene_, nullptr, [this] { _keep_saved_digest(); });
     dirty_ = false;
     const int here = stack_->index(), clean = stack_->cleanIndex();
     bool file_differs = false;
@@ -240,7 +261,7 @@ void DesignHistory::_apply(const DesignChange& change, bool forward) {
     restoring_ = true;
     const QSet<const BaseItem*> touched = DesignRestore::apply(*scene_, change, forward);
     // the picture takes what the scene shows now (a relayout may move more than was recorded)
-    shadow_.update(*scene_, &touched);
+    shadow_.update(*scene_, &touched, [this] { _keep_saved_digest(); });
     restoring_ = false;
     QStringList replaced; // items that stay, with other code or title than they had
     for (const DesignChange::Item& i : change.items)

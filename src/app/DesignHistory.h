@@ -57,6 +57,10 @@ public:
     // True while the design is the saved one. Records nothing: the autosave asks in the
     // middle of a drag too.
     bool at_saved_design() const;
+    // The project writer's digest of the design the history was last reset to as saved (an
+    // opened file), taken only once asked for or before the first change; "" once a save
+    // or recovered work stands in its place.
+    QString saved_digest();
 
     // The step text for the change between two documents of changed records.
     static QString describe(const nlohmann::ordered_json& before, const nlohmann::ordered_json& after);
@@ -69,6 +73,8 @@ protected:
 
 private:
     void _schedule();
+    // The picture is about to take a change: its digest is the saved design's, if wanted.
+    void _keep_saved_digest();
     // Before step `index` runs (forward: redo), the editors of the items it takes away are
     // closed through their own question; false when one of them was cancelled.
     bool _settle_editors(int index, bool forward);
@@ -84,4 +90,6 @@ private:
     bool dirty_ = false;
     QTimer* idle_ = nullptr;
     bool restoring_ = false;
+    bool base_is_saved_ = false;
+    std::optional<QString> saved_digest_;
 };

@@ -1,9 +1,12 @@
 #include "app/DesignShadow.h"
 
+#include "app/ProjectWriter.h"
+
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/NodeItem.h"
+#include "canvas/SaveOrder.h"
 
 #include <QHash>
 
@@ -156,6 +159,37 @@ bool DesignShadow::shows(const Link& link, const ConnectionItem& c) {
            same(link.to, c.end_node->owner_item()->item_id());
 }
 
+QString DesignShadow::digest(const ordered_json& project_dict) const {
+    QHash<const BaseItem*, const Entry*> entry_of_item;
+    entry_of_item.reserve(qsizetype(items_.size()));
+    std::vector<const BaseItem*> in_scene_order;
+    in_scene_order.reserve(items_.size());
+    for (const Entry& e : items_) {
+        entry_of_item.insert(e.object, &e);
+        in_scene_order.push_back(e.object);
+    }
+    auto entry = [&entry_of_item](const BaseItem* item) { return entry_of_item.value(item); };
+    const std::vector<const BaseItem*> saved = save_order(
+        in_scene_order, [&](const BaseItem* item) { return entry(item)->record.path.size(); },
+        [&](const BaseItem* item) { return entry(item)->record.y; },
+        [&](const BaseItem* item) { return entry(item)->parent; },
+        [&](const BaseItem* parent) -> const QList<BaseItem*>& {
+            static const QList<BaseItem*> none;
+            const Entry* e = entry(parent);
+            return e ? e->children : none; // a parent outside the picture keeps its slots as sorted
+        });
+    std::vector<const ItemRecord*> records;
+    records.reserve(saved.size());
+    for (const BaseItem* item : saved)
+        if (const Entry* e = entry(item))
+            records.push_back(&e->record);
+    std::vector<const ordered_json*> links;
+    links.reserve(links_.size());
+    for (const Link& link : links_)
+        links.push_back(&link.record);
+    return ProjectWriter::digest(project_dict, records, links);
+}
+
 void DesignShadow::clear() {
     items_.clear();
     links_.clear();
@@ -171,10 +205,17 @@ void DesignShadow::capture(const DesignScene& scene) {
             links_.push_back(link_of(order, c));
 }
 
-DesignChange DesignShadow::update(const DesignScene& scene, const QSet<const BaseItem*>* looked) {
+DesignChange DesignShadow::update(const DesignScene& scene, const QSet<const BaseItem*>* looked,
+                                  const std::function<void()>& before_change) {
     DesignChange change;
-    _update_items(scene, looked, change);
-    _update_links(scene, change);
+    bool told = false;
+    const std::function<void()> once = [&] {
+        if (!told && before_change)
+            before_change();
+        told = true;
+    };
+    _update_items(scene, looked, change, once);
+    _update_links(scene, change, once);
     return change;
 }
 
@@ -197,13 +238,14 @@ bool DesignShadow::differs(const DesignScene& scene) const {
 }
 
 void DesignShadow::_update_items(const DesignScene& scene, const QSet<const BaseItem*>* looked,
-                                 DesignChange& change) {
+                                 DesignChange& change, const std::function<void()>& before_change) {
     const Diff<BaseItem> d = Diff<BaseItem>::of(
         items_, scene.scene_order(), counts_every,
         [looked](const BaseItem* item) { return !looked || looked->contains(item); },
         [](const Entry& e, const BaseItem& item) { return shows(e, item); });
     if (d.empty())
         return;
+    before_change();
     auto add = [&change](const Entry* before, const BaseItem* now, quint64 now_order) {
         DesignChange::Item item;
         if (before) {
@@ -248,12 +290,14 @@ void DesignShadow::_update_items(const DesignScene& scene, const QSet<const Base
     d.apply_to(items_, entry_of);
 }
 
-void DesignShadow::_update_links(const DesignScene& scene, DesignChange& change) {
+void DesignShadow::_update_links(const DesignScene& scene, DesignChange& change,
+                                 const std::function<void()>& before_change) {
     const Diff<ConnectionItem> d =
         Diff<ConnectionItem>::of(links_, scene.connection_order(), saved, look_at_every,
                                  [](const Link& link, const ConnectionItem& c) { return shows(link, c); });
     if (d.empty())
         return;
+    before_change();
     for (std::size_t g : d.gone)
         change.links.push_back({links_[g].record, std::nullopt, links_[g].order});
     for (const auto& [order, c] : d.fresh)

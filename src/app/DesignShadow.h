@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <vector>
 
 class BaseItem;
@@ -27,9 +28,14 @@ public:
     void capture(const DesignScene& scene);
     // What differs between the scene and the picture; afterwards the picture shows the scene.
     // With `looked`, only those items can have changed fields (others can only come or go).
-    DesignChange update(const DesignScene& scene, const QSet<const BaseItem*>* looked = nullptr);
+    // `before_change` runs once a difference is found, while the picture is still the old one.
+    DesignChange update(const DesignScene& scene, const QSet<const BaseItem*>* looked = nullptr,
+                        const std::function<void()>& before_change = {});
     // The scene may differ from the picture (true can be a field that only looks changed).
     bool differs(const DesignScene& scene) const;
+    // The digest the project writer gives the design in the picture (beside the document's
+    // other top-level members), as if the picture were the scene.
+    QString digest(const nlohmann::ordered_json& project_dict) const;
     void clear();
 
 private:
@@ -55,8 +61,10 @@ private:
     static bool shows(const Entry& entry, const BaseItem& item);
     static Link link_of(quint64 order, const ConnectionItem* c);
     static bool shows(const Link& link, const ConnectionItem& c);
-    void _update_items(const DesignScene& scene, const QSet<const BaseItem*>* looked, DesignChange& change);
-    void _update_links(const DesignScene& scene, DesignChange& change);
+    void _update_items(const DesignScene& scene, const QSet<const BaseItem*>* looked, DesignChange& change,
+                       const std::function<void()>& before_change);
+    void _update_links(const DesignScene& scene, DesignChange& change,
+                       const std::function<void()>& before_change);
 
     std::vector<Entry> items_; // by scene order
     std::vector<Link> links_;  // by connection order, saved ones only

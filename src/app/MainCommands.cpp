@@ -109,11 +109,6 @@ const ToolRow TOOL_ROWS[] = {
     {"flag_filter_action", "Flag Filter", "Flag Filter", "flag_filter.png", true, ""},
 };
 
-QIcon icon_or_none(const QString& file) {
-    const QString path = AppPaths::image(file);
-    return path.isEmpty() ? QIcon() : QIcon(path);
-}
-
 QWidget* spacer(QWidget* parent, int w, int h) {
     auto* s = new QWidget(parent);
     s->setFixedSize(w, h);
@@ -148,7 +143,7 @@ QAction* MainCommands::_make(const QString& field, const QString& text, const QS
     if (!tooltip.isNull())
         a->setToolTip(tooltip);
     if (!icon.isEmpty()) {
-        a->setIcon(icon_or_none(icon));
+        a->setIcon(_icon(icon));
         if (toolbar_icon)
             toolbar_icons_.insert(field, icon);
     }
@@ -158,6 +153,15 @@ QAction* MainCommands::_make(const QString& field, const QString& text, const QS
         project_fields_.insert(field);
     connect(a, &QAction::triggered, this, [this, field] { _run(field); });
     return a;
+}
+
+QIcon MainCommands::_icon(const QString& file) {
+    auto it = icons_.constFind(file);
+    if (it == icons_.constEnd()) {
+        const QString path = AppPaths::image(file);
+        it = icons_.insert(file, path.isEmpty() ? QIcon() : QIcon(path));
+    }
+    return *it;
 }
 
 void MainCommands::_run(const QString& field) {
@@ -357,13 +361,13 @@ void MainCommands::set_project_commands_enabled(bool enabled) {
 
 void MainCommands::theme_icon_setting(const QString& theme) {
     for (auto it = toolbar_icons_.constBegin(); it != toolbar_icons_.constEnd(); ++it) {
-        QString path;
+        QIcon icon;
         if (theme == "dark")
-            path = AppPaths::image("d_" + it.value());
-        if (path.isEmpty())
-            path = AppPaths::image(it.value());
-        if (!path.isEmpty())
-            actions_.value(it.key())->setIcon(QIcon(path));
+            icon = _icon("d_" + it.value());
+        if (icon.isNull())
+            icon = _icon(it.value());
+        if (!icon.isNull())
+            actions_.value(it.key())->setIcon(icon);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QObject>
@@ -48,6 +49,9 @@ private:
     QAction* _make(const QString& field, const QString& text, const QString& status_tip, const QString& tooltip,
                    const QString& icon, bool needs_project, bool toolbar_icon);
     void _run(const QString& field);
+    // The icon of an image in assets/image (none when missing); each file is decoded once,
+    // as menus and toolbars show many of the same.
+    QIcon _icon(const QString& file);
 
     QMainWindow* window_;
     QToolBar* main_toolbar_;
@@ -57,6 +61,7 @@ private:
     QStringList order_;
     QHash<QString, std::function<void()>> bindings_;
     QHash<QString, QString> toolbar_icons_;
+    QHash<QString, QIcon> icons_;
     QSet<QString> project_fields_;
     QMenu* recent_menu_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectPrefetch.h"
 #include "app/ProjectWriter.h"
 #include "app/RecentProjects.h"
 #include "app/TerminalLauncher.h"
@@ -431,9 +432,8 @@ void MainWindow::create_design() {
     sub_window = mdi_area->addSubWindow(content);
     sub_window->setAttribute(Qt::WA_DeleteOnClose);
     sub_window->setWindowTitle(project_name.isEmpty() ? QString("New Project") : project_name);
-    const QString icon = AppPaths::image("icon.png");
-    if (!icon.isEmpty())
-        sub_window->setWindowIcon(QIcon(icon));
+    if (!windowIcon().isNull())
+        sub_window->setWindowIcon(windowIcon()); // the window's, decoded once
     sub_window->resize(500, 500);
     sub_window->installEventFilter(this);
     connect(sub_window, &QObject::destroyed, this, [this] { project_closed(); });
@@ -444,7 +444,9 @@ void MainWindow::create_design() {
     history_ = std::make_unique<DesignHistory>(canvas->design_scene(), this);
     _bind_history();
     control_item_toolbar_button();
-    show_oop_file_in_explorer();
+    // an opened file is shown in the explorer once it is restored
+    if (!opened_from_file_)
+        show_oop_file_in_explorer();
     _mark_saved();
 }
 
@@ -475,7 +477,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     get_settings().save();
 
     // the file is read before the open project is let go: a file that cannot be opened keeps it
-    ProjectFile::ReadResult read = ProjectFile::read(path);
+    ProjectFile::ReadResult read = ProjectPrefetch::read(path);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         dialogs().warning(this, "Error", "File not found:\n" + path);
         return false;
@@ -501,12 +503,14 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     if (plan.recovered) {
         restored = _restore_document(ProjectData::from_json(plan.recovered->document));
         project_hash_code.clear(); // the recovered work is not saved
+        saved_digest_in_history_ = false;
         history_->mark_unsaved();
         setWindowModified(true);
         _reopen_editors(plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
+        show_oop_file_in_explorer();
     } else {
         restored = _restore_document(std::move(read.data));
     }
@@ -665,6 +669,7 @@ bool MainWindow::_write_project(const QString& path) {
         break;
     }
     const QString error = ProjectWriter::write(path, *s, &project_hash_code);
+    saved_digest_in_history_ = false;
     if (!error.isEmpty()) {
         // the document still differs from the file: keep it marked as changed
         project_hash_code.clear();
@@ -836,7 +841,8 @@ bool MainWindow::design_changed() {
     if (history_ && history_->at_saved_design())
         return false;
     const QString digest = calculate_project_hash();
-    return s->has_code_items() && digest != project_hash_code;
+    const QString saved = saved_digest_in_history_ && history_ ? history_->saved_digest() : project_hash_code;
+    return s->has_code_items() && digest != saved;
 }
 
 namespace {
@@ -872,7 +878,9 @@ void MainWindow::save_editors() {
 }
 
 void MainWindow::_mark_saved() {
-    project_hash_code = calculate_project_hash();
+    // the history's picture of the opened design gives its digest once a change needs it
+    saved_digest_in_history_ = history_ != nullptr;
+    project_hash_code = history_ ? QString() : calculate_project_hash();
     if (history_)
         history_->reset(true);
     setWindowModified(false);

@@ -176,6 +176,8 @@ private:
     std::unique_ptr<TerminalLauncher> terminal_launcher_;
     QString created_cache_folder_;
     bool opened_from_file_ = false;
+    // the saved design's digest is the history's to give (opened, not saved since)
+    bool saved_digest_in_history_ = false;
     RecentProjects* recent_projects_ = nullptr;
     std::unique_ptr<DesignHistory> history_;
     void _bind_history();

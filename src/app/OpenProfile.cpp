@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
+#include "app/ProjectPrefetch.h"
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
 
@@ -25,7 +26,8 @@ void OpenProfile::_open() {
     phase_.start();
     const bool opened = window_.load_data(path_);
     read_ms_ = ProjectFile::last_read_ms();
-    restore_ms_ = phase_.elapsed() - read_ms_;
+    // the read may have run on a worker while the window was built: only its wait counts here
+    restore_ms_ = phase_.elapsed() - ProjectPrefetch::last_wait_ms();
     if (!opened || !window_.canvas) {
         std::printf("could not open %s\n", qPrintable(path_));
         std::fflush(stdout);

@@ -19,9 +19,10 @@ public:
     // The change on disk now has been put to the user.
     void acknowledge();
 
-private:
+    // Identity, size and modification time of the file now ("missing" when there is none).
     static QString stamp_of(const QString& path);
 
+private:
     QString path_;
     QString ours_;
     QString seen_;

@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <cstring>
 
 using nlohmann::ordered_json;
@@ -201,8 +202,9 @@ ReadResult parse(const QByteArray& bytes) {
 }
 
 namespace {
-qint64 last_read = 0;
-}
+// written by whichever thread reads (the open may read on a worker)
+std::atomic<qint64> last_read{0};
+} // namespace
 
 qint64 last_read_ms() {
     return last_read;

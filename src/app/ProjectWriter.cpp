@@ -1,8 +1,10 @@
 #include "app/ProjectWriter.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemRecord.h"
 #include "core/AtomicFile.h"
 
 #include <QHash>
@@ -201,10 +203,58 @@ template <class Out> void field(Out& o, const char* line_start, const QString& v
     o.text(value);
 }
 
-// One item record at depth 2, keys in the record's order (`BaseItem::get_item_data`).
-template <class Out> void item_record(Out& o, const BaseItem& item) {
+// The fields an item and its record name differently.
+const QString& id_of(const BaseItem& item) {
+    return item.item_id();
+}
+const QString& id_of(const ItemRecord& record) {
+    return record.item_id;
+}
+double x_of(const BaseItem& item) {
+    return double(item.pos().x());
+}
+double x_of(const ItemRecord& record) {
+    return record.x;
+}
+double y_of(const BaseItem& item) {
+    return double(item.pos().y());
+}
+double y_of(const ItemRecord& record) {
+    return record.y;
+}
+QString color_of(const BaseItem& item) {
+    return ColorMap::name_of(item.color);
+}
+const QString& color_of(const ItemRecord& record) {
+    return record.color;
+}
+template <class Out> void parent_of(Out& o, const BaseItem& item) {
+    if (const BaseItem* p = item.parent_base_item())
+        o.text(p->item_id());
+    else if (item.parent_id)
+        o.text(*item.parent_id);
+    else
+        o.null();
+}
+template <class Out> void parent_of(Out& o, const ItemRecord& record) {
+    if (record.parent_id)
+        o.text(*record.parent_id);
+    else
+        o.null();
+}
+const ordered_json& link_of(const ConnectionItem* c, ordered_json& kept) {
+    kept = c->get_connection_data();
+    return kept;
+}
+const ordered_json& link_of(const ordered_json* record, ordered_json&) {
+    return *record;
+}
+
+// One item record at depth 2, keys in the record's order (`BaseItem::get_item_data`), from
+// an item or from its record (`BaseItem::get_record`).
+template <class Out, class Item> void item_record(Out& o, const Item& item) {
     o.raw("{\n            \"item_id\": ");
-    o.text(item.item_id());
+    o.text(id_of(item));
     field(o, ",\n            \"created_at\": ", item.created_at);
     field(o, ",\n            \"author\": ", item.author);
     o.raw(",\n            \"item_lock\": ");
@@ -219,12 +269,7 @@ template <class Out> void item_record(Out& o, const BaseItem& item) {
     static const ordered_json no_todos = ordered_json::array();
     o.json(item.todo_list.is_array() ? item.todo_list : no_todos, 3); // both lvalues: no copy
     o.raw(",\n            \"parent_id\": ");
-    if (const BaseItem* p = item.parent_base_item())
-        o.text(p->item_id());
-    else if (item.parent_id)
-        o.text(*item.parent_id);
-    else
-        o.null();
+    parent_of(o, item);
     field(o, ",\n            \"path\": ", item.path);
     o.raw(",\n            \"item_suppress\": ");
     o.boolean(item.item_suppress);
@@ -239,17 +284,19 @@ template <class Out> void item_record(Out& o, const BaseItem& item) {
     o.raw(",\n            \"is_folded\": ");
     o.boolean(item.is_folded);
     o.raw(",\n            \"x\": ");
-    o.number(double(item.pos().x()));
+    o.number(x_of(item));
     o.raw(",\n            \"y\": ");
-    o.number(double(item.pos().y()));
-    field(o, ",\n            \"color\": ", item.color.name());
+    o.number(y_of(item));
+    field(o, ",\n            \"color\": ", color_of(item));
     field(o, ",\n            \"comment\": ", item.comment);
     field(o, ",\n            \"icon_text\": ", item.icon_text);
     o.raw("\n        }");
 }
 
-template <class Out> void document(Out& o, const DesignScene& scene) {
-    ordered_json shell = scene.project_dict.is_object() ? scene.project_dict : ordered_json::object();
+// `items` and `links` in save order, as pointers to items or records.
+template <class Out, class Items, class Links>
+void document(Out& o, const ordered_json& project_dict, const Items& items, const Links& links) {
+    ordered_json shell = project_dict.is_object() ? project_dict : ordered_json::object();
     // the two lists keep their place in the file; a document without them gets them last
     for (const char* list : {"items", "connections_list"})
         if (!shell.contains(list))
@@ -265,30 +312,29 @@ template <class Out> void document(Out& o, const DesignScene& scene) {
         o.raw(key.data() + 1, key.size() - 1);
         o.raw(": ");
         if (it.key() == "items") {
-            const QList<BaseItem*> items = scene.items_in_save_order();
-            o.reserve(items.size());
-            if (items.isEmpty()) {
+            o.reserve(qsizetype(items.size()));
+            if (items.empty()) {
                 o.raw("[]");
                 continue;
             }
             o.raw("[\n        ");
-            for (qsizetype i = 0; i < items.size(); ++i) {
+            for (size_t i = 0; i < size_t(items.size()); ++i) {
                 if (i)
                     o.raw(",\n        ");
-                item_record(o, *items[i]);
+                item_record(o, *items[qsizetype(i)]);
             }
             o.raw("\n    ]");
         } else if (it.key() == "connections_list") {
-            const QList<ConnectionItem*> links = scene.saved_connections();
-            if (links.isEmpty()) {
+            if (links.empty()) {
                 o.raw("[]");
                 continue;
             }
             o.raw("[\n        ");
-            for (qsizetype i = 0; i < links.size(); ++i) {
+            ordered_json kept;
+            for (size_t i = 0; i < size_t(links.size()); ++i) {
                 if (i)
                     o.raw(",\n        ");
-                o.json(links[i]->get_connection_data(), 2);
+                o.json(link_of(links[qsizetype(i)], kept), 2);
             }
             o.raw("\n    ]");
         } else {
@@ -296,6 +342,10 @@ template <class Out> void document(Out& o, const DesignScene& scene) {
         }
     }
     o.raw("\n}");
+}
+
+template <class Out> void document(Out& o, const DesignScene& scene) {
+    document(o, scene.project_dict, scene.items_in_save_order(), scene.saved_connections());
 }
 
 } // namespace
@@ -322,6 +372,13 @@ QString write(const QString& path, const DesignScene& scene, QString* written_di
 QString digest(const DesignScene& scene) {
     HashOut o;
     document(o, scene);
+    return o.result();
+}
+
+QString digest(const ordered_json& project_dict, const std::vector<const ItemRecord*>& items,
+               const std::vector<const ordered_json*>& links) {
+    HashOut o;
+    document(o, project_dict, items, links);
     return o.result();
 }
 

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/OpenProfile.h"
+#include "app/ProjectPrefetch.h"
 #include "core/MonospaceFont.h"
 
 #include <QApplication>
@@ -8,11 +9,25 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstring>
 #include <iostream>
+
+namespace {
+// The file a start opens: `quorvin FILE` or `quorvin --profile-open FILE` (read from the
+// raw arguments, before Qt takes its own options out of them).
+QString file_to_open(int argc, char* argv[]) {
+    const int at = argc == 2 ? 1 : argc == 3 && std::strcmp(argv[1], "--profile-open") == 0 ? 2 : 0;
+    if (at == 0 || argv[at][0] == '-')
+        return {};
+    return QString::fromLocal8Bit(argv[at]);
+}
+} // namespace
 
 int main(int argc, char* argv[]) {
     QElapsedTimer since_start;
     since_start.start();
+    // read while Qt starts and the window is built
+    ProjectPrefetch::start(file_to_open(argc, argv));
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvin");
     QApplication::setDesktopFileName("quorvin");

@@ -274,7 +274,9 @@ void BaseItem::deselect_subtree() {
 
 // ---- records ----
 
-ordered_json BaseItem::color_to_json(const QColor& c) { return c.name().toStdString(); }
+ordered_json BaseItem::color_to_json(const QColor& c) {
+    return ColorMap::name_of(c).toStdString();
+}
 
 ItemRecord BaseItem::get_record() const {
     ItemRecord r;
@@ -289,7 +291,8 @@ ItemRecord BaseItem::get_record() const {
     r.item_tag = item_tag;
     r.docstring = docstring;
     r.code = code;
-    r.todo_list = todo_list.is_array() ? todo_list : ordered_json::array();
+    if (todo_list.is_array() && !todo_list.empty())
+        r.todo_list = todo_list; // else the record's own empty list
     if (const BaseItem* p = parent_base_item())
         r.parent_id = p->item_id();
     else
@@ -304,7 +307,7 @@ ItemRecord BaseItem::get_record() const {
     r.is_folded = is_folded;
     r.x = double(pos().x());
     r.y = double(pos().y());
-    r.color = color.name();
+    r.color = ColorMap::name_of(color);
     r.comment = comment;
     r.icon_text = icon_text;
     return r;

@@ -28,11 +28,29 @@ std::shared_ptr<const ColorMap> ColorMap::shared() {
     return map;
 }
 
-void ColorMap::invalidate() { cached().reset(); }
+void ColorMap::invalidate() {
+    cached().reset();
+}
 
 ColorMap::Entry ColorMap::entry(const QString& key) const {
     auto it = entries_.constFind(key);
     if (it != entries_.constEnd())
         return *it;
     return {QColor(60, 60, 60), QColor(245, 247, 250)};
+}
+
+QString ColorMap::name_of(const QColor& color) {
+    // the last colour named is kept: records come kind after kind
+    static thread_local QRgb last_rgb = 0;
+    static thread_local QString last_name;
+    const QRgb rgb = color.rgb() & 0xffffff;
+    if (last_name.isNull() || rgb != last_rgb) {
+        static constexpr char hex[] = "0123456789abcdef";
+        QChar text[7] = {u'#'};
+        for (int k = 0; k < 6; ++k)
+            text[1 + k] = QLatin1Char(hex[(rgb >> (20 - 4 * k)) & 15]);
+        last_rgb = rgb;
+        last_name = QString(text, 7);
+    }
+    return last_name;
 }

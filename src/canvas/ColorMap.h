@@ -24,6 +24,10 @@ public:
     Entry entry(const QString& key) const;
     bool contains(const QString& key) const { return entries_.contains(key); }
 
+    // "#rrggbb", as QColor::name gives it, without its formatting cost: records and the
+    // digest name the colour of every item, and items of one kind share it.
+    static QString name_of(const QColor& color);
+
 private:
     ColorMap();
     QHash<QString, Entry> entries_;

@@ -14,6 +14,7 @@
 #include "canvas/ItemKinds.h"
 #include "canvas/ItemRecord.h"
 #include "canvas/NodeItem.h"
+#include "canvas/SaveOrder.h"
 #include "canvas/SceneCodegen.h"
 #include "canvas/SceneRelations.h"
 #include "core/Bus.h"
@@ -143,38 +144,16 @@ QList<BaseItem*> DesignScene::root_items() const {
 }
 
 QList<BaseItem*> DesignScene::items_in_save_order() const {
-    struct Entry {
-        qsizetype path_length;
-        qreal y;
-        BaseItem* item;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(items_in_order_.size());
+    std::vector<BaseItem*> in_scene_order;
+    in_scene_order.reserve(items_in_order_.size());
     for (const auto& [order, item] : items_in_order_)
-        entries.push_back({item->path.size(), item->pos().y(), item});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.path_length != b.path_length)
-            return a.path_length < b.path_length;
-        return a.y < b.y;
-    });
-    // Siblings take their parent's slots in children order: the y of a folded parent's
-    // hidden children is stale, and the file order is the order they come back in.
-    QHash<const BaseItem*, std::vector<size_t>> sibling_slots;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (const BaseItem* parent = entries[i].item->parent_base_item())
-            sibling_slots[parent].push_back(i);
-    for (auto it = sibling_slots.cbegin(); it != sibling_slots.cend(); ++it) {
-        const QList<BaseItem*>& children = it.key()->children;
-        if (size_t(children.size()) != it.value().size())
-            continue;
-        for (size_t k = 0; k < it.value().size(); ++k)
-            entries[it.value()[k]].item = children[qsizetype(k)];
-    }
-    QList<BaseItem*> out;
-    out.reserve(qsizetype(entries.size()));
-    for (const Entry& e : entries)
-        out.append(e.item);
-    return out;
+        in_scene_order.push_back(item);
+    const std::vector<BaseItem*> saved = save_order(
+        in_scene_order, [](const BaseItem* item) { return item->path.size(); },
+        [](const BaseItem* item) { return item->pos().y(); },
+        [](const BaseItem* item) { return item->parent_base_item(); },
+        [](const BaseItem* parent) -> const QList<BaseItem*>& { return parent->children; });
+    return QList<BaseItem*>(saved.begin(), saved.end());
 }
 
 QList<ConnectionItem*> DesignScene::saved_connections() const {

@@ -149,6 +149,7 @@ private slots:
     void keysOnTheCanvasBecomeOneStepEach();
     void unsavedMarkFollowsTheSavedDesign_data();
     void unsavedMarkFollowsTheSavedDesign();
+    void closingAnOpenedDesignAsksOnlyWhileItDiffers();
     void changeThatChangesNothingLeavesNoMark();
     void openedDesignIsTheBaseAndTheSavedPoint();
 };
@@ -356,6 +357,44 @@ void TestDesignHistory::openedDesignIsTheBaseAndTheSavedPoint() {
     QVERIFY(d.w.isWindowModified());
     QVERIFY(d.w.history()->undo());
     QVERIFY(!d.w.isWindowModified());
+}
+
+void TestDesignHistory::closingAnOpenedDesignAsksOnlyWhileItDiffers() {
+    Design d;
+    d.k->fold(); // hidden children keep a stale y: their order in the file comes from K
+    const QString file = d.dir.filePath("opened.oop");
+    const QString k = d.k->item_id(), n = d.n->item_id();
+    d.boxes.plan(file);
+    QVERIFY(d.w.save_data());
+    d.boxes.plan_button(QMessageBox::Discard);
+    QVERIFY(d.w.close_project());
+    QVERIFY(d.w.load_data(file));
+    DesignHistory* history = d.w.history();
+    // the picture taken at opening gives the digest the writer gives the scene
+    QCOMPARE(history->saved_digest(), d.w.calculate_project_hash());
+    // a question answered with Cancel keeps the design open
+    auto asks_on_close = [&d] {
+        d.boxes.clear();
+        d.boxes.plan_button(QMessageBox::Cancel);
+        return !d.w.close_project() && d.boxes.last().title == "Save Project";
+    };
+    BaseItem* cls = d.scene()->item_by_id(k);
+    BaseItem* module = d.scene()->item_by_id(n);
+    const QPointF at = module->pos();
+    cls->title = "Renamed";
+    history->checkpoint();
+    QVERIFY(asks_on_close());
+    cls->title = "K";
+    module->setPos(at + QPointF(0, 40));
+    history->checkpoint();
+    QVERIFY(asks_on_close());
+    // everything put back by hand: steps on the stack, and the design of the file again
+    module->setPos(at);
+    history->checkpoint();
+    QCOMPARE(history->stack()->count(), 3);
+    d.boxes.clear();
+    QVERIFY(d.w.close_project());
+    QVERIFY(d.boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestDesignHistory)

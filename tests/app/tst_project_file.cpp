@@ -1,4 +1,5 @@
 #include "app/ProjectFile.h"
+#include "app/ProjectPrefetch.h"
 #include "app/ProjectWriter.h"
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
@@ -20,6 +21,8 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void zeroBytesIsAnEmptyDesign();
+    void backgroundReadIsOnlyTakenForTheFileAsItWas_data();
+    void backgroundReadIsOnlyTakenForTheFileAsItWas();
     void failedWriteKeepsTheOldFile();
     void writerGivesTheBytesOfTheDocumentDump_data();
     void writerGivesTheBytesOfTheDocumentDump();
@@ -156,6 +159,53 @@ void TestProjectFile::zeroBytesIsAnEmptyDesign() {
     QCOMPARE(int(read.status), int(Status::Empty));
     QVERIFY(read.data.items.empty());
     QCOMPARE(int(ProjectFile::read(dir.filePath("missing.oop")).status), int(Status::Missing));
+}
+
+void TestProjectFile::backgroundReadIsOnlyTakenForTheFileAsItWas_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected"); // title of the one item read, or "missing"
+    QTest::newRow("unchanged") << "none"
+                               << "first";
+    QTest::newRow("saved over") << "save"
+                                << "second";
+    QTest::newRow("written in place") << "write"
+                                      << "second";
+    QTest::newRow("removed") << "remove"
+                             << "missing";
+    QTest::newRow("another file asked for") << "other"
+                                            << "other";
+}
+
+void TestProjectFile::backgroundReadIsOnlyTakenForTheFileAsItWas() {
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    auto design = [](const char* title) {
+        ordered_json doc = ProjectFile::empty_document();
+        doc["items"].push_back({{"title", title}});
+        return doc;
+    };
+    const QString path = dir.filePath("p.oop"), other = dir.filePath("q.oop");
+    QCOMPARE(ProjectFile::write(path, design("first")), QString());
+    QCOMPARE(ProjectFile::write(other, design("other")), QString());
+    ProjectPrefetch::start(path);
+    if (change == "save") {
+        QCOMPARE(ProjectFile::write(path, design("second")), QString());
+    } else if (change == "write") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ProjectFile::text(design("second")));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(path));
+    }
+    const auto read = ProjectPrefetch::read(change == "other" ? other : path);
+    if (expected == "missing") {
+        QCOMPARE(int(read.status), int(Status::Missing));
+        return;
+    }
+    QCOMPARE(int(read.status), int(Status::Ok));
+    QCOMPARE(read.data.items.size(), size_t(1));
+    QCOMPARE(read.data.items.at(0).title, expected);
 }
 
 void TestProjectFile::failedWriteKeepsTheOldFile() {

@@ -107,6 +107,7 @@ private slots:
     void fillFollowsSelectionHoverAndHighlight_data();
     void fillFollowsSelectionHoverAndHighlight();
     void colourMapIsSharedAndFollowsSettings();
+    void colourNamesAgreeWithQt();
     void longTitlesBreakIntoTwoLines();
     void iconsDrawOnlyWhenTheirFileExists();
     void tooltipListsFiveChildrenAndEscapes();
@@ -195,6 +196,17 @@ void TestItemBehaviour::colourMapIsSharedAndFollowsSettings() {
     QCOMPARE(a.base_style().first, QColor("#6495ED")); // built before the change
     s.set("color_Class", old.isValid() ? old : QVariant(""));
     ColorMap::invalidate();
+}
+
+void TestItemBehaviour::colourNamesAgreeWithQt() {
+    // one after another, so the name kept from the colour before must not leak into the next
+    const QList<QColor> colours = {QColor("#6495ED"),      QColor("#6495ED"),
+                                   QColor(0, 0, 0),        QColor(),
+                                   QColor(255, 255, 255),  QColor::fromHsv(200, 120, 90),
+                                   QColor(10, 20, 30, 40), QColor::fromRgbF(0.5f, 1.0f, 0.25f),
+                                   QColor(1, 2, 3)};
+    for (const QColor& c : colours)
+        QCOMPARE(ColorMap::name_of(c), c.name());
 }
 
 void TestItemBehaviour::longTitlesBreakIntoTwoLines() {
