@@ -49,7 +49,8 @@ def _last(name):
 class _Names(ast.NodeVisitor):
     """Names one statement reads and binds when it runs (function bodies run later)."""
 
-    def __init__(self):
+    def __init__(self, lazy_annotations=False):
+        self.lazy_annotations = lazy_annotations  # `from __future__ import annotations`: never evaluated
         self.reads = set()
         self.binds = set()
         self.calls_main = False
@@ -87,11 +88,12 @@ class _Names(ast.NodeVisitor):
             args = node.args
             for d in args.defaults + [d for d in args.kw_defaults if d is not None]:
                 self.visit(d)
-            for a in args.posonlyargs + args.args + args.kwonlyargs + [args.vararg, args.kwarg]:
-                if a is not None and a.annotation is not None:
-                    self.visit(a.annotation)
-            if node.returns is not None:
-                self.visit(node.returns)
+            if not self.lazy_annotations:
+                for a in args.posonlyargs + args.args + args.kwonlyargs + [args.vararg, args.kwarg]:
+                    if a is not None and a.annotation is not None:
+                        self.visit(a.annotation)
+                if node.returns is not None:
+                    self.visit(node.returns)
         self.binds.add(node.name)
 
     def visit_FunctionDef(self, node):
@@ -99,6 +101,13 @@ class _Names(ast.NodeVisitor):
 
     visit_AsyncFunctionDef = visit_FunctionDef
     visit_ClassDef = visit_FunctionDef
+
+    def visit_AnnAssign(self, node):
+        self.visit(node.target)
+        if node.value is not None:
+            self.visit(node.value)
+        if not self.lazy_annotations:
+            self.visit(node.annotation)
 
     def visit_Lambda(self, node):
         for d in node.args.defaults + [d for d in node.args.kw_defaults if d is not None]:
@@ -124,8 +133,8 @@ class _Names(ast.NodeVisitor):
         self.generic_visit(node)
 
 
-def _names(node):
-    visitor = _Names()
+def _names(node, lazy_annotations=False):
+    visitor = _Names(lazy_annotations)
     visitor.visit(node)
     return visitor
 
@@ -357,7 +366,8 @@ class _AfterMembers:
     own code before its members, so such a statement stays in the code of the member above
     it, and so do the statements between them."""
 
-    def __init__(self):
+    def __init__(self, lazy_annotations):
+        self.lazy_annotations = lazy_annotations
         self.bound = set()  # names of the members above, and what the statements kept with them bind
         self.read = set()  # what those read when the class body runs
         self.unread = []  # members not yet in those sets: most classes never need them
@@ -370,11 +380,12 @@ class _AfterMembers:
         run = []
         while position + len(run) < len(units) and not isinstance(units[position + len(run)][0],
                                                                    DEFINITION_NODES):
-            run.append(_names(ast.Module(body=units[position + len(run)][2], type_ignores=[])))
+            run.append(_names(ast.Module(body=units[position + len(run)][2], type_ignores=[]),
+                              self.lazy_annotations))
         if not run:
             return 0
         for node in self.unread:
-            names = _names(node)
+            names = _names(node, self.lazy_annotations)
             self.bound |= names.binds
             self.read |= names.reads
         self.unread = []
@@ -399,6 +410,10 @@ class _Reader:
     def __init__(self, name, text, with_ids):
         self.module = _Module(name, text)
         self.with_ids = with_ids
+        self.lazy_annotations = False
+
+    def _names(self, node):
+        return _names(node, self.lazy_annotations)
 
     def _docstring(self, node, keep_in_code):
         """(docstring, item id, the lines to cut from the code). The block a merge with
@@ -453,7 +468,7 @@ class _Reader:
         column = node.body[0].col_offset if node.body else 0
         children, ranges, seen = [], [], []
         units = self._units(node.body, node.body[0].lineno - 1 if node.body else node.lineno)
-        after = _AfterMembers()
+        after = _AfterMembers(self.lazy_annotations)
         position = 0
         while position < len(units):
             statement, first, _ = units[position]
@@ -494,12 +509,12 @@ class _Reader:
             if rank[kind] >= highest:
                 highest = rank[kind]
                 continue  # nothing above it is written after it
-            names = _names(statement)
+            names = self._names(statement)
             for earlier_kind, earlier, earlier_last in seen[:index]:
                 if rank[earlier_kind] <= rank[kind]:
                     continue
-                earlier_names = _names(earlier)
-                defined = earlier_names.binds | _names(earlier_last).binds
+                earlier_names = self._names(earlier)
+                defined = earlier_names.binds | self._names(earlier_last).binds
                 if (names.reads | names.binds) & defined or names.binds & earlier_names.reads:
                     self.module.report(statement.lineno, "a class statement that uses or rebinds %s defined above "
                                        "it; the merge writes it before that definition"
@@ -524,7 +539,10 @@ class _Reader:
         module.tree = tree
         # a merge with docstrings writes its block first: a __future__ import must still follow
         # a docstring right away, so that module's docstring is only in the field
-        future = any(isinstance(s, ast.ImportFrom) and s.module == "__future__" for s in tree.body)
+        futures = {a.name for s in tree.body if isinstance(s, ast.ImportFrom) and s.module == "__future__"
+                   for a in s.names}
+        future = bool(futures)
+        self.lazy_annotations = "annotations" in futures
         docstring, item_id, skip = self._docstring(tree, not future)
         if future and skip and not item_id:
             module.report(skip[0][0] if skip[0][0] > 0 else 1,
@@ -558,8 +576,8 @@ class _Reader:
                 unread.append(statement)
                 continue
             while unread:  # read lazily: most modules have no statement between definitions
-                definition_reads |= _names(unread.pop()).needs(body_reads)
-            names = _names(ast.Module(body=group, type_ignores=[]))
+                definition_reads |= self._names(unread.pop()).needs(body_reads)
+            names = self._names(ast.Module(body=group, type_ignores=[]))
             text = module.cut(first, group[-1].end_lineno, 0).strip("\n")
             if names.star:
                 names.binds |= set(definitions)
@@ -601,7 +619,7 @@ class _Reader:
             if isinstance(statement, ast.ClassDef):
                 classes.add(statement.name)
             elif classes and isinstance(statement, FUNCTION_NODES):
-                used = _names(statement).reads & classes
+                used = self._names(statement).reads & classes
                 if used:
                     self.module.report(statement.lineno, "function %s uses class %s when it is defined; the merge "
                                        "writes functions before classes" % (statement.name, sorted(used)[0]))
@@ -617,7 +635,7 @@ class _Reader:
             for later, _, _ in units[position[id(statement)] + 1:]:
                 if not isinstance(later, DEFINITION_NODES):
                     continue
-                needs = _names(later).needs(body_reads) | {later.name}
+                needs = self._names(later).needs(body_reads) | {later.name}
                 if names.binds & needs:
                     self.module.report(statement.lineno, "a statement that must run after the definitions, while "
                                        "%s (line %d) needs it before" % (later.name, later.lineno))

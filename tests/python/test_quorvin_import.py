@@ -62,6 +62,13 @@ class StatementPlacement(unittest.TestCase):
             with self.subTest(source=source):
                 self.assertEqual(where(read(source)), code)
 
+    def test_annotations_are_read_when_python_evaluates_them(self):
+        body = "class P:\n    pass\n\ndef f(x: P) -> P:\n    return x\n\nclass Q:\n    y: P = None\n"
+        cases = [(body, [4]), ("from __future__ import annotations\n" + body, [])]
+        for source, lines in cases:
+            with self.subTest(source=source):
+                self.assertEqual([p["line"] for p in read(source)["problems"]], lines)
+
     def test_docstrings_stay_in_the_code(self):
         cases = [
             # (source, module code, function code); the fields hold the docstrings too
