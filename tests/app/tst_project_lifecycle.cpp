@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 
-#include "app/MainCommands.h"
 #include "app/DesignHistory.h"
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
 #include "canvas/BaseItem.h"
@@ -37,11 +37,13 @@ void write_bytes(const QString& path, const QByteArray& bytes) {
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
 
-QByteArray dump(const ordered_json& j) { return QByteArray::fromStdString(j.dump(4)); }
+QByteArray dump(const ordered_json& j) {
+    return QByteArray::fromStdString(j.dump(4));
+}
 
 // One record as the program writes it, with the fields a test cares about.
-ordered_json record(const char* id, const char* kind, const char* title, const ordered_json& parent_id, double x,
-                    double y) {
+ordered_json record(const char* id, const char* kind, const char* title, const ordered_json& parent_id,
+                    double x, double y) {
     ordered_json r = ordered_json::object();
     r["item_id"] = id;
     r["item_type"] = kind;
@@ -219,7 +221,8 @@ void TestProjectLifecycle::unicodeCodeSurvivesSaveAndOpen() {
     Window t;
     t.w.new_project();
     BaseItem* m = t.root("Module", QString::fromUtf8("m\u00f3dulo"), QPointF(0, 0));
-    const QString code = QString::fromUtf8("s = \"caf\u00e9 \u0633\u0644\u0627\u0645 \u2713 \U0001F600 \U0001D11E\"\n");
+    const QString code =
+        QString::fromUtf8("s = \"caf\u00e9 \u0633\u0644\u0627\u0645 \u2713 \U0001F600 \U0001D11E\"\n");
     m->code = code;
     const QString id = m->item_id();
     const QString path = t.path("u.oop");
@@ -421,12 +424,25 @@ void TestProjectLifecycle::failuresShowTheirBox_data() {
     QTest::addColumn<QString>("title");
     // "%1" stands for the path used; a trailing "…" means "starts with"
     QTest::addColumn<QString>("text");
-    QTest::newRow("open: missing file") << "missing" << "warning" << "Error" << "File not found:\n%1";
-    QTest::newRow("open: invalid json") << "invalid" << "critical" << "Error" << "Invalid file format!";
-    QTest::newRow("open: not an object") << "array" << "critical" << "Error" << "Invalid file format!";
-    QTest::newRow("save: write fails") << "unwritable" << "critical" << "Error"
-                                       << QString::fromUtf8("Could not save file:\n\u2026");
-    QTest::newRow("save: dialog cancelled") << "cancelled" << "" << "" << "";
+    QTest::newRow("open: missing file") << "missing"
+                                        << "warning"
+                                        << "Error"
+                                        << "File not found:\n%1";
+    QTest::newRow("open: invalid json") << "invalid"
+                                        << "critical"
+                                        << "Error"
+                                        << "Invalid file format!";
+    QTest::newRow("open: not an object") << "array"
+                                         << "critical"
+                                         << "Error"
+                                         << "Invalid file format!";
+    QTest::newRow("save: write fails") << "unwritable"
+                                       << "critical"
+                                       << "Error" << QString::fromUtf8("Could not save file:\n\u2026");
+    QTest::newRow("save: dialog cancelled") << "cancelled"
+                                            << ""
+                                            << ""
+                                            << "";
 }
 
 void TestProjectLifecycle::failuresShowTheirBox() {
@@ -468,7 +484,8 @@ void TestProjectLifecycle::failuresShowTheirBox() {
     text.replace("%1", path);
     if (text.endsWith(QChar(0x2026))) {
         text.chop(1);
-        QVERIFY2(boxes[0].text.startsWith(text) && boxes[0].text.size() > text.size(), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.startsWith(text) && boxes[0].text.size() > text.size(),
+                 qPrintable(boxes[0].text));
     } else {
         QCOMPARE(boxes[0].text, text);
     }
@@ -632,50 +649,62 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("opened");
 
-    QTest::newRow("wrong value types in every field") << wrong_types_file() << "warning" << "Load Warning" << true;
+    QTest::newRow("wrong value types in every field") << wrong_types_file() << "warning"
+                                                      << "Load Warning" << true;
     QTest::newRow("records that are not objects")
         << doc_with(ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0), 5, "text", nullptr}))
-        << "critical" << "Load Error" << false;
-    QTest::newRow("lists of the wrong type") << QByteArray(R"({"items": {"a": 1}, "connections_list": "x"})")
-                                             << "critical" << "Load Error" << false;
-    QTest::newRow("unknown kinds")
-        << doc_with(ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0),
-                                         record("b00001", "Spaceship", "s", "a00001", 0, 0)}))
-        << "critical" << "Load Error" << false;
+        << "critical"
+        << "Load Error" << false;
+    QTest::newRow("lists of the wrong type")
+        << QByteArray(R"({"items": {"a": 1}, "connections_list": "x"})") << "critical"
+        << "Load Error" << false;
+    QTest::newRow("unknown kinds") << doc_with(ordered_json::array(
+                                          {record("a00001", "Module", "m", nullptr, 0, 0),
+                                           record("b00001", "Spaceship", "s", "a00001", 0, 0)}))
+                                   << "critical"
+                                   << "Load Error" << false;
     QTest::newRow("duplicate identifiers")
         << doc_with(ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0),
                                          record("a00001", "Module", "n", nullptr, 300, 0),
                                          record("b00001", "Class", "C", "a00001", 0, 0)}))
-        << "warning" << "Load Warning" << true;
-    QTest::newRow("parent cycle")
-        << doc_with(ordered_json::array({record("a00001", "Class", "A", "b00001", 0, 0),
-                                         record("b00001", "Class", "B", "a00001", 0, 0),
-                                         record("c00001", "Class", "C", "c00001", 0, 0)}))
-        << "warning" << "Load Warning" << true;
+        << "warning"
+        << "Load Warning" << true;
+    QTest::newRow("parent cycle") << doc_with(ordered_json::array(
+                                         {record("a00001", "Class", "A", "b00001", 0, 0),
+                                          record("b00001", "Class", "B", "a00001", 0, 0),
+                                          record("c00001", "Class", "C", "c00001", 0, 0)}))
+                                  << "warning"
+                                  << "Load Warning" << true;
     {
         // a chain of twenty thousand parents, each level lengthening every path below it
         ordered_json chain = ordered_json::array({record("000001", "Module", "m", nullptr, 0, 0)});
         for (int i = 2; i < 20002; ++i)
-            chain.push_back(record(QString("%1").arg(i, 6, 16, QChar('0')).toLatin1().constData(), "Abstract", "c",
-                                   QString("%1").arg(i - 1, 6, 16, QChar('0')).toStdString(), 0, 0));
-        QTest::newRow("parent chain twenty thousand deep") << doc_with(chain) << "warning" << "Load Warning" << true;
+            chain.push_back(record(QString("%1").arg(i, 6, 16, QChar('0')).toLatin1().constData(), "Abstract",
+                                   "c", QString("%1").arg(i - 1, 6, 16, QChar('0')).toStdString(), 0, 0));
+        QTest::newRow("parent chain twenty thousand deep") << doc_with(chain) << "warning"
+                                                           << "Load Warning" << true;
     }
     QTest::newRow("deeply nested arrays")
         << QByteArray(R"({"items": [], "deep": )") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
-        << "critical" << "Error" << false;
+        << "critical"
+        << "Error" << false;
     {
         ordered_json big = record("a00001", "Module", "m", nullptr, 0, 0);
         big["code"] = std::string(50 * 1024 * 1024, 'x');
-        QTest::newRow("50 MB code string") << doc_with(ordered_json::array({big})) << "" << "" << true;
+        QTest::newRow("50 MB code string") << doc_with(ordered_json::array({big})) << ""
+                                           << "" << true;
     }
-    QTest::newRow("invalid utf-8") << QByteArray("{\"items\": [{\"item_type\": \"Module\", \"title\": \"\xff\xfe\xc3\"}]}")
-                                   << "critical" << "Error" << false;
+    QTest::newRow("invalid utf-8")
+        << QByteArray("{\"items\": [{\"item_type\": \"Module\", \"title\": \"\xff\xfe\xc3\"}]}") << "critical"
+        << "Error" << false;
     {
-        const QByteArray whole = doc_with(ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0)}));
-        QTest::newRow("truncated file") << whole.left(whole.size() / 2) << "critical" << "Error" << false;
+        const QByteArray whole =
+            doc_with(ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0)}));
+        QTest::newRow("truncated file") << whole.left(whole.size() / 2) << "critical"
+                                        << "Error" << false;
     }
-    QTest::newRow("valid text then nul bytes") << QByteArray("{\"items\": []}\0\0\0", 16) << "critical" << "Error"
-                                               << false;
+    QTest::newRow("valid text then nul bytes") << QByteArray("{\"items\": []}\0\0\0", 16) << "critical"
+                                               << "Error" << false;
 }
 
 void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable() {
@@ -732,6 +761,18 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable() {
 QTEST_MAIN(TestProjectLifecycle)
 #include "tst_project_lifecycle.moc"
 
+namespace {
+// Writes a module "mod" (a00001) with one function "helper" (a00002) that returns 1.
+ordered_json write_module_with_helper(const QString& file) {
+    ordered_json doc = ProjectFile::empty_document();
+    doc["items"].push_back(record("a00001", "Module", "mod", nullptr, 0.0, 0.0));
+    doc["items"].push_back(record("a00002", "Function", "helper", "a00001", 0.0, 60.0));
+    doc["items"][1]["code"] = "def helper():\n    return 1\n";
+    write_bytes(file, dump(doc));
+    return doc;
+}
+} // namespace
+
 void TestProjectLifecycle::reloadFromDiskKeepsTypedEditorText_data() {
     QTest::addColumn<QString>("on_disk"); // what another program left in the file
     QTest::addColumn<QString>("warning"); // the box after the reload, if any
@@ -747,11 +788,7 @@ void TestProjectLifecycle::reloadFromDiskKeepsTypedEditorText() {
     QFETCH(QString, warning);
     Window t;
     const QString file = t.path("p.oop");
-    ordered_json doc = ProjectFile::empty_document();
-    doc["items"].push_back(record("a00001", "Module", "mod", nullptr, 0.0, 0.0));
-    doc["items"].push_back(record("a00002", "Function", "helper", "a00001", 0.0, 60.0));
-    doc["items"][1]["code"] = "def helper():\n    return 1\n";
-    write_bytes(file, dump(doc));
+    ordered_json doc = write_module_with_helper(file);
     QVERIFY(t.w.load_data(file));
     t.w.show();
     t.scene()->item_by_id("a00002")->item_code_editor();
@@ -978,16 +1015,13 @@ void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork() {
     QFETCH(int, answer);
     Window t;
     const QString file = t.path("p.oop");
-    ordered_json doc = ProjectFile::empty_document();
-    doc["items"].push_back(record("a00001", "Module", "mod", nullptr, 0.0, 0.0));
-    doc["items"].push_back(record("a00002", "Function", "helper", "a00001", 0.0, 60.0));
-    doc["items"][1]["code"] = "def helper():\n    return 1\n";
-    write_bytes(file, dump(doc));
+    write_module_with_helper(file);
     QVERIFY(t.w.load_data(file));
     t.w.show();
     const QByteArray before = read_bytes(file);
     t.scene()->item_code_editor({"a00002", "helper", "Function", "def helper():\n    return 1\n", false, 0});
-    QPointer<CodeEditorWindow> editor = qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value("a00002"));
+    QPointer<CodeEditorWindow> editor =
+        qobject_cast<CodeEditorWindow*>(t.scene()->code_editors.value("a00002"));
     QVERIFY(editor);
     QTest::keyClick(editor->editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor->editor, "# edited");
@@ -998,8 +1032,9 @@ void TestProjectLifecycle::modifiedEditorIsPartOfTheUnsavedWork() {
     // asked once, for the project and the editor together
     QCOMPARE(t.boxes.boxes.size(), 1);
     QCOMPARE(t.boxes.boxes[0].title, QString("Save Project"));
-    QCOMPARE(t.boxes.boxes[0].text, QString::fromUtf8("Do you want to save the changes to \"p\" before closing?\n\n"
-                                                      "Unsaved code in the editors of:\n  \u2022 helper"));
+    QCOMPARE(t.boxes.boxes[0].text,
+             QString::fromUtf8("Do you want to save the changes to \"p\" before closing?\n\n"
+                               "Unsaved code in the editors of:\n  \u2022 helper"));
     if (answer == int(QMessageBox::Cancel)) {
         QVERIFY(!closed);
         QVERIFY(t.w.sub_window);
