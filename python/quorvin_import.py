@@ -283,6 +283,9 @@ class _Module:
         self.problems = []
         self.string_lines = None
         self.tree = None
+        # docstrings kept in the code: a blank line of theirs that loses its blanks reads the
+        # same to help(), inspect.cleandoc and doctest
+        self.docstring_lines = set()
 
     def report(self, line, text):
         self.problems.append({"line": line, "text": text})
@@ -308,7 +311,7 @@ class _Module:
                 if line.startswith(prefix) and line and not line.isspace():
                     out.append(line[column:])
                 elif not line or line.isspace():
-                    if line and number in self._inside_strings():
+                    if line and number in self._inside_strings() and number not in self.docstring_lines:
                         self.report(number, "a blank line inside a string keeps blanks the merge would drop")
                     out.append("")
                 else:
@@ -424,7 +427,10 @@ class _Reader:
         item_id = ""
         if self.with_ids and docstring:
             item_id, docstring = _split_item_id(docstring)
-        return docstring, item_id, [lines] if lines and (item_id or not keep_in_code) else []
+        cut = lines and (item_id or not keep_in_code)
+        if lines and not cut:
+            self.module.docstring_lines.update(range(lines[0], lines[1] + 1))
+        return docstring, item_id, [lines] if cut else []
 
     def item(self, node, kind, first, column, children_of=None, last=None):
         """One item: the source lines first..end of `node` (or of `last`), minus its members' lines."""

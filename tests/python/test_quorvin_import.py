@@ -85,6 +85,11 @@ class StatementPlacement(unittest.TestCase):
                 self.assertEqual((result["functions"][0]["code"], result["functions"][0]["docstring"]),
                                  (function, "F."))
 
+    def test_blank_lines_of_a_docstring_are_no_problem_those_of_other_strings_are(self):
+        source = ('class A:\n    def m(self):\n        """Doc.\n        \n        More."""\n'
+                  '        return """a\n        \n        b"""\n')
+        self.assertEqual([p["line"] for p in read(source)["problems"]], [7])
+
     def test_merged_file_ids_and_docstring(self):
         merged = ("\ndef f():\n\n    '''\n    || Item ID : a1b2c3 || Created at : now\n"
                   "    || Item Author : me || Item Revision : 1.0\n    Adds.\n\n    '''\n    return 1\n")
