@@ -17,6 +17,7 @@ import ast
 import gc
 import inspect
 import re
+import textwrap
 
 FUNCTION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef)
 DEFINITION_NODES = (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)
@@ -48,7 +49,8 @@ def _last(name):
 class _Names(ast.NodeVisitor):
     """Names one statement reads and binds when it runs (function bodies run later)."""
 
-    def __init__(self):
+    def __init__(self, lazy_annotations=False):
+        self.lazy_annotations = lazy_annotations  # `from __future__ import annotations`: never evaluated
         self.reads = set()
         self.binds = set()
         self.calls_main = False
@@ -86,11 +88,12 @@ class _Names(ast.NodeVisitor):
             args = node.args
             for d in args.defaults + [d for d in args.kw_defaults if d is not None]:
                 self.visit(d)
-            for a in args.posonlyargs + args.args + args.kwonlyargs + [args.vararg, args.kwarg]:
-                if a is not None and a.annotation is not None:
-                    self.visit(a.annotation)
-            if node.returns is not None:
-                self.visit(node.returns)
+            if not self.lazy_annotations:
+                for a in args.posonlyargs + args.args + args.kwonlyargs + [args.vararg, args.kwarg]:
+                    if a is not None and a.annotation is not None:
+                        self.visit(a.annotation)
+                if node.returns is not None:
+                    self.visit(node.returns)
         self.binds.add(node.name)
 
     def visit_FunctionDef(self, node):
@@ -98,6 +101,13 @@ class _Names(ast.NodeVisitor):
 
     visit_AsyncFunctionDef = visit_FunctionDef
     visit_ClassDef = visit_FunctionDef
+
+    def visit_AnnAssign(self, node):
+        self.visit(node.target)
+        if node.value is not None:
+            self.visit(node.value)
+        if not self.lazy_annotations:
+            self.visit(node.annotation)
 
     def visit_Lambda(self, node):
         for d in node.args.defaults + [d for d in node.args.kw_defaults if d is not None]:
@@ -123,8 +133,8 @@ class _Names(ast.NodeVisitor):
         self.generic_visit(node)
 
 
-def _names(node):
-    visitor = _Names()
+def _names(node, lazy_annotations=False):
+    visitor = _Names(lazy_annotations)
     visitor.visit(node)
     return visitor
 
@@ -154,7 +164,7 @@ class _BodyReads:
             found, called = set(), set()
             if node is not None:
                 # a class called makes an instance: its methods may run
-                for inner in ast.walk(node):
+                for inner in _walk_run_time(node):
                     if isinstance(inner, ast.Name) and isinstance(inner.ctx, ast.Load):
                         found.add(inner.id)
                     elif isinstance(inner, ast.Call) and isinstance(inner.func, ast.Name):
@@ -163,6 +173,16 @@ class _BodyReads:
                         called.update(d.id for d in inner.decorator_list if isinstance(d, ast.Name))
             self.cache[name] = (found, called)
         return self.cache[name]
+
+
+def _walk_run_time(node):
+    """The nodes of a function's body, or of the bodies of a class's methods: what may run
+    when it is called. The defaults, annotations and decorators of those ran when they were made."""
+    for statement in node.body:
+        if isinstance(node, ast.ClassDef) and isinstance(statement, DEFINITION_NODES):
+            yield from _walk_run_time(statement)
+        else:
+            yield from ast.walk(statement)
 
 
 # --- kinds ---------------------------------------------------------------------------------
@@ -263,6 +283,9 @@ class _Module:
         self.problems = []
         self.string_lines = None
         self.tree = None
+        # docstrings kept in the code: a blank line of theirs that loses its blanks reads the
+        # same to help(), inspect.cleandoc and doctest
+        self.docstring_lines = set()
 
     def report(self, line, text):
         self.problems.append({"line": line, "text": text})
@@ -288,7 +311,7 @@ class _Module:
                 if line.startswith(prefix) and line and not line.isspace():
                     out.append(line[column:])
                 elif not line or line.isspace():
-                    if line and number in self._inside_strings():
+                    if line and number in self._inside_strings() and number not in self.docstring_lines:
                         self.report(number, "a blank line inside a string keeps blanks the merge would drop")
                     out.append("")
                 else:
@@ -341,16 +364,78 @@ def _start(node):
     return decorators[0].lineno if decorators else node.lineno
 
 
+class _AfterMembers:
+    """Class statements that must run after members above them. The merge writes a class's
+    own code before its members, so such a statement stays in the code of the member above
+    it, and so do the statements between them."""
+
+    def __init__(self, lazy_annotations):
+        self.lazy_annotations = lazy_annotations
+        self.bound = set()  # names of the members above, and what the statements kept with them bind
+        self.read = set()  # what those read when the class body runs
+        self.unread = []  # members not yet in those sets: most classes never need them
+
+    def add_member(self, first, last):
+        self.unread.extend((first,) if first is last else (first, last))
+
+    def statements_to_keep(self, units, position):
+        """How many of the statements right after `position` stay with the member above."""
+        run = []
+        while position + len(run) < len(units) and not isinstance(units[position + len(run)][0],
+                                                                   DEFINITION_NODES):
+            run.append(_names(ast.Module(body=units[position + len(run)][2], type_ignores=[]),
+                              self.lazy_annotations))
+        if not run:
+            return 0
+        for node in self.unread:
+            names = _names(node, self.lazy_annotations)
+            self.bound |= names.binds
+            self.read |= names.reads
+        self.unread = []
+        taken = 0
+        while True:  # what is kept binds and reads more: the statements after it may need it
+            bound, read = set(self.bound), set(self.read)
+            for names in run[:taken]:
+                bound |= names.binds
+                read |= names.reads
+            more = max((i + 1 for i in range(taken, len(run))
+                        if (run[i].reads | run[i].binds) & bound or run[i].binds & read), default=taken)
+            if more == taken:
+                break
+            taken = more
+        for names in run[:taken]:
+            self.bound |= names.binds
+            self.read |= names.reads
+        return taken
+
+
 class _Reader:
     def __init__(self, name, text, with_ids):
         self.module = _Module(name, text)
         self.with_ids = with_ids
+        self.lazy_annotations = False
+
+    def _names(self, node):
+        return _names(node, self.lazy_annotations)
+
+    def _docstring(self, node, keep_in_code):
+        """(docstring, item id, the lines to cut from the code). The block a merge with
+        docstrings wrote is cut; a docstring as written stays in the code as well (when
+        `keep_in_code`): a merge without docstrings leaves the field out, and programs read
+        their docstrings (doctest examples, `__doc__`, help texts)."""
+        docstring, lines = _docstring(self.module, node)
+        item_id = ""
+        if self.with_ids and docstring:
+            item_id, docstring = _split_item_id(docstring)
+        cut = lines and (item_id or not keep_in_code)
+        if lines and not cut:
+            self.module.docstring_lines.update(range(lines[0], lines[1] + 1))
+        return docstring, item_id, [lines] if cut else []
 
     def item(self, node, kind, first, column, children_of=None, last=None):
         """One item: the source lines first..end of `node` (or of `last`), minus its members' lines."""
         module = self.module
-        docstring, doc_lines = _docstring(module, node)
-        skip = [doc_lines] if doc_lines else []
+        docstring, item_id, skip = self._docstring(node, True)
         if node.decorator_list:
             # the merge writes an empty line between decorators and signature
             skip.extend((n, n) for n in range(node.decorator_list[-1].end_lineno + 1, node.lineno)
@@ -360,9 +445,6 @@ class _Reader:
             children, member_ranges = children_of(node)
             skip.extend(member_ranges)
         code = module.cut(first, (last or node).end_lineno, column, skip).strip("\n")
-        item_id = ""
-        if self.with_ids and docstring:
-            item_id, docstring = _split_item_id(docstring)
         item = {"kind": kind, "title": node.name, "code": code, "line": node.lineno}
         # empty fields stay out: a large package's answer is read faster without them
         if docstring:
@@ -392,6 +474,7 @@ class _Reader:
         column = node.body[0].col_offset if node.body else 0
         children, ranges, seen = [], [], []
         units = self._units(node.body, node.body[0].lineno - 1 if node.body else node.lineno)
+        after = _AfterMembers(self.lazy_annotations)
         position = 0
         while position < len(units):
             statement, first, _ = units[position]
@@ -405,14 +488,20 @@ class _Reader:
                             units[position][0].name == statement.name and member_kind(units[position][0]) == "Property":
                         end_statement = units[position][0]
                         position += 1
-                children.append(self.item(statement, kind, first, column, last=end_statement))
-                ranges.append((first, end_statement.end_lineno))
+                after.add_member(statement, end_statement)
+                taken = after.statements_to_keep(units, position)
+                last = units[position + taken - 1][2][-1] if taken else end_statement
+                children.append(self.item(statement, kind, first, column, last=last))
+                ranges.append((first, last.end_lineno))
                 seen.append(("member", statement, end_statement))
+                seen.extend(("member", u[0], u[2][-1]) for u in units[position:position + taken])
+                position += taken
             elif isinstance(statement, ast.ClassDef) and level == 0:
                 children.append(self.item(statement, "Nested Class", first, column,
                                           lambda n: self.class_members(n, 1)))
                 ranges.append((first, statement.end_lineno))
                 seen.append(("nested", statement, statement))
+                after.add_member(statement, statement)
             else:
                 seen.append(("code", statement, statement))
         self._check_class_order(seen)
@@ -426,15 +515,16 @@ class _Reader:
             if rank[kind] >= highest:
                 highest = rank[kind]
                 continue  # nothing above it is written after it
-            names = _names(statement)
+            names = self._names(statement)
             for earlier_kind, earlier, earlier_last in seen[:index]:
                 if rank[earlier_kind] <= rank[kind]:
                     continue
-                defined = {earlier.name, earlier_last.name}
-                earlier_names = _names(earlier)
+                earlier_names = self._names(earlier)
+                defined = earlier_names.binds | self._names(earlier_last).binds
                 if (names.reads | names.binds) & defined or names.binds & earlier_names.reads:
                     self.module.report(statement.lineno, "a class statement that uses or rebinds %s defined above "
-                                       "it; the merge writes it before that definition" % earlier.name)
+                                       "it; the merge writes it before that definition"
+                                       % getattr(earlier, "name", sorted(defined)[0] if defined else "a name"))
                     break
 
     def _units(self, body, previous_end):
@@ -453,15 +543,22 @@ class _Reader:
         module = self.module
         tree = ast.parse(module.text)
         module.tree = tree
-        docstring, doc_lines = _docstring(module, tree)
+        # a merge with docstrings writes its block first: a __future__ import must still follow
+        # a docstring right away, so that module's docstring is only in the field
+        futures = {a.name for s in tree.body if isinstance(s, ast.ImportFrom) and s.module == "__future__"
+                   for a in s.names}
+        future = bool(futures)
+        self.lazy_annotations = "annotations" in futures
+        docstring, item_id, skip = self._docstring(tree, not future)
+        if future and skip and not item_id:
+            module.report(skip[0][0] if skip[0][0] > 0 else 1,
+                          "the module's docstring stands before a __future__ import, which must follow the block a "
+                          "merge with docstrings writes: it is kept in the docstring field only, and a merge "
+                          "without docstrings leaves it out")
         units = self._units(tree.body, 0)
         first_definition = next((i for i, u in enumerate(units) if isinstance(u[0], DEFINITION_NODES)), len(units))
         head_end = units[first_definition][1] - 1 if first_definition < len(units) else len(module.lines)
-        skip = [doc_lines] if doc_lines else []
         module_code = [module.cut(1, head_end, 0, skip).rstrip("\n ")] if head_end >= 1 else []
-        item_id = ""
-        if self.with_ids and docstring:
-            item_id, docstring = _split_item_id(docstring)
 
         later = units[first_definition:]
         definitions = {u[0].name: u[0] for u in later if isinstance(u[0], DEFINITION_NODES)}
@@ -485,8 +582,8 @@ class _Reader:
                 unread.append(statement)
                 continue
             while unread:  # read lazily: most modules have no statement between definitions
-                definition_reads |= _names(unread.pop()).needs(body_reads)
-            names = _names(ast.Module(body=group, type_ignores=[]))
+                definition_reads |= self._names(unread.pop()).needs(body_reads)
+            names = self._names(ast.Module(body=group, type_ignores=[]))
             text = module.cut(first, group[-1].end_lineno, 0).strip("\n")
             if names.star:
                 names.binds |= set(definitions)
@@ -501,6 +598,15 @@ class _Reader:
         if entry:
             self._check_entry_order(later, entry, body_reads)
         self._check_function_order(later)
+        if later:
+            # comments after the last statement end the merged file too, at the column of the
+            # item they end (the same column when the merged file is read back)
+            tail = textwrap.dedent(module.cut(later[-1][2][-1].end_lineno + 1, len(module.lines), 0)).strip("\n")
+            if tail:
+                if entry:
+                    entry[-1] = entry[-1][:2] + (entry[-1][2] + "\n" + tail,)
+                else:
+                    _last_written(functions, classes)["code"] += "\n" + tail
 
         code = "\n".join(module_code).strip("\n")
         if not code.strip():
@@ -519,7 +625,7 @@ class _Reader:
             if isinstance(statement, ast.ClassDef):
                 classes.add(statement.name)
             elif classes and isinstance(statement, FUNCTION_NODES):
-                used = _names(statement).reads & classes
+                used = self._names(statement).reads & classes
                 if used:
                     self.module.report(statement.lineno, "function %s uses class %s when it is defined; the merge "
                                        "writes functions before classes" % (statement.name, sorted(used)[0]))
@@ -535,16 +641,30 @@ class _Reader:
             for later, _, _ in units[position[id(statement)] + 1:]:
                 if not isinstance(later, DEFINITION_NODES):
                     continue
-                needs = _names(later).needs(body_reads) | {later.name}
+                needs = self._names(later).needs(body_reads) | {later.name}
                 if names.binds & needs:
                     self.module.report(statement.lineno, "a statement that must run after the definitions, while "
                                        "%s (line %d) needs it before" % (later.name, later.lineno))
                     break
 
 
+def _last_written(functions, classes):
+    """The item whose code the merge writes last, when there is no entry point."""
+    if classes:
+        item = classes[-1]
+        members = [c for c in item.get("children", ()) if c["kind"] != "Nested Class"]
+        nested = [c for c in item.get("children", ()) if c["kind"] == "Nested Class"]
+        if members:
+            return members[-1]
+        if nested:
+            return nested[-1]["children"][-1] if nested[-1].get("children") else nested[-1]
+        return item
+    return functions[-1]  # a module with definitions has one or the other
+
+
 def read_module(name, text, with_ids=False):
     """The items of one module text; {"error": ...} when it does not parse."""
-    text = text.replace("\r\n", "\n")
+    text = text.replace("\r\n", "\n").replace("\r", "\n")  # the line ends Python reads
     reader = _Reader(name, text, with_ids)
     try:
         return reader.read()

@@ -202,9 +202,15 @@ bool CodeParser::_find_header_end(const QStringList& lines, int start, MainLine*
         if (!lines[j].trimmed().isEmpty() || scanned.starts_in_string)
             collected << lines[j];
         if (scanned.colon >= 0) {
+            result->inline_body = !PyLexer::is_blank_or_comment(QStringView(lines[j]).mid(scanned.colon + 1));
+            // A body on the header's line that goes on below ("\", brackets, a string) is that line.
+            PyLexer::Line more = scanned;
+            while (result->inline_body && more.continues && j + 1 < lines.size()) {
+                collected << lines[++j];
+                more = lexer.scan(lines[j]);
+            }
             result->main_line = collected.join(QLatin1Char('\n'));
             result->end = j;
-            result->inline_body = !PyLexer::is_blank_or_comment(QStringView(lines[j]).mid(scanned.colon + 1));
             return true;
         }
         if (!scanned.continues)

@@ -4,6 +4,16 @@
 
 namespace {
 
+// The comment lines of an item's code outside its signature and decorators.
+QList<int> comment_rows(const QStringList& lines, const MainLine& ml) {
+    QList<int> rows;
+    for (int i = 0; i < lines.size(); ++i)
+        if ((i < ml.start || i > ml.end) && !ml.decorator_rows.contains(i) &&
+            lines[i].trimmed().startsWith(QLatin1Char('#')))
+            rows << i;
+    return rows;
+}
+
 const QStringList& function_kinds() {
     static const QStringList k{"Function", "Async Function", "Generator", "Decorator"};
     return k;
@@ -142,14 +152,24 @@ void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent,
         }
     }
     put(QString(), index, signature_line);
-    put(indent + main_line.main_line->trimmed(), index, signature_line, true);
-    // A definition on one line stands as written: nothing may follow it indented.
-    if (main_line.inline_body)
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    // A definition on one line stands as written; its comments stand above it, where a
+    // reader of the file finds them again.
+    if (main_line.inline_body) {
+        for (int row : comment_rows(lines, main_line))
+            put(indent + lines[row].trimmed(), index, row + 1);
+        put(indent + main_line.main_line->trimmed(), index, signature_line, true);
         return;
+    }
+    put(indent + main_line.main_line->trimmed(), index, signature_line, true);
+    const QList<int> body = CodeParser::body_rows(lines, main_line);
+    // A body of comments and "pass" counts as empty; its comments are written all the same,
+    // above the documentation block, which then stays the definition's last text.
+    if (body.isEmpty())
+        for (int row : comment_rows(lines, main_line))
+            put(indent + lines[row], index, row + 1);
     if (doc_)
         doc_block(item, indent + QStringLiteral("    "), index, signature_line);
-    const QStringList lines = code.split(QLatin1Char('\n'));
-    const QList<int> body = CodeParser::body_rows(lines, main_line);
     for (int row : body) {
         const QString& line = lines[row];
         put(line.trimmed().isEmpty() ? QString() : indent + line, index, row + 1);

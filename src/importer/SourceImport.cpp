@@ -76,6 +76,19 @@ void add_problems(std::vector<SourceImport::Problem>* out, const QString& file, 
             out->push_back({file, int_of(p, "line"), text_of(p, "text")});
 }
 
+// A design's modules merge into one folder: a module of a subpackage would lose its place.
+void report_subfolders(const QDir& root, const QStringList& files,
+                       std::vector<SourceImport::Problem>* problems) {
+    for (const QString& file : files) {
+        const QString folder = QFileInfo(root.relativeFilePath(file)).path();
+        if (folder != QLatin1String("."))
+            problems->push_back({file, 0,
+                                 QStringLiteral("in the subfolder \"%1\": the merge writes every module into "
+                                                "one folder, so this module would not be found where it was")
+                                     .arg(folder)});
+    }
+}
+
 } // namespace
 
 QString SourceImport::Problem::display() const {
@@ -96,6 +109,7 @@ std::vector<SourceImport::Source> SourceImport::collect(const QStringList& paths
                 found << it.next();
             found.sort(); // the same design from the same folder, whatever the file system's order
             files << found;
+            report_subfolders(QDir(info.absoluteFilePath()), found, problems);
         } else if (info.isFile()) {
             files << info.absoluteFilePath();
         } else {
@@ -120,7 +134,9 @@ std::vector<SourceImport::Source> SourceImport::collect(const QStringList& paths
             problems->push_back({file, 0, f.errorString()});
             continue;
         }
-        const QByteArray bytes = f.readAll();
+        QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xef\xbb\xbf"))
+            bytes.remove(0, 3); // Python reads a file with a byte order mark as UTF-8 alike
         const QString text = QString::fromUtf8(bytes);
         if (text.toUtf8() != bytes) {
             problems->push_back({file, 0, QStringLiteral("the file is not UTF-8 text")});

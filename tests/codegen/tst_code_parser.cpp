@@ -54,6 +54,12 @@ void TestCodeParser::mainLineScanFindsSignatureAndDecorators_data() {
         << 0 << 1;
     QTest::newRow("one-line class") << "class AppError(Exception): pass"
                                     << QVariant("class AppError(Exception): pass") << QStringList{} << 0 << 0;
+    QTest::newRow("one-line body going on over the next lines")
+        << "def f(c): return c or \\\n    (c + 1)\nx = [f(1),\n     2]"
+        << QVariant("def f(c): return c or \\\n    (c + 1)") << QStringList{} << 0 << 1;
+    QTest::newRow("one-line body with open brackets")
+        << "def f(): return [1,\n    2]" << QVariant("def f(): return [1,\n    2]") << QStringList{} << 0
+        << 1;
     QTest::newRow("decorator over several lines")
         << "@pytest.mark.parametrize(\n    \"a,b\",\n    [(1, 2)],\n)\ndef test_x(a, b):\n    assert a"
         << QVariant("def test_x(a, b):")

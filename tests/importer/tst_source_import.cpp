@@ -20,6 +20,7 @@ const QString CLI = QStringLiteral(QUORVIN_BINARY_DIR "/bin/quorvin-cli");
 const QString PYTHON = QStringLiteral("/usr/bin/python3");
 const QString STDLIB = QStringLiteral("/usr/lib/python3.11");
 const QString PACKAGE = QStringLiteral(QUORVIN_TEST_DATA "/import_package");
+const QString ROUNDTRIP = QStringLiteral(QUORVIN_TEST_DATA "/import_roundtrip");
 
 struct Run {
     int status = -1;
@@ -184,25 +185,55 @@ private slots:
         QVERIFY(reply.ok);
         SourceImport import(sources, reply.result, {}, {}, {});
         const CodeNode& module = import.modules.at(0);
+        // docstrings stay in the code as written too: a merge without docstrings must keep them
         QCOMPARE(module.text("docstring"), QString("Module doc."));
-        QCOMPARE(module.code(), QString("import os\nLATE = os.sep"));
+        QCOMPARE(module.code(), QString("\"\"\"Module doc.\"\"\"\nimport os\nLATE = os.sep"));
         const CodeNode& f = module.children.at(0);
-        QCOMPARE(f.code(), QString("# about f\n@staticmethod\ndef f(a):\n    return a  # kept"));
+        QCOMPARE(f.code(),
+                 QString("# about f\n@staticmethod\ndef f(a):\n    \"\"\"F doc.\n\n    More.\n    \"\"\"\n"
+                         "    return a  # kept"));
         QCOMPARE(f.text("docstring"), QString("F doc.\n\nMore."));
         QCOMPARE(f.record["line"].get<int>(), 6);
         QCOMPARE(module.children.at(1).code(), QString("USES = f(1)"));
+    }
+
+    // Files Python reads are read alike: a byte order mark, CR LF and CR line ends.
+    void sourceBytesAreReadAsPythonReadsThem_data() {
+        QTest::addColumn<QByteArray>("source");
+        QTest::newRow("byte order mark and CR LF")
+            << QByteArray("\xef\xbb\xbfimport os\r\n\r\ndef f():\r\n    return 1\r\n");
+        QTest::newRow("CR alone") << QByteArray("import os\r\rdef f():\r    return 1\r");
+    }
+    void sourceBytesAreReadAsPythonReadsThem() {
+        QFETCH(QByteArray, source);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("m.py");
+        write(file, source);
+        std::vector<SourceImport::Problem> problems;
+        const auto sources = SourceImport::collect({file}, &problems);
+        QVERIFY(problems.empty());
+        const auto reply = python_service().call("read_sources", SourceImport::request(sources, false));
+        QVERIFY(reply.ok);
+        SourceImport import(sources, reply.result, {}, {}, {});
+        QVERIFY(import.problems.empty());
+        QCOMPARE(import.modules.at(0).code(), QString("import os"));
+        QCOMPARE(import.modules.at(0).children.at(0).code(), QString("def f():\n    return 1"));
     }
 
     // What the merge's order would change is reported with file and line; the rest comes in.
     void whatADesignCannotHoldIsReported_data() {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<int>("line");
-        QTest::newRow("class statement uses a method above it")
-            << QByteArray("class C:\n    def get_x(self):\n        return 1\n    x = property(get_x)\n") << 4;
+        QTest::newRow("class statement after a nested class uses a method above it")
+            << QByteArray("class C:\n    def get_x(self):\n        return 1\n    class Inner:\n        pass\n"
+                          "    x = property(get_x)\n")
+            << 6;
         QTest::newRow("function uses a class above it at definition")
             << QByteArray("class A:\n    pass\n\ndef f(x=A()):\n    return x\n") << 4;
         QTest::newRow("definition needs an entry-point statement")
             << QByteArray("def f():\n    return 1\n\nX = f()\n\nclass A:\n    y = X\n") << 4;
+        QTest::newRow("module docstring before a __future__ import")
+            << QByteArray("\"\"\"Doc.\"\"\"\nfrom __future__ import annotations\n\nX: int = 1\n") << 1;
         QTest::newRow("string line left of its method")
             << QByteArray("class A:\n    def m(self):\n        return '''a\nb'''\n") << 4;
     }
@@ -260,26 +291,35 @@ private slots:
     // CPython's own test suite passes against the merged copy of the module.
     void mergedStandardModulePassesItsTestSuite_data() {
         QTest::addColumn<QString>("name");
-        for (const char* m : {"textwrap", "colorsys", "shlex", "glob"})
+        // fractions, statistics and configparser define class attributes from methods above
+        // them; cmd, timeit and statistics read their docstrings; json is a package
+        for (const char* m : {"textwrap", "colorsys", "shlex", "glob", "fractions", "statistics",
+                              "configparser", "cmd", "timeit", "json"})
             QTest::newRow(m) << QString(m);
     }
     void mergedStandardModulePassesItsTestSuite() {
         QFETCH(QString, name);
-        if (!QFileInfo::exists(STDLIB + "/test/test_" + name + ".py"))
+        if (!QFileInfo::exists(STDLIB + "/test/test_" + name + ".py") &&
+            !QFileInfo::exists(STDLIB + "/test/test_" + name + "/__init__.py"))
             QSKIP("needs the Debian package libpython3.11-testsuite");
         QTemporaryDir dir;
-        const QString design = dir.filePath("std.oop");
-        const Run imported = run(CLI, {"import", STDLIB + "/" + name + ".py", "-o", design});
+        // a package merges into the folder named after the design
+        const bool package = QFileInfo(STDLIB + "/" + name).isDir();
+        if (package)
+            QVERIFY(QDir(dir.path()).mkpath("src/" + name));
+        const QString design = dir.filePath(name + ".oop");
+        const Run imported = run(CLI, {"import", STDLIB + "/" + name + (package ? "" : ".py"), "-o", design});
         QVERIFY2(imported.status == 0, qPrintable(imported.err));
         const Run merged = run(CLI, {"merge", design, "--no-docstrings"});
         QVERIFY2(merged.status == 0, qPrintable(merged.out + merged.err));
         const QString src = dir.filePath("src");
+        const QString file = package ? src + "/" + name + "/__init__.py" : src + "/" + name + ".py";
         const QString script = QString("import sys\nsys.path.insert(0, %1)\nimport %2\nimport unittest\n"
-                                       "assert %2.__file__ == %1 + '/%2.py', %2.__file__\n"
+                                       "assert %2.__file__ == %3, %2.__file__\n"
                                        "import test.test_%2 as suite\n"
                                        "r = unittest.main(module=suite, exit=False, argv=['t']).result\n"
                                        "sys.exit(0 if r.wasSuccessful() and r.testsRun > 0 else 1)\n")
-                                   .arg("'" + src + "'", name);
+                                   .arg("'" + src + "'", name, "'" + file + "'");
         const Run tested = run(PYTHON, {"-c", script}, dir.path());
         QVERIFY2(tested.status == 0, qPrintable(tested.err.right(3000)));
     }
@@ -302,6 +342,64 @@ private slots:
         env.insert("PYTHONDONTWRITEBYTECODE", "1");
         const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_shapes"}, dir.path(), env);
         QVERIFY2(tested.status == 0, qPrintable(tested.err));
+    }
+
+    // Code a design once could not hold (class attributes made from methods above them,
+    // docstrings the program reads, a one-line body going on below) behaves as before.
+    void oddCodeRoundTripsUnreported() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("odd.oop");
+        const Run imported = run(CLI, {"import", ROUNDTRIP + "/oddities.py", "-o", design});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        const Run merged = run(CLI, {"merge", design, "--no-docstrings"});
+        QVERIFY2(merged.status == 0, qPrintable(merged.out + merged.err));
+        QVERIFY(QFile::copy(ROUNDTRIP + "/test_oddities.py", dir.filePath("test_oddities.py")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PYTHONPATH", dir.filePath("src"));
+        env.insert("MERGED_PACKAGE", dir.filePath("src"));
+        env.insert("PYTHONDONTWRITEBYTECODE", "1");
+        const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_oddities"}, dir.path(), env);
+        QVERIFY2(tested.status == 0, qPrintable(tested.err));
+        // and every comment is still there
+        const char* const comments = "import sys, tokenize\n"
+                                     "def c(p):\n"
+                                     "    with open(p, 'rb') as f:\n"
+                                     "        return sorted(t.string for t in tokenize.tokenize(f.readline)\n"
+                                     "                      if t.type == tokenize.COMMENT)\n"
+                                     "sys.exit(0 if c(sys.argv[1]) == c(sys.argv[2]) else 1)\n";
+        QCOMPARE(
+            run(PYTHON, {"-c", comments, ROUNDTRIP + "/oddities.py", dir.filePath("src/oddities.py")}).status,
+            0);
+    }
+
+    // Read back from its merged file, in either mode, the same code finds no change.
+    void oddCodeSyncsBackUnchanged_data() {
+        QTest::addColumn<QStringList>("merge");
+        QTest::newRow("with docstrings") << QStringList{"merge"};
+        QTest::newRow("without docstrings") << QStringList{"merge", "--no-docstrings"};
+    }
+    void oddCodeSyncsBackUnchanged() {
+        QFETCH(QStringList, merge);
+        QTemporaryDir dir;
+        const QString design = dir.filePath("odd.oop");
+        QCOMPARE(run(CLI, {"import", ROUNDTRIP + "/oddities.py", "-o", design}).status, 0);
+        QCOMPARE(run(CLI, merge + QStringList{design}).status, 0);
+        const Run synced = run(CLI, {"sync", design, "--dry-run"});
+        QVERIFY2(synced.out.contains("The design matches the files."), qPrintable(synced.out + synced.err));
+    }
+
+    // The merge writes one folder: the modules of a subpackage are reported, the others not.
+    void modulesOfSubfoldersAreReported() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("pkg/sub"));
+        for (const char* f : {"pkg/__init__.py", "pkg/a.py", "pkg/sub/b.py"})
+            write(dir.filePath(f), "X = 1\n");
+        std::vector<SourceImport::Problem> problems;
+        const auto sources = SourceImport::collect({dir.filePath("pkg")}, &problems);
+        QCOMPARE(sources.size(), size_t(3));
+        QCOMPARE(problems.size(), size_t(1));
+        QCOMPARE(problems.front().file, dir.filePath("pkg/sub/b.py"));
+        QVERIFY(problems.front().text.startsWith("in the subfolder \"sub\""));
     }
 
     // A merged file edited by hand (a method's body changed, a method added, a class

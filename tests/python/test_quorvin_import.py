@@ -17,6 +17,9 @@ class StatementPlacement(unittest.TestCase):
             ("def f():\n    return 1\n\nY = f()\n", "\n", "Y = f()", []),
             ("def f():\n    return 1\n\nfrom _speedups import *\n", "\n", "from _speedups import *", []),
             ("import re\n\ndef f():\n    return 1\n\nA = f()\nB = 2\nA = B\n", "import re\nB = 2", "A = f()\nA = B", []),
+            # a function called later reads its defaults no more: they were read when it was made
+            ("class T:\n    def year(self):\n        return fs()\n\nc = T()\nW = 20\n\ndef fs(w=W):\n    return w\n",
+             "W = 20", "c = T()", []),
             # a call at definition time runs the body: what it reads must exist by then
             ("def deco(fn):\n    REGISTRY.append(fn)\n    return fn\n\nREGISTRY = make(deco)\n\n"
              "@deco\ndef g():\n    pass\n", "\n", "REGISTRY = make(deco)", [5]),
@@ -29,6 +32,63 @@ class StatementPlacement(unittest.TestCase):
                 self.assertEqual(result["code"], code)
                 self.assertEqual(result.get("entry", {}).get("code"), entry)
                 self.assertEqual([p["line"] for p in result["problems"]], lines)
+
+    def test_class_statements_stay_after_the_members_they_need(self):
+        cases = [
+            # (class body, {member: code}, class code)
+            ("    def a(self):\n        pass\n    b = a\n    c = b\n    X = 1\n",
+             {"a": "def a(self):\n    pass\nb = a\nc = b"}, "class C:\n    X = 1"),
+            # what lies between is kept too, and a later rebinding of a name the kept code read
+            ("    k = 1\n    def a(self):\n        pass\n    n = 2\n    b = a(k)\n    k = 3\n",
+             {"a": "def a(self):\n    pass\nn = 2\nb = a(k)\nk = 3"}, "class C:\n    k = 1"),
+            ("    def a(self):\n        pass\n    X = 1\n", {"a": "def a(self):\n    pass"}, "class C:\n    X = 1"),
+        ]
+        for body, members, code in cases:
+            with self.subTest(body=body):
+                cls = read("class C:\n" + body)["classes"][0]
+                self.assertEqual({c["title"]: c["code"] for c in cls["children"]}, members)
+                self.assertEqual(cls["code"], code)
+                self.assertEqual(read("class C:\n" + body)["problems"], [])
+
+    def test_comments_after_the_last_statement_end_the_last_item_written(self):
+        cases = [
+            ("def f():\n    return 1\n    # cannot get here\n", lambda r: r["functions"][0]["code"],
+             "def f():\n    return 1\n# cannot get here"),
+            ("class A:\n    def m(self):\n        pass\n\n# end\n", lambda r: r["classes"][0]["children"][0]["code"],
+             "def m(self):\n    pass\n# end"),
+            ("def f():\n    pass\n\nf()\n# done\n", lambda r: r["entry"]["code"], "f()\n# done"),
+        ]
+        for source, where, code in cases:
+            with self.subTest(source=source):
+                self.assertEqual(where(read(source)), code)
+
+    def test_annotations_are_read_when_python_evaluates_them(self):
+        body = "class P:\n    pass\n\ndef f(x: P) -> P:\n    return x\n\nclass Q:\n    y: P = None\n"
+        cases = [(body, [4]), ("from __future__ import annotations\n" + body, [])]
+        for source, lines in cases:
+            with self.subTest(source=source):
+                self.assertEqual([p["line"] for p in read(source)["problems"]], lines)
+
+    def test_docstrings_stay_in_the_code(self):
+        cases = [
+            # (source, module code, function code); the fields hold the docstrings too
+            ('"""Doc."""\nimport os\n\ndef f():\n    """F."""\n    return 1\n',
+             '"""Doc."""\nimport os', 'def f():\n    """F."""\n    return 1'),
+            # a merge with docstrings writes its block first: the __future__ import must follow it
+            ('"""Doc."""\nfrom __future__ import annotations\n\ndef f():\n    """F."""\n',
+             "from __future__ import annotations", 'def f():\n    """F."""'),
+        ]
+        for source, code, function in cases:
+            with self.subTest(source=source):
+                result = read(source)
+                self.assertEqual((result["code"], result["docstring"]), (code, "Doc."))
+                self.assertEqual((result["functions"][0]["code"], result["functions"][0]["docstring"]),
+                                 (function, "F."))
+
+    def test_blank_lines_of_a_docstring_are_no_problem_those_of_other_strings_are(self):
+        source = ('class A:\n    def m(self):\n        """Doc.\n        \n        More."""\n'
+                  '        return """a\n        \n        b"""\n')
+        self.assertEqual([p["line"] for p in read(source)["problems"]], [7])
 
     def test_merged_file_ids_and_docstring(self):
         merged = ("\ndef f():\n\n    '''\n    || Item ID : a1b2c3 || Created at : now\n"

@@ -11,6 +11,7 @@ from typing import Any
 
 
 async def fetch(url):
+    # not yet
 
     '''
     || Item ID : b00030 || Created at : Sunday | 15 December 2024 | 06:00:00

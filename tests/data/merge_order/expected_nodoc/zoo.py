@@ -3,6 +3,7 @@ from typing import Any
 
 
 async def fetch(url):
+    # not yet
     pass
 
 @staticmethod
