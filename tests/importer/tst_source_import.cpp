@@ -40,6 +40,16 @@ Run run(const QString& program, const QStringList& args, const QString& dir = QS
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// Runs the test module `test_module` (already in `dir`) under unittest against the merged
+// files in dir/src; the test finds them through MERGED_PACKAGE.
+Run unittest_against_merge(const QString& dir, const QString& test_module, const QString& merged_package) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONPATH", dir + "/src");
+    env.insert("MERGED_PACKAGE", merged_package);
+    env.insert("PYTHONDONTWRITEBYTECODE", "1");
+    return run(PYTHON, {"-m", "unittest", "-q", test_module}, dir, env);
+}
+
 void write(const QString& path, const QByteArray& text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -336,11 +346,7 @@ private slots:
         const Run merged = run(CLI, {"merge", design, "--no-docstrings"});
         QVERIFY2(merged.status == 0, qPrintable(merged.out));
         QVERIFY(QFile::copy(PACKAGE + "/test_shapes.py", dir.filePath("test_shapes.py")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONPATH", dir.filePath("src"));
-        env.insert("MERGED_PACKAGE", dir.filePath("src/shapes"));
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_shapes"}, dir.path(), env);
+        const Run tested = unittest_against_merge(dir.path(), "test_shapes", dir.filePath("src/shapes"));
         QVERIFY2(tested.status == 0, qPrintable(tested.err));
     }
 
@@ -354,11 +360,7 @@ private slots:
         const Run merged = run(CLI, {"merge", design, "--no-docstrings"});
         QVERIFY2(merged.status == 0, qPrintable(merged.out + merged.err));
         QVERIFY(QFile::copy(ROUNDTRIP + "/test_oddities.py", dir.filePath("test_oddities.py")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PYTHONPATH", dir.filePath("src"));
-        env.insert("MERGED_PACKAGE", dir.filePath("src"));
-        env.insert("PYTHONDONTWRITEBYTECODE", "1");
-        const Run tested = run(PYTHON, {"-m", "unittest", "-q", "test_oddities"}, dir.path(), env);
+        const Run tested = unittest_against_merge(dir.path(), "test_oddities", dir.filePath("src"));
         QVERIFY2(tested.status == 0, qPrintable(tested.err));
         // and every comment is still there
         const char* const comments = "import sys, tokenize\n"
