@@ -381,8 +381,7 @@ void BaseItem::apply_record(const ItemRecord& r) {
         parent_id = r.parent_id;
     take(K::Path, r.path, path);
     take(K::ItemSuppress, r.item_suppress, item_suppress);
-    if (r.item_modifire.isEmpty() || r.item_modifire == "private" || r.item_modifire == "protect" ||
-        r.item_modifire == "parent")
+    if (r.item_modifire.isEmpty() || is_modifier(r.item_modifire))
         take(K::ItemModifire, r.item_modifire, item_modifire);
     if (r.holds(K::Line))
         line = int(std::clamp<long long>(r.line, 0, INT_MAX));
@@ -495,8 +494,13 @@ void BaseItem::set_second_icon(const QString& value) {
     update();
 }
 
+bool BaseItem::is_modifier(const QString& value) {
+    return value == QLatin1String("private") || value == QLatin1String("protect") ||
+           value == QLatin1String("parent");
+}
+
 void BaseItem::set_third_icon(const QString& value) {
-    if (value == "private" || value == "protect" || value == "parent") {
+    if (is_modifier(value)) {
         item_modifire = value;
         third_icon_ = value + ".svg";
         third_icon_visible_ = true;

@@ -150,6 +150,8 @@ public:
     void set_second_icon(const QString& value);
     // "private", "protect", "parent" or anything else (no modifier).
     void set_third_icon(const QString& value);
+    // "private", "protect" or "parent": the modifiers an item shows and keeps.
+    static bool is_modifier(const QString& value);
     QString second_icon_file() const { return second_icon_; }
     QString third_icon_file() const { return third_icon_; }
     bool third_icon_visible() const { return third_icon_visible_; }

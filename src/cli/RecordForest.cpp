@@ -53,10 +53,6 @@ ordered_json merge_record(const Taken& t) {
     return j;
 }
 
-bool known_modifier(const QString& m) {
-    return m.isEmpty() || m == "private" || m == "protect" || m == "parent";
-}
-
 // The fields the AI export reads, in record order.
 ordered_json export_record(const Taken& t) {
     const ItemRecord& r = *t.record;
@@ -74,7 +70,7 @@ ordered_json export_record(const Taken& t) {
     j["path"] = t.path.toStdString();
     j["item_suppress"] = t.suppressed;
     j["item_modifire"] =
-        (r.holds(K::ItemModifire) && known_modifier(r.item_modifire) ? r.item_modifire : QString())
+        (r.holds(K::ItemModifire) && BaseItem::is_modifier(r.item_modifire) ? r.item_modifire : QString())
             .toStdString();
     j["y"] = t.y;
     j["comment"] = field(r, K::Comment, r.comment, "").toStdString();
