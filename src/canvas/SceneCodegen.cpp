@@ -438,18 +438,15 @@ QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_pat
         file = project_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
     std::optional<nlohmann::ordered_json> document = exporter.export_document(output_path);
-    // Freeing a large design's document and records takes a while that nobody waits for;
-    // without a thread to spare they are freed here.
-    if (document) {
-        try {
-            std::thread([gone = std::move(*document), records = std::move(exporter.project_dict)] {
-            }).detach();
-        } catch (const std::system_error&) {
-        }
-    }
     if (!document) {
         status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
+    }
+    // Freeing a large design's document and records takes a while that nobody waits for;
+    // without a thread to spare they are freed here.
+    try {
+        std::thread([gone = std::move(*document), records = std::move(exporter.project_dict)] {}).detach();
+    } catch (const std::system_error&) {
     }
     if (!exporter.error().isEmpty()) {
         dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());
