@@ -157,7 +157,7 @@ QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scen
         qFatal("the scene's export failed");
 
     static const QRegularExpression clock(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
-    auto text = [&clock](const QString& dir) {
+    auto text = [](const QString& dir) {
         QFile f(dir + "/ai.txt");
         if (!f.open(QIODevice::ReadOnly))
             qFatal("no export");
