@@ -54,6 +54,14 @@ struct Design {
         QDir::setCurrent(old_current);
     }
     DesignScene* scene() const { return w.scene(); }
+    // Saves the design as `file`, closes it and opens that file again.
+    bool save_and_reopen(const QString& file) {
+        boxes.plan(file);
+        if (!w.save_data())
+            return false;
+        boxes.plan_button(QMessageBox::Discard);
+        return w.close_project() && w.load_data(file);
+    }
     BaseItem* root(const QString& title, QPointF at) {
         auto* item = new BaseItem("Module", nullptr, title);
         item->set_item_id(scene()->new_unique_id());
@@ -342,11 +350,7 @@ void TestDesignHistory::openedDesignIsTheBaseAndTheSavedPoint() {
     d.l->code = "class L(K):\n    pass\n"; // opening marks K as a parent class
     const QString file = d.dir.filePath("opened.oop");
     const QString k = d.k->item_id(), n = d.n->item_id();
-    d.boxes.plan(file);
-    QVERIFY(d.w.save_data());
-    d.boxes.plan_button(QMessageBox::Discard);
-    QVERIFY(d.w.close_project());
-    QVERIFY(d.w.load_data(file));
+    QVERIFY(d.save_and_reopen(file));
     QCOMPARE(d.scene()->item_by_id(k)->item_modifire, QString("parent"));
     d.w.history()->checkpoint();
     QCOMPARE(d.w.history()->stack()->count(), 0); // opening is no step
@@ -364,11 +368,7 @@ void TestDesignHistory::closingAnOpenedDesignAsksOnlyWhileItDiffers() {
     d.k->fold(); // hidden children keep a stale y: their order in the file comes from K
     const QString file = d.dir.filePath("opened.oop");
     const QString k = d.k->item_id(), n = d.n->item_id();
-    d.boxes.plan(file);
-    QVERIFY(d.w.save_data());
-    d.boxes.plan_button(QMessageBox::Discard);
-    QVERIFY(d.w.close_project());
-    QVERIFY(d.w.load_data(file));
+    QVERIFY(d.save_and_reopen(file));
     DesignHistory* history = d.w.history();
     // the picture taken at opening gives the digest the writer gives the scene
     QCOMPARE(history->saved_digest(), d.w.calculate_project_hash());
