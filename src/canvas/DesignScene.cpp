@@ -1012,10 +1012,10 @@ BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent
     return restore_item(ItemRecord::from_json(record), parent, relayout);
 }
 
-BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, bool relayout) {
+BaseItem* DesignScene::restore_item(ItemRecord record, BaseItem* parent, bool relayout) {
     if (!record.is_object || !record.holds(ItemRecord::ItemType))
         return nullptr;
-    const QString& kind = record.item_type;
+    const QString kind = record.item_type;
     if (!ItemKinds::is_known(kind))
         return nullptr;
     if (ItemKinds::is_root(kind)) {
@@ -1025,7 +1025,7 @@ BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, 
         parent = item_by_id(*record.parent_id);
     }
     auto* item = new BaseItem(kind, parent);
-    item->apply_record(record);
+    item->apply_record(std::move(record));
     // an identifier the scene already has (or none) would misroute messages: draw a new one
     if (item->item_id().isEmpty() || (item_by_id(item->item_id()) && item_by_id(item->item_id()) != item))
         item->set_item_id(new_unique_id());

@@ -118,7 +118,7 @@ public:
     // root when there is none; nullptr for a record that is not an object of a known kind.
     BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr,
                            bool relayout = true);
-    BaseItem* restore_item(const ItemRecord& record, BaseItem* parent = nullptr, bool relayout = true);
+    BaseItem* restore_item(ItemRecord record, BaseItem* parent = nullptr, bool relayout = true);
     // nullptr when "from" or "to" names no item of the scene.
     ConnectionItem* restore_connection(const nlohmann::ordered_json& record);
     ConnectionItem* restore_connection(const ConnectionRecord& record);
