@@ -227,8 +227,7 @@ void DesignScene::_unregister_item(BaseItem* item) {
     if (BaseItem** id = items_by_id_.find(item->item_id()); id && *id == item)
         items_by_id_.remove(item->item_id());
     // its markers leave with it
-    if (datum_owners_.remove(item))
-        datum_items.removeIf([item](DatumItem* d) { return d->parent_code_item() == item; });
+    datums_.forget(item);
 }
 
 void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
@@ -238,119 +237,6 @@ void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
         items_by_id_.remove(old_id);
     if (!item->item_id().isEmpty())
         items_by_id_.insert(item->item_id(), item);
-}
-
-// ---- folding ----
-
-QList<BaseItem*> DesignScene::selected_code_items() const {
-    QList<BaseItem*> out;
-    for (QGraphicsItem* g : selectedItems())
-        if (g->type() == BaseItem::Type)
-            out.append(static_cast<BaseItem*>(g));
-    return out;
-}
-
-void DesignScene::relayout_roots(const QList<BaseItem*>& items) {
-    QSet<BaseItem*> roots;
-    for (BaseItem* item : items)
-        roots.insert(item->get_root());
-    for (BaseItem* root : roots)
-        root->_rebuild_positions();
-}
-
-namespace {
-void deselect_descendants(BaseItem* item) {
-    for (BaseItem* d : item->get_all_descendants())
-        if (d->isSelected())
-            d->setSelected(false);
-}
-} // namespace
-
-int DesignScene::_apply_folds(const QList<BaseItem*>& items,
-                              const std::function<std::optional<bool>(BaseItem*)>& want) {
-    QList<BaseItem*> changed;
-    for (BaseItem* item : items) {
-        const std::optional<bool> folded = item->is_foldable ? want(item) : std::nullopt;
-        if (!folded)
-            continue;
-        if (*folded)
-            deselect_descendants(item); // no hidden item stays selected
-        item->set_folded_no_layout(*folded);
-        changed.append(item);
-    }
-    relayout_roots(changed);
-    update();
-    return int(changed.size());
-}
-
-void DesignScene::fold_selected() {
-    const int n = _apply_folds(selected_code_items(), [](BaseItem*) { return std::optional<bool>(true); });
-    status(n ? QString("Folded %1 item(s)").arg(n) : QString("No foldable items selected"));
-}
-
-void DesignScene::unfold_selected() {
-    const int n = _apply_folds(selected_code_items(), [](BaseItem* item) {
-        return item->is_folded ? std::optional<bool>(false) : std::nullopt;
-    });
-    status(n ? QString("Unfolded %1 item(s)").arg(n) : QString("No folded items selected"));
-}
-
-void DesignScene::toggle_fold_selected() {
-    if (selectedItems().isEmpty()) {
-        status("Select an item first");
-        return;
-    }
-    const int n = _apply_folds(selected_code_items(),
-                               [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
-    status(n ? QString("Toggled %1 item(s)").arg(n) : QString("No foldable items selected"));
-}
-
-void DesignScene::fold_all() {
-    const int n = _apply_folds(code_items(), [](BaseItem* item) {
-        return item->is_folded ? std::nullopt : std::optional<bool>(true);
-    });
-    status(QString("Folded all (%1 item(s))").arg(n));
-}
-
-void DesignScene::unfold_all() {
-    const int n = _apply_folds(code_items(), [](BaseItem* item) {
-        return item->is_folded ? std::optional<bool>(false) : std::nullopt;
-    });
-    status(QString("Unfolded %1 item(s)").arg(n));
-}
-
-void DesignScene::fold_to_class_level() {
-    int classes = 0;
-    _apply_folds(code_items(), [&classes](BaseItem* item) -> std::optional<bool> {
-        if (ItemKinds::is_root(item->item_type) && item->is_folded)
-            return false;
-        if (ItemKinds::is_class_like(item->item_type) && !item->is_folded) {
-            ++classes;
-            return true;
-        }
-        return std::nullopt;
-    });
-    status(QString("Folded %1 class(es)").arg(classes));
-}
-
-void DesignScene::_unfold_parents(BaseItem* item) {
-    if (!item)
-        return;
-    for (BaseItem* p = item->parent_base_item(); p; p = p->parent_base_item())
-        if (p->is_folded)
-            p->unfold();
-}
-
-void DesignScene::_unfold_parents_of(const QList<BaseItem*>& items) {
-    QSet<BaseItem*> roots;
-    for (BaseItem* item : items)
-        for (BaseItem* p = item ? item->parent_base_item() : nullptr; p; p = p->parent_base_item())
-            if (p->is_folded && p->set_folded_no_layout(false))
-                roots.insert(p->get_root());
-    for (BaseItem* root : roots)
-        root->_rebuild_positions();
-    if (!roots.isEmpty())
-        update();
 }
 
 // ---- bus ----
@@ -738,7 +624,7 @@ void DesignScene::refresh_graphics() {
     // No element caches its drawing: repainting the whole scene repaints every one of them,
     // without asking Qt for a sorted list of 60,000 graphics items first.
     invalidate(sceneRect(), AllLayers);
-    for (DatumItem* d : std::as_const(datum_items))
+    for (DatumItem* d : datums_.items())
         d->update();
     update();
     for (QGraphicsView* v : views())
@@ -813,155 +699,6 @@ BaseItem* DesignScene::first_selected_code_item() const {
             if (p->type() == BaseItem::Type)
                 return static_cast<BaseItem*>(p);
     return nullptr;
-}
-
-BaseItem* DesignScene::_create_child(const QString& kind) {
-    const ItemKinds::CreationTexts texts = ItemKinds::creation_texts(kind);
-    BaseItem* target = first_selected_code_item();
-    if (!target) {
-        status(texts.no_selection);
-        return nullptr;
-    }
-    if (target->item_lock) {
-        status(texts.locked);
-        return nullptr;
-    }
-    if (target->item_suppress) {
-        status(texts.suppressed);
-        return nullptr;
-    }
-    const QString id = new_unique_id();
-    const QString stamp = generate_time_stamp();
-    if (!ItemKinds::creation_parents(kind).contains(target->item_type)) {
-        status(texts.wrong_parent);
-        return nullptr;
-    }
-    if (kind == "Entry Point")
-        for (const BaseItem* c : std::as_const(target->children))
-            if (c->item_type == "Entry Point")
-                return nullptr;
-    auto* item = new BaseItem(kind, target,
-                              kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
-    item->set_item_id(id);
-    item->created_at = stamp;
-    item->icon_text = ItemKinds::badge(kind);
-    item->code = ItemKinds::default_code(kind);
-    item->module_id = target->module_id;
-    // the new child is meant to be seen: a folded target opens
-    if (target->is_folded)
-        target->set_folded_no_layout(false);
-    target->add_child(item);
-    item->update_path_recursive();
-    status(texts.success.arg(target->title));
-    return item;
-}
-
-BaseItem* DesignScene::_create_root(const QString& kind) {
-    const bool test = kind == "Test Module";
-    if (is_placing) {
-        status(test ? "Please finish placing current module first"
-                    : "Please Finish Placing the Current Module First");
-        return nullptr;
-    }
-    const QString id = new_unique_id();
-    auto* item = new BaseItem(kind, nullptr, "Untitle");
-    item->set_item_id(id);
-    item->created_at = generate_time_stamp();
-    item->path = "/";
-    item->module_id = id;
-    item->icon_text = ItemKinds::badge(kind);
-    item->code = ItemKinds::default_code(kind);
-    item->setPos(0, 0);
-    addItem(item);
-    placing_item = item;
-    is_placing = true;
-    status(test ? "Click to place new Test Module" : "Click to place new module");
-    return item;
-}
-
-void DesignScene::finalize_placement() {
-    if (placing_item)
-        placing_item->setPos(snap_to_grid(placing_item->pos()));
-    placing_item = nullptr;
-    is_placing = false;
-}
-
-void DesignScene::cancel_placement() {
-    if (placing_item) {
-        BaseItem* item = placing_item;
-        placing_item = nullptr;
-        removeItem(item);
-        delete item;
-    }
-    is_placing = false;
-    status("Placement cancelled");
-}
-
-BaseItem* DesignScene::add_module() {
-    return _create_root("Module");
-}
-BaseItem* DesignScene::add_test_module() {
-    return _create_root("Test Module");
-}
-BaseItem* DesignScene::add_entry_point() {
-    return _create_child("Entry Point");
-}
-BaseItem* DesignScene::add_class() {
-    return _create_child("Class");
-}
-BaseItem* DesignScene::add_abstract_class() {
-    return _create_child("Abstract");
-}
-BaseItem* DesignScene::add_mixin_class() {
-    return _create_child("Mixin");
-}
-BaseItem* DesignScene::add_data_class() {
-    return _create_child("Dataclass");
-}
-BaseItem* DesignScene::add_exception_class() {
-    return _create_child("Exception");
-}
-BaseItem* DesignScene::add_enum_class() {
-    return _create_child("Enum");
-}
-BaseItem* DesignScene::add_descriptor() {
-    return _create_child("Descriptor");
-}
-BaseItem* DesignScene::add_nested_class() {
-    return _create_child("Nested Class");
-}
-BaseItem* DesignScene::add_instance_method() {
-    return _create_child("Method");
-}
-BaseItem* DesignScene::add_static_method() {
-    return _create_child("Static Method");
-}
-BaseItem* DesignScene::add_class_method() {
-    return _create_child("Class Method");
-}
-BaseItem* DesignScene::add_magic_method() {
-    return _create_child("Magic Method");
-}
-BaseItem* DesignScene::add_property() {
-    return _create_child("Property");
-}
-BaseItem* DesignScene::add_function() {
-    return _create_child("Function");
-}
-BaseItem* DesignScene::add_async_function() {
-    return _create_child("Async Function");
-}
-BaseItem* DesignScene::add_generator() {
-    return _create_child("Generator");
-}
-BaseItem* DesignScene::add_decorator() {
-    return _create_child("Decorator");
-}
-
-BaseItem* DesignScene::create_item_of_kind(const QString& kind) {
-    if (!ItemKinds::is_known(kind))
-        return nullptr;
-    return ItemKinds::is_root(kind) ? _create_root(kind) : _create_child(kind);
 }
 
 // ---- sibling order ----
@@ -1144,60 +881,7 @@ void DesignScene::remove_connections_of_subtree(BaseItem* item) {
         d->remove_all_connections();
 }
 
-// ---- datum markers ----
-
-DatumItem* DesignScene::datum_of(const BaseItem* item, const QString& direction) const {
-    // an analysis hangs tens of thousands of markers: look among the item's own children,
-    // and only when it has markers at all
-    if (!item || !datum_owners_.contains(item))
-        return nullptr;
-    for (QGraphicsItem* child : item->childItems())
-        if (auto* d = qgraphicsitem_cast<DatumItem*>(child);
-            d && d->parent_code_item() == item && d->direction == direction)
-            return d;
-    return nullptr;
-}
-
-void DesignScene::_add_or_update_datum(BaseItem* item, const QString& direction, const QString& label) {
-    if (!item)
-        return;
-    if (DatumItem* d = datum_of(item, direction)) {
-        QStringList labels = d->letter.isEmpty() ? QStringList() : d->letter.split(" | ");
-        if (labels.contains(label))
-            return;
-        labels.append(label);
-        labels.sort();
-        d->letter = labels.join(" | ");
-        d->_calculate_rect_width();
-        d->_setup_datum();
-        return;
-    }
-    datum_items.append(DatumItem::create_styled(item, direction, label));
-    datum_owners_.insert(item);
-}
-
-void DesignScene::clear_all_datums() {
-    if (datum_items.isEmpty()) {
-        status("No datums to clear.");
-        return;
-    }
-    remove_all_datums();
-    update();
-    for (QGraphicsView* v : views())
-        v->viewport()->update();
-    status("All datums cleared.");
-}
-
-void DesignScene::remove_all_datums() {
-    const QList<DatumItem*> all = datum_items;
-    datum_items.clear();
-    datum_owners_.clear();
-    for (DatumItem* d : all) {
-        if (d->scene() == this)
-            removeItem(d);
-        delete d;
-    }
-}
+// ---- relation markers ----
 
 std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
     return SceneRelations::analyze_and_draw_connections(*this);

@@ -2,8 +2,11 @@
 
 #include "canvas/CodeHistory.h"
 #include "canvas/ConnectionRecord.h"
-#include "canvas/ItemRecord.h"
+#include "canvas/DatumMarkers.h"
+#include "canvas/ItemCreation.h"
 #include "canvas/ItemFilters.h"
+#include "canvas/ItemRecord.h"
+#include "canvas/SceneFolding.h"
 #include "codegen/RelationAnalysis.h"
 #include "core/IdHash.h"
 
@@ -61,7 +64,6 @@ public:
     QString oop_file_path;
     // base-class title -> inheriting classes ("title", "type", "module", "item_id")
     QHash<QString, QList<QVariantMap>> inheritance_relations;
-    QList<DatumItem*> datum_items;
     int grid_size = 30;
     QColor grid_color{"#DCDCDC"};
     BaseItem* placing_item = nullptr;
@@ -70,32 +72,32 @@ public:
     // Allowed parents after a move or paste (kind -> parent kinds).
     static const QHash<QString, QStringList>& OOP_RULE();
 
-    // --- creation (act on the selection; refusals are status texts) ---
-    BaseItem* add_module();
-    BaseItem* add_test_module();
-    BaseItem* add_entry_point();
-    BaseItem* add_class();
-    BaseItem* add_abstract_class();
-    BaseItem* add_mixin_class();
-    BaseItem* add_data_class();
-    BaseItem* add_exception_class();
-    BaseItem* add_enum_class();
-    BaseItem* add_descriptor();
-    BaseItem* add_nested_class();
-    BaseItem* add_instance_method();
-    BaseItem* add_static_method();
-    BaseItem* add_class_method();
-    BaseItem* add_magic_method();
-    BaseItem* add_property();
-    BaseItem* add_function();
-    BaseItem* add_async_function();
-    BaseItem* add_generator();
-    BaseItem* add_decorator();
+    // --- creation (ItemCreation: act on the selection; refusals are status texts) ---
+    BaseItem* add_module() { return ItemCreation::create_root(*this, "Module"); }
+    BaseItem* add_test_module() { return ItemCreation::create_root(*this, "Test Module"); }
+    BaseItem* add_entry_point() { return ItemCreation::create_child(*this, "Entry Point"); }
+    BaseItem* add_class() { return ItemCreation::create_child(*this, "Class"); }
+    BaseItem* add_abstract_class() { return ItemCreation::create_child(*this, "Abstract"); }
+    BaseItem* add_mixin_class() { return ItemCreation::create_child(*this, "Mixin"); }
+    BaseItem* add_data_class() { return ItemCreation::create_child(*this, "Dataclass"); }
+    BaseItem* add_exception_class() { return ItemCreation::create_child(*this, "Exception"); }
+    BaseItem* add_enum_class() { return ItemCreation::create_child(*this, "Enum"); }
+    BaseItem* add_descriptor() { return ItemCreation::create_child(*this, "Descriptor"); }
+    BaseItem* add_nested_class() { return ItemCreation::create_child(*this, "Nested Class"); }
+    BaseItem* add_instance_method() { return ItemCreation::create_child(*this, "Method"); }
+    BaseItem* add_static_method() { return ItemCreation::create_child(*this, "Static Method"); }
+    BaseItem* add_class_method() { return ItemCreation::create_child(*this, "Class Method"); }
+    BaseItem* add_magic_method() { return ItemCreation::create_child(*this, "Magic Method"); }
+    BaseItem* add_property() { return ItemCreation::create_child(*this, "Property"); }
+    BaseItem* add_function() { return ItemCreation::create_child(*this, "Function"); }
+    BaseItem* add_async_function() { return ItemCreation::create_child(*this, "Async Function"); }
+    BaseItem* add_generator() { return ItemCreation::create_child(*this, "Generator"); }
+    BaseItem* add_decorator() { return ItemCreation::create_child(*this, "Decorator"); }
     // The operation of a kind by its name (the twenty above).
-    BaseItem* create_item_of_kind(const QString& kind);
-    void finalize_placement();
+    BaseItem* create_item_of_kind(const QString& kind) { return ItemCreation::create(*this, kind); }
+    void finalize_placement() { ItemCreation::finalize_placement(*this); }
     // Escape during placement: the new module goes away.
-    void cancel_placement();
+    void cancel_placement() { ItemCreation::cancel_placement(*this); }
     QPointF snap_to_grid(const QPointF& p) const;
     static qreal snap_value(qreal v, int grid);
     // The first grid line at or before an edge: the edge truncated toward zero, then
@@ -243,16 +245,16 @@ public:
     // straight from the items instead; this serves readers of the whole document).
     void sync_dict_from_scene();
 
-    // --- folding ---
-    void fold_selected();
-    void unfold_selected();
-    void toggle_fold_selected();
-    void fold_all();
-    void unfold_all();
-    void fold_to_class_level();
-    void _unfold_parents(BaseItem* item);
+    // --- folding (SceneFolding) ---
+    void fold_selected() { SceneFolding::fold_selected(*this); }
+    void unfold_selected() { SceneFolding::unfold_selected(*this); }
+    void toggle_fold_selected() { SceneFolding::toggle_fold_selected(*this); }
+    void fold_all() { SceneFolding::fold_all(*this); }
+    void unfold_all() { SceneFolding::unfold_all(*this); }
+    void fold_to_class_level() { SceneFolding::fold_to_class_level(*this); }
+    void _unfold_parents(BaseItem* item) { SceneFolding::unfold_parents(item); }
     // The same for many items at once: each touched tree is laid out once, not per fold.
-    void _unfold_parents_of(const QList<BaseItem*>& items);
+    void _unfold_parents_of(const QList<BaseItem*>& items) { SceneFolding::unfold_parents_of(*this, items); }
 
     // --- connections ---
     // Detaches it from both ports and deletes it; false for anything that is not a connection.
@@ -265,17 +267,20 @@ public:
     void _register_connection(ConnectionItem* c);
     void _unregister_connection(ConnectionItem* c);
 
-    // --- datum markers ---
-    void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
-    void clear_all_datums();
+    // --- datum markers (DatumMarkers) ---
+    const QList<DatumItem*>& datum_items() const { return datums_.items(); }
+    void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label) {
+        datums_.add_or_update(item, direction, label);
+    }
+    void clear_all_datums() { datums_.clear_all(*this); }
     // Removes every marker without a word (a new analysis run starts with this).
-    void remove_all_datums();
+    void remove_all_datums() { datums_.remove_all(*this); }
     // Relation analysis: markers for the selected callable item, or for the whole design.
     std::vector<RelationPlanEntry> analyze_and_draw_connections();
     // The same behind a progress dialog, off the GUI thread; a new run replaces a running one.
     void analyze_connections_in_window();
     bool relation_analysis_running() const;
-    DatumItem* datum_of(const BaseItem* item, const QString& direction) const;
+    DatumItem* datum_of(const BaseItem* item, const QString& direction) const { return datums_.of(item, direction); }
 
     // --- bus ---
     void sender(const QString& command, const QVariant& payload, const QString& channel = "DesignScene");
@@ -317,16 +322,7 @@ protected:
 
 private:
     void add_origin_marker();
-    BaseItem* _create_child(const QString& kind);
-    BaseItem* _create_root(const QString& kind);
     void _move_sibling(int direction);
-    QList<BaseItem*> selected_code_items() const;
-    // Lays out each named tree once: batch commands fold many items and re-lay out at the end.
-    static void relayout_roots(const QList<BaseItem*>& items);
-    // Folds (true) or unfolds (false) each foldable item as `want` says (nothing: left as
-    // it is), then lays each touched tree out once; the number of items changed.
-    int _apply_folds(const QList<BaseItem*>& items,
-                     const std::function<std::optional<bool>(BaseItem*)>& want);
 
     void _rewatch_external_file();
     void _read_external_file_when_still();
@@ -349,7 +345,7 @@ private:
     QHash<BaseItem*, quint64> order_of_;
     quint64 next_order_ = 0;
     bool closing_ = false;
-    QSet<const BaseItem*> datum_owners_;
+    DatumMarkers datums_;
     // Connections in the order they entered the scene, found by pointer without a search.
     std::map<quint64, ConnectionItem*> connections_;
     QHash<ConnectionItem*, quint64> connection_order_;
