@@ -268,11 +268,6 @@ void DesignScene::unisolate_items() {
     ItemIsolation::unisolate_items(*this);
 }
 
-DesignScene::EditorFactory& DesignScene::editor_factory() {
-    static EditorFactory factory;
-    return factory;
-}
-
 void DesignScene::reciver(const BusMessage& m) {
     if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("open_external_editor")) {
         external_editor(m.payload.toMap());
@@ -294,50 +289,6 @@ void DesignScene::reciver(const BusMessage& m) {
                m.command == QLatin1String("item clicked")) {
         open_selcted_item_editor(Bus::first_text(m.payload));
     }
-}
-
-void DesignScene::item_code_editor(const QVariantList& data) {
-    if (data.size() < 5)
-        return;
-    const QString id = data[0].toString();
-    const QString code = data[3].toString();
-    code_history.add(id, code);
-    QString module_code, module_name;
-    if (BaseItem* item = item_by_id(id))
-        if (BaseItem* module = item_by_id(item->module_id)) {
-            module_code = module->code;
-            module_name = module->title;
-        }
-    auto it = code_editors.find(id);
-    if (it != code_editors.end()) {
-        QWidget* window = it.value();
-        if (window && !window->isHidden()) {
-            window->raise();
-            window->activateWindow();
-            return;
-        }
-        code_editors.erase(it);
-    }
-    if (!editor_factory())
-        return;
-    const QStringList parents = data.size() > 6 ? data[6].toStringList() : QStringList();
-    QVariantList request = data.mid(0, 6);
-    QWidget* window = editor_factory()(request, parents, module_code, module_name, oop_file_path);
-    if (!window)
-        return;
-    code_editors.insert(id, window);
-    connect(window, &QObject::destroyed, this, [this, id, w = QPointer<QWidget>(window)] {
-        auto e = code_editors.find(id);
-        if (e != code_editors.end() && e.value().isNull())
-            code_editors.erase(e);
-    });
-    window->show();
-}
-
-void DesignScene::open_selcted_item_editor(const QString& title) {
-    for (BaseItem* item : code_items())
-        if (item->title.trimmed() == title)
-            item->item_code_editor();
 }
 
 DesignScene::VarInspectorFactory& DesignScene::var_inspector_factory() {
@@ -405,14 +356,6 @@ void DesignScene::var_inspector() {
 }
 
 bool DesignScene::var_inspector_running() const { return var_scan_ && !var_scan_->finished(); }
-
-void DesignScene::close_all_editors() {
-    const auto windows = code_editors.values();
-    code_editors.clear();
-    for (const QPointer<QWidget>& w : windows)
-        if (w)
-            w->close();
-}
 
 DesignScene::ExternalEditorFactory& DesignScene::external_editor_factory() {
     static ExternalEditorFactory factory;
@@ -955,37 +898,6 @@ void DesignScene::undo_delete_items(const ordered_json& record) {
 
 BaseItem* DesignScene::restore_item_from_data(const ordered_json& record, BaseItem* parent) {
     return DeletionUndo::restore_item_from_data(*this, record, parent);
-}
-
-bool DesignScene::close_editors_of_subtree(BaseItem* item) {
-    QStringList ids{item->item_id()};
-    for (const BaseItem* d : item->get_all_descendants())
-        ids.append(d->item_id());
-    return close_editors_of(ids);
-}
-
-bool DesignScene::close_editors_of(const QStringList& item_ids) {
-    for (const QString& id : item_ids) {
-        auto it = code_editors.find(id);
-        if (it == code_editors.end())
-            continue;
-        QPointer<QWidget> w = it.value();
-        // an editor whose user cancelled its unsaved-changes question stays open and listed
-        if (w && !w->close())
-            return false;
-        code_editors.remove(id);
-    }
-    return true;
-}
-
-void DesignScene::editors_follow_items(const QStringList& item_ids) {
-    for (const QString& id : item_ids) {
-        QWidget* w = code_editors.value(id);
-        const BaseItem* item = w ? item_by_id(id) : nullptr;
-        if (item)
-            QMetaObject::invokeMethod(w, "follow_item", Q_ARG(QString, item->code),
-                                      Q_ARG(QString, item->title));
-    }
 }
 
 bool DesignScene::undo_code_change(const QString& item_id) {

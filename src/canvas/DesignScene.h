@@ -3,6 +3,7 @@
 #include "canvas/CodeHistory.h"
 #include "canvas/ConnectionRecord.h"
 #include "canvas/DatumMarkers.h"
+#include "canvas/EditorRegistry.h"
 #include "canvas/ItemCreation.h"
 #include "canvas/ItemFilters.h"
 #include "canvas/ItemRecord.h"
@@ -133,23 +134,23 @@ public:
     virtual bool undo_code_change(const QString& item_id); // code history
     void undo_delete_items(const nlohmann::ordered_json& record);
     BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
+    // --- editor windows (EditorRegistry) ---
     // Closes the open editor windows of an item and its descendants (before they are deleted).
     // False when an editor stayed open because its user cancelled.
-    bool close_editors_of_subtree(BaseItem* item);
+    bool close_editors_of_subtree(BaseItem* item) { return EditorRegistry::close_subtree(*this, item); }
     // The same for the items with these identifiers (only them, not their descendants).
-    bool close_editors_of(const QStringList& item_ids);
+    bool close_editors_of(const QStringList& item_ids) { return EditorRegistry::close(*this, item_ids); }
     // The items' code was replaced from outside their editors (undo, redo, the files, the
     // outside editor): each open editor takes the new code as its baseline, so it never
     // saves the text it showed before over it. Unsaved typing stays in the editor.
-    void editors_follow_items(const QStringList& item_ids);
-
-    // Editor windows. The application installs the factory that builds them (the canvas
-    // does not know the editor); the scene keeps at most one per item.
-    using EditorFactory = std::function<QWidget*(const QVariantList& request, const QStringList& parents,
-                                                 const QString& module_code, const QString& module_name,
-                                                 const QString& oop_file_path)>;
-    static EditorFactory& editor_factory();
+    void editors_follow_items(const QStringList& item_ids) { EditorRegistry::follow_items(*this, item_ids); }
+    using EditorFactory = EditorRegistry::Factory;
+    static EditorFactory& editor_factory() { return EditorRegistry::factory(); }
+    // At most one window per item, by identifier.
     QHash<QString, QPointer<QWidget>> code_editors;
+    void item_code_editor(const QVariantList& data) { EditorRegistry::open(*this, data); }
+    void open_selcted_item_editor(const QString& title) { EditorRegistry::open_titled(*this, title); }
+    void close_all_editors() { EditorRegistry::close_all(*this); }
 
     // One outside-editor round trip: writes the item's code to a file, starts the editor
     // program and reads the user's code back from the saved file. The application
@@ -173,9 +174,6 @@ public:
     void _on_external_file_changed(const QString& path);
     void _read_external_file();
     const ExternalSession* current_external_session() const { return _external_editor.get(); }
-    void item_code_editor(const QVariantList& data);
-    void open_selcted_item_editor(const QString& title);
-    void close_all_editors();
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
