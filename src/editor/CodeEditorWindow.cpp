@@ -83,7 +83,9 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
 
     connect(editor, &PyCodeEditor::find_requested, this, &CodeEditorWindow::toggle_find_replace);
     connect(editor, &PyCodeEditor::replace_requested, this, [this] {
-        toggle_find_replace();
+        // an open bar stays: what the user types next goes into the replace field
+        if (find_replace_widget->isHidden())
+            toggle_find_replace();
         find_replace_widget->replace_input->setFocus();
         find_replace_widget->replace_input->selectAll();
     });

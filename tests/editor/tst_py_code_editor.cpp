@@ -410,6 +410,16 @@ void TestPyCodeEditor::findKeysOpenTheBarAndFocusItsFields() {
     QVERIFY(bar->isVisible());
     QVERIFY(bar->replace_input->hasFocus());
     QCOMPARE(bar->replace_input->selectedText(), QString("old"));
+
+    // with the bar open, Ctrl+H leads to the replace field instead of hiding the bar
+    w->editor->setFocus();
+    play(w->editor, "Ctrl+H");
+    QVERIFY(bar->isVisible());
+    QVERIFY(w->find_action->isChecked());
+    QVERIFY(bar->replace_input->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "new");
+    QCOMPARE(bar->replace_input->text(), QString("new"));
+    QCOMPARE(w->editor->toPlainText(), QString("abc"));
 }
 
 void TestPyCodeEditor::visualColumnCountsTabStops_data() {
