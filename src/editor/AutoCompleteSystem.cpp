@@ -150,7 +150,8 @@ void AutoCompleteSystem::show_completions() {
                                  editor->start_line_number(), module_code, module_name, oop_file_path);
     asked_revision_ = editor->document()->revision();
     PythonService::RequestOptions options;
-    options.latest_only_kind = QStringLiteral("completions");
+    // one kind per editor: another window's request must never replace this one's
+    options.latest_only_kind = QStringLiteral("completions@%1").arg(quintptr(this), 0, 16);
     options.timeout_ms = 15000;
     const nlohmann::json params = {{"source", context.source.toStdString()},
                                    {"line", context.line},
@@ -175,12 +176,22 @@ void AutoCompleteSystem::show_completions() {
 void AutoCompleteSystem::_answer(const PythonService::Reply& reply) {
     if (!reply.ok) {
         _hide_all();
-        _report(reply.error);
+        if (reply.unavailable) {
+            _report(reply.error);
+        } else {
+            // the helper works, only not at this place: said until an answer comes
+            failed_ = true;
+            emit failed_here("⚠️ No completion here: " + reply.error);
+        }
         return;
     }
     if (reported_) {
         reported_ = false;
         emit unavailable(QString());
+    }
+    if (failed_) {
+        failed_ = false;
+        emit failed_here(QString());
     }
     // Disarmed meanwhile, or the text changed since: a newer request is on its way.
     if (!active || editor->document()->revision() != asked_revision_)

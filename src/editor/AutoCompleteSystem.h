@@ -67,6 +67,8 @@ signals:
     // Completion cannot work (no Python, no jedi, the helper failed): said once until
     // it works again, which is told by an empty message.
     void unavailable(const QString& message);
+    // The helper answered this place with an error; an empty message once it answers again.
+    void failed_here(const QString& message);
     // The popup was filled with this many rows and shown.
     void candidates_shown(int rows);
 
@@ -84,4 +86,5 @@ private:
     bool in_flight_ = false;
     bool ask_again_ = false;
     bool reported_ = false;
+    bool failed_ = false;
 };

@@ -71,10 +71,12 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     completion_status->setStyleSheet(QStringLiteral("color: #FFB74D; background: transparent;"));
     completion_status->hide();
     status_bar->addPermanentWidget(completion_status);
-    connect(editor->completion(), &AutoCompleteSystem::unavailable, this, [this](const QString& message) {
+    const auto show_completion_status = [this](const QString& message) {
         completion_status->setText(message);
         completion_status->setVisible(!message.isEmpty());
-    });
+    };
+    connect(editor->completion(), &AutoCompleteSystem::failed_here, this, show_completion_status);
+    connect(editor->completion(), &AutoCompleteSystem::unavailable, this, show_completion_status);
 
     layout->addWidget(toolbar);
     layout->addWidget(find_replace_widget);

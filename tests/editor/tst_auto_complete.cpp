@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -29,6 +30,9 @@ for line in sys.stdin:
         src = p['source']
         if 'slow' in src:
             time.sleep(5)
+        if 'boom' in src:
+            print(json.dumps({'id': r['id'], 'error': 'jedi failed here'}), flush=True)
+            continue
         n = 0 if 'none' in src else 30 if 'many' in src else 3
         kinds = ['function', 'module', 'keyword']
         out = [{'name': 'cand%02d' % i, 'type': kinds[i % 3], 'complete': '',
@@ -70,10 +74,12 @@ private slots:
     void settingOffMeansNoPopupAndNoRequest();
     void killedHelperDoesNotFreezeTypingAndRestarts();
     void missingPythonIsSaidOnce();
+    void aFailureAtOnePlaceIsSaidAndClears();
 
     void jediCompletesAModuleAttribute();
     void jediCompletesInTheMiddleOfAnIdentifier();
     void jediCompletesAMethodOfAClassInTheMergedFile();
+    void twoWindowsEachGetTheirAnswers();
 
 private:
     void _use_engine(const QString& script);
@@ -314,6 +320,20 @@ void TestAutoComplete::missingPythonIsSaidOnce() {
     QVERIFY(w->completion_status->text().contains("could not be started"));
 }
 
+void TestAutoComplete::aFailureAtOnePlaceIsSaidAndClears() {
+    auto w = open_window();
+    AutoCompleteSystem* ac = w->editor->completion();
+    ctrl_space(w->editor);
+    QTest::keyClicks(w->editor, "boom");
+    QTRY_VERIFY(w->completion_status->isVisible());
+    QCOMPARE(w->completion_status->text(), QString("⚠️ No completion here: jedi failed here"));
+    QVERIFY(!ac->isVisible());
+    w->editor->selectAll();
+    QTest::keyClicks(w->editor, "fine"); // still armed: the next place answers
+    QTRY_VERIFY(ac->isVisible());
+    QVERIFY(!w->completion_status->isVisible());
+}
+
 void TestAutoComplete::jediCompletesAModuleAttribute() {
     if (!_use_jedi())
         QSKIP("no Python with jedi (tried the python3 on the search path and /usr/bin/python3)");
@@ -376,6 +396,45 @@ void TestAutoComplete::jediCompletesAMethodOfAClassInTheMergedFile() {
     QCOMPARE(window.editor->toPlainText(), QString("def grow(self):\n    self.area_19"));
     window.editor->document()->setModified(false);
     window.editor->setPlainText(window.item_code()); // nothing to ask about on close
+}
+
+void TestAutoComplete::twoWindowsEachGetTheirAnswers() {
+    if (!_use_jedi())
+        QSKIP("no Python with jedi (tried the python3 on the search path and /usr/bin/python3)");
+    std::vector<std::unique_ptr<CodeEditorWindow>> windows;
+    for (const QString& id : {"a1a1a1", "b2b2b2"}) {
+        auto w = std::make_unique<CodeEditorWindow>(id, "m", "Method", "", false, 0, QStringList{"m"});
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->editor->setFocus();
+        set_marked_text(w->editor, "import os\n|");
+        ctrl_space(w->editor);
+        windows.push_back(std::move(w));
+    }
+    PyCodeEditor* a = windows[0]->editor;
+    PyCodeEditor* b = windows[1]->editor;
+    QSignalSpy shown_a(a->completion(), &AutoCompleteSystem::candidates_shown);
+    QSignalSpy shown_b(b->completion(), &AutoCompleteSystem::candidates_shown);
+    // both ask at once, several times over, each request racing the other window's
+    for (const char* typed : {"os.", "pa"}) {
+        QTest::keyClicks(a, typed);
+        QTest::keyClicks(b, typed);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rows(a->completion()).contains("path") && rows(b->completion()).contains("path"),
+                             20000);
+    // and each goes on answering afterwards
+    const qsizetype before_a = shown_a.size(), before_b = shown_b.size();
+    QTest::keyClick(a, Qt::Key_Backspace);
+    QTest::keyClick(b, Qt::Key_Backspace);
+    QTRY_VERIFY_WITH_TIMEOUT(shown_a.size() > before_a && shown_b.size() > before_b, 20000);
+    QVERIFY(rows(a->completion()).contains("pardir"));
+    QVERIFY(rows(b->completion()).contains("pardir"));
+    for (auto& w : windows) {
+        w->editor->document()->setModified(false);
+        w->editor->setPlainText(w->item_code()); // nothing to ask about on close
+    }
 }
 
 QTEST_MAIN(TestAutoComplete)
