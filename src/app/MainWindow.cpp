@@ -22,6 +22,7 @@
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
+#include "editor/DesignCompletion.h"
 #include "editor/ExternalEditorWatcher.h"
 #include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
@@ -76,6 +77,10 @@ MainWindow::MainWindow()
     };
     DesignScene::external_editing_factory() = [](DesignScene* scene) -> std::unique_ptr<DesignScene::ExternalEditing> {
         return std::make_unique<ExternalEditorWatcher>(scene);
+    };
+    // completion reads the open design, merged or not
+    DesignCompletion::design() = [window = QPointer<MainWindow>(this)]() -> DesignScene* {
+        return window ? window->scene() : nullptr;
     };
     DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* {
         return new IsolationItems(scene);

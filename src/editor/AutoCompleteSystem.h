@@ -53,6 +53,8 @@ public:
     static void warm_up();
 
     PyCodeEditor* editor;
+    // The edited item: completion reads its module from the design when it is there.
+    QString item_id;
     bool autocomplete_enabled = true;
     bool active = false;
     QString module_code;
@@ -81,6 +83,8 @@ private:
     void _report(const QString& problem);
     void _hide_all();
 
+    // The design's modules as files, written when completion is armed.
+    QString design_folder_;
     // Document revision the last request was sent for; answers for others are dropped.
     int asked_revision_ = -1;
     bool in_flight_ = false;

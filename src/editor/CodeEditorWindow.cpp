@@ -71,6 +71,7 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     completion_status->setStyleSheet(QStringLiteral("color: #FFB74D; background: transparent;"));
     completion_status->hide();
     status_bar->addPermanentWidget(completion_status);
+    editor->completion()->item_id = item_id;
     const auto show_completion_status = [this](const QString& message) {
         completion_status->setText(message);
         completion_status->setVisible(!message.isEmpty());

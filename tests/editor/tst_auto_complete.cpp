@@ -4,6 +4,9 @@
 
 #include "editor/AutoCompleteSystem.h"
 #include "editor/CompletionContext.h"
+#include "editor/DesignCompletion.h"
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
 #include "python/PythonService.h"
 
 #include <QDir>
@@ -80,6 +83,8 @@ private slots:
     void jediCompletesInTheMiddleOfAnIdentifier();
     void jediCompletesAMethodOfAClassInTheMergedFile();
     void twoWindowsEachGetTheirAnswers();
+    void aDesignNeverMergedCompletes_data();
+    void aDesignNeverMergedCompletes();
 
 private:
     void _use_engine(const QString& script);
@@ -435,6 +440,94 @@ void TestAutoComplete::twoWindowsEachGetTheirAnswers() {
         w->editor->document()->setModified(false);
         w->editor->setPlainText(w->item_code()); // nothing to ask about on close
     }
+}
+
+namespace {
+// Two modules never merged: shapes (classes Circle, Item, Book) and store (a function).
+struct NeverMerged {
+    DesignScene scene{[](const QString&) {}, nlohmann::ordered_json(), QString()};
+    QHash<QString, BaseItem*> items;
+
+    NeverMerged() {
+        BaseItem* shapes = module("shapes", "import math");
+        BaseItem* circle = child(shapes, "Class", "Circle", "class Circle:");
+        // the documentation as an item keeps it: apart from its code
+        child(circle, "Method", "area", "def area(self):\n    return math.pi")->docstring = "The area.";
+        child(circle, "Method", "grow", "def grow(self):\n    pass");
+        child(shapes, "Class", "Item", "class Item:");
+        child(shapes, "Class", "Book", "class Book:");
+        BaseItem* store = module("store", "import os");
+        child(store, "Function", "run", "def run():\n    pass");
+        DesignCompletion::design() = [this] { return &scene; };
+    }
+    ~NeverMerged() { DesignCompletion::design() = nullptr; }
+    BaseItem* module(const QString& title, const QString& code) {
+        auto* m = new BaseItem("Module", nullptr, title);
+        m->set_item_id(scene.new_unique_id());
+        m->module_id = m->item_id();
+        m->path = "/";
+        m->code = code;
+        scene.addItem(m);
+        items[title] = m;
+        return m;
+    }
+    BaseItem* child(BaseItem* parent, const QString& kind, const QString& title, const QString& code) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        item->module_id = parent->module_id;
+        item->code = code;
+        parent->add_child(item);
+        item->update_path_recursive();
+        items[title] = item;
+        return item;
+    }
+};
+} // namespace
+
+void TestAutoComplete::aDesignNeverMergedCompletes_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("marked"); // the editor's text, "|" the cursor, before Ctrl+Space
+    QTest::addColumn<QString>("wanted");
+    QTest::newRow("self. in a method lists the class's methods") << "grow"
+                                                                 << "def grow(self):\n    self.|"
+                                                                 << "area";
+    QTest::newRow("a sibling class as a base") << "Book"
+                                               << "class Book(It|)"
+                                               << "Item";
+    QTest::newRow("another module of the design") << "run"
+                                                  << "def run():\n    from shapes import Circle\n    Circle.|"
+                                                  << "area";
+    QTest::newRow("the module's own imports") << "grow"
+                                              << "def grow(self):\n    math.p|"
+                                              << "pi";
+}
+
+void TestAutoComplete::aDesignNeverMergedCompletes() {
+    QFETCH(QString, item);
+    QFETCH(QString, marked);
+    QFETCH(QString, wanted);
+    if (!_use_jedi())
+        QSKIP("no Python with jedi (tried the python3 on the search path and /usr/bin/python3)");
+    NeverMerged design;
+    BaseItem* edited = design.items.value(item);
+    CodeEditorWindow window(edited->item_id(), item, edited->item_type, edited->code, false, 0, {item});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.editor->setFocus();
+    set_marked_text(window.editor, marked);
+    AutoCompleteSystem* ac = window.editor->completion();
+    ctrl_space(window.editor);
+    QTRY_VERIFY_WITH_TIMEOUT(ac->isVisible() && rows(ac).contains(wanted), 20000);
+    if (wanted == "area") { // its own documentation, not the merge's item lines
+        while (ac->list_widget->currentItem()->text() != "area")
+            QTest::keyClick(window.editor, Qt::Key_Down);
+        QVERIFY2(ac->doc_label->text().contains("The area."), qPrintable(ac->doc_label->text()));
+        QVERIFY(!ac->doc_label->text().contains("Item ID"));
+    }
+    window.editor->document()->setModified(false);
+    window.editor->setPlainText(window.item_code()); // nothing to ask about on close
 }
 
 QTEST_MAIN(TestAutoComplete)
