@@ -324,6 +324,7 @@ int main(int argc, char* argv[]) {
     out.flush();
     err.flush();
     set_dialogs(nullptr);
+    end_python_helpers();
     // every file is committed by now; leave without destroying the design item by item
     std::fflush(nullptr);
     std::_Exit(status);

@@ -65,8 +65,15 @@ int python_helper_count() {
     return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
-PythonService& python_helper(int index) {
+namespace {
+std::vector<std::unique_ptr<PythonService>>& more_helpers() {
     static std::vector<std::unique_ptr<PythonService>> more;
+    return more;
+}
+} // namespace
+
+PythonService& python_helper(int index) {
+    std::vector<std::unique_ptr<PythonService>>& more = more_helpers();
     if (index <= 0)
         return python_service();
     if (more.size() < size_t(index))
@@ -74,6 +81,18 @@ PythonService& python_helper(int index) {
     if (!more[index - 1])
         more[index - 1] = std::make_unique<PythonService>();
     return *more[index - 1];
+}
+
+void end_python_helpers() {
+    std::vector<PythonService*> all{&python_service()};
+    for (const std::unique_ptr<PythonService>& h : more_helpers())
+        if (h)
+            all.push_back(h.get());
+    // every helper is told first, so that they all end at once
+    for (PythonService* h : all)
+        h->kill_now();
+    for (PythonService* h : all)
+        h->stop();
 }
 
 QString PythonService::interpreter() {
@@ -107,6 +126,11 @@ qint64 PythonService::process_id() const {
 
 void PythonService::stop() {
     _helper_lost(helper_stopped);
+}
+
+void PythonService::kill_now() {
+    if (process_ && process_->state() != QProcess::NotRunning)
+        process_->kill();
 }
 
 void PythonService::start_early() {

@@ -85,6 +85,8 @@ public:
     bool is_running() const;
     // Ends the helper; requests still open are answered as unavailable.
     void stop();
+    // Sends the helper the signal that ends it, without waiting; stop() reaps it.
+    void kill_now();
     // The helper's process identifier (0 when not running), for tests that kill it.
     qint64 process_id() const;
 
@@ -143,3 +145,6 @@ PythonService& python_service();
 int python_helper_count();
 // Helper `index` (below python_helper_count()) of that set; helper 0 is python_service().
 PythonService& python_helper(int index);
+// Ends every helper of the set that runs, and waits until they are gone: a command calls it
+// before it exits, so that no helper outlives it.
+void end_python_helpers();
