@@ -81,14 +81,19 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
-// The compile check's helpers start while the project is read: one for a small design,
-// the whole set for a large one (Python takes a moment to start).
+// The helpers start while the project is read: one for a small design, the whole set for
+// a large one or a folder of sources (Python takes a moment to start).
 void start_python_helpers(const QStringList& args) {
     qint64 size = 0;
-    for (const QString& a : args)
+    bool folder = false;
+    for (const QString& a : args) {
+        const QFileInfo file(a);
         if (a.endsWith(QLatin1String(".oop")))
-            size = qMax(size, QFileInfo(a).size());
-    const int count = size > 4 * 1024 * 1024 ? python_helper_count() : 1;
+            size = qMax(size, file.size());
+        else
+            folder = folder || (!a.startsWith('-') && file.isDir());
+    }
+    const int count = size > 4 * 1024 * 1024 || folder ? python_helper_count() : 1;
     for (int i = 0; i < count; ++i)
         python_helper(i).start_early();
 }
@@ -300,7 +305,7 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty())
         return usage(USAGE);
     const QString command = args.takeFirst();
-    if ((command == "merge" || command == "check") && !wants_help(args))
+    if (QStringList{"merge", "check", "sync", "import"}.contains(command) && !wants_help(args))
         start_python_helpers(args);
     ConsoleDialogs boxes(out);
     set_dialogs(&boxes);
