@@ -83,6 +83,33 @@ PythonService& python_helper(int index) {
     return *more[index - 1];
 }
 
+std::vector<PythonService::Reply> call_each(const QString& method, const std::vector<nlohmann::json>& params,
+                                            int timeout_ms) {
+    std::vector<PythonService::Reply> replies(params.size());
+    if (params.size() == 1) {
+        replies.front() = python_service().call(method, params.front(), timeout_ms);
+        return replies;
+    }
+    QObject alive;
+    size_t left = params.size();
+    PythonService::RequestOptions options;
+    options.timeout_ms = timeout_ms;
+    const int helpers = python_helper_count();
+    for (size_t i = 0; i < params.size(); ++i)
+        python_helper(int(i) % helpers).request(
+            method, params[i], &alive,
+            [&replies, &left, i](const PythonService::Reply& reply) {
+                replies[i] = reply;
+                --left;
+            },
+            options);
+    // one helper left: wait on it alone; several: look at each in turn, briefly
+    while (left > 0)
+        for (int h = 0; h < std::min(helpers, int(params.size())); ++h)
+            python_helper(h).pump(left > 1 ? 2 : 100);
+    return replies;
+}
+
 void end_python_helpers() {
     std::vector<PythonService*> all{&python_service()};
     for (const std::unique_ptr<PythonService>& h : more_helpers())
