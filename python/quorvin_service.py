@@ -12,8 +12,6 @@ import json
 import sys
 import textwrap
 
-import quorvin_import
-import quorvin_check
 import quorvin_completion
 
 PROTOCOL_VERSION = 1
@@ -280,13 +278,24 @@ def ping(params):
             "jedi": _jedi_available()}
 
 
+def read_sources(params):
+    # the readers are imported on first use: every helper start would pay for them
+    import quorvin_import
+    return quorvin_import.read_sources(params)
+
+
+def compile_files(params):
+    import quorvin_check
+    return quorvin_check.compile_files(params)
+
+
 METHODS = {
     "ping": ping,
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
-    "read_sources": quorvin_import.read_sources,
-    "compile_files": quorvin_check.compile_files,
+    "read_sources": read_sources,
+    "compile_files": compile_files,
 }
 METHODS.update(quorvin_completion.METHODS)
 
