@@ -1,6 +1,7 @@
 #include "python/PythonService.h"
 
 #include "core/AppPaths.h"
+#include "python/AsciiJsonWriter.h"
 #include "settings/Settings.h"
 
 #include <QElapsedTimer>
@@ -225,9 +226,14 @@ bool PythonService::_ensure_started(QString* error, bool wait_for_start) {
 }
 
 std::string PythonService::_encode(qint64 id, const QString& method, const nlohmann::json& params) const {
-    const nlohmann::json request = {{"id", id}, {"method", method.toStdString()}, {"params", params}};
-    // ASCII-only JSON: no encoding question on the pipe
-    return request.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
+    // ASCII-only JSON: no encoding question on the pipe. The request is written around the
+    // parameters, which are not copied: they may hold megabytes of module text.
+    std::string line = "{\"id\":" + std::to_string(id) + ",\"method\":";
+    AsciiJsonWriter::append_string(line, method.toStdString());
+    line += ",\"params\":";
+    AsciiJsonWriter::append(line, params);
+    line += "}\n";
+    return line;
 }
 
 void PythonService::_write(const std::string& line) {
