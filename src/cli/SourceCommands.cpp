@@ -1,6 +1,7 @@
 #include "SourceCommands.h"
 
 #include "CliProject.h"
+#include "KeptUntilExit.h"
 
 #include "app/ProjectFile.h"
 #include "app/SceneImport.h"
@@ -97,8 +98,9 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
     if (paths.isEmpty() || design.isEmpty())
         return err << IMPORT_HELP, Usage;
 
-    DesignScene scene([&](const QString& text) { out << text << "\n"; }, ProjectFile::empty_document(),
-                      QString());
+    // the process ends without tearing the design down
+    DesignScene& scene = *new DesignScene([&](const QString& text) { out << text << "\n"; },
+                                          ProjectFile::empty_document(), QString());
     if (QFileInfo::exists(design)) {
         if (!load_project(design, scene, err))
             return Reported;
@@ -151,7 +153,7 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         return err << SYNC_HELP, Usage;
     // The files are compared with the design's records as a restore would make them; items
     // are made only when there are changes to apply.
-    const std::optional<RecordForest> forest = load_forest(design, err);
+    const std::optional<RecordForest>& forest = kept_until_exit(load_forest(design, err));
     if (!forest)
         return Reported;
     const QString path = QFileInfo(design).absoluteFilePath();

@@ -2,6 +2,7 @@
 // through the same loader as the GUI and runs the very same scene operations.
 #include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "KeptUntilExit.h"
 #include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
@@ -166,7 +167,7 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
         return usage(MERGE_HELP);
     // The merge reads the records as the loader would restore them: the project file is
     // not written back, so no item has to exist to take line numbers or flags.
-    const std::optional<RecordForest> forest = load_forest(project, err);
+    const std::optional<RecordForest>& forest = kept_until_exit(load_forest(project, err));
     if (!forest)
         return Reported;
     const std::optional<std::vector<const CodeNode*>> selected = select_modules(*forest, modules);
@@ -233,7 +234,7 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    const RecordForest forest(data);
+    const RecordForest& forest = kept_until_exit(RecordForest(data));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : forest.roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
@@ -275,7 +276,7 @@ int check(const QStringList& args) {
     }
     if (project.isEmpty())
         return usage(CHECK_HELP);
-    ProjectFile::ReadResult read = ProjectFile::read(project);
+    ProjectFile::ReadResult& read = kept_until_exit(ProjectFile::read(project));
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         out << "File not found: " << project << "\n";
         return Reported;
