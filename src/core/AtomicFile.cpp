@@ -31,6 +31,18 @@ bool write_all(QSaveFile& file, const char* data, qint64 size) {
 }
 } // namespace
 
+QString free_backup_name(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto taken = [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    };
+    QString backup = path + QLatin1Char('.') + stamp + QStringLiteral(".bak");
+    for (int n = 1; taken(backup); ++n)
+        backup = path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
+    return backup;
+}
+
 QString write(const QString& path, const QByteArray& bytes) {
     return write_streamed(path, [&bytes](const Sink& sink) { sink(bytes.constData(), bytes.size()); });
 }
