@@ -609,6 +609,11 @@ void MainWindow::guard_status(const QString& text) {
     statusBar()->showMessage(text, 5000);
 }
 
+void MainWindow::guard_took_over(bool writable) {
+    if (writable && sub_window)
+        sub_window->setWindowTitle(project_name);
+}
+
 bool MainWindow::_restore_document(ProjectData data) {
     DesignScene* s = scene();
     const ProjectLoader::Result result = ProjectLoader::restore(data, *s);

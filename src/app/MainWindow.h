@@ -167,6 +167,7 @@ private:
     QString guarded_file() const override;
     std::optional<nlohmann::ordered_json> unsaved_design(QList<RecoveryStore::EditorText>* editors) override;
     void guard_status(const QString& text) override;
+    void guard_took_over(bool writable) override;
 
     ProjectLifecycle lifecycle_{*this};
     ProjectGuard guard_{*this};
