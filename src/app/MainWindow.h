@@ -172,6 +172,7 @@ private:
     ProjectLifecycle lifecycle_{*this};
     ProjectGuard guard_{*this};
     std::unique_ptr<CacheFolder> cache_;
+    QString cache_elsewhere_; // why the cache folder is not beside the project, or ""
     QTimer* modified_check_ = nullptr;
     nlohmann::ordered_json empty_document_;
     std::unique_ptr<TerminalLauncher> terminal_launcher_;
