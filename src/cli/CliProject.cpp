@@ -42,12 +42,17 @@ bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
     return report(result, err);
 }
 
-std::optional<RecordForest> load_forest(const QString& path, QTextStream& err, RecordForest::Fields fields) {
+std::optional<RecordForest> load_forest(const QString& path, QTextStream& err, RecordForest::Fields fields,
+                                        bool whole_only) {
     const std::optional<ProjectData> data = read_project(path, err);
     if (!data)
         return std::nullopt;
     RecordForest forest(*data, fields);
     if (!report(forest.problems, err))
         return std::nullopt;
+    if (whole_only && !forest.problems.warnings.isEmpty()) {
+        err << "The design is damaged (see `quorvin-cli check`): nothing was written.\n";
+        return std::nullopt;
+    }
     return forest;
 }

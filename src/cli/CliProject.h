@@ -17,6 +17,9 @@ std::optional<ProjectData> read_project(const QString& path, QTextStream& err);
 // false when it could not be used (reported on `err`).
 bool load_project(const QString& path, DesignScene& scene, QTextStream& err);
 // Reads a project into the trees the loader would restore, with the same messages;
-// nothing when it could not be used.
+// nothing when it could not be used. `whole_only`: nothing too when the loader had to
+// repair the design (records out of order, parent cycles, ...), which would write modules
+// without the items it could not place.
 std::optional<RecordForest> load_forest(const QString& path, QTextStream& err,
-                                        RecordForest::Fields fields = RecordForest::Fields::Merge);
+                                        RecordForest::Fields fields = RecordForest::Fields::Merge,
+                                        bool whole_only = false);

@@ -161,7 +161,8 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
         return usage(MERGE_HELP);
     // The merge reads the records as the loader would restore them: the project file is
     // not written back, so no item has to exist to take line numbers or flags.
-    const std::optional<RecordForest> forest = load_forest(project, err);
+    // a damaged design would replace good module files with what is left of it
+    const std::optional<RecordForest> forest = load_forest(project, err, RecordForest::Fields::Merge, true);
     if (!forest)
         return Reported;
     const std::optional<std::vector<const CodeNode*>> selected = select_modules(*forest, modules);
