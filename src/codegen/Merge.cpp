@@ -255,7 +255,9 @@ Merge::FileOutcome store_file(const FileJob& job) {
 bool Merge::_make_folder() {
     if (folder_made_ || src_path.isEmpty())
         return true;
-    folder_made_ = QDir().mkpath(src_path);
+    // never through a link out of the project: the files would land wherever it points
+    const QString link = ProjectPaths::link_out_problem(src_path);
+    folder_made_ = link.isEmpty() && QDir().mkpath(src_path);
     if (folder_made_)
         return true;
     // Nothing was written yet: the run reports the folder alone, as if it had not begun.
@@ -265,7 +267,7 @@ bool Merge::_make_folder() {
     results_.clear();
     title_warnings_.clear();
     boxes_ = {{QStringLiteral("error"), QStringLiteral("Write Error"),
-               QStringLiteral("❌ No module was written: %1.").arg(folder_problem(src_path))}};
+               QStringLiteral("❌ No module was written: %1.").arg(link.isEmpty() ? folder_problem(src_path) : link)}};
     return false;
 }
 
