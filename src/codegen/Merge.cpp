@@ -258,8 +258,14 @@ bool Merge::_make_folder() {
     // never through a link out of the project: the files would land wherever it points
     const QString link = ProjectPaths::link_out_problem(src_path);
     folder_made_ = link.isEmpty() && QDir().mkpath(src_path);
-    if (folder_made_)
+    if (folder_made_) {
+        // what a merge killed while writing left behind
+        QStringList files{QLatin1String(DIGEST_FILE)};
+        for (const QString& title : module_name)
+            files << title + QStringLiteral(".py");
+        AtomicFile::remove_orphans_in(src_path, files);
         return true;
+    }
     // Nothing was written yet: the run reports the folder alone, as if it had not begun.
     no_folder_ = true;
     failures_ = 1;

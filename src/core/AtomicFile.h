@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,5 +37,7 @@ QString free_backup_name(const QString& path);
 // creating and renaming left behind, when older than `min_age_seconds` (a younger one
 // may belong to a save of another instance right now). Returns how many were removed.
 int remove_orphans(const QString& path, int min_age_seconds = 60);
+// The same for several files of one folder, listing it once.
+int remove_orphans_in(const QString& folder, const QStringList& file_names, int min_age_seconds = 60);
 
 } // namespace AtomicFile

@@ -20,6 +20,7 @@
 #include <QLockFile>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -377,7 +378,8 @@ qint64 lock_owner(const QString& project) {
 
 QByteArray newest_recovery(const QString& folder, const QString& pattern) {
     QDir dir(folder);
-    const QStringList files = dir.entryList({pattern}, QDir::Files, QDir::Time);
+    const QStringList files =
+        dir.entryList(QDir::Files, QDir::Time).filter(QRegularExpression("^" + pattern + "$"));
     return files.isEmpty() ? QByteArray() : read_bytes(dir.filePath(files[0]));
 }
 
@@ -415,14 +417,14 @@ void TestTwoInstances::instanceBesideTakesTheLockOverAndKeepsItsWork() {
     QCOMPARE(beside.boxes.value(0).title, QString("Project Already Open"));
     QCOMPARE(beside.send("add_module beta"), QString("true"));
     QCOMPARE(beside.send("type alpha\t# typed beside"), QString("true"));
-    const QString slot = QString("*.p%1.recovery.json").arg(beside.pid());
+    const QString slot = QString("shapes-[0-9a-f]+\\.p%1\\.recovery\\.json").arg(beside.pid());
     QTRY_VERIFY_WITH_TIMEOUT(newest_recovery(recovery_folder, slot).contains("# typed beside"), 10000);
     QCOMPARE(lock_owner(project), owner.pid());
 
     QCOMPARE(owner.send("quit"), QString("true"));
     QTRY_COMPARE_WITH_TIMEOUT(lock_owner(project), beside.pid(), 10000);
     // its work moved to the project's own recovery file, which the next open offers
-    const QString own = "shapes-*[0-9a-f].recovery.json";
+    const QString own = "shapes-[0-9a-f]+\\.recovery\\.json";
     QTRY_VERIFY_WITH_TIMEOUT(newest_recovery(recovery_folder, own).contains("# typed beside"), 10000);
     QVERIFY(newest_recovery(recovery_folder, slot).isEmpty());
     if (choice == "Open Read-Only")

@@ -1,22 +1,25 @@
-// The merge writes only inside its project: a source folder reached through a symbolic
-// link that leads out of the project is refused by name, and nothing lands where it points.
+// Where the merge writes: only inside its project (a source folder reached through a
+// symbolic link that leads out of it is refused by name, and nothing lands where it
+// points), and nothing a killed merge left behind stays there.
 #include "codegen/Merge.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestMergeLinks : public QObject {
+class TestMergePlaces : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void sourceFolderLinksAreFollowedOnlyInsideTheProject_data();
     void sourceFolderLinksAreFollowedOnlyInsideTheProject();
+    void temporaryFilesOfAKilledMergeAreRemoved();
 };
 
-void TestMergeLinks::sourceFolderLinksAreFollowedOnlyInsideTheProject_data() {
+void TestMergePlaces::sourceFolderLinksAreFollowedOnlyInsideTheProject_data() {
     QTest::addColumn<QString>("link");   // made in the project folder P
     QTest::addColumn<QString>("target"); // relative to the test's folder; "P/..." inside
     QTest::addColumn<QString>("source"); // the folder the merge writes into, under P
@@ -27,7 +30,7 @@ void TestMergeLinks::sourceFolderLinksAreFollowedOnlyInsideTheProject_data() {
     QTest::newRow("src to the project's parent") << "src" << "." << "src" << true;
 }
 
-void TestMergeLinks::sourceFolderLinksAreFollowedOnlyInsideTheProject() {
+void TestMergePlaces::sourceFolderLinksAreFollowedOnlyInsideTheProject() {
     QFETCH(QString, link);
     QFETCH(QString, target);
     QFETCH(QString, source);
@@ -59,5 +62,33 @@ void TestMergeLinks::sourceFolderLinksAreFollowedOnlyInsideTheProject() {
     QVERIFY(written.isEmpty());
 }
 
-QTEST_MAIN(TestMergeLinks)
-#include "tst_merge_links.moc"
+// Only files of the merge's own, older than a running merge's could be, go.
+void TestMergePlaces::temporaryFilesOfAKilledMergeAreRemoved() {
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    QVERIFY(QDir().mkpath(src));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const QStringList left{"app.py.Ab12Cd", ".quorvin-merge.json.x9Y8z7"};
+    const QStringList kept{"other.py.Ab12Cd", "app.py.20270104-101500.bak", "app.py.young1"};
+    for (const QString& name : left + kept) {
+        QFile f(QDir(src).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        f.flush();
+        if (name != "app.py.young1")
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    CodeNode module;
+    module.record = {{"item_id", "a00001"}, {"item_type", "Module"}, {"title", "app"}, {"code", "import os"}};
+    const std::vector<CodeNode> modules{module};
+    const Merge merge(CodeNode::pointers(modules), src, false);
+    QCOMPARE(merge.failures(), 0);
+    QStringList expected = kept + QStringList{"app.py", ".quorvin-merge.json"};
+    expected.sort();
+    QStringList present = QDir(src).entryList(QDir::Files | QDir::Hidden);
+    present.sort();
+    QCOMPARE(present, expected);
+}
+
+QTEST_MAIN(TestMergePlaces)
+#include "tst_merge_places.moc"
