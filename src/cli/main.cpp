@@ -172,7 +172,8 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
         return usage(MERGE_HELP);
     // The merge reads the records as the loader would restore them: the project file is
     // not written back, so no item has to exist to take line numbers or flags.
-    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err));
+    // a damaged design would replace good module files with what is left of it
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err, true));
     if (!tree)
         return Reported;
     const std::vector<CodeNode>& roots = kept_until_exit(tree->code_nodes(DesignTree::Fields::Merge));
