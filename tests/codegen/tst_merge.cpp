@@ -466,13 +466,14 @@ void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
     const std::vector<CodeNode> design = load_design("merge_order");
     const Merge merge(CodeNode::pointers(design), dir.path(), false);
     const QString text = read(dir.filePath("zoo.py"));
-    // Functions, then the class with its nested class before its own members, then
+    // Functions, then the class with its nested classes before its own members, then
     // the entry point; members keep their sibling order.
     const QStringList order{"async def fetch(url):",
                             "def helper(a,",
                             "class Pen(Base):",
                             "    class Gate:",
                             "        def swing(self):",
+                            "    class Skipped:", // a Mixin under the class is a nested class too
                             "    def feed(self, food):",
                             "    def count(self) -> int:",
                             "    def __len__(self):",
@@ -483,7 +484,7 @@ void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
         QVERIFY2(next > at, qPrintable(line));
         at = next;
     }
-    for (const char* absent : {"hidden", "Gone", "never", "Skipped"})
+    for (const char* absent : {"hidden", "Gone", "never"})
         QVERIFY2(!text.contains(absent), absent);
     QCOMPARE(merge.statistics().value("Method"), 2); // feed and swing; the suppressed one is never reached
 }
@@ -822,9 +823,9 @@ void TestMerge::statisticsCountEachItemOnceInKindOrder() {
         lead + "<hr>" + lead + "<b>📊 General Statistics:</b><br>" + lead + "• Modules Processed: 1<br>" +
         lead + "• Files Created: 1<br>" + lead +
         "• Total Lines Written: " + QString::number(read(dir.filePath("app.py")).count('\n') + 1) + "<br>" +
-        lead + "• Total Lines in Source Code: 9<br>" + lead + "<hr>" + lead +
+        lead + "• Total Lines in Source Code: 11<br>" + lead + "<hr>" + lead +
         "<b>📋 Detailed Item Breakdown:</b><br>" + lead +
-        "• Async Function: 1<br>• Class: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
+        "• Async Function: 1<br>• Class: 1<br>• Enum: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
         "<b>📁 Output Path:</b><br>" + lead + "<code>" + dir.path() + "</code>" + lead;
     QCOMPARE(merge.statistics_text(), expected);
     QCOMPARE(merge.boxes().back().type, QString("info"));
