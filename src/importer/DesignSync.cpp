@@ -36,7 +36,8 @@ bool written_under(const CodeNode& parent, const CodeNode& child) {
                (ItemKinds::is_class_like(k) && k != QLatin1String("Nested Class"));
     if (ItemKinds::member_kinds().contains(k))
         return true;
-    return k == QLatin1String("Nested Class") && p != QLatin1String("Nested Class");
+    // class-like items under a class are its nested classes
+    return ItemKinds::is_class_like(k) && k != QLatin1String("Class");
 }
 
 QString trimmed_lines(const QString& code) {

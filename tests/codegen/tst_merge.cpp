@@ -103,7 +103,7 @@ private slots:
     void everyMergedFileCompiles();
     void documentationBlocksHoldTheirTextExactly();
     void compileFailureNamesTheItemAndItsLine();
-    void earlyUseWarnsNamingBothItems();
+    void earlyUseFailsNamingBothItemsAndTheWayOut();
     void checkSpreadOverHelpersEqualsOneRequest();
     void helperThatCannotStartFailsTheWholeCheck();
     void statisticsClaimSuccessOnlyWhenEverythingCompiled();
@@ -335,7 +335,7 @@ void TestMerge::compileFailureNamesTheItemAndItsLine() {
     }
 }
 
-void TestMerge::earlyUseWarnsNamingBothItems() {
+void TestMerge::earlyUseFailsNamingBothItemsAndTheWayOut() {
     QTemporaryDir dir;
     const std::vector<CodeNode> modules{
         node("a00001", "Module", "geometry", "import math",
@@ -346,13 +346,16 @@ void TestMerge::earlyUseWarnsNamingBothItems() {
     const CompileCheck check = CompileCheck::run({{m.title, m.path, m.text, m.layout}}, python_service());
     if (!check.ran())
         QSKIP(qPrintable("no Python to compile with: " + check.unavailable));
-    QVERIFY(!check.failed());
+    QVERIFY(check.failed());
     QCOMPARE(check.problems.size(), size_t(1));
     const CompileProblem& p = check.problems.front();
-    QVERIFY(p.warning);
+    QVERIFY(p.on_import);
     QCOMPARE(p.item.title, QString("total"));
     QCOMPARE(p.definer.title, QString("Shape"));
-    QCOMPARE(p.message, QString("importing the module fails: Shape is used before item Shape defines it"));
+    QCOMPARE(p.message, QString("importing the module fails with NameError: Shape is used in an annotation before "
+                                "item Shape defines it (functions are written before classes); move total after "
+                                "Shape, write the annotation as a string (\"Shape\") or add \"from __future__ "
+                                "import annotations\" to the module's code"));
 }
 
 namespace {
@@ -393,7 +396,7 @@ void TestMerge::checkSpreadOverHelpersEqualsOneRequest() {
     QCOMPARE(spread.problems.size(), one.problems.size());
     for (size_t i = 0; i < one.problems.size(); ++i)
         QCOMPARE(CompileCheck::cli_line(spread.problems[i]), CompileCheck::cli_line(one.problems[i]));
-    QVERIFY(spread.problems[1].warning);
+    QVERIFY(spread.problems[1].on_import);
 }
 
 void TestMerge::helperThatCannotStartFailsTheWholeCheck() {
