@@ -3,6 +3,7 @@
 #include "canvas/ItemKinds.h"
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/PyLexer.h"
 #include "importer/SourceImport.h"
 
 #include <QFileInfo>
@@ -42,9 +43,11 @@ bool written_under(const CodeNode& parent, const CodeNode& child) {
 
 QString trimmed_lines(const QString& code) {
     QStringList lines = code.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        while (!l.isEmpty() && l.back().isSpace())
-            l.chop(1);
+    // a string's own blanks are text the merge writes: only code lines lose theirs
+    const std::vector<bool> in_string = PyLexer::string_lines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        while (!in_string[size_t(i)] && !lines[i].isEmpty() && lines[i].back().isSpace())
+            lines[i].chop(1);
     while (!lines.isEmpty() && lines.front().isEmpty())
         lines.removeFirst();
     while (!lines.isEmpty() && lines.back().isEmpty())

@@ -917,23 +917,29 @@ void TestMerge::lineNumbersOfSameNamesAndMissingNames() {
              {node("c00001", "Class", "A", "class A:\n    pass",
                    {node("f00001", "Method", "run", "def run(self): pass")}),
               node("c00002", "Class", "B", "class B:\n    pass",
-                   {node("f00002", "Method", "run", "def run(self): pass")}),
+                   {node("f00002", "Method", "run", "def run(self): pass"),
+                    node("p00001", "Property", "size", "@property\ndef size(self): return 1"),
+                    node("p00002", "Property", "size", "@size.setter\ndef size(self, v): pass")}),
               node("f00003", "Function", "tool", "def tool(): pass"),
               node("f00004", "Function", "tool", "def tool(): pass"),
               node("f00005", "Function", "odd", "x = 1"), node("e00001", "Entry Point", "main", "main()")});
     const QString file =
         "def tool():\n    pass\ndef tool():\n    pass\nclass A:\n    def run(self):\n        pass\n"
-        "class B:\n\n    # comment\n    def run(self):\n        pass\nmain()\n";
+        "class B:\n\n    # comment\n    def run(self):\n        pass\n    @property\n    def size(self): return 1\n"
+        "    @size.setter\n    def size(self, v): pass\nmain()\n";
     const QHash<QString, int> lines = LineMapper::map_module(module, file);
     QCOMPARE(lines.value("m00001"), 1);
     QCOMPARE(lines.value("c00001"), 5);
     QCOMPARE(lines.value("f00001"), 6);
     QCOMPARE(lines.value("c00002"), 8);
     QCOMPARE(lines.value("f00002"), 11);
-    QCOMPARE(lines.value("f00003"), 3); // the later of two module functions
+    // items of one name in one place each get their own line, in their order
+    QCOMPARE(lines.value("p00001"), 14);
+    QCOMPARE(lines.value("p00002"), 16);
+    QCOMPARE(lines.value("f00003"), 1);
     QCOMPARE(lines.value("f00004"), 3);
     QCOMPARE(lines.value("f00005", -1), 0); // no name
-    QCOMPARE(lines.value("e00001"), 13);    // the file's line count
+    QCOMPARE(lines.value("e00001"), 17);    // the file's line count
 }
 
 void TestMerge::membersAfterANestedClassKeepTheirClassLines() {
