@@ -305,6 +305,10 @@ class _Module:
         """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
         lines = self.lines
         prefix = " " * column
+        # the indentation as written: a definition indented by tabs loses its tabs
+        first_text = next((line for line in lines[first - 1:last] if line.strip()), "")
+        if column and not first_text[:column].strip() and len(first_text) > column:
+            prefix = first_text[:column]
         out = []
         for a, b in _kept(first, last, skip) if skip else ((first, last),):
             for number, line in enumerate(lines[a - 1:b], a):

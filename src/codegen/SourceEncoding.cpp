@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 // Python's own patterns (the tokenizer's cookie and blank-line tests).
@@ -104,4 +106,34 @@ SourceEncoding::Encoded SourceEncoding::encode(const QString& text) {
         out.problem = QStringLiteral("the encoding %1 cannot hold the character %2")
                           .arg(out.encoding, first_lost(text, back, &out.problem_line));
     return out;
+}
+
+QString SourceEncoding::decode(const QByteArray& bytes, QString* problem) {
+    // a declaration is ASCII: reading the first lines byte for byte finds it in any encoding
+    const qsizetype head = bytes.indexOf('\n', bytes.indexOf('\n') + 1);
+    const QString encoding = declared(QString::fromLatin1(head < 0 ? bytes : bytes.left(head)));
+    const QString name = normal_name(encoding);
+    QString text;
+    if (is_utf8(encoding)) {
+        text = QString::fromUtf8(bytes);
+        if (text.toUtf8() != bytes)
+            *problem = QStringLiteral("the file is not UTF-8 text");
+    } else if (name == QLatin1String("iso-8859-1")) {
+        text = QString::fromLatin1(bytes);
+    } else if (is_ascii_name(name)) {
+        text = QString::fromLatin1(bytes);
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) > 127; }))
+            *problem = QStringLiteral("the file declares the encoding %1 but is not %1 text").arg(encoding);
+    } else {
+        QStringDecoder decoder(name.toLatin1().constData());
+        if (!decoder.isValid()) {
+            *problem = QStringLiteral("the file declares the encoding %1, which this program cannot read")
+                           .arg(encoding);
+            return QString();
+        }
+        text = decoder.decode(bytes);
+        if (decoder.hasError())
+            *problem = QStringLiteral("the file declares the encoding %1 but is not %1 text").arg(encoding);
+    }
+    return text;
 }

@@ -21,4 +21,7 @@ public:
     // True for a declaration of UTF-8 (or none), where the bytes are the text's UTF-8.
     static bool is_utf8(const QString& encoding);
     static Encoded encode(const QString& text);
+    // The text Python reads from a module file's bytes; `problem` says why they are no
+    // text in the encoding they declare (UTF-8 when they declare none).
+    static QString decode(const QByteArray& bytes, QString* problem);
 };
