@@ -124,9 +124,10 @@ void TestMergeMeaning::mergedModuleMeansWhatItsItemsSay_data() {
                          {{"Method", "lines", "def lines(self):\n    return \"\"\"a\nb\n  \nc\"\"\""}}}})
         << 0 << 0 << "shapes.Text().lines()" << "'a\\nb\\n  \\nc'";
     QTest::newRow("multi-line string in a nested function")
-        << shapes_with({{"Function", "outer", "def outer():\n    def inner():\n        return '''x\n    y\n'''\n"
-                                              "    return inner()"}})
-        << 0 << 0 << "shapes.outer()" << "'x\\n    y\\n'";
+        << shapes_with({{"Class", "Maker", "class Maker:\n    pass",
+                         {{"Method", "make", "def make(self):\n    def inner():\n        return '''x\n    y\n'''\n"
+                                             "    return inner()"}}}})
+        << 0 << 0 << "shapes.Maker().make()" << "'x\\n    y\\n'";
     QTest::newRow("two-blank indentation")
         << shapes_with({{"Function", "half", "def half(x):\n  if x:\n    return x / 2\n  return 0"},
                         {"Class", "Box", "class Box:\n  size = 2",
