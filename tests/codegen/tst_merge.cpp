@@ -505,6 +505,7 @@ void TestMerge::duplicateModulesWriteNothing() {
     QCOMPARE(merge.boxes()[0].text, QString("Module ['app'] is/are not Unique"));
     QVERIFY(merge.boxes()[1].text.contains("• Files Created: 0<br>"));
     QCOMPARE(merge.statistics().value("modules_processed"), 0);
+    QCOMPARE(merge.not_merged(), (QStringList{"app", "util"})); // each module once
     QCOMPARE(Merge::find_duplicates({"b", "a", "b", "a", "b", "c"}), (QStringList{"b", "a"}));
 }
 
