@@ -118,6 +118,12 @@ DesignScene* MainWindow::scene() const {
 void MainWindow::init_ui() {
     setWindowTitle("Quorvin");
     mdi_area = new QMdiArea(this);
+    // One project at a time: its sub-window fills the area under a tab that names it, with
+    // no window controls in the menu bar and nothing to minimise into an icon bar.
+    mdi_area->setViewMode(QMdiArea::TabbedView);
+    mdi_area->setDocumentMode(true);
+    mdi_area->setTabsClosable(true);
+    mdi_area->setTabsMovable(false);
     setCentralWidget(mdi_area);
     const QString icon = AppPaths::image("icon.png");
     if (!icon.isEmpty())
@@ -431,12 +437,15 @@ void MainWindow::create_design() {
     _set_project_commands(true);
     sub_window = mdi_area->addSubWindow(content);
     sub_window->setAttribute(Qt::WA_DeleteOnClose);
+    // its menu's Close key would make Ctrl+W ambiguous beside File › Close Project
+    sub_window->setSystemMenu(nullptr);
     sub_window->setWindowTitle(project_name.isEmpty() ? QString("New Project") : project_name);
     if (!windowIcon().isNull())
         sub_window->setWindowIcon(windowIcon()); // the window's, decoded once
     sub_window->resize(500, 500);
     sub_window->installEventFilter(this);
     connect(sub_window, &QObject::destroyed, this, [this] { project_closed(); });
+    connect(sub_window, &QWidget::windowTitleChanged, this, [this] { _update_title(); });
 
     delete undo_manager;
     undo_manager = new UndoManager;
@@ -454,11 +463,14 @@ void MainWindow::_bind_history() {
     QUndoStack* stack = history_->stack();
     QAction* undo = commands->action("undo_action_m");
     QAction* redo = commands->action("redo_action_m");
+    QAction* undo_tool = commands->action("undo_action");
     // the entries name the change they would undo or redo
-    auto retext = [undo, redo, stack] {
+    auto retext = [undo, redo, undo_tool, stack] {
         undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
         redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
         redo->setEnabled(stack->canRedo());
+        undo_tool->setToolTip(stack->canUndo() ? "Undo " + stack->undoText() + " (Ctrl+Z)"
+                                               : QString("Undo Delete item"));
     };
     connect(stack, &QUndoStack::indexChanged, redo, retext);
     connect(stack, &QUndoStack::cleanChanged, redo, retext);
@@ -727,6 +739,8 @@ void MainWindow::project_closed() {
         undo->setText("&Undo");
     if (QAction* redo = commands->action("redo_action_m"))
         redo->setText("&Redo");
+    if (QAction* undo_tool = commands->action("undo_action"))
+        undo_tool->setToolTip("Undo Delete item");
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -888,7 +902,8 @@ void MainWindow::_mark_saved() {
 }
 
 void MainWindow::_update_title() {
-    setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
+    // the tab shows the project's title; the window names it too
+    setWindowTitle(sub_window ? QString("Quorvin[*] - [%1]").arg(sub_window->windowTitle()) : QString("Quorvin"));
 }
 
 // The mark follows the history: its checkpoint is cheap on large designs too, and undoing
@@ -998,7 +1013,8 @@ void MainWindow::control_item_toolbar_button() {
     };
     bind({"save_m", "save"}, [this] { save_data(); });
     bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
-    bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
+    bind({"undo_action_m"}, [this] { do_undo(); });
+    bind({"undo_action"}, [this] { undo_delete(); });
     bind({"redo_action_m"}, [this] { redo(); });
     bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
     bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
@@ -1007,6 +1023,9 @@ void MainWindow::control_item_toolbar_button() {
          [this, s] { PythonSourceCommands::update_design_from_files(this, s, [this] { return save_data(); }); });
     bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
     bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
+    bind({"zoom_in_action_m"}, [v] { v->step_zoom(true); });
+    bind({"zoom_out_action_m"}, [v] { v->step_zoom(false); });
+    bind({"reset_zoom_action_m"}, [v] { v->reset_zoom(); });
     bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
     bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
     bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
@@ -1065,8 +1084,15 @@ void MainWindow::send_code_for_merging(bool with_docstrings) {
 }
 
 void MainWindow::on_search_text_changed(const QString& text) {
-    if (DesignScene* s = scene())
-        s->filter_items_by_title(text);
+    DesignScene* s = scene();
+    if (!s)
+        return;
+    // the folds the search opens to show its hits are no change of the user's
+    if (history_)
+        history_->checkpoint();
+    s->filter_items_by_title(text);
+    if (history_)
+        history_->absorb();
 }
 
 void MainWindow::clear_search() {
@@ -1108,8 +1134,9 @@ void MainWindow::do_undo() {
         text_of("time") +
         QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
                           "the previous state.</span>");
+    // redo takes it back, so the answer that goes on is the default
     if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::No) != QMessageBox::Yes) {
+                           QMessageBox::Yes) != QMessageBox::Yes) {
         say("Undo cancelled"); // the step stays the newest
         return;
     }

@@ -311,8 +311,22 @@ void FileExplorerDock::_rename_item(const QString& path) {
         return;
     }
     QFile entry(path);
-    if (!entry.rename(target))
+    if (!entry.rename(target)) {
         dialogs().warning(this, "Error", "Could not rename:\n" + entry.errorString());
+        return;
+    }
+    _select_entry(target);
+}
+
+void FileExplorerDock::_select_entry(const QString& path) {
+    // The model learns of the rename from its watcher, later: the row under the old name
+    // then goes, and the selection with it. The new name is listed and selected now.
+    const QModelIndex index = fs_model_ ? fs_model_->index(path) : QModelIndex();
+    if (!index.isValid())
+        return;
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+    current_path_ = path;
 }
 
 void FileExplorerDock::_delete_item(const QString& path) {

@@ -33,7 +33,7 @@ private slots:
     void deleteKeyRemovesSelectedConnection();
     void clipboardKeysNeedExactlyCtrl_data();
     void clipboardKeysNeedExactlyCtrl();
-    void ctrlZWithoutCodeItemAsksForUndo();
+    void ctrlZAsksTheWindowToUndoWhateverIsSelected();
     void f2FoldsAndTheLayoutClosesTheGap();
     void arrowsScrollByScrollStep();
     void draggingAModuleSnapsToTheGrid();
@@ -313,7 +313,7 @@ void TestCanvasView::clipboardKeysNeedExactlyCtrl() {
     QCOMPARE(f.status.isEmpty() ? QString() : f.status.last(), expected);
 }
 
-void TestCanvasView::ctrlZWithoutCodeItemAsksForUndo() {
+void TestCanvasView::ctrlZAsksTheWindowToUndoWhateverIsSelected() {
     ViewFixture f;
     QSignalSpy spy(&get_bus(), &Bus::data);
     QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
@@ -323,8 +323,9 @@ void TestCanvasView::ctrlZWithoutCodeItemAsksForUndo() {
     QCOMPARE(m.command, QString("undo"));
     spy.clear();
     f.a->setSelected(true);
-    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier); // the item's own code undo instead
-    QCOMPARE(spy.size(), 0);
+    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier); // the newest change, whatever is selected
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].value<BusMessage>().command, QString("undo"));
 }
 
 void TestCanvasView::f2FoldsAndTheLayoutClosesTheGap() {
