@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -350,8 +351,24 @@ void MainCommands::_main_toolbar() {
                                  " border-radius: 4px; padding: 4px 8px; font-size: 11px; }"
                                  "QLineEdit:focus { border: 1px solid #0078D4; }");
     layout->addWidget(search_input_);
+    search_input_->installEventFilter(this);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     main_toolbar_->addWidget(box);
+}
+
+bool MainCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_input_ && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo) || key->keyCombination() == QKeySequence("Ctrl+Z")[0];
+        const bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeySequence("Ctrl+Y")[0] ||
+                          key->keyCombination() == QKeySequence("Ctrl+Shift+Z")[0];
+        // with nothing typed to take back, the key is the design's undo or redo
+        if ((undo && !search_input_->isUndoAvailable()) || (redo && !search_input_->isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainCommands::_item_toolbar() {
