@@ -133,8 +133,9 @@ void CanvasView::wheelEvent(QWheelEvent* event) {
 }
 
 bool CanvasView::zoom_step_allowed(double next) const {
-    const double lower = fit_zoom_ > 0 ? std::min(zoom_min, fit_zoom_) : zoom_min;
-    const double upper = std::max(zoom_max, fit_zoom_);
+    // a step in and one out again come back to the fitted zoom but for rounding
+    const double lower = (fit_zoom_ > 0 ? std::min(zoom_min, fit_zoom_) : zoom_min) * (1 - 1e-9);
+    const double upper = std::max(zoom_max, fit_zoom_) * (1 + 1e-9);
     if (next >= lower && next <= upper)
         return true;
     // outside the limits, a step that comes back towards them
@@ -471,21 +472,15 @@ void CanvasView::zoom_to_fit() {
     fitInView(r, Qt::KeepAspectRatio);
     zoom = transform().m11();
     fit_zoom_ = zoom;
-    // Where the viewport shows more than the scene holds, the view would centre the scene
-    // (the origin marker included) instead of the items: the view's area takes in all the
-    // viewport shows around them, and keeps growing with the scene.
+    // A design that reaches past the scene's area would be framed off centre (the view
+    // cannot scroll past it): the view's area takes in all the viewport shows around it.
     const QSizeF shown(viewport()->width() / zoom, viewport()->height() / zoom);
     QRectF around(QPointF(), shown);
     around.moveCenter(r.center());
     if (!sceneRect().contains(around)) {
         setSceneRect(sceneRect().united(around));
-        if (!area_follows_scene_) {
-            area_follows_scene_ = true;
-            connect(main_scene, &QGraphicsScene::sceneRectChanged, this,
-                    [this](const QRectF& grown) { setSceneRect(sceneRect().united(grown)); });
-        }
+        centerOn(r.center());
     }
-    centerOn(r.center());
     emit zoom_changed(zoom);
 }
 

@@ -103,7 +103,6 @@ protected:
 
 private:
     double fit_zoom_ = 0; // the zoom of the last zoom to fit, 0 before one
-    bool area_follows_scene_ = false;
     void _init();
     void _status(const QString& text) const;
     void _connection_press(const QPointF& scene_point);

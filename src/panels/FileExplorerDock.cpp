@@ -157,6 +157,12 @@ void FileExplorerDock::_show_folder(const QString& folder) {
     tree_->resizeColumnToContents(0);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { _on_selection_changed(); });
+    // renamed in place, the entry keeps its row and selection: the path follows it
+    connect(model, &QFileSystemModel::fileRenamed, this,
+            [this](const QString& folder, const QString& old_name, const QString& new_name) {
+                if (current_path_ == QDir(folder).filePath(old_name))
+                    current_path_ = QDir(folder).filePath(new_name);
+            });
 
     is_folder_open_ = true;
     current_path_ = root;
