@@ -9,6 +9,7 @@
 #include "app/ProjectPrefetch.h"
 #include "app/ProjectWriter.h"
 #include "app/RecentProjects.h"
+#include "app/StartScreen.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "canvas/BaseItem.h"
@@ -173,7 +174,7 @@ void MainWindow::init_ui() {
     commands->bind("about_action_m", [this] { show_about(); });
     _set_project_commands(false);
 
-    _create_background_logo();
+    _create_start_screen();
 
     file_dock = new FileExplorerDock(this);
     addDockWidget(Qt::LeftDockWidgetArea, file_dock);
@@ -185,32 +186,21 @@ void MainWindow::init_ui() {
     resizeDocks({inspector_dock}, {280}, Qt::Horizontal);
 }
 
-void MainWindow::_create_background_logo() {
-    const QString logo = AppPaths::image("logo_l.png");
-    if (logo.isEmpty())
-        return;
-    QPixmap pixmap(logo);
-    if (pixmap.isNull())
-        return;
-    bg_label = new QLabel(mdi_area->viewport());
-    bg_label->setPixmap(pixmap.scaled(300, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    bg_label->setAlignment(Qt::AlignCenter);
-    bg_label->setAttribute(Qt::WA_TranslucentBackground);
-    bg_label->setStyleSheet("background: transparent;");
-    bg_label->lower();
-    _fit_background_logo();
+void MainWindow::_create_start_screen() {
+    start_screen = new StartScreen(mdi_area->viewport());
+    connect(start_screen, &StartScreen::new_project_requested, this, [this] { define_project_structure(); });
+    connect(start_screen, &StartScreen::new_file_requested, this, [this] { new_project(); });
+    connect(start_screen, &StartScreen::open_requested, this, [this] { load_data(); });
+    connect(start_screen, &StartScreen::recent_chosen, this, [this](const QString& path) { load_data(path); });
+    _show_start_screen(true);
 }
 
-void MainWindow::_fit_background_logo() {
-    if (bg_label) {
-        bg_label->setGeometry(0, 0, mdi_area->width(), mdi_area->height());
-        bg_label->lower();
-    }
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    _fit_background_logo();
+void MainWindow::_show_start_screen(bool shown) {
+    if (!start_screen)
+        return;
+    if (shown)
+        start_screen->set_recent_projects(recent_projects_->paths());
+    start_screen->setVisible(shown);
 }
 
 void MainWindow::project_status_bar(const QString& text) {
@@ -435,6 +425,7 @@ void MainWindow::create_design() {
     canvas->viewport()->installEventFilter(this);
 
     _set_project_commands(true);
+    _show_start_screen(false);
     sub_window = mdi_area->addSubWindow(content);
     sub_window->setAttribute(Qt::WA_DeleteOnClose);
     // its menu's Close key would make Ctrl+W ambiguous beside File › Close Project
@@ -752,6 +743,7 @@ void MainWindow::project_closed() {
         file_dock->set_open_project_file(QString());
     setWindowModified(false);
     _update_title();
+    _show_start_screen(true);
 }
 
 // The project goes at once: its sub-window leaves the work area now and is destroyed

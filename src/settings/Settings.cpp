@@ -310,6 +310,14 @@ QTreeView#explorer_tree::item { padding: 2px; }
 QTreeView#explorer_tree::item:hover { background-color: #2A2D2E; }
 QTreeView#explorer_tree::item:selected { background-color: #094771; color: white; }
 QTreeView#explorer_tree::item:selected:hover { background-color: #0B5A8E; }
+QWidget#start_screen { background-color: #1E1E1E; }
+QLabel#start_title { color: #4CAF50; font-size: 28px; font-weight: bold; }
+QLabel#start_subtitle { color: #AAAAAA; font-size: 14px; }
+QLabel#start_heading { color: #D4D4D4; font-size: 14px; font-weight: bold; }
+QPushButton#start_button { font-size: 14px; padding: 8px 18px; }
+QListWidget#start_recent { background-color: #252526; color: #D4D4D4; font-size: 13px; }
+QListWidget#start_recent::item { padding: 6px; }
+QListWidget#start_recent::item:hover { background-color: #2A2D2E; color: #FFFFFF; }
 )";
     }
     return R"(
@@ -326,6 +334,16 @@ QTreeView#explorer_tree::item { padding: 2px; }
 QTreeView#explorer_tree::item:hover { background-color: #E5E5E5; }
 QTreeView#explorer_tree::item:selected { background-color: #0078D4; color: white; }
 QTreeView#explorer_tree::item:selected:hover { background-color: #0060A0; }
+QWidget#start_screen { background-color: #F5F5F5; }
+QLabel#start_title { color: #4CAF50; font-size: 28px; font-weight: bold; }
+QLabel#start_subtitle { color: #666666; font-size: 14px; }
+QLabel#start_heading { color: #333333; font-size: 14px; font-weight: bold; }
+QPushButton#start_button { background-color: #FFFFFF; color: #333333; border: 1px solid #CCCCCC;
+    border-radius: 4px; font-size: 14px; padding: 8px 18px; }
+QPushButton#start_button:hover { background-color: #E5F1FB; border: 1px solid #0078D4; }
+QListWidget#start_recent { background-color: #FFFFFF; color: #333333; font-size: 13px; }
+QListWidget#start_recent::item { padding: 6px; }
+QListWidget#start_recent::item:hover { background-color: #E5F1FB; }
 )";
 }
 

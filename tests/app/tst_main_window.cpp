@@ -3,6 +3,7 @@
 #include "app/DesignHistory.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
+#include "app/StartScreen.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -37,7 +39,7 @@ private slots:
     void frameHasTitleToolbarsAndDocks();
     void projectCommandsFollowTheProjectState_data();
     void projectCommandsFollowTheProjectState();
-    void logoCoversTheWorkAreaAfterResize();
+    void startScreenOffersNewOpenAndRecentProjects();
     void aboutBoxGoesThroughTheDialogs();
     void docksToggle();
     void statusMessageFromAnItemReachesTheWindow();
@@ -240,16 +242,49 @@ void TestMainWindow::projectCommandsFollowTheProjectState() {
     QCOMPARE(a->isEnabled(), !needs_project);
 }
 
-void TestMainWindow::logoCoversTheWorkAreaAfterResize() {
+void TestMainWindow::startScreenOffersNewOpenAndRecentProjects() {
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs boxes;
     MainWindow w;
     w.resize(1200, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    if (!w.bg_label)
-        QSKIP("logo_l.png is not installed in this build tree");
+    QVERIFY(w.start_screen && w.start_screen->isVisible());
+    // it fills the work area, under the project, also after the window changes size
     w.resize(900, 700);
-    QTRY_COMPARE(w.bg_label->geometry(), QRect(QPoint(0, 0), w.mdi_area->size()));
-    QCOMPARE(w.bg_label->alignment(), Qt::AlignCenter);
+    QTRY_COMPARE(w.start_screen->geometry(), w.mdi_area->viewport()->rect());
+
+    // a saved project is offered once it is closed; a click opens it again
+    w.start_screen->new_file_button()->click();
+    QVERIFY(w.sub_window);
+    QVERIFY(!w.start_screen->isVisible());
+    auto* module = new BaseItem("Module", nullptr, "m");
+    module->set_item_id(w.scene()->new_unique_id());
+    w.scene()->addItem(module);
+    const QString file = dir.filePath("recent.oop");
+    boxes.plan(file);
+    QVERIFY(w.save_data());
+    QVERIFY(w.close_project());
+    QTRY_VERIFY(w.start_screen->isVisible());
+    QListWidget* recent = w.start_screen->recent_list();
+    QVERIFY(recent->count() >= 1);
+    QCOMPARE(recent->item(0)->data(Qt::UserRole).toString(), QDir::cleanPath(file));
+    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {}, recent->visualItemRect(recent->item(0)).center());
+    QTRY_COMPARE(w.oop_file_path, QDir::cleanPath(file));
+    QVERIFY(w.scene() && w.scene()->code_items().size() == 1);
+    QVERIFY(w.close_project());
+
+    boxes.clear();
+    boxes.plan(QString()); // the file dialog, cancelled
+    w.start_screen->open_button()->click();
+    QCOMPARE(boxes.last().kind, QString("open_file"));
+    boxes.plan(QString()); // the folder of a new project, cancelled
+    w.start_screen->new_project_button()->click();
+    QCOMPARE(boxes.last().kind, QString("directory"));
+    QVERIFY(!w.sub_window);
+    QDir::setCurrent(old_current);
 }
 
 void TestMainWindow::aboutBoxGoesThroughTheDialogs() {
