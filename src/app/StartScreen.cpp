@@ -22,15 +22,13 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout;
     column->setSpacing(10);
 
-    auto* logo = new QLabel(this);
+    // the logo carries the name; without its picture the name stands alone
+    auto* logo = new QLabel("Quorvin", this);
+    logo->setObjectName("start_title");
     logo->setAlignment(Qt::AlignCenter);
     if (const QString file = AppPaths::image("logo_l.png"); !file.isEmpty())
-        logo->setPixmap(QPixmap(file).scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(QPixmap(file).scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     column->addWidget(logo);
-    auto* title = new QLabel("Quorvin", this);
-    title->setObjectName("start_title");
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
     auto* subtitle = new QLabel("Object-Oriented Python Design Tool", this);
     subtitle->setObjectName("start_subtitle");
     subtitle->setAlignment(Qt::AlignCenter);
@@ -60,7 +58,7 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(no_recent_);
     recent_ = new QListWidget(this);
     recent_->setObjectName("start_recent");
-    recent_->setFixedWidth(520);
+    recent_->setMinimumWidth(480);
     recent_->setMaximumHeight(240);
     recent_->setFrameShape(QFrame::NoFrame);
     recent_->setCursor(Qt::PointingHandCursor);
@@ -71,7 +69,7 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent) {
     };
     connect(recent_, &QListWidget::itemClicked, this, choose);
     connect(recent_, &QListWidget::itemActivated, this, choose);
-    column->addWidget(recent_, 0, Qt::AlignHCenter);
+    column->addWidget(recent_);
 
     auto* centred = new QHBoxLayout;
     centred->addStretch(1);
