@@ -3,7 +3,6 @@
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
-#include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectPrefetch.h"
@@ -12,6 +11,7 @@
 #include "app/StartScreen.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
+#include "app/WindowCommandBindings.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
@@ -161,18 +161,7 @@ void MainWindow::init_ui() {
     commands->_item_toolbar();
     connect(search_input, &QLineEdit::textChanged, this, &MainWindow::on_search_text_changed);
 
-    // commands that need no project are bound once
-    commands->bind("new_proj_menu_action", [this] { define_project_structure(); });
-    commands->bind("new_proj_action", [this] { define_project_structure(); });
-    commands->bind("new_oop_action_m", [this] { new_project(); });
-    commands->bind("new_oop_action", [this] { close_new_project(); });
-    commands->bind("load_m", [this] { load_data(); });
-    commands->bind("load", [this] { close_open(); });
-    commands->bind("settings_action_m", [this] { open_settings(); });
-    commands->bind("exit_action_m", [this] { close(); });
-    commands->bind("toggle_inspector_action_m", [this] { toggle_inspector_dock(); });
-    commands->bind("toggle_fileexplorer_action_m", [this] { toggle_file_dock(); });
-    commands->bind("about_action_m", [this] { show_about(); });
+    WindowCommandBindings::bind_window_commands(*this);
     _set_project_commands(false);
 
     _create_start_screen();
@@ -996,70 +985,8 @@ void MainWindow::run_project() {
 }
 
 void MainWindow::control_item_toolbar_button() {
-    if (!canvas)
-        return;
-    CanvasView* v = canvas;
-    DesignScene* s = scene();
-    auto bind = [this](std::initializer_list<const char*> fields, std::function<void()> op) {
-        for (const char* f : fields)
-            commands->bind(f, op);
-    };
-    bind({"save_m", "save"}, [this] { save_data(); });
-    bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
-    bind({"undo_action_m"}, [this] { do_undo(); });
-    bind({"undo_action"}, [this] { undo_delete(); });
-    bind({"redo_action_m"}, [this] { redo(); });
-    bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
-    bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
-    bind({"import_python_action_m"}, [this, s] { PythonSourceCommands::import_python_code(this, s); });
-    bind({"update_design_action_m"},
-         [this, s] { PythonSourceCommands::update_design_from_files(this, s, [this] { return save_data(); }); });
-    bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
-    bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
-    bind({"zoom_in_action_m"}, [v] { v->step_zoom(true); });
-    bind({"zoom_out_action_m"}, [v] { v->step_zoom(false); });
-    bind({"reset_zoom_action_m"}, [v] { v->reset_zoom(); });
-    bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
-    bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
-    bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
-    bind({"move_down_action_m", "move_down_action"}, [s] { s->move_item_down(); });
-    bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
-    bind({"copy_action_m"}, [v] { v->copy_selection(); });
-    bind({"paste_action_m"}, [v] { v->paste_selection(); });
-    bind({"close_project_m"}, [this] { close_project(); });
-    bind({"test_line_number_action"}, [s] { s->find_signature_line_number(); });
-    bind({"todolist_filter_action"}, [s] { s->toggle_todo_filter(); });
-    bind({"flag_filter_action"}, [s] { s->toggle_red_flag_filter(); });
-    bind({"fold_selected_action"}, [s] { s->fold_selected(); });
-    bind({"unfold_selected_action"}, [s] { s->unfold_selected(); });
-    bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
-    bind({"fold_all_action"}, [s] { s->fold_all(); });
-    bind({"unfold_all_action"}, [s] { s->unfold_all(); });
-    // analysis, isolation, filters and variables arrive with their own panels
-    bind({"run_command_action"}, [this] { set_terminal_command_from_file(); });
-    bind({"run_action"}, [this] { run_project(); });
-    bind({"var_inspector_action_m", "var_inspector_action"}, [s] { s->var_inspector(); });
-    bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_connections_in_window(); });
-    bind({"isolation_action_m", "isolation_action"}, [s] { s->find_item_for_isolating(); });
-    bind({"unisolation_action_m", "unisolation_action"}, [s] { s->unisolate_items(); });
-    static const QList<std::pair<const char*, const char*>> kinds = {
-        {"module_action", "Module"},           {"test_module_action", "Test Module"},
-        {"entry_point_action", "Entry Point"}, {"class_action", "Class"},
-        {"abstract_class_action", "Abstract"}, {"mixin_class_action", "Mixin"},
-        {"data_class_action", "Dataclass"},    {"exception_class_action", "Exception"},
-        {"enum_class_action", "Enum"},         {"nested_class_action", "Nested Class"},
-        {"descriptor_action", "Descriptor"},   {"method", "Method"},
-        {"magic_method", "Magic Method"},      {"static_method", "Static Method"},
-        {"class_method", "Class Method"},      {"property_item", "Property"},
-        {"function_action", "Function"},       {"async_function_action", "Async Function"},
-        {"generator_action", "Generator"},     {"decorator_action", "Decorator"},
-    };
-    for (const auto& [field, kind] : kinds) {
-        const QString k = kind;
-        auto op = [s, k] { s->create_item_of_kind(k); };
-        commands->bind(field, op);
-        commands->bind(QString(field) + "_m", op);
-    }
+    if (canvas)
+        WindowCommandBindings::bind_project_commands(*this, *canvas, *scene());
 }
 
 void MainWindow::send_code_for_merging(bool with_docstrings) {
