@@ -8,7 +8,9 @@
 #include "editor/IndentationNormaliser.h"
 #include "settings/Settings.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QTextBlock>
 #include <QWheelEvent>
 
@@ -119,7 +121,42 @@ void PyCodeEditor::_highlight_current_line() {
         bracket.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         selections << bracket;
     }
+    for (const Mark& mark : std::as_const(marks_)) {
+        QTextEdit::ExtraSelection underline;
+        underline.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        underline.format.setUnderlineColor(mark.error ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xFF, 0xB7, 0x4D));
+        underline.cursor = QTextCursor(document());
+        underline.cursor.setPosition(std::min(mark.start, document()->characterCount() - 1));
+        underline.cursor.setPosition(std::min(mark.end, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+        selections << underline;
+    }
     setExtraSelections(selections);
+}
+
+void PyCodeEditor::set_marks(const QList<Mark>& marks) {
+    marks_ = marks;
+    _highlight_current_line();
+}
+
+QString PyCodeEditor::mark_message_at(int position) const {
+    QStringList messages;
+    for (const Mark& mark : marks_)
+        if (position >= mark.start && position < std::max(mark.end, mark.start + 1))
+            messages << mark.message;
+    return messages.join(u'\n');
+}
+
+bool PyCodeEditor::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString message = mark_message_at(cursorForPosition(help->pos()).position());
+        if (message.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), message, this);
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void PyCodeEditor::step_font_size(int delta) {

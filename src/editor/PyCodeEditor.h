@@ -53,6 +53,18 @@ public:
     // Editor font one point larger or smaller within 8..30; stores and saves the setting.
     void step_font_size(int delta);
 
+    // Underlined stretches of the text (diagnostics), each with its message on hover.
+    struct Mark {
+        int start = 0;
+        int end = 0;
+        QString message;
+        bool error = false;
+    };
+    void set_marks(const QList<Mark>& marks);
+    const QList<Mark>& marks() const { return marks_; }
+    // The messages of the marks at a document position, one per line.
+    QString mark_message_at(int position) const;
+
     // Geometry of visible blocks, for the line-number strip.
     QTextBlock first_visible_block() const { return firstVisibleBlock(); }
     int block_top(const QTextBlock& block) const;
@@ -66,6 +78,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool _handle_key(QKeyEvent* event);
@@ -94,4 +107,5 @@ private:
     AutoCompleteSystem* completion_ = nullptr;
     bool sending_ = false;
     InsertedClosers closers_;
+    QList<Mark> marks_;
 };
