@@ -237,7 +237,7 @@ bool PyCodeEditor::_handle_key(QKeyEvent* event) {
     const bool pairing_key = typed == u"'" || typed == u"\"" || typed == u"(" || typed == u"[" ||
                              typed == u"{" || typed == u")" || typed == u"]" || typed == u"}";
     // inside a string or a comment a typed bracket or quote is only text
-    const PyLexer::Place place = pairing_key ? _cursor_place() : PyLexer::Place::Code;
+    const PyLexer::Place place = pairing_key ? cursor_place() : PyLexer::Place::Code;
     if (place == PyLexer::Place::Comment)
         return false;
     if (place == PyLexer::Place::String) {
@@ -392,7 +392,7 @@ void PyCodeEditor::_type_quote(QChar quote) {
     setTextCursor(cursor);
 }
 
-PyLexer::Place PyCodeEditor::_cursor_place() const {
+PyLexer::Place PyCodeEditor::cursor_place() const {
     const QTextCursor cursor = textCursor();
     const QTextBlock here = document()->findBlock(cursor.selectionStart());
     PyLexer lexer;

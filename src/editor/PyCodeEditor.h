@@ -50,6 +50,9 @@ public:
     // The editor's own completion system (whatever set_autocomplete installed).
     AutoCompleteSystem* completion() const { return completion_; }
 
+    // Where the cursor (the selection's start) stands: code, a string or a comment.
+    PyLexer::Place cursor_place() const;
+
     // Editor font one point larger or smaller within 8..30; stores and saves the setting.
     void step_font_size(int delta);
 
@@ -85,8 +88,6 @@ private:
     void _indent_selection();
     void _dedent_lines(bool whole_selection);
     void _type_quote(QChar quote);
-    // Where the cursor (the selection's start) stands: code, a string or a comment.
-    PyLexer::Place _cursor_place() const;
     // An odd run of backslashes stands right before the cursor.
     bool _after_escape() const;
     void _step_over_closer();

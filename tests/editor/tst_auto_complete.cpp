@@ -76,6 +76,8 @@ private slots:
     void rowsWrapAroundFromTheEditorKeys();
     void escapeDisarmsAndAnEmptyAnswerKeepsArmed();
     void settingOffMeansNoPopupAndNoRequest();
+    void asYouTypeOpensAfterADotOrThreeLetters_data();
+    void asYouTypeOpensAfterADotOrThreeLetters();
     void killedHelperDoesNotFreezeTypingAndRestarts();
     void missingPythonIsSaidOnce();
     void aFailureAtOnePlaceIsSaidAndClears();
@@ -286,6 +288,43 @@ void TestAutoComplete::settingOffMeansNoPopupAndNoRequest() {
     w->load_code();
     ctrl_space(w->editor);
     QTRY_VERIFY(ac->isVisible());
+}
+
+void TestAutoComplete::asYouTypeOpensAfterADotOrThreeLetters_data() {
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("three letters") << true << "abc" << true;
+    QTest::newRow("two letters") << true << "ab" << false;
+    QTest::newRow("after a dot") << true << "x." << true;
+    QTest::newRow("a number's dot") << true << "1." << false;
+    QTest::newRow("in a string") << true << "s = 'abcd" << false;
+    QTest::newRow("in a comment") << true << "# abcd" << false;
+    QTest::newRow("off by default") << false << "abcd" << false;
+}
+
+void TestAutoComplete::asYouTypeOpensAfterADotOrThreeLetters() {
+    QFETCH(bool, setting);
+    QFETCH(QString, typed);
+    QFETCH(bool, opens);
+    if (setting)
+        get_settings().set("autocomplete_as_you_type", true);
+    auto w = open_window();
+    get_settings().set("autocomplete_as_you_type", false);
+    AutoCompleteSystem* ac = w->editor->completion();
+    QTest::keyClicks(w->editor, typed);
+    if (opens) {
+        QTRY_VERIFY(ac->isVisible());
+        // a candidate put in does not open it again by itself
+        QTest::keyClick(w->editor, Qt::Key_Return);
+        QVERIFY(!ac->active);
+        QTest::qWait(100);
+        QVERIFY(!ac->isVisible());
+    } else {
+        QTest::qWait(150);
+        QVERIFY(!ac->isVisible());
+        QVERIFY(!ac->active);
+    }
 }
 
 void TestAutoComplete::killedHelperDoesNotFreezeTypingAndRestarts() {
