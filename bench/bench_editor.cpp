@@ -78,6 +78,35 @@ bool key_until_popup(CodeEditorWindow& window, Qt::Key key, const QString& text)
     return shown;
 }
 
+// Completion armed at the end of the window's text, then one letter typed and taken back
+// in turn, each time until the popup is filled again.
+void type_and_complete(benchmark::State& state, CodeEditorWindow& window) {
+    window.show();
+    QTextCursor end = window.editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    window.editor->setTextCursor(end);
+    window.editor->completion()->activate_and_show();
+    // warm: jedi imported and this module read once
+    if (!key_until_popup(window, Qt::Key_R, "r") || !key_until_popup(window, Qt::Key_Backspace, QString())) {
+        state.SkipWithError("the helper did not answer");
+        return;
+    }
+    bool typed = false;
+    for (auto _ : state) {
+        const bool ok = typed ? key_until_popup(window, Qt::Key_Backspace, QString())
+                              : key_until_popup(window, Qt::Key_R, "r");
+        typed = !typed;
+        if (!ok) {
+            state.SkipWithError("the helper did not answer");
+            break;
+        }
+    }
+    window.editor->completion()->deactivate();
+    window.editor->document()->setModified(false);
+    window.editor->setPlainText(window.item_code()); // closes without a question
+    window.close();
+}
+
 // A module of about 500 lines whose last line asks for members of self ("area").
 QString completion_module() {
     return python_snippet(496) + "\n    def probe(self):\n        return self.a";
@@ -136,30 +165,7 @@ static void BM_CompletionWarm(benchmark::State& state) {
     get_settings().set("python_interpreter", python);
     get_settings().set("autocomplete", true);
     CodeEditorWindow window("a1b2c3", "probe", "Method", completion_module(), false, 1, {"probe"});
-    window.show();
-    QTextCursor end = window.editor->textCursor();
-    end.movePosition(QTextCursor::End);
-    window.editor->setTextCursor(end);
-    window.editor->completion()->activate_and_show();
-    // warm: jedi imported and this module read once
-    if (!key_until_popup(window, Qt::Key_R, "r") || !key_until_popup(window, Qt::Key_Backspace, QString())) {
-        state.SkipWithError("the helper did not answer");
-        return;
-    }
-    bool typed = false;
-    for (auto _ : state) {
-        const bool ok = typed ? key_until_popup(window, Qt::Key_Backspace, QString())
-                              : key_until_popup(window, Qt::Key_R, "r");
-        typed = !typed;
-        if (!ok) {
-            state.SkipWithError("the helper did not answer");
-            break;
-        }
-    }
-    window.editor->completion()->deactivate();
-    window.editor->document()->setModified(false);
-    window.editor->setPlainText(window.item_code()); // closes without a question
-    window.close();
+    type_and_complete(state, window);
 }
 BENCHMARK(BM_CompletionWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -197,31 +203,9 @@ static void BM_CompletionInDesign(benchmark::State& state) {
                          QString("def area%1(self):\n    size = %1\n    return math.pi * size").arg(m));
     }
     DesignCompletion::design() = [&] { return &scene; };
-    const QString code = "def area4(self):\n    return self.a";
-    CodeEditorWindow window(probe->item_id(), "area4", "Method", code, false, 0, {"area4"});
-    window.show();
-    QTextCursor end = window.editor->textCursor();
-    end.movePosition(QTextCursor::End);
-    window.editor->setTextCursor(end);
-    window.editor->completion()->activate_and_show();
-    if (!key_until_popup(window, Qt::Key_R, "r") || !key_until_popup(window, Qt::Key_Backspace, QString())) {
-        state.SkipWithError("the helper did not answer");
-        DesignCompletion::design() = nullptr;
-        return;
-    }
-    bool typed = false;
-    for (auto _ : state) {
-        const bool ok = typed ? key_until_popup(window, Qt::Key_Backspace, QString())
-                              : key_until_popup(window, Qt::Key_R, "r");
-        typed = !typed;
-        if (!ok) {
-            state.SkipWithError("the helper did not answer");
-            break;
-        }
-    }
-    window.editor->completion()->deactivate();
-    window.editor->setPlainText(window.item_code()); // closes without a question
-    window.close();
+    CodeEditorWindow window(probe->item_id(), "area4", "Method", "def area4(self):\n    return self.a", false, 0,
+                            {"area4"});
+    type_and_complete(state, window);
     DesignCompletion::design() = nullptr;
 }
 BENCHMARK(BM_CompletionInDesign)->Unit(benchmark::kMillisecond)->UseRealTime();
