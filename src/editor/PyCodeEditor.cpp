@@ -121,13 +121,11 @@ void PyCodeEditor::_highlight_current_line() {
         bracket.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         selections << bracket;
     }
-    for (const Mark& mark : std::as_const(marks_)) {
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
         QTextEdit::ExtraSelection underline;
         underline.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-        underline.format.setUnderlineColor(mark.error ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xFF, 0xB7, 0x4D));
-        underline.cursor = QTextCursor(document());
-        underline.cursor.setPosition(std::min(mark.start, document()->characterCount() - 1));
-        underline.cursor.setPosition(std::min(mark.end, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+        underline.format.setUnderlineColor(marks_[i].error ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xFF, 0xB7, 0x4D));
+        underline.cursor = mark_cursors_[i];
         selections << underline;
     }
     setExtraSelections(selections);
@@ -135,14 +133,25 @@ void PyCodeEditor::_highlight_current_line() {
 
 void PyCodeEditor::set_marks(const QList<Mark>& marks) {
     marks_ = marks;
+    mark_cursors_.clear();
+    // cursors: until the next check the marks move with the text typed before them
+    const int last = document()->characterCount() - 1;
+    for (const Mark& mark : marks) {
+        QTextCursor c(document());
+        c.setPosition(std::clamp(mark.start, 0, last));
+        c.setPosition(std::clamp(mark.end, 0, last), QTextCursor::KeepAnchor);
+        mark_cursors_ << c;
+    }
     _highlight_current_line();
 }
 
 QString PyCodeEditor::mark_message_at(int position) const {
     QStringList messages;
-    for (const Mark& mark : marks_)
-        if (position >= mark.start && position < std::max(mark.end, mark.start + 1))
-            messages << mark.message;
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
+        const QTextCursor& c = mark_cursors_[i];
+        if (position >= c.selectionStart() && position < std::max(c.selectionEnd(), c.selectionStart() + 1))
+            messages << marks_[i].message;
+    }
     return messages.join(u'\n');
 }
 

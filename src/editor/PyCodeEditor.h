@@ -109,4 +109,5 @@ private:
     bool sending_ = false;
     InsertedClosers closers_;
     QList<Mark> marks_;
+    QList<QTextCursor> mark_cursors_; // each mark's stretch, following edits
 };
