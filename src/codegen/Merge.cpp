@@ -472,10 +472,11 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
         QStringLiteral("<b>📋 Detailed Item Breakdown:</b><br>"),
         details,
     };
-    if (!unselected_tests_.isEmpty())
-        lines << QStringLiteral("<hr>") << unselected_tests_text(unselected_tests_).toHtmlEscaped() + "<br>";
     if (!findings.isEmpty())
         lines << findings;
+    if (!unselected_tests_.isEmpty())
+        lines << QStringLiteral("<hr>")
+              << QStringLiteral("<b>🧪 %1</b><br>").arg(unselected_tests_text(unselected_tests_).toHtmlEscaped());
     QString kept, kept_failed;
     for (const MergedModule& m : results_)
         if (!m.backup_path.isEmpty())
