@@ -551,10 +551,27 @@ void BaseItem::_set_highlight(bool on) {
     update();
 }
 
+// Qt hovers every ancestor of the item under the pointer too: only the item whose own box
+// holds the pointer lights up.
 void BaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
-    _hover = true;
-    update();
+    _set_hover(shape().contains(event->pos()));
+    if (_hover)
+        for (BaseItem* up = parent_base_item(); up; up = up->parent_base_item())
+            up->_set_hover(false);
     QGraphicsObject::hoverEnterEvent(event);
+}
+
+void BaseItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    // back from a child onto this box, or off it onto a child's link
+    _set_hover(shape().contains(event->pos()));
+    QGraphicsObject::hoverMoveEvent(event);
+}
+
+void BaseItem::_set_hover(bool on) {
+    if (_hover == on)
+        return;
+    _hover = on;
+    update();
 }
 
 void BaseItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {

@@ -67,20 +67,6 @@ QString folder_problem(const QString& folder) {
     return QStringLiteral("the folder %1 could not be created").arg(folder);
 }
 
-// A backup name that no file, folder or link (even a dangling one) has yet.
-QString free_backup_name(const QString& path) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const auto taken = [](const QString& p) {
-        const QFileInfo info(p);
-        return info.exists() || info.isSymLink();
-    };
-    QString backup = path + QLatin1Char('.') + stamp + QStringLiteral(".bak");
-    for (int n = 1; taken(backup); ++n)
-        backup =
-            path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
-    return backup;
-}
-
 } // namespace
 
 Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_,
@@ -164,44 +150,23 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
         _write_digests();
 }
 
-namespace {
-std::map<QString, QString> digests_in(const QString& path) {
-    std::map<QString, QString> digests;
-    QFile store(path);
-    if (!store.open(QIODevice::ReadOnly))
-        return digests;
-    const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
-    if (json.is_object() && json.contains("files") && json["files"].is_object())
-        for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
-            if (it->is_string())
-                digests[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
-    return digests;
-}
-
-QByteArray digest_text(const std::map<QString, QString>& digests) {
-    nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
-    for (const auto& [name, hex] : digests)
-        json["files"][name.toStdString()] = hex.toStdString();
-    return QByteArray::fromStdString(json.dump(2));
-}
-} // namespace
 
 QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
-    const QString path = QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+    const QString path = MergeRecord::path_in(src_path);
     const QString problem = AtomicFile::own_file_problem(path);
     if (!problem.isEmpty())
         return problem;
-    std::map<QString, QString> digests = digests_in(path);
+    MergeRecord record = MergeRecord::read(path);
     for (const QString& file : paths) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
-            digests[QFileInfo(file).fileName()] = digest(f.readAll());
+            record.digests[QFileInfo(file).fileName()] = digest(f.readAll());
     }
-    return AtomicFile::write_own(path, digest_text(digests));
+    return AtomicFile::write_own(path, record.text());
 }
 
 QString Merge::_digest_path() const {
-    return QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+    return MergeRecord::path_in(src_path);
 }
 
 void Merge::_read_digests() {
@@ -217,13 +182,13 @@ void Merge::_read_digests() {
                  .arg(digest_problem_)});
         return;
     }
-    digests_ = digests_in(path);
+    record_ = MergeRecord::read(path);
 }
 
 void Merge::_write_digests() {
     if (!digest_problem_.isEmpty())
         return;
-    const QString error = AtomicFile::write_own(_digest_path(), digest_text(digests_));
+    const QString error = AtomicFile::write_own(_digest_path(), record_.text());
     if (!error.isEmpty()) {
         ++failures_;
         boxes_.push_back(
@@ -260,7 +225,7 @@ Merge::FileOutcome store_file(const FileJob& job) {
         old.close();
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
         if (hand_edited && before != bytes) {
-            const QString backup = free_backup_name(job.path);
+            const QString backup = AtomicFile::free_backup_name(job.path);
             const QString error = AtomicFile::write_own(backup, before);
             if (!error.isEmpty()) {
                 ++out.failures;
@@ -294,9 +259,17 @@ Merge::FileOutcome store_file(const FileJob& job) {
 bool Merge::_make_folder() {
     if (folder_made_ || src_path.isEmpty())
         return true;
-    folder_made_ = QDir().mkpath(src_path);
-    if (folder_made_)
+    // never through a link out of the project: the files would land wherever it points
+    const QString link = ProjectPaths::link_out_problem(src_path);
+    folder_made_ = link.isEmpty() && QDir().mkpath(src_path);
+    if (folder_made_) {
+        // what a merge killed while writing left behind
+        QStringList files{QLatin1String(DIGEST_FILE)};
+        for (const QString& title : module_name)
+            files << title + QStringLiteral(".py");
+        AtomicFile::remove_orphans_in(src_path, files);
         return true;
+    }
     // Nothing was written yet: the run reports the folder alone, as if it had not begun.
     no_folder_ = true;
     failures_ = 1;
@@ -304,7 +277,7 @@ bool Merge::_make_folder() {
     results_.clear();
     title_warnings_.clear();
     boxes_ = {{QStringLiteral("error"), QStringLiteral("Write Error"),
-               QStringLiteral("❌ No module was written: %1.").arg(folder_problem(src_path))}};
+               QStringLiteral("❌ No module was written: %1.").arg(link.isEmpty() ? folder_problem(src_path) : link)}};
     return false;
 }
 
@@ -330,7 +303,7 @@ bool Merge::write_module(Stored& stored, const QString& module_title, std::deque
             break;
         }
     FileJob job{path, src_path, result.text, std::nullopt};
-    if (const auto known = digests_.find(stored.file_name); known != digests_.end())
+    if (const auto known = record_.digests.find(stored.file_name); known != record_.digests.end())
         job.known_digest = known->second;
     stored.outcome = std::async(std::launch::async | std::launch::deferred,
                                 [job = std::move(job)] { return store_file(job); });
@@ -354,7 +327,8 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
         if (!out.written)
             continue;
         result.replaced = std::move(out.replaced);
-        digests_[stored.file_name] = out.digest;
+        record_.digests[stored.file_name] = out.digest;
+        record_.texts[stored.file_name] = MergeRecord::texts_of(*stored.module);
         digests_changed_ = true;
         result.written = true;
         ++modules_processed;
@@ -403,7 +377,7 @@ void Merge::_keep_replaced_of_failed(const CompileCheck& check) {
         failed.insert(p.file);
     for (MergedModule& m : results_) {
         if (failed.contains(m.path) && !m.replaced.isEmpty()) {
-            const QString backup = free_backup_name(m.path);
+            const QString backup = AtomicFile::free_backup_name(m.path);
             const QString error = AtomicFile::write_own(backup, m.replaced);
             if (error.isEmpty()) {
                 m.backup_path = backup;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codegen/CodeNode.h"
+#include "codegen/MergeRecord.h"
 #include "codegen/ModuleLayout.h"
 #include "codegen/ModuleText.h"
 
@@ -45,9 +46,11 @@ struct MergedModule {
 // from that digest (or no digest is known) and from the new text, its old content is
 // first saved as "<title>.py.<yyyyMMdd-HHmmss>.bak" beside it, and the statistics
 // box lists the backup.
+// The record also keeps the text of each item written (MergeRecord), which tells sync
+// which side changed an item since.
 class Merge {
 public:
-    static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
+    static constexpr const char* DIGEST_FILE = MergeRecord::FILE_NAME;
 
     // Called with each module (and its tree) right after its file is written. The run
     // then streams: it keeps neither text nor layout of a written module after that call.
@@ -147,7 +150,7 @@ private:
     bool duplicates_ = false;
     bool no_folder_ = false;             // the target folder could not be made
     bool folder_made_ = false;           // made (or found) for the first file
-    std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
+    MergeRecord record_; // loaded once per run
     bool digests_changed_ = false;
     QString digest_problem_; // why the digest file is refused, or ""
     int failures_ = 0;       // files that could not be written (or read before replacing)
