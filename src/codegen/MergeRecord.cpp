@@ -81,10 +81,3 @@ std::map<QString, MergeRecord::Text> MergeRecord::texts_of(const CodeNode& modul
     add_texts(module, QString(), out);
     return out;
 }
-
-const MergeRecord::Text* MergeRecord::item(const QString& item_id) const {
-    for (const auto& [name, items] : texts)
-        if (const auto it = items.find(item_id); it != items.end())
-            return &it->second;
-    return nullptr;
-}
