@@ -1,4 +1,5 @@
 #include "CliProject.h"
+#include "KeptUntilExit.h"
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -43,7 +44,7 @@ bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
 }
 
 std::optional<DesignTree> load_tree(const QString& path, QTextStream& err, bool whole_only) {
-    const std::optional<ProjectData> data = read_project(path, err);
+    const std::optional<ProjectData>& data = kept_until_exit(read_project(path, err));
     if (!data)
         return std::nullopt;
     DesignTree tree(*data);

@@ -4,6 +4,7 @@
 #include "codegen/CompileCheck.h"
 #include "codegen/ModuleTexts.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/SourceEncoding.h"
 #include "core/AtomicFile.h"
 #include "core/Dialogs.h"
 
@@ -40,8 +41,9 @@ QString quoted(const QString& title) {
     return QLatin1Char('\'') + body + QLatin1Char('\'');
 }
 
+// The bytes Python reads back as `text` (its coding declaration honoured).
 QByteArray file_bytes(const QString& text) {
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes = SourceEncoding::encode(text).bytes;
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
@@ -235,6 +237,8 @@ Merge::FileOutcome store_file(const FileJob& job) {
                 return out;
             }
             out.backup_path = backup;
+        } else if (before != bytes) {
+            out.replaced = before;
         }
     }
     const QString error = AtomicFile::write(job.path, bytes);
@@ -322,6 +326,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
         result.backup_path = out.backup_path;
         if (!out.written)
             continue;
+        result.replaced = std::move(out.replaced);
         record_.digests[stored.file_name] = out.digest;
         record_.texts[stored.file_name] = MergeRecord::texts_of(*stored.module);
         digests_changed_ = true;
@@ -355,15 +360,50 @@ void Merge::_show_statistics() {
 
 QStringList Merge::not_merged() const {
     QStringList titles;
-    if (duplicates_ || no_folder_)
-        return module_name;
+    if (duplicates_ || no_folder_) {
+        titles = module_name;
+        titles.removeDuplicates();
+        return titles;
+    }
     for (const MergedModule& m : results_)
         if (!m.written && !m.text.isEmpty())
             titles << m.title;
     return titles;
 }
 
+void Merge::_keep_replaced_of_failed(const CompileCheck& check) {
+    QSet<QString> failed;
+    for (const CompileProblem& p : check.problems)
+        failed.insert(p.file);
+    for (MergedModule& m : results_) {
+        if (failed.contains(m.path) && !m.replaced.isEmpty()) {
+            const QString backup = AtomicFile::free_backup_name(m.path);
+            const QString error = AtomicFile::write_own(backup, m.replaced);
+            if (error.isEmpty()) {
+                m.backup_path = backup;
+                m.backup_of_failed = true;
+            } else {
+                ++failures_;
+                boxes_.insert(boxes_.end() - 1,
+                              {QStringLiteral("error"), QStringLiteral("Write Error"),
+                               QStringLiteral("❌ Could not keep the old %1 as %2: %3. The new file, which "
+                                              "fails the check, replaced it.")
+                                   .arg(m.path, backup, error)});
+            }
+        }
+        m.replaced = QByteArray(); // only a failed file's old bytes are worth keeping
+    }
+}
+
+QString Merge::unselected_tests_text(const QStringList& titles) {
+    if (titles.isEmpty())
+        return QString();
+    return QString::fromUtf8("Test modules not merged: %1 \u2014 select them to merge")
+        .arg(titles.join(QStringLiteral(", ")));
+}
+
 void Merge::apply_check(const CompileCheck& check) {
+    _keep_replaced_of_failed(check);
     statistics_text_ = _statistics_text(&check);
     const bool failed = check.failed() || !not_merged().isEmpty() || failures_ > 0;
     boxes_.back().type = failed         ? QStringLiteral("error")
@@ -384,9 +424,7 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
     QString findings;
     if (check) {
         findings = _check_findings(*check);
-        const bool warned =
-            !title_warnings_.isEmpty() || std::any_of(check->problems.begin(), check->problems.end(),
-                                                      [](const CompileProblem& p) { return p.warning; });
+        const bool warned = !title_warnings_.isEmpty();
         if (check->failed() || !not_merged().isEmpty() || failures_ > 0)
             headline = QStringLiteral("<b>❌ Merge Completed With Errors</b><br><br>");
         else if (!check->ran())
@@ -408,17 +446,23 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
         QStringLiteral("<b>📋 Detailed Item Breakdown:</b><br>"),
         details,
     };
+    if (!unselected_tests_.isEmpty())
+        lines << QStringLiteral("<hr>") << unselected_tests_text(unselected_tests_).toHtmlEscaped() + "<br>";
     if (!findings.isEmpty())
         lines << findings;
-    QString kept;
+    QString kept, kept_failed;
     for (const MergedModule& m : results_)
         if (!m.backup_path.isEmpty())
-            kept += QStringLiteral("• %1 → %2<br>")
-                        .arg(QFileInfo(m.path).fileName().toHtmlEscaped(),
-                             QFileInfo(m.backup_path).fileName().toHtmlEscaped());
+            (m.backup_of_failed ? kept_failed : kept) +=
+                QStringLiteral("• %1 → %2<br>")
+                    .arg(QFileInfo(m.path).fileName().toHtmlEscaped(),
+                         QFileInfo(m.backup_path).fileName().toHtmlEscaped());
     if (!kept.isEmpty())
         lines << QStringLiteral("<hr>") << QStringLiteral("<b>💾 Edited Files Kept as Backups:</b><br>")
               << kept;
+    if (!kept_failed.isEmpty())
+        lines << QStringLiteral("<hr>")
+              << QStringLiteral("<b>💾 Files Replaced by Ones That Fail, Kept as Backups:</b><br>") << kept_failed;
     lines << QStringLiteral("<hr>") << QStringLiteral("<b>📁 Output Path:</b><br>")
           << QStringLiteral("<code>%1</code>").arg(src_path);
     const QString lead = QStringLiteral("\n        ");
@@ -435,7 +479,7 @@ QString Merge::_check_findings(const CompileCheck& check) const {
     for (const QString& title : not_merged())
         skipped += QStringLiteral("• %1<br>").arg(title.toHtmlEscaped());
     section(QStringLiteral("<b>❌ Modules Not Merged:</b><br>"), skipped);
-    QString errors, warnings;
+    QString errors, import_errors, warnings;
     for (const QString& w : title_warnings_)
         warnings += QStringLiteral("• %1<br>").arg(w.toHtmlEscaped());
     for (const CompileProblem& p : check.problems) {
@@ -443,9 +487,10 @@ QString Merge::_check_findings(const CompileCheck& check) const {
                                   .arg(QFileInfo(p.file).fileName().toHtmlEscaped())
                                   .arg(p.line)
                                   .arg(CompileCheck::describe(p).toHtmlEscaped(), p.message.toHtmlEscaped());
-        (p.warning ? warnings : errors) += entry;
+        (p.on_import ? import_errors : errors) += entry;
     }
     section(QStringLiteral("<b>❌ Files That Do Not Compile:</b><br>"), errors);
+    section(QStringLiteral("<b>❌ Modules Whose Import Fails:</b><br>"), import_errors);
     section(QStringLiteral("<b>⚠️ Warnings:</b><br>"), warnings);
     if (!check.ran())
         section(QStringLiteral("<b>⚠️ Compile Check:</b><br>"),

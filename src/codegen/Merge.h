@@ -27,7 +27,12 @@ struct MergedModule {
     bool written = false;
     bool refused = false; // an item had no signature or a NUL character
     QString backup_path;  // where the hand-edited old content was kept, or ""
+    bool backup_of_failed = false; // kept because the new file failed the compile check
     ModuleLayout layout;  // where each line of `text` came from
+    // The bytes the file held before this run replaced them, until the compile check has
+    // answered: a file that fails it leaves them as a backup. Empty when nothing changed
+    // or they were kept as a backup already.
+    QByteArray replaced;
 };
 
 // One merge run: writes one file per module (its title plus ".py") into the source
@@ -71,8 +76,13 @@ public:
     // Warnings about module titles that Python cannot import.
     const QStringList& title_warnings() const { return title_warnings_; }
     // Rewrites the statistics box with the result of the compile check of the written
-    // files: it claims success only when every module was written and compiles.
+    // files: it claims success only when every module was written and compiles. The old
+    // content of a file that fails the check is kept as a backup first.
     void apply_check(const CompileCheck& check);
+    // The test modules that a merge of every module leaves out, for the statistics box.
+    void note_unselected_tests(const QStringList& titles) { unselected_tests_ = titles; }
+    // "Test modules not merged: TITLES — select them to merge", or "" without any.
+    static QString unselected_tests_text(const QStringList& titles);
 
     // The titles that occur more than once, each once, in order of first repetition.
     static QStringList find_duplicates(const QStringList& titles);
@@ -100,6 +110,7 @@ public:
         bool written = false;
         QString digest;
         QString backup_path;
+        QByteArray replaced; // the old bytes, when they differ and no backup was kept
     };
 
 private:
@@ -123,6 +134,7 @@ private:
     void _read_digests();
     void _write_digests();
     QString _check_findings(const CompileCheck& check) const;
+    void _keep_replaced_of_failed(const CompileCheck& check);
 
     QStringList module_name;
     QString src_path;
@@ -143,4 +155,5 @@ private:
     QString digest_problem_; // why the digest file is refused, or ""
     int failures_ = 0;       // files that could not be written (or read before replacing)
     Written written_;
+    QStringList unselected_tests_;
 };

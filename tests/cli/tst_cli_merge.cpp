@@ -128,12 +128,13 @@ Run scene_merge(const QString& dir, const QStringList& modules, bool doc) {
             if (item->title == title && ItemKinds::is_root(item->item_type))
                 item->setSelected(true);
     const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    // the findings follow the boxes and the status on the same stream, as "check" prints them
     for (const QString& w : outcome.title_warnings)
-        err << "warning: " << w << "\n";
+        out << "warning: " << w << "\n";
     for (const CompileProblem& p : outcome.check.problems)
-        err << CompileCheck::cli_line(p) << "\n";
+        out << CompileCheck::cli_line(p) << "\n";
     if (!outcome.check.ran())
-        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+        out << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
     run.checked = outcome.check.ran() || !outcome.merged;
     set_dialogs(nullptr);
     out.flush();
@@ -153,6 +154,7 @@ QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scen
     ProjectFile::ReadResult read = ProjectFile::read(scene_dir + "/shapes.oop");
     scene.oop_file_path = scene_dir + "/shapes.oop";
     ProjectLoader::restore(read.data, scene);
+    scene.find_parent_classes_and_set_modifier(); // as the window does after a load
     if (SceneCodegen::ai_export(scene, scene_dir + "/ai.txt").isEmpty())
         qFatal("the scene's export failed");
 
@@ -164,6 +166,12 @@ QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scen
         return QString::fromUtf8(f.readAll()).replace(dir, "<dir>").replace(clock, "<now>");
     };
     return {text(cli_dir), text(scene_dir)};
+}
+
+// A file's stale marks: the design's bases decide, on the command line as in the window.
+void stale_parent_marks(ordered_json& items) {
+    item_titled(items, "Shape")["item_modifire"] = "";
+    item_titled(items, "Point")["item_modifire"] = "parent";
 }
 
 } // namespace
@@ -311,6 +319,7 @@ void TestCliMerge::exportWritesWhatTheSceneExportWrites_data() {
         item_titled(items, "log_call")["parent_id"] = "";
         item_titled(items, "shapes").erase("y");
     });
+    QTest::newRow("stale parent marks") << Edit(stale_parent_marks);
 }
 
 void TestCliMerge::exportWritesWhatTheSceneExportWrites() {

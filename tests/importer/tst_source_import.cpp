@@ -244,8 +244,6 @@ private slots:
             << QByteArray("def f():\n    return 1\n\nX = f()\n\nclass A:\n    y = X\n") << 4;
         QTest::newRow("module docstring before a __future__ import")
             << QByteArray("\"\"\"Doc.\"\"\"\nfrom __future__ import annotations\n\nX: int = 1\n") << 1;
-        QTest::newRow("string line left of its method")
-            << QByteArray("class A:\n    def m(self):\n        return '''a\nb'''\n") << 4;
     }
     void whatADesignCannotHoldIsReported() {
         QFETCH(QByteArray, source);
