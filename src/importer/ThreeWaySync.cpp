@@ -37,21 +37,46 @@ void add_subtree(std::map<QString, MergeRecord::Text>& items, const CodeNode& no
         items[id] = std::move(text);
     }
 }
+
+
+void index(const CodeNode& node, QHash<QString, const CodeNode*>& out) {
+    out.insert(node.item_id(), &node);
+    for (const CodeNode& child : node.children)
+        index(child, out);
+}
 } // namespace
 
 ThreeWaySync::ThreeWaySync(const std::vector<DesignSync::Change>& changes, const MergeRecord& record,
-                           const QSet<QString>& design_ids) {
+                           const std::vector<const CodeNode*>& modules) {
+    for (const CodeNode* m : modules)
+        if (m)
+            index(*m, design_);
     entries.reserve(changes.size());
     for (const DesignSync::Change& c : changes) {
         Entry e;
         e.change = c;
         e.file = c.module + QStringLiteral(".py");
-        _judge(e, record, design_ids);
+        _judge(e, record);
         entries.push_back(std::move(e));
     }
 }
 
-void ThreeWaySync::_judge(Entry& e, const MergeRecord& record, const QSet<QString>& design_ids) const {
+bool ThreeWaySync::_as_merged(const QString& id, const std::map<QString, MergeRecord::Text>& merged) const {
+    const CodeNode* node = design_.value(id);
+    if (!node)
+        return true;
+    for (const CodeNode& child : node->children) {
+        if (child.suppressed())
+            continue; // never written, never removed by the file
+        const auto it = merged.find(child.item_id());
+        if (it == merged.end() || !same(child.code(), it->second.code, child.item_type()) ||
+            !_as_merged(child.item_id(), merged))
+            return false;
+    }
+    return true;
+}
+
+void ThreeWaySync::_judge(Entry& e, const MergeRecord& record) const {
     using Kind = DesignSync::Change::Kind;
     const DesignSync::Change& c = e.change;
     const auto file = record.texts.find(e.file);
@@ -63,7 +88,7 @@ void ThreeWaySync::_judge(Entry& e, const MergeRecord& record, const QSet<QStrin
     if (file_known && c.kind == Kind::Added)
         // an item the merge wrote there that the design no longer has: deleted since
         for (const auto& [id, text] : file->second)
-            if (text.parent_id == c.parent_id && text.title == c.added.title() && !design_ids.contains(id)) {
+            if (text.parent_id == c.parent_id && text.title == c.added.title() && !design_.contains(id)) {
                 merged = &text;
                 break;
             }
@@ -78,11 +103,12 @@ void ThreeWaySync::_judge(Entry& e, const MergeRecord& record, const QSet<QStrin
                                                                : Side::Both;
         break;
     case Kind::Removed:
-        // not written by the last merge: added to the design since
-        e.side = !file_known                                    ? Side::Both
-                 : !merged                                      ? Side::Design
-                 : same(c.old_code, merged->code, c.item_type) ? Side::File
-                                                                : Side::Both;
+        // not written by the last merge: added to the design since; removed with an item
+        // edited or added under it since, that edit would go too
+        e.side = !file_known ? Side::Both
+                 : !merged   ? Side::Design
+                 : same(c.old_code, merged->code, c.item_type) && _as_merged(c.item_id, file->second) ? Side::File
+                                                                                                       : Side::Both;
         break;
     case Kind::Added:
         e.side = !merged                                        ? Side::File
