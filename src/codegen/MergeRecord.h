@@ -32,6 +32,6 @@ public:
     // The items of a module tree that a merge writes (suppressed subtrees are left out).
     static std::map<QString, Text> texts_of(const CodeNode& module);
 
-    std::map<QString, QString> digests;              // file name -> hex digest
+    std::map<QString, QString> digests;               // file name -> hex digest
     std::map<QString, std::map<QString, Text>> texts; // file name -> item id -> text
 };

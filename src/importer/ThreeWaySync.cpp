@@ -30,14 +30,14 @@ bool same_change(const DesignSync::Change& a, const DesignSync::Change& b) {
            a.title == b.title;
 }
 
-void add_subtree(std::map<QString, MergeRecord::Text>& items, const CodeNode& node, const QString& parent_id) {
+void add_subtree(std::map<QString, MergeRecord::Text>& items, const CodeNode& node,
+                 const QString& parent_id) {
     for (auto& [id, text] : MergeRecord::texts_of(node)) {
         if (text.parent_id.isEmpty())
             text.parent_id = parent_id;
         items[id] = std::move(text);
     }
 }
-
 
 void index(const CodeNode& node, QHash<QString, const CodeNode*>& out) {
     out.insert(node.item_id(), &node);
@@ -97,7 +97,7 @@ void ThreeWaySync::_judge(Entry& e, const MergeRecord& record) const {
         e.merged = merged->code;
     switch (c.kind) {
     case Kind::Changed:
-        e.side = !merged                                 ? Side::Both
+        e.side = !merged                                       ? Side::Both
                  : same(c.old_code, merged->code, c.item_type) ? Side::File
                  : same(c.new_code, merged->code, c.item_type) ? Side::Design
                                                                : Side::Both;
@@ -107,13 +107,14 @@ void ThreeWaySync::_judge(Entry& e, const MergeRecord& record) const {
         // edited or added under it since, that edit would go too
         e.side = !file_known ? Side::Both
                  : !merged   ? Side::Design
-                 : same(c.old_code, merged->code, c.item_type) && _as_merged(c.item_id, file->second) ? Side::File
-                                                                                                       : Side::Both;
+                 : same(c.old_code, merged->code, c.item_type) && _as_merged(c.item_id, file->second)
+                     ? Side::File
+                     : Side::Both;
         break;
     case Kind::Added:
-        e.side = !merged                                        ? Side::File
+        e.side = !merged                                       ? Side::File
                  : same(c.new_code, merged->code, c.item_type) ? Side::Design
-                                                                : Side::Both;
+                                                               : Side::Both;
         break;
     }
 }
@@ -126,15 +127,18 @@ QString ThreeWaySync::Entry::summary() const {
         return QStringLiteral("taken: ") + what;
     case Side::Design:
         return QStringLiteral("kept: ") + what +
-               (change.kind == Kind::Added     ? QStringLiteral(" (deleted from the design since the last merge)")
-                : change.kind == Kind::Removed ? QStringLiteral(" (added to the design since the last merge)")
-                                               : QStringLiteral(" (edited in the design since the last merge)"));
+               (change.kind == Kind::Added ? QStringLiteral(" (deleted from the design since the last merge)")
+                : change.kind == Kind::Removed
+                    ? QStringLiteral(" (added to the design since the last merge)")
+                    : QStringLiteral(" (edited in the design since the last merge)"));
     case Side::Both:
         return QStringLiteral("conflict: ") + what +
                (!known ? QStringLiteral(" (the last merge left no record of it)")
-                : change.kind == Kind::Added ? QStringLiteral(" (deleted from the design, edited in the file)")
-                : change.kind == Kind::Removed ? QStringLiteral(" (edited in the design, deleted from the file)")
-                                               : QStringLiteral(" (edited in the design and in the file)"));
+                : change.kind == Kind::Added
+                    ? QStringLiteral(" (deleted from the design, edited in the file)")
+                : change.kind == Kind::Removed
+                    ? QStringLiteral(" (edited in the design, deleted from the file)")
+                    : QStringLiteral(" (edited in the design and in the file)"));
     }
     return what;
 }
@@ -156,7 +160,8 @@ std::vector<DesignSync::Change> ThreeWaySync::changes_on(Side side) const {
 }
 
 int ThreeWaySync::count(Side side) const {
-    return int(std::count_if(entries.begin(), entries.end(), [side](const Entry& e) { return e.side == side; }));
+    return int(
+        std::count_if(entries.begin(), entries.end(), [side](const Entry& e) { return e.side == side; }));
 }
 
 QString ThreeWaySync::record_taken(const QString& src_path, const std::vector<DesignSync::Change>& taken,
@@ -169,9 +174,9 @@ QString ThreeWaySync::record_taken(const QString& src_path, const std::vector<De
     // a file with a difference not taken keeps it: the next merge backs the file up
     QSet<QString> unsettled;
     for (const Entry& e : entries)
-        if (e.side != Side::Design && std::none_of(taken.begin(), taken.end(), [&e](const DesignSync::Change& c) {
-                return same_change(c, e.change);
-            }))
+        if (e.side != Side::Design &&
+            std::none_of(taken.begin(), taken.end(),
+                         [&e](const DesignSync::Change& c) { return same_change(c, e.change); }))
             unsettled.insert(e.file);
     for (const DesignSync::Change& c : taken) {
         auto& items = record.texts[c.module + QStringLiteral(".py")];

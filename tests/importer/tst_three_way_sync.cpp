@@ -119,7 +119,8 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     write_plain(dir.filePath("shop.py"), SHOP);
     const QString design = dir.filePath("d.oop");
     QCOMPARE(cli({"import", dir.filePath("shop.py"), "-o", design}).status, 0);
-    QCOMPARE(cli(doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"}).status, 0);
+    QCOMPARE(cli(doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"}).status,
+             0);
 
     Design d(design);
     d.set_code("total", "return 1", "return 10");
@@ -132,7 +133,8 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     const QString module = dir.filePath("src/shop.py");
     QString text = QString::fromUtf8(read_bytes(module));
     text.replace("return 2", "return 20").replace("return 3", "return 300");
-    text.remove(QRegularExpression("\n    def empty\\(self\\):.*return 4", QRegularExpression::DotMatchesEverythingOption));
+    text.remove(QRegularExpression("\n    def empty\\(self\\):.*return 4",
+                                   QRegularExpression::DotMatchesEverythingOption));
     text.remove(QRegularExpression("\n+class Till:.*", QRegularExpression::DotMatchesEverythingOption));
     text += "\n\n    def fresh(self):\n        return 6\n";
     write_plain(module, text.toUtf8());
@@ -202,11 +204,13 @@ void TestThreeWaySync::aDesignWithoutMergeRecordTakesNothingOnTrust() {
     const QString module = dir.filePath("src/shop.py");
     QString text = QString::fromUtf8(read_bytes(module));
     write_plain(module, text.replace("return 2", "return 20")
-                                 .replace("return 7\n", "return 7\n\n    def fresh(self):\n        return 6\n").toUtf8());
+                            .replace("return 7\n", "return 7\n\n    def fresh(self):\n        return 6\n")
+                            .toUtf8());
     const Run dry = cli({"sync", design, "--dry-run"});
     QCOMPARE(dry.status, 1);
-    QCOMPARE(listed(dry.out), (QStringList{"conflict: changed Method Cart.count (the last merge left no record of it)",
-                                           "taken: added Method Cart.fresh"}));
+    QCOMPARE(listed(dry.out),
+             (QStringList{"conflict: changed Method Cart.count (the last merge left no record of it)",
+                          "taken: added Method Cart.fresh"}));
 }
 
 QTEST_MAIN(TestThreeWaySync)
