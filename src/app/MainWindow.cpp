@@ -12,6 +12,7 @@
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "app/WindowCommandBindings.h"
+#include "app/WindowUndo.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
@@ -441,22 +442,8 @@ void MainWindow::create_design() {
 }
 
 void MainWindow::_bind_history() {
-    QUndoStack* stack = history_->stack();
-    QAction* undo = commands->action("undo_action_m");
-    QAction* redo = commands->action("redo_action_m");
-    QAction* undo_tool = commands->action("undo_action");
-    // the entries name the change they would undo or redo
-    auto retext = [undo, redo, undo_tool, stack] {
-        undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
-        redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
-        redo->setEnabled(stack->canRedo());
-        undo_tool->setToolTip(stack->canUndo() ? "Undo " + stack->undoText() + " (Ctrl+Z)"
-                                               : QString("Undo Delete item"));
-    };
-    connect(stack, &QUndoStack::indexChanged, redo, retext);
-    connect(stack, &QUndoStack::cleanChanged, redo, retext);
-    connect(stack, &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
-    retext();
+    WindowUndo::show_steps(*commands, history_->stack());
+    connect(history_->stack(), &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
 }
 
 QString MainWindow::choose_project_file() {
@@ -716,12 +703,7 @@ void MainWindow::project_closed() {
     delete undo_manager;
     undo_manager = nullptr;
     history_.reset();
-    if (QAction* undo = commands->action("undo_action_m"))
-        undo->setText("&Undo");
-    if (QAction* redo = commands->action("redo_action_m"))
-        redo->setText("&Redo");
-    if (QAction* undo_tool = commands->action("undo_action"))
-        undo_tool->setToolTip("Undo Delete item");
+    WindowUndo::show_steps(*commands, nullptr);
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -1024,62 +1006,15 @@ void MainWindow::clear_search() {
 // ---------------------------------------------------------------- undo
 
 void MainWindow::do_undo() {
-    auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
-    if (!history_) {
-        say("No undo manager");
-        return;
-    }
-    history_->checkpoint();
-    if (!history_->stack()->canUndo()) {
-        say("Nothing to undo");
-        return;
-    }
-    // only a deletion asks first; every other step is undone at once
-    const std::optional<ordered_json> deletion = history_->newest_deletion();
-    if (!deletion) {
-        const QString text = history_->stack()->undoText();
-        if (history_->undo()) // not when an editor of an item it takes away was kept open
-            project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
-        return;
-    }
-    const ordered_json& record = *deletion;
-    auto text_of = [&record](const char* key) {
-        auto it = record.find(key);
-        return it != record.end() && it->is_string()
-                   ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
-                   : QString("Unknown");
-    };
-    const QString question =
-        "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") + "<br><b>Time:</b> " +
-        text_of("time") +
-        QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
-                          "the previous state.</span>");
-    // redo takes it back, so the answer that goes on is the default
-    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::Yes) != QMessageBox::Yes) {
-        say("Undo cancelled"); // the step stays the newest
-        return;
-    }
-    const QString desc = text_of("desc");
-    if (!history_->undo())
-        return;
-    if (undo_manager && undo_manager->can_undo())
-        undo_manager->undo(); // the same deletion, kept in step with the history
-    project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);
+    WindowUndo::undo(*this);
 }
 
 void MainWindow::undo_delete() {
-    if (!history_)
-        return;
-    history_->checkpoint();
-    const bool deletion = history_->newest_deletion().has_value();
-    if (history_->undo() && deletion && undo_manager && undo_manager->can_undo())
-        undo_manager->undo(); // the same deletion, kept in step with the history
+    WindowUndo::undo_without_asking(*this);
 }
 
 void MainWindow::redo() {
-    if (history_)
-        history_->redo();
+    WindowUndo::redo(*this);
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {
