@@ -3,6 +3,7 @@
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
+#include "app/OpenEditors.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectPrefetch.h"
@@ -26,7 +27,6 @@
 #include "editor/CodeEditorWindow.h"
 #include "editor/DesignCompletion.h"
 #include "editor/ExternalEditorWatcher.h"
-#include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "panels/IsolationItems.h"
@@ -35,7 +35,6 @@
 #include "settings/SettingsDialog.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -486,7 +485,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         saved_digest_in_history_ = false;
         history_->mark_unsaved();
         setWindowModified(true);
-        _reopen_editors(plan.recovered->editors);
+        OpenEditors::reopen(this, scene(), plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
@@ -505,49 +504,15 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     return restored;
 }
 
-void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
-    DesignScene* s = scene();
-    QStringList titles, lost;
-    for (const RecoveryStore::EditorText& t : texts) {
-        BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
-        if (!item || item->item_lock || item->item_suppress) {
-            titles << t.title;
-            lost << "# " + t.title + "\n" + t.text;
-            continue;
-        }
-        item->item_code_editor();
-        if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
-            editor->editor->setPlainText(t.text);
-    }
-    if (titles.isEmpty())
-        return;
-    // no editor can hold it any more: the user may still take it along
-    const int choice = dialogs().choose(
-        Dialogs::Kind::Warning, this, "Unsaved Code Not Kept",
-        "These items are no longer in the design, or are locked or suppressed, so their editors could not "
-        "open again with the unsaved code typed in them:\n  \u2022 " +
-            titles.join("\n  \u2022 ") + "\n\nCopy that code to the clipboard?",
-        {"Copy Code", "Discard"}, 0);
-    if (choice == 0)
-        QGuiApplication::clipboard()->setText(lost.join("\n\n"));
-}
 
-QList<RecoveryStore::EditorText> MainWindow::_typed_editor_texts() const {
-    QList<RecoveryStore::EditorText> texts;
-    if (DesignScene* s = scene())
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
-                texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
-    return texts;
-}
 
 void MainWindow::_reload_project(QString path) {
     // Typed editor text is in no file: the editors of the items the file still has open
     // again with it, unsaved. The file is read before the design goes, so one that cannot
     // be read keeps it.
-    const QList<RecoveryStore::EditorText> typed = _typed_editor_texts();
+    const QList<RecoveryStore::EditorText> typed = OpenEditors::typed_texts(scene());
     if (open_project_file(path, [this] { discard_project(); }))
-        _reopen_editors(typed);
+        OpenEditors::reopen(this, scene(), typed);
 }
 
 void MainWindow::check_project_on_disk() {
@@ -576,7 +541,7 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
     DesignScene* s = scene();
     if (!s)
         return std::nullopt;
-    const QList<RecoveryStore::EditorText> texts = _typed_editor_texts();
+    const QList<RecoveryStore::EditorText> texts = OpenEditors::typed_texts(scene());
     if (!design_changed() && texts.isEmpty())
         return std::nullopt;
     if (editors)
@@ -728,16 +693,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);
-    if (DesignScene* s = scene()) {
-        const auto windows = s->code_editors.values();
-        s->code_editors.clear();
-        for (const QPointer<QWidget>& w : windows) {
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                editor->close_discarding();
-            else if (w)
-                w->close();
-        }
-    }
+    OpenEditors::close_all_discarding(scene());
     project_closed();
     if (in_own_close)
         return;
@@ -823,36 +779,20 @@ bool MainWindow::design_changed() {
     return s->has_code_items() && digest != saved;
 }
 
-namespace {
-QList<CodeEditorWindow*> editor_windows(DesignScene* s) {
-    QList<CodeEditorWindow*> windows;
-    if (s)
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                windows << editor;
-    return windows;
-}
-} // namespace
+
+
+
 
 QStringList MainWindow::modified_editors() const {
-    QStringList titles;
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        if (editor->is_changed())
-            titles << editor->item_title();
-    return titles;
+    return OpenEditors::modified_titles(scene());
 }
 
 QStringList MainWindow::open_editors() const {
-    QStringList titles;
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        titles << editor->item_title();
-    return titles;
+    return OpenEditors::titles(scene());
 }
 
 void MainWindow::save_editors() {
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        if (editor->is_changed())
-            editor->save_code();
+    OpenEditors::save_modified(scene());
 }
 
 void MainWindow::_mark_saved() {
