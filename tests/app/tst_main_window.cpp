@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -48,6 +50,7 @@ private slots:
     void standardKeysRunTheirCommandsWhereverTheFocusIs_data();
     void standardKeysRunTheirCommandsWhereverTheFocusIs();
     void ctrlFFocusesTheSearchBox();
+    void projectSitsUnderATabWithoutWindowControls();
     void ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign();
     void inspectorFollowsItsItemAndSendsOnlyEdits_data();
     void inspectorFollowsItsItemAndSendsOnlyEdits();
@@ -167,6 +170,27 @@ void TestMainWindow::ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign() {
     QVERIFY(w.scene()->item_by_id(module->item_id()));
     QTest::keyClick(w.search_input, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w.scene()->code_items().isEmpty());
+    w.sub_window->removeEventFilter(&w);
+    QDir::setCurrent(old_current);
+}
+
+void TestMainWindow::projectSitsUnderATabWithoutWindowControls() {
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs boxes;
+    MainWindow w;
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.new_project();
+    QVERIFY(w.sub_window);
+    // a maximised sub-window of a plain work area puts its buttons into the menu bar
+    QVERIFY(!w.menuBar()->cornerWidget(Qt::TopLeftCorner));
+    QVERIFY(!w.menuBar()->cornerWidget(Qt::TopRightCorner));
+    QVERIFY(!w.sub_window->systemMenu()); // whose Close key would clash with Ctrl+W
+    QCOMPARE(w.sub_window->geometry().size(), w.mdi_area->viewport()->size());
+    QCOMPARE(w.windowTitle(), QString("Quorvin[*] - [New Project]"));
     w.sub_window->removeEventFilter(&w);
     QDir::setCurrent(old_current);
 }
