@@ -352,16 +352,31 @@ bool MainWindow::ensure_cache_folder() {
     const QString folder = QFileInfo(oop_file_path).path();
     const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
     const QString cache = QDir(base).filePath("__oopcache__");
+    cache_elsewhere_.clear();
     // shared with other instances of the folder; a link in its place is refused
     auto shared = std::make_unique<CacheFolder>(cache);
-    const QString problem = shared->enter();
+    QString problem = shared->enter();
+    if (!problem.isEmpty() && !oop_file_path.isEmpty()) {
+        // a read-only folder or a full disk: the project opens all the same
+        auto own = std::make_unique<CacheFolder>(CacheFolder::per_user_path(oop_file_path));
+        const QString second = own->enter();
+        cache_elsewhere_ = second.isEmpty()
+                               ? QString("the cache folder is in %1, since beside the project %2")
+                                     .arg(own->path(), problem)
+                               : QString("there is no cache folder: beside the project %1; in %2 %3")
+                                     .arg(problem, own->path(), second);
+        if (second.isEmpty()) {
+            shared = std::move(own);
+            problem.clear();
+        }
+    }
     if (!problem.isEmpty()) {
         statusBar()->showMessage(QString::fromUtf8("\u274c Cache folder refused: ") + problem);
         return false;
     }
     cache_ = std::move(shared);
     statusBar()->showMessage("[Cache] Cache folder is ready ");
-    cache_folder = cache;
+    cache_folder = cache_->path();
     return true;
 }
 
@@ -379,9 +394,8 @@ bool MainWindow::close_project() {
 
 void MainWindow::create_design() {
     if (!ensure_cache_folder()) {
-        // a project in a read-only folder opens all the same, without a cache folder
-        const QFileInfo folder(QFileInfo(oop_file_path).absolutePath());
-        if (oop_file_path.isEmpty() || folder.isWritable() || QFileInfo(folder.filePath() + "/__oopcache__").exists())
+        // a design opens all the same: the cache folder only serves outside editors
+        if (oop_file_path.isEmpty())
             return;
         cache_folder.clear();
         cache_.reset();
@@ -494,12 +508,15 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         restored = _restore_document(std::move(read.data));
     }
     guard_.opened(path, plan);
+    const QString cache_note = cache_elsewhere_.isEmpty() ? QString() : "; " + cache_elsewhere_;
     if (plan.read_only) {
         if (sub_window)
             sub_window->setWindowTitle(project_name + " [read-only]");
         statusBar()->showMessage(
-            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
-                .arg(plan.read_only_reason));
+            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place%2.")
+                .arg(plan.read_only_reason, cache_note));
+    } else if (!cache_elsewhere_.isEmpty()) {
+        statusBar()->showMessage(QString::fromUtf8("\u26a0\ufe0f Opened, but %1.").arg(cache_elsewhere_));
     }
     return restored;
 }
@@ -552,6 +569,11 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
 
 void MainWindow::guard_status(const QString& text) {
     statusBar()->showMessage(text, 5000);
+}
+
+void MainWindow::guard_took_over(bool writable) {
+    if (writable && sub_window)
+        sub_window->setWindowTitle(project_name);
 }
 
 bool MainWindow::_restore_document(ProjectData data) {

@@ -164,10 +164,12 @@ private:
     QString guarded_file() const override;
     std::optional<nlohmann::ordered_json> unsaved_design(QList<RecoveryStore::EditorText>* editors) override;
     void guard_status(const QString& text) override;
+    void guard_took_over(bool writable) override;
 
     ProjectLifecycle lifecycle_{*this};
     ProjectGuard guard_{*this};
     std::unique_ptr<CacheFolder> cache_;
+    QString cache_elsewhere_; // why the cache folder is not beside the project, or ""
     QTimer* modified_check_ = nullptr;
     nlohmann::ordered_json empty_document_;
     std::unique_ptr<TerminalLauncher> terminal_launcher_;

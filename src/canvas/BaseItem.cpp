@@ -948,13 +948,12 @@ void BaseItem::open_external_editor() {
 void BaseItem::item_code_body(const QString& new_code) {
     if (new_code.isEmpty())
         return;
-    const QString normalized = ItemCode::normalize_signature(new_code);
-    const auto [doc, rest] = ItemCode::split_docstring(normalized);
+    const auto [doc, kept] = ItemCode::returned_code(new_code, item_type);
     if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
         const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), "dd MMM yy | HH:mm:ss");
         docstring += "\n[" + stamp + "]:\n" + doc;
     }
-    code = rest.isEmpty() ? normalized : rest;
+    code = kept;
     item_title_and_modifire_refresh(code);
     update();
     if (DesignScene* s = design_scene())
