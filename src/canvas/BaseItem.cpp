@@ -51,9 +51,8 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     // dragging snaps in itemChange, which Qt only calls with ItemSendsGeometryChanges
     setFlags(ItemIsSelectable | ItemSendsGeometryChanges | (parent ? GraphicsItemFlags() : ItemIsMovable));
     setAcceptHoverEvents(true);
-    // Panning moves the view, not the item: its drawing is kept as a device pixmap and
-    // only redrawn when the item changes or the zoom does.
-    setCacheMode(DeviceCoordinateCache);
+    // No pixmap of its own: a zoom step would draw every item into a new one. The painter
+    // keeps what items share instead.
 }
 
 BaseItem::~BaseItem() {

@@ -3,30 +3,29 @@
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
 #include "canvas/IconCache.h"
-#include "canvas/NodeItem.h"
 #include "core/MonospaceFont.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 
 namespace {
 struct PaintFonts {
-    QFont title, title_bold, info, badge;
+    QFont title, title_bold, info;
     QFontMetricsF title_fm, title_bold_fm;
     PaintFonts()
         : title(make_mono(9, false)), title_bold(make_mono(9, true)), info(make_mono(6, false)),
-          badge(make_badge()), title_fm(title), title_bold_fm(title_bold) {}
+          title_fm(title), title_bold_fm(title_bold) {}
     static QFont make_mono(qreal pt, bool bold) {
         QFont f = MonospaceFont::make("Consolas", pt);
         f.setBold(bold);
-        return f;
-    }
-    static QFont make_badge() {
-        QFont f;
-        f.setPointSizeF(16);
-        f.setBold(true);
         return f;
     }
 };
@@ -36,20 +35,71 @@ const PaintFonts& fonts() {
     return f;
 }
 
-const QRectF kBadge(8, 8, 25, 25);
 const QRectF kInfo(40, 28, 180, 14);
+// Above this zoom few items are on screen and a kept look would be large: draw directly.
+constexpr qreal kLargestKeptScale = 2.0;
+// Looks kept per scale before they are dropped and drawn anew (states times kinds is far less).
+constexpr qsizetype kMostLooks = 512;
 
-// centred like drawText(rect, AlignCenter), from a text laid out once
-void draw_centred(QPainter* painter, const QRectF& box, const QStaticText& st, Qt::Alignment horizontal) {
-    const QSizeF size = st.size();
-    const qreal x = horizontal == Qt::AlignLeft ? box.left() : box.left() + (box.width() - size.width()) / 2;
-    painter->drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), st);
+// The looks drawn at one scale. A few scales are kept: the canvas, the overview and an
+// exported picture may each paint at their own.
+struct ScaleLooks {
+    qreal scale = 0;
+    qreal dpr = 0;
+    QHash<ItemLook, QPixmap> looks;
+};
+
+std::deque<ScaleLooks>& kept_scales() {
+    static std::deque<ScaleLooks> scales;
+    return scales;
 }
 
-void prepare(QStaticText& st, const QString& text, const QFont& font) {
-    st.setText(text);
-    st.setTextFormat(Qt::PlainText);
-    st.prepare(QTransform(), font);
+// Pixel (0, 0) of the pixmap lies at this device offset from the item's origin; a pixel
+// of margin keeps the antialiased edges.
+QPoint look_offset(qreal scale) {
+    const QRectF b = ItemLook::bounds();
+    return QPoint(int(std::floor(b.left() * scale)) - 1, int(std::floor(b.top() * scale)) - 1);
+}
+
+QPixmap draw_look(const ItemLook& look, qreal scale, qreal dpr) {
+    const QRectF b = ItemLook::bounds();
+    const qreal device = scale * dpr;
+    const QPoint top_left = look_offset(device);
+    const QPoint bottom_right(int(std::ceil(b.right() * device)) + 1,
+                              int(std::ceil(b.bottom() * device)) + 1);
+    QImage image(bottom_right.x() - top_left.x(), bottom_right.y() - top_left.y(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(-top_left.x(), -top_left.y());
+    p.scale(device, device);
+    look.draw(&p);
+    p.end();
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+const QPixmap& kept_look(const ItemLook& look, qreal scale, qreal dpr) {
+    auto& scales = kept_scales();
+    auto it = std::find_if(scales.begin(), scales.end(),
+                           [&](const ScaleLooks& s) { return s.scale == scale && s.dpr == dpr; });
+    if (it == scales.end()) {
+        if (scales.size() >= 3)
+            scales.pop_back();
+        scales.push_front(ScaleLooks{scale, dpr, {}});
+        it = scales.begin();
+    } else if (it != scales.begin()) {
+        std::rotate(scales.begin(), it, it + 1);
+        it = scales.begin();
+    }
+    QHash<ItemLook, QPixmap>& looks = it->looks;
+    auto found = looks.constFind(look);
+    if (found != looks.constEnd())
+        return *found;
+    if (looks.size() >= kMostLooks)
+        looks.clear();
+    return *looks.insert(look, draw_look(look, scale, dpr));
 }
 } // namespace
 
@@ -69,6 +119,50 @@ std::pair<QColor, QColor> ItemPainter::base_style(const BaseItem& item) {
     if (item.item_lock)
         e.bg = e.bg.darker(200);
     return {e.bg, e.fg};
+}
+
+ItemLook ItemPainter::look_of(const BaseItem& item) {
+    const auto [bg, fg] = base_style(item);
+    const bool selected = item.isSelected();
+    QColor fill = bg, border(40, 40, 40);
+    qreal border_width = 1.2;
+    if (selected) {
+        fill = bg.lighter(125);
+        border = QColor(74, 144, 226);
+        border_width = 3.0;
+    } else if (item.is_child_of_selected()) {
+        border = QColor(255, 255, 255, 180);
+        border_width = 2.0;
+    } else if (item.is_highlighted()) {
+        fill = bg.lighter(135);
+        border = Qt::white;
+        border_width = 2.0;
+    } else if (item.is_hovered()) {
+        fill = bg.lighter(115);
+        border = QColor(200, 200, 200);
+        border_width = 1.5;
+    }
+    ItemLook look;
+    look.fill = fill.rgba();
+    look.border = border.rgba();
+    look.text = fg.rgba();
+    look.badge_pen = (item.r_flag   ? QColor(255, 0, 0)
+                      : item.g_flag ? QColor(0, 200, 0)
+                                    : QColor(35, 35, 35))
+                         .rgba();
+    look.border_width_x10 = quint16(std::lround(border_width * 10));
+    look.folded = item.is_folded && item.is_foldable;
+    look.locked = item.item_lock;
+    look.selected = selected;
+    look.todo = !item.todo_list.empty();
+    look.has_children = !item.children.isEmpty();
+    look.ports = !item.left_node_if_made();
+    look.badge_text = item.icon_text;
+    if (IconCache::available(item.second_icon_file()))
+        look.second_icon = item.second_icon_file();
+    if (item.third_icon_visible())
+        look.third_icon = item.third_icon_file();
+    return look;
 }
 
 qreal ItemPainter::title_start_x(const BaseItem& item) {
@@ -94,119 +188,79 @@ QStringList ItemPainter::title_lines(const QString& title, qreal available, bool
     return {title.left(16), rest};
 }
 
-void ItemPainter::paint(QPainter* painter, const BaseItem& item, qreal lod) {
-    const QRectF r(0, 0, BaseItem::ROW_WIDTH, BaseItem::ROW_HEIGHT);
-    const auto [bg, fg] = base_style(item);
-    const bool selected = item.isSelected();
-    const bool child_of_selected = !selected && item.is_child_of_selected();
-    QColor fill = bg, border(40, 40, 40);
-    qreal border_width = 1.2;
-    if (selected) {
-        fill = bg.lighter(125);
-        border = QColor(74, 144, 226);
-        border_width = 3.0;
-    } else if (child_of_selected) {
-        border = QColor(255, 255, 255, 180);
-        border_width = 2.0;
-    } else if (item.is_highlighted()) {
-        fill = bg.lighter(135);
-        border = Qt::white;
-        border_width = 2.0;
-    } else if (item.is_hovered()) {
-        fill = bg.lighter(115);
-        border = QColor(200, 200, 200);
-        border_width = 1.5;
-    }
-
-    // Far out the text would be under three pixels tall: boxes and badges only.
-    if (!full_detail(lod)) {
-        painter->setPen(selected ? QPen(border, border_width) : Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRect(r);
-        painter->fillRect(kBadge, QColor(235, 235, 235));
-        return;
-    }
-
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setPen(QPen(border, border_width));
-    painter->setBrush(fill);
-    painter->drawRoundedRect(r, 6, 6);
-
-    const bool folded_look = item.is_folded && item.is_foldable;
-    if (folded_look) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QBrush(QColor(255, 255, 255, 80), Qt::DiagCrossPattern));
-        painter->drawRoundedRect(r, 6, 6);
-        painter->setPen(QPen(QColor(195, 195, 195, 150), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);
-        QString info = QString::number(item.get_all_descendants().size()) + " items   ";
-        if (item.line > 0)
-            info += "Line: " + QString::number(item.line);
-        painter->setFont(fonts().info);
-        painter->setPen(fg);
-        painter->drawText(kInfo, Qt::AlignLeft | Qt::AlignVCenter, info);
-    }
-    if (item.item_lock) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QBrush(QColor(255, 255, 255, 50), Qt::DiagCrossPattern));
-        painter->drawRoundedRect(r, 6, 6);
-    }
-    if (selected) {
-        painter->setPen(QPen(QColor(255, 255, 255, 110), 1.2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
-    }
-
-    _draw_badge(painter, item);
-    const bool second = IconCache::available(item.second_icon_file());
-    if (second)
-        IconCache::draw(painter, QRectF(37, 11.5, 18, 18), item.second_icon_file());
-    painter->setPen(fg);
-    _draw_title(painter, item, selected || child_of_selected);
-    if (item.third_icon_visible())
-        IconCache::draw(painter, QRectF(174, 12, 18, 18), item.third_icon_file());
-    if (!folded_look && item.line > 0)
-        _draw_line_number(painter, item.line, fg);
-    if (!item.children.isEmpty()) {
-        QColor mark = fg;
-        mark.setAlpha(60);
-        painter->setPen(QPen(mark, 1, Qt::DashLine));
-        painter->drawLine(QPointF(185, 42), QPointF(185, 50));
-    }
-    if (!item.left_node_if_made()) {
-        static const QColor port_fill(230, 230, 230);
-        for (bool left : {true, false}) {
-            const QPointF at = NodeItem::position(left);
-            painter->translate(at);
-            NodeItem::draw(painter, port_fill);
-            painter->translate(-at);
-        }
-    }
+void ItemPainter::clear_looks() {
+    kept_scales().clear();
 }
 
-void ItemPainter::_draw_badge(QPainter* painter, const BaseItem& item) {
-    painter->setPen(QPen(QColor(185, 185, 185), 1));
-    painter->setBrush(QColor(235, 235, 235));
-    painter->drawRoundedRect(kBadge, 4, 4);
-    if (!item.todo_list.empty()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QBrush(QColor(0, 0, 255, 60), Qt::DiagCrossPattern));
-        painter->drawRoundedRect(kBadge, 4, 4);
+void ItemPainter::paint(QPainter* painter, const BaseItem& item, qreal lod) {
+    const ItemLook look = look_of(item);
+    if (!full_detail(lod)) {
+        const QRectF r(0, 0, BaseItem::ROW_WIDTH, BaseItem::ROW_HEIGHT);
+        painter->setPen(look.selected ? QPen(QColor::fromRgba(look.border), look.border_width_x10 / 10.0)
+                                      : QPen(Qt::NoPen));
+        painter->setBrush(QColor::fromRgba(look.fill));
+        painter->drawRect(r);
+        painter->fillRect(QRectF(8, 8, 25, 25), QColor(235, 235, 235));
+        return;
     }
-    if (badge_source_ != item.icon_text || badge_.text().isEmpty()) {
-        badge_source_ = item.icon_text;
-        // two bold letters at 16 pt are wider than the badge: they shrink until they fit
-        badge_font_ = fonts().badge;
-        const qreal width = QFontMetricsF(badge_font_).horizontalAdvance(item.icon_text);
-        if (width > kBadge.width() - 3)
-            badge_font_.setPointSizeF(std::max<qreal>(7, 16 * (kBadge.width() - 3) / width));
-        prepare(badge_, item.icon_text, badge_font_);
+    const QTransform world = painter->worldTransform();
+    if (!_draw_kept_look(painter, look))
+        look.draw(painter);
+    const QColor fg = QColor::fromRgba(look.text);
+    painter->setPen(fg);
+    _draw_title(painter, item, look.selected || item.is_child_of_selected());
+    QString info;
+    if (look.folded)
+        info = QString::number(item.get_all_descendants().size()) + " items   ";
+    if (item.line > 0)
+        info += "Line: " + QString::number(item.line);
+    if (!info.isEmpty()) {
+        if (info_.source != info)
+            _shape(info_, info, fonts().info);
+        _draw(painter, info_, kInfo, false);
     }
-    painter->setFont(badge_font_);
-    painter->setPen(item.r_flag ? QColor(255, 0, 0) : item.g_flag ? QColor(0, 200, 0) : QColor(35, 35, 35));
-    draw_centred(painter, kBadge.translated(0, -1), badge_, Qt::AlignHCenter);
+    painter->setWorldTransform(world);
+}
+
+bool ItemPainter::_draw_kept_look(QPainter* painter, const ItemLook& look) {
+    const QPaintEngine* engine = painter->paintEngine();
+    const QTransform t = painter->worldTransform();
+    if (!engine || engine->type() != QPaintEngine::Raster || t.type() > QTransform::TxScale ||
+        t.m11() != t.m22() || t.m11() <= 0 || t.m11() > kLargestKeptScale)
+        return false;
+    const qreal scale = t.m11();
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    const QPixmap& pixmap = kept_look(look, scale, dpr);
+    // the item's origin on a device pixel, so the pixmap lands pixel for pixel and the
+    // texts keep their place on it
+    const QPointF origin(std::round(t.dx() * dpr) / dpr, std::round(t.dy() * dpr) / dpr);
+    painter->setWorldTransform(QTransform::fromTranslate(origin.x(), origin.y()));
+    painter->drawPixmap(QPointF(look_offset(scale * dpr)) / dpr, pixmap);
+    painter->setWorldTransform(QTransform(scale, 0, 0, scale, origin.x(), origin.y()));
+    return true;
+}
+
+void ItemPainter::_shape(Shaped& shaped, const QString& text, const QFont& font) {
+    shaped.source = text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    shaped.size = line.isValid() ? QSizeF(line.naturalTextWidth(), line.height()) : QSizeF();
+    shaped.runs = layout.glyphRuns();
+}
+
+// Left-aligned or centred in `box`, vertically centred, in the painter's pen.
+void ItemPainter::_draw(QPainter* painter, const Shaped& shaped, const QRectF& box, bool centred) {
+    const qreal x = centred ? box.left() + (box.width() - shaped.size.width()) / 2 : box.left();
+    const QPointF at(x, box.top() + (box.height() - shaped.size.height()) / 2);
+    for (const QGlyphRun& run : shaped.runs)
+        painter->drawGlyphRun(at, run);
 }
 
 // Draws in the painter's current pen.
@@ -219,9 +273,9 @@ void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold
         available_ = available;
         lines_.clear();
         for (const QString& text : title_lines(item.title, available, bold)) {
-            QStaticText st;
-            prepare(st, text, bold ? fonts().title_bold : fonts().title);
-            lines_.append(st);
+            Shaped shaped;
+            _shape(shaped, text, bold ? fonts().title_bold : fonts().title);
+            lines_.append(std::move(shaped));
         }
     }
     if (lines_.isEmpty())
@@ -229,20 +283,8 @@ void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold
     const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
     const qreal h = fm.height();
     qreal top = std::max<qreal>((BaseItem::ROW_HEIGHT - h * lines_.size()) / 2, 2) - 3;
-    painter->setFont(bold ? fonts().title_bold : fonts().title);
-    for (const QStaticText& st : std::as_const(lines_)) {
-        draw_centred(painter, QRectF(start, top, available, h), st, Qt::AlignLeft);
+    for (const Shaped& line : std::as_const(lines_)) {
+        _draw(painter, line, QRectF(start, top, available, h), false);
         top += h;
     }
-}
-
-void ItemPainter::_draw_line_number(QPainter* painter, int line, const QColor& fg) {
-    const QString info = "Line: " + QString::number(line);
-    if (info_source_ != info) {
-        info_source_ = info;
-        prepare(info_, info, fonts().info);
-    }
-    painter->setFont(fonts().info);
-    painter->setPen(fg);
-    draw_centred(painter, kInfo, info_, Qt::AlignLeft);
 }
