@@ -3,6 +3,7 @@
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
+#include "app/OverviewCommands.h"
 #include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
@@ -1007,6 +1008,17 @@ void MainWindow::control_item_toolbar_button() {
          [this, s] { PythonSourceCommands::update_design_from_files(this, s, [this] { return save_data(); }); });
     bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
     bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
+    bind({"arrange_modules_action_m"}, [v] { OverviewCommands::arrange_modules(*v); });
+    bind({"export_picture_action_m"}, [this, v] { OverviewCommands::export_picture(this, *v); });
+    auto overview = [this, v] { OverviewCommands::show_overview(*v, commands->action("overview_action_m")->isChecked()); };
+    auto relation_lines = [this, v] {
+        OverviewCommands::show_relation_lines(*v, commands->action("inheritance_lines_action_m"),
+                                              commands->action("import_lines_action_m"));
+    };
+    bind({"overview_action_m"}, overview);
+    bind({"inheritance_lines_action_m", "import_lines_action_m"}, relation_lines);
+    overview(); // a new canvas shows what the View menu says
+    relation_lines();
     bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
     bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
     bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });

@@ -104,7 +104,7 @@ const QPixmap& kept_look(const ItemLook& look, qreal scale, qreal dpr) {
 } // namespace
 
 bool ItemPainter::full_detail(qreal lod) {
-    return lod * fonts().title_fm.height() >= 3;
+    return lod * fonts().title_fm.height() >= 6;
 }
 
 std::pair<QColor, QColor> ItemPainter::base_style(const BaseItem& item) {
@@ -242,6 +242,7 @@ bool ItemPainter::_draw_kept_look(QPainter* painter, const ItemLook& look) {
 
 void ItemPainter::_shape(Shaped& shaped, const QString& text, const QFont& font) {
     shaped.source = text;
+    shaped.font = font;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -257,6 +258,15 @@ void ItemPainter::_shape(Shaped& shaped, const QString& text, const QFont& font)
 
 // Left-aligned or centred in `box`, vertically centred, in the painter's pen.
 void ItemPainter::_draw(QPainter* painter, const Shaped& shaped, const QRectF& box, bool centred) {
+    const QPaintEngine* engine = painter->paintEngine();
+    if (engine && engine->type() != QPaintEngine::Raster) {
+        // a vector picture keeps the text as text
+        painter->setFont(shaped.font);
+        painter->drawText(
+            box, (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+            shaped.source);
+        return;
+    }
     const qreal x = centred ? box.left() + (box.width() - shaped.size.width()) / 2 : box.left();
     const QPointF at(x, box.top() + (box.height() - shaped.size.height()) / 2);
     for (const QGlyphRun& run : shaped.runs)

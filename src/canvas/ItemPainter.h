@@ -3,6 +3,7 @@
 #include "canvas/ItemLook.h"
 
 #include <QColor>
+#include <QFont>
 #include <QGlyphRun>
 #include <QList>
 #include <QSizeF>
@@ -12,7 +13,6 @@
 #include <utility>
 
 class BaseItem;
-class QFont;
 class QPainter;
 
 // Draws one code item in its own coordinates. What items share (the box, badge, icons:
@@ -43,6 +43,7 @@ public:
 private:
     struct Shaped {
         QString source;
+        QFont font;
         QList<QGlyphRun> runs;
         QSizeF size;
     };

@@ -2,6 +2,7 @@
 // through the same loader as the GUI and runs the very same scene operations.
 #include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "PictureCommand.h"
 #include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
@@ -40,6 +41,7 @@ const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
                           "  check PROJECT.oop\n"
                           "  import SOURCE... -o DESIGN.oop\n"
                           "  sync DESIGN.oop [--dry-run]\n"
+                          "  picture DESIGN.oop -o FILE.svg|FILE.png [--module TITLE]...\n"
                           "\n"
                           "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
@@ -317,6 +319,8 @@ int main(int argc, char* argv[]) {
         status = import_sources(args, out, err);
     else if (command == "sync")
         status = sync_design(args, out, err);
+    else if (command == "picture")
+        status = picture_command(args, out, err);
     else if (command == "--help" || command == "-h" || command == "help")
         return out << USAGE, out.flush(), Ok;
     else
