@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,7 +78,7 @@ QList<CanvasTitles::Candidate> CanvasTitles::candidates_of(const DesignScene& sc
     QList<Candidate> modules, classes;
     auto candidate = [](const BaseItem* item, bool module) {
         const auto [bg, fg] = ItemPainter::base_style(*item);
-        return Candidate{item->scenePos(), item->title, bg, fg, module};
+        return Candidate{item->scenePos(), item->title, bg, fg, module, item->get_total_height()};
     };
     for (const BaseItem* root : scene.root_items()) {
         if (!root->isVisible() || root->title.isEmpty())
@@ -100,6 +101,8 @@ QList<CanvasTitles::Candidate> CanvasTitles::candidates_of(const DesignScene& sc
                 classes.append(candidate(item, false));
         }
     }
+    std::stable_sort(modules.begin(), modules.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.height > b.height; });
     return modules + classes;
 }
 
@@ -113,7 +116,17 @@ QList<CanvasTitles::Label> CanvasTitles::lay_out(const QList<Candidate>& candida
         const qreal height = std::ceil(font.metrics.height() + 2);
         QRectF rect(c.at, QSizeF((font.width(c.text) + 2 * PAD) / scale, height / scale));
         QString text = c.text;
-        const QList<int> met = placed.meeting(rect, out);
+        QList<int> met = placed.meeting(rect, out);
+        // a module's title may move a line or two up or down its edge to find room
+        for (const int lines : {-1, 1, -2, 2}) {
+            if (met.isEmpty() || !c.module)
+                break;
+            const QRectF moved = rect.translated(0, lines * rect.height());
+            if (placed.meeting(moved, out).isEmpty()) {
+                rect = moved;
+                met.clear();
+            }
+        }
         if (!met.isEmpty()) {
             // shortened to end before the nearest title on its right, when that leaves a few letters
             qreal right = rect.right();

@@ -10,8 +10,9 @@ class DesignScene;
 class QPainter;
 
 // Module titles, and class titles where there is room, written at a readable size over a
-// canvas zoomed out so far that items show their box colour alone. Modules come first;
-// a title that would overlap one already placed is shortened to the room it has, or left
+// canvas zoomed out so far that items show their box colour alone. Modules come first,
+// the larger first; a title goes on its item's top edge, or a line or two above or below it; one that
+// would still overlap a title already placed is shortened to the room it has, or left
 // out, so no two overlap.
 class CanvasTitles {
 public:
@@ -23,6 +24,7 @@ public:
         QString text;
         QColor fill, text_colour;
         bool module = false;
+        qreal height = 0; // of the item's block: larger modules get their titles first
     };
     struct Label {
         QRectF rect; // in the scene
@@ -32,7 +34,7 @@ public:
         bool operator==(const Label& other) const = default;
     };
 
-    // Modules first, then classes, each in design order; visible items only.
+    // Modules first, the tallest first, then classes in design order; visible items only.
     static QList<Candidate> candidates_of(const DesignScene& scene);
     // The labels at `scale` (device pixels per scene unit): none overlaps another.
     static QList<Label> lay_out(const QList<Candidate>& candidates, qreal scale);

@@ -136,6 +136,10 @@ void OverviewPane::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void OverviewPane::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
 void OverviewPane::showEvent(QShowEvent* event) {
     _place();
     refresh();

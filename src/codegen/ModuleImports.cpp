@@ -6,9 +6,15 @@
 #include <QSet>
 
 namespace {
+// The line without its comment and without a line-continuing backslash.
 QString strip_comment(const QString& line) {
     const qsizetype hash = line.indexOf(u'#');
-    return hash < 0 ? line : line.left(hash);
+    QString code = hash < 0 ? line : line.left(hash);
+    while (code.endsWith(u' ') || code.endsWith(u'\t'))
+        code.chop(1);
+    if (code.endsWith(u'\\'))
+        code.chop(1);
+    return code;
 }
 
 void read_statement(const QString& text, QList<ModuleImports::Statement>& out) {
