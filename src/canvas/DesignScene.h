@@ -37,6 +37,7 @@ struct BusMessage;
 class BaseItem;
 class ConnectionItem;
 class BackgroundRequest;
+class CanvasTitles;
 class DatumItem;
 class QWidget;
 
@@ -302,6 +303,8 @@ signals:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    // Titles over a canvas zoomed too far out for the items' own.
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void helpEvent(QGraphicsSceneHelpEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 
@@ -323,4 +326,5 @@ private:
     // Connections in the order they entered the scene, found by pointer without a search.
     std::map<quint64, ConnectionItem*> connections_;
     QHash<ConnectionItem*, quint64> connection_order_;
+    std::unique_ptr<CanvasTitles> titles_;
 };
