@@ -507,7 +507,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         if (sub_window)
             sub_window->setWindowTitle(project_name + " [read-only]");
         statusBar()->showMessage(
-            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place%2.")
+            QString::fromUtf8("\U0001F512 Opened read-only: %1%2. Saving asks for a new place.")
                 .arg(plan.read_only_reason, cache_note));
     } else if (!cache_elsewhere_.isEmpty()) {
         statusBar()->showMessage(QString::fromUtf8("\u26a0\ufe0f Opened, but %1.").arg(cache_elsewhere_));
