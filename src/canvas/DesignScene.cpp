@@ -4,6 +4,7 @@
 #include "python/BackgroundRequest.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/CanvasTitles.h"
 #include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DatumItem.h"
@@ -386,6 +387,12 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
     for (long long y = grid_start(rect.top(), g); y < rect.bottom(); y += g)
         lines.append(QLineF(rect.left(), y, rect.right(), y));
     painter->drawLines(lines);
+}
+
+void DesignScene::drawForeground(QPainter* painter, const QRectF& rect) {
+    if (!titles_)
+        titles_ = std::make_unique<CanvasTitles>();
+    titles_->draw(painter, rect, *this);
 }
 
 void DesignScene::invalidate_tooltips() {

@@ -38,6 +38,7 @@ struct BusMessage;
 class BaseItem;
 class ConnectionItem;
 class BackgroundRequest;
+class CanvasTitles;
 class DatumItem;
 class QWidget;
 
@@ -303,6 +304,8 @@ signals:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    // Titles over a canvas zoomed too far out for the items' own.
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void helpEvent(QGraphicsSceneHelpEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 
@@ -324,4 +327,5 @@ private:
     // Connections in the order they entered the scene, found by pointer without a search.
     std::map<quint64, ConnectionItem*> connections_;
     QHash<ConnectionItem*, quint64> connection_order_;
+    std::unique_ptr<CanvasTitles> titles_;
 };
