@@ -3,9 +3,13 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
+class BaseItem;
 class DesignScene;
 class QPainter;
 
@@ -45,6 +49,22 @@ public:
     void draw(QPainter* painter, const QRectF& exposed, DesignScene& scene);
 
 private:
+    // What the titles were read from: modules and class-like items, shown or not, so that
+    // a frame can tell in a glance over them whether anything a title shows has changed.
+    struct Seen {
+        QPointer<BaseItem> item;
+        QPointF at;
+        QString title;
+        bool visible = false;
+        QRgb fill = 0, text = 0;
+    };
+    static std::vector<Seen> _seen(const DesignScene& scene);
+    bool _changed(const DesignScene& scene) const;
+
+    std::vector<Seen> seen_;
+    size_t item_count_ = 0;
+    QList<Candidate> candidates_;
+    qreal laid_out_scale_ = -1;
     qreal scale_ = -1;
     QList<Label> labels_;
 };
