@@ -154,7 +154,7 @@ QList<CanvasTitles::Label> CanvasTitles::lay_out(const QList<Candidate>& candida
         QString text = c.text;
         QList<int> met = placed.meeting(rect, out);
         // a module's title may move a line or two up or down its edge to find room
-        for (const int lines : {-1, 1, -2, 2}) {
+        for (const int lines : {1, -1, 2, -2}) {
             if (met.isEmpty() || !c.module)
                 break;
             const QRectF moved = rect.translated(0, lines * rect.height());

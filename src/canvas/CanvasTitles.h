@@ -15,7 +15,7 @@ class QPainter;
 
 // Module titles, and class titles where there is room, written at a readable size over a
 // canvas zoomed out so far that items show their box colour alone. Modules come first,
-// the larger first; a title goes on its item's top edge, or a line or two above or below it; one that
+// the larger first; a title goes on its item's top edge, or a line or two below or above it; one that
 // would still overlap a title already placed is shortened to the room it has, or left
 // out, so no two overlap.
 class CanvasTitles {
