@@ -8,6 +8,7 @@
 #include "canvas/ItemPainter.h"
 #include "canvas/ItemRecord.h"
 #include "canvas/ItemTooltip.h"
+#include "canvas/TreePaths.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
@@ -153,23 +154,8 @@ QList<BaseItem*> BaseItem::get_all_descendants() const {
 }
 
 void BaseItem::update_path_recursive() {
-    // A restored path is nearly always right already: compare before building a new text.
-    auto set_path = [this](QStringView prefix, QStringView last) {
-        const qsizetype n = prefix.size();
-        if (path.size() == n + 1 + last.size() && path.startsWith(prefix) && path.at(n) == u'/' &&
-            QStringView(path).sliced(n + 1) == last)
-            return;
-        path.clear();
-        path.reserve(n + 1 + last.size());
-        path.append(prefix).append(u'/').append(last);
-    };
-    BaseItem* p = parent_base_item();
-    if (!p)
-        set_path(u"", u"");
-    else if (!p->parent_base_item())
-        set_path(u"", item_id_);
-    else
-        set_path(p->path, item_id_);
+    const BaseItem* p = parent_base_item();
+    TreePaths::set(path, p ? &p->path : nullptr, p && !p->parent_base_item(), item_id_);
     for (BaseItem* c : children)
         c->update_path_recursive();
 }
@@ -340,12 +326,12 @@ void BaseItem::apply_record(const ordered_json& r) {
         apply_record(ItemRecord::from_json(r));
 }
 
-void BaseItem::apply_record(const ItemRecord& r) {
+void BaseItem::apply_record(ItemRecord r) {
     using K = ItemRecord;
     // a field takes the record's value only when the key was there with the right type
-    auto take = [&r](K::Key key, const auto& value, auto& field) {
+    auto take = [&r](K::Key key, auto& value, auto& field) {
         if (r.holds(key))
-            field = value;
+            field = std::move(value);
     };
     if (r.holds(K::ItemId) && !r.item_id.isEmpty())
         set_item_id(r.item_id);
@@ -359,7 +345,7 @@ void BaseItem::apply_record(const ItemRecord& r) {
     take(K::Code, r.code, code);
     take(K::TodoList, r.todo_list, todo_list);
     if (r.holds(K::ParentId) && r.parent_id)
-        parent_id = r.parent_id;
+        parent_id = std::move(r.parent_id);
     take(K::Path, r.path, path);
     take(K::ItemSuppress, r.item_suppress, item_suppress);
     if (r.item_modifire.isEmpty() || is_modifier(r.item_modifire))

@@ -128,7 +128,7 @@ public:
     void refresh_item_data(const QVariant& payload);
     // Takes every field named by a record key whose value has the right type.
     void apply_record(const nlohmann::ordered_json& record);
-    void apply_record(const ItemRecord& record);
+    void apply_record(ItemRecord record);
 
     // --- bus ---
     void sender(const QString& command, const QVariant& payload, const QString& channel = "BaseItem");
