@@ -223,22 +223,31 @@ void CanvasTitles::draw(QPainter* painter, const QRectF& exposed, DesignScene& s
         return;
     painter->save();
     painter->resetTransform();
-    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setRenderHint(QPainter::TextAntialiasing);
+    // a vector picture keeps the titles as text; on screen they are laid out once
+    const QPaintEngine* engine = painter->paintEngine();
+    const bool raster = engine && engine->type() == QPaintEngine::Raster;
     for (const Label& l : std::as_const(labels_)) {
         if (!l.rect.intersects(exposed))
             continue;
-        const QRectF box = t.mapRect(l.rect);
+        const QRect box = t.mapRect(l.rect).toRect();
         QColor fill = l.fill;
         fill.setAlpha(235);
-        painter->setPen(
-            QPen(l.text_colour.lightness() > 128 ? QColor(0, 0, 0, 90) : QColor(255, 255, 255, 90), 1));
+        painter->setPen(l.text_colour.lightness() > 128 ? QColor(0, 0, 0, 90) : QColor(255, 255, 255, 90));
         painter->setBrush(fill);
-        painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        painter->setFont(label_font(l.module).font);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        LabelFont& font = label_font(l.module);
+        painter->setFont(font.font);
         painter->setPen(l.text_colour);
-        painter->drawText(box.adjusted(PAD, 0, -PAD + 1, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.text);
+        if (raster) {
+            const QStaticText& st = font.text(l.text);
+            painter->drawStaticText(
+                QPointF(box.left() + PAD, box.top() + (box.height() - st.size().height()) / 2), st);
+        } else {
+            painter->drawText(QRectF(box).adjusted(PAD, 0, -PAD + 1, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.text);
+        }
     }
     painter->restore();
 }
