@@ -232,10 +232,10 @@ void CanvasTitles::draw(QPainter* painter, const QRectF& exposed, DesignScene& s
         if (!l.rect.intersects(exposed))
             continue;
         const QRect box = t.mapRect(l.rect).toRect();
-        QColor fill = l.fill;
-        fill.setAlpha(235);
-        painter->setPen(l.text_colour.lightness() > 128 ? QColor(0, 0, 0, 90) : QColor(255, 255, 255, 90));
-        painter->setBrush(fill);
+        // opaque: blending thousands of plates costs more than the rest of the frame
+        painter->fillRect(box, l.fill);
+        painter->setPen(l.text_colour.lightness() > 128 ? l.fill.darker(150) : l.fill.lighter(150));
+        painter->setBrush(Qt::NoBrush);
         painter->drawRect(box.adjusted(0, 0, -1, -1));
         LabelFont& font = label_font(l.module);
         painter->setFont(font.font);
