@@ -87,14 +87,18 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
     }
     const QString src = ProjectPaths::source_folder_for(scene->oop_file_path);
     const auto modules = std::make_shared<std::vector<CodeNode>>(SceneImport::module_snapshots(*scene));
+    std::vector<SourceImport::Problem> problems;
+    const auto sources = SourceImport::merged_files(CodeNode::pointers(*modules), src, &problems);
     auto titles = std::make_shared<QStringList>();
-    const QStringList files = DesignSync::files_for(CodeNode::pointers(*modules), src, titles.get());
+    QStringList files;
+    for (const SourceImport::Source& s : sources) {
+        titles->append(s.key());
+        files << s.path;
+    }
     if (files.isEmpty()) {
         scene->status("No merged module files found in " + src);
         return;
     }
-    std::vector<SourceImport::Problem> problems;
-    const auto sources = SourceImport::collect(files, &problems);
     QPointer<DesignScene> target(scene);
     QPointer<QWidget> owner(parent);
     read_in_background(

@@ -310,6 +310,8 @@ ItemRecord BaseItem::get_record() const {
     r.color = ColorMap::name_of(color);
     r.comment = comment;
     r.icon_text = icon_text;
+    r.layout = layout;
+    r.package_path = package_path;
     return r;
 }
 
@@ -393,6 +395,8 @@ void BaseItem::apply_record(const ItemRecord& r) {
         color = QColor(r.color);
     take(K::Comment, r.comment, comment);
     take(K::IconText, r.icon_text, icon_text);
+    take(K::Layout, r.layout, layout);
+    take(K::PackagePath, r.package_path, package_path);
     if (!is_foldable)
         is_folded = false;
     setPos(r.holds(K::X) ? r.x : pos().x(), r.holds(K::Y) ? r.y : pos().y());

@@ -50,6 +50,10 @@ ordered_json merge_record(const Taken& t) {
     j["docstring"] = field(r, K::Docstring, r.docstring, "").toStdString();
     j["code"] = field(r, K::Code, r.code, "").toStdString();
     j["item_suppress"] = t.suppressed;
+    if (!r.layout.isEmpty())
+        j["layout"] = r.layout.toStdString();
+    if (!r.package_path.isEmpty())
+        j["package_path"] = r.package_path.toStdString();
     return j;
 }
 

@@ -130,10 +130,14 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         return Reported;
     const QString src = ProjectPaths::source_folder_for(scene.oop_file_path);
     const std::vector<CodeNode> modules = SceneImport::module_snapshots(scene);
-    QStringList titles;
-    const QStringList files = DesignSync::files_for(CodeNode::pointers(modules), src, &titles);
     std::vector<SourceImport::Problem> problems;
-    const std::vector<SourceImport::Source> sources = SourceImport::collect(files, &problems);
+    const std::vector<SourceImport::Source> sources =
+        SourceImport::merged_files(CodeNode::pointers(modules), src, &problems);
+    QStringList titles, files;
+    for (const SourceImport::Source& s : sources) {
+        titles << s.key();
+        files << s.path;
+    }
     for (const SourceImport::Problem& p : problems)
         err << p.display() << "\n";
     if (!problems.empty())

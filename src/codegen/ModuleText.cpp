@@ -1,6 +1,7 @@
 #include "codegen/ModuleText.h"
 
 #include "codegen/CodeParser.h"
+#include "codegen/SourceLayoutText.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ void MergeCounts::add(const std::vector<CountedItem>& items) {
 }
 
 ModuleText::ModuleText(const CodeNode& module, bool doc) : doc_(doc) {
+    if (module.source_layout()) {
+        has_code_ = true; // an empty file read is an empty file written
+        SourceLayoutText::write(module, doc, *this);
+        return;
+    }
     item_info_extract(module, nullptr, 0);
     const QString code = module.code();
     if (code.isEmpty())

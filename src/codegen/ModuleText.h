@@ -68,6 +68,7 @@ public:
     static QString block_quote(QStringList& inner);
 
 private:
+    friend class SourceLayoutWriter; // the text of a module written back as it was read
     void put(const QString& piece, int item, int code_line, bool step = false);
     bool refuse_nul(const CodeNode& item, const CodeNode* parent);
     void item_info_extract(const CodeNode& item, const CodeNode* parent, int level);

@@ -3,6 +3,7 @@
 #include "canvas/ItemKinds.h"
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/SourceLayoutText.h"
 #include "importer/SourceImport.h"
 
 #include <QFileInfo>
@@ -102,13 +103,14 @@ QStringList DesignSync::files_for(const std::vector<const CodeNode*>& modules, c
                                   QStringList* titles) {
     QStringList files;
     for (const CodeNode* m : modules) {
-        if (!m || m->suppressed() || m->code().isEmpty())
+        if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
             continue;
-        const QString path = ProjectPaths::module_file(src_path, m->title());
+        QString why;
+        const QString path = ProjectPaths::module_file(src_path, m->package_path(), m->title(), &why);
         if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
         files << path;
-        titles->append(m->title());
+        titles->append(ProjectPaths::module_key(m->package_path(), m->title()));
     }
     return files;
 }
@@ -130,7 +132,8 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
             continue;
         }
         for (const CodeNode* m : modules)
-            if (m && m->title() == titles[i] && ItemKinds::is_root(m->item_type())) {
+            if (m && ProjectPaths::module_key(m->package_path(), m->title()) == titles[i] &&
+                ItemKinds::is_root(m->item_type())) {
                 _compare_module(*m, file);
                 break;
             }
@@ -140,7 +143,8 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
 void DesignSync::_code(const CodeNode& design, const QString& file_code, const QString& module,
                        const QString& shown_title) {
     const QString kind = design.item_type();
-    if (merged_form(design.code(), kind) == merged_form(file_code, kind))
+    if (exact_ ? SourceLayoutText::same_text(design.code(), file_code)
+               : merged_form(design.code(), kind) == merged_form(file_code, kind))
         return;
     Change c;
     c.kind = Change::Kind::Changed;
@@ -155,7 +159,13 @@ void DesignSync::_code(const CodeNode& design, const QString& file_code, const Q
 
 void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& file) {
     const QString module = design.title();
+    // a module written back as it was read is read back alike: text for text, in its order
+    exact_ = design.source_layout() && text_of(file, "layout") == QLatin1String("source");
     _code(design, text_of(file, "code"), module, module);
+    if (exact_) {
+        _compare(design, {{"children", file.value("items", nlohmann::json::array())}}, module, QString());
+        return;
+    }
     nlohmann::json children = nlohmann::json::array();
     for (const char* group : {"functions", "classes"})
         if (file.contains(group) && file[group].is_array())
@@ -181,11 +191,13 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
         for (int pass = 0; pass < 2; ++pass)
             for (size_t i = 0; i < design.children.size(); ++i) {
                 const CodeNode& c = design.children[i];
-                if (matched[i] || !written_under(design, c))
+                if (matched[i] || !(exact_ ? !c.suppressed() : written_under(design, c)))
+                    continue;
+                // an identifier that a hand edit left above another kind of definition names none
+                if (group_of(c.item_type()) != group_of(kind))
                     continue;
                 if (pass == 0 ? (!id.isEmpty() && c.item_id() == id)
-                              : (group_of(c.item_type()) == group_of(kind) &&
-                                 (c.title() == title || kind == QLatin1String("Entry Point"))))
+                              : (c.title() == title || kind == QLatin1String("Entry Point")))
                     return int(i);
             }
         return -1;
@@ -205,7 +217,7 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
             added_after_anchor = 0;
             const CodeNode& d = design.children[size_t(index)];
             _code(d, text_of(item, "code"), module, shown);
-            if (ItemKinds::is_class_like(d.item_type()))
+            if (ItemKinds::is_class_like(d.item_type()) || (exact_ && item.contains("children")))
                 _compare(d, item, module, shown);
             continue;
         }
@@ -225,7 +237,7 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
     }
     for (size_t i = 0; i < design.children.size(); ++i) {
         const CodeNode& c = design.children[i];
-        if (matched[i] || !written_under(design, c))
+        if (matched[i] || !(exact_ ? !c.suppressed() : written_under(design, c)))
             continue;
         if (c.item_type() == QLatin1String("Entry Point") && c.code().isEmpty())
             continue; // the merge writes no empty entry point

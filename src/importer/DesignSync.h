@@ -60,4 +60,5 @@ private:
                const QString& shown_title);
 
     QSet<QString> taken_ids_;
+    bool exact_ = false; // the module being compared is in the source layout
 };
