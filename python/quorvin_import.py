@@ -456,19 +456,14 @@ class _Reader:
         return item
 
     def _first_line(self, node, previous_end):
-        """Where a definition's lines begin: comment lines after the previous statement join it."""
+        """Where a definition's lines begin: the comment lines right above it join it (the
+        merge writes an item's comments there); comments a blank line away stay above."""
         start = _start(node)
         lines = self.module.lines
         number = start - 1
-        while number > previous_end:
-            text = lines[number - 1].strip()
-            if text and text[0] != "#":
-                break
+        while number > previous_end and lines[number - 1].strip().startswith("#"):
             number -= 1
-        first = number + 1
-        while first < start and not lines[first - 1].strip():
-            first += 1
-        return first
+        return number + 1
 
     def class_members(self, node, level):
         column = node.body[0].col_offset if node.body else 0

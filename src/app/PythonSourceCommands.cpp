@@ -116,7 +116,8 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
             if (!sync.problems.isEmpty())
                 dialogs().warning(owner, "Update Design From Files", sync.problems.join("\n"));
             if (sync.changes.empty()) {
-                target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
+                if (sync.problems.isEmpty())
+                    target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
                 return;
             }
             SyncChangesDialog dialog(sync.changes, owner);

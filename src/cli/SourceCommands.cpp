@@ -154,7 +154,8 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
             out << "    " << line << "\n";
     }
     if (sync.changes.empty())
-        out << "The design matches the files.\n";
+        out << (sync.problems.isEmpty() ? "The design matches the files.\n"
+                                        : "No change in the files that were compared.\n");
     if (dry_run || sync.changes.empty())
         return sync.problems.isEmpty() ? Ok : Reported;
     const int applied = SceneImport::apply_changes(scene, sync.changes);

@@ -49,6 +49,7 @@ const char* const MERGE_HELP =
     "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
     "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
+    "A module of a package is named by its title or by its package path and title (a/b/m).\n"
     "Every written file is compiled by Python (never run): a file that does not compile is\n"
     "reported as FILE:LINE: item TITLE: message, and the exit status is 1. The project file\n"
     "is not changed.\n";
@@ -101,25 +102,30 @@ std::optional<std::vector<const CodeNode*>> select_modules(const RecordForest& f
     std::vector<char> chosen(forest.roots.size(), 0);
     for (const QString& title : titles) {
         const RecordForest::Entry* first = nullptr;
-        const RecordForest::Entry* module = nullptr;
-        for (const RecordForest::Entry& item : forest.items)
-            if (item.title == title) {
+        std::vector<const RecordForest::Entry*> named; // a title names the modules of every package
+        for (const RecordForest::Entry& item : forest.items) {
+            const bool root = item.root >= 0;
+            if (item.title == title ||
+                (root && ProjectPaths::module_key(forest.roots[item.root].package_path(), item.title) == title)) {
                 first = first ? first : &item;
-                if (item.root >= 0)
-                    module = &item;
+                if (root)
+                    named.push_back(&item);
             }
-        if (!module) {
+        }
+        if (named.empty()) {
             if (!first)
                 err << "No module titled \"" << title << "\"\n";
             else
                 err << "\"" << title << "\" is a " << first->kind << ", not a module\n";
             return std::nullopt;
         }
-        if (forest.roots[module->root].suppressed()) {
-            err << module->kind << " \"" << title << "\" is suppressed: it is never merged\n";
-            return std::nullopt;
+        for (const RecordForest::Entry* module : named) {
+            if (forest.roots[module->root].suppressed()) {
+                err << module->kind << " \"" << title << "\" is suppressed: it is never merged\n";
+                return std::nullopt;
+            }
+            chosen[module->root] = 1;
         }
-        chosen[module->root] = 1;
     }
     std::vector<const CodeNode*> modules;
     for (size_t i = 0; i < chosen.size(); ++i)

@@ -126,7 +126,7 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const nlohmann::json& file = (*list)[size_t(i)];
         if (!file.is_object() || file.contains("error")) {
-            problems << QStringLiteral("%1.py could not be read: %2")
+            problems << QStringLiteral("%1.py does not compile, so it was not compared: %2")
                             .arg(titles[i],
                                  file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
             continue;
@@ -203,7 +203,8 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
         return -1;
     };
     int anchor = -1; // the design child the next added item follows
-    int added_after_anchor = 0;
+    // the changes are applied in order: every item added before stands in the list already
+    int added = 0;
     const auto& children = file.value("children", nlohmann::json::array());
     for (const auto& item : children) {
         if (!item.is_object())
@@ -214,7 +215,6 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
         if (index >= 0) {
             matched[size_t(index)] = true;
             anchor = index;
-            added_after_anchor = 0;
             const CodeNode& d = design.children[size_t(index)];
             _code(d, text_of(item, "code"), module, shown);
             if (ItemKinds::is_class_like(d.item_type()) || (exact_ && item.contains("children")))
@@ -228,7 +228,7 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
         c.kind = Change::Kind::Added;
         c.module = module;
         c.parent_id = design.item_id();
-        c.position = anchor + 1 + added_after_anchor++;
+        c.position = anchor + 1 + added++;
         c.item_type = kind;
         c.title = shown;
         c.new_code = text_of(item, "code");

@@ -23,7 +23,7 @@ public:
         QString module;    // title of the module
         QString item_id;   // Changed, Removed: the design item; Added: ""
         QString parent_id; // Added: the item the new one goes under
-        int position = 0;  // Added: its index among the parent's children
+        int position = 0;  // Added: its index among the parent's children once the changes before it are applied
         QString item_type;
         QString title;
         QString old_code;
