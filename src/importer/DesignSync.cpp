@@ -140,11 +140,16 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
     }
 }
 
+bool DesignSync::_same(const CodeNode& design, const QString& file_code) const {
+    const QString kind = design.item_type();
+    return exact_ ? SourceLayoutText::same_text(design.code(), file_code)
+                  : merged_form(design.code(), kind) == merged_form(file_code, kind);
+}
+
 void DesignSync::_code(const CodeNode& design, const QString& file_code, const QString& module,
                        const QString& shown_title) {
     const QString kind = design.item_type();
-    if (exact_ ? SourceLayoutText::same_text(design.code(), file_code)
-               : merged_form(design.code(), kind) == merged_form(file_code, kind))
+    if (_same(design, file_code))
         return;
     Change c;
     c.kind = Change::Kind::Changed;
@@ -184,36 +189,44 @@ void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& f
 void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
                           const QString& parent_title) {
     std::vector<bool> matched(design.children.size(), false);
-    auto find = [&](const nlohmann::json& item) -> int {
+    const auto& children = file.value("children", nlohmann::json::array());
+    const auto entry = [](const QString& kind) { return kind == QLatin1String("Entry Point"); };
+    // pass 0: by identifier; 1: by title, an entry point by its text; 2: an entry point by order
+    const auto find = [&](const nlohmann::json& item, int pass) -> int {
         const QString id = text_of(item, "item_id");
         const QString kind = text_of(item, "kind");
         const QString title = text_of(item, "title");
-        for (int pass = 0; pass < 2; ++pass)
-            for (size_t i = 0; i < design.children.size(); ++i) {
-                const CodeNode& c = design.children[i];
-                if (matched[i] || !(exact_ ? !c.suppressed() : written_under(design, c)))
-                    continue;
-                // an identifier that a hand edit left above another kind of definition names none
-                if (group_of(c.item_type()) != group_of(kind))
-                    continue;
-                if (pass == 0 ? (!id.isEmpty() && c.item_id() == id)
-                              : (c.title() == title || kind == QLatin1String("Entry Point")))
-                    return int(i);
-            }
+        for (size_t i = 0; i < design.children.size(); ++i) {
+            const CodeNode& c = design.children[i];
+            if (matched[i] || !(exact_ ? !c.suppressed() : written_under(design, c)))
+                continue;
+            // an identifier that a hand edit left above another kind of definition names none
+            if (group_of(c.item_type()) != group_of(kind))
+                continue;
+            const bool found = pass == 0   ? !id.isEmpty() && c.item_id() == id
+                               : pass == 1 ? (entry(kind) ? _same(c, text_of(item, "code")) : c.title() == title)
+                                           : entry(kind);
+            if (found)
+                return int(i);
+        }
         return -1;
     };
+    std::vector<int> match(children.size(), -1);
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t f = 0; f < children.size(); ++f)
+            if (match[f] < 0 && children[f].is_object() && (match[f] = find(children[f], pass)) >= 0)
+                matched[size_t(match[f])] = true;
     int anchor = -1; // the design child the next added item follows
     // the changes are applied in order: every item added before stands in the list already
     int added = 0;
-    const auto& children = file.value("children", nlohmann::json::array());
-    for (const auto& item : children) {
+    for (size_t f = 0; f < children.size(); ++f) {
+        const auto& item = children[f];
         if (!item.is_object())
             continue;
         const QString title = text_of(item, "title");
         const QString shown = parent_title.isEmpty() ? title : parent_title + "." + title;
-        const int index = find(item);
+        const int index = match[f];
         if (index >= 0) {
-            matched[size_t(index)] = true;
             anchor = index;
             const CodeNode& d = design.children[size_t(index)];
             _code(d, text_of(item, "code"), module, shown);

@@ -56,6 +56,8 @@ private:
     void _compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
                   const QString& parent_title);
     void _compare_module(const CodeNode& design, const nlohmann::json& file);
+    // Whether the file's text of an item is what the merge writes for `design`.
+    bool _same(const CodeNode& design, const QString& file_code) const;
     void _code(const CodeNode& design, const QString& file_code, const QString& module,
                const QString& shown_title);
 
