@@ -49,6 +49,13 @@ void PythonSourceCommands::import_python_code(QWidget* parent, DesignScene* scen
     auto problems = std::make_shared<std::vector<SourceImport::Problem>>();
     const auto sources =
         std::make_shared<std::vector<SourceImport::Source>>(SourceImport::collect({path}, problems.get()));
+    const QStringList replaced =
+        SourceImport::replaced_files(*sources, ProjectPaths::source_folder_for(scene->oop_file_path));
+    if (!replaced.isEmpty() &&
+        dialogs().question(parent, "Import Python Code",
+                           "The next merge would replace these files of the source folder:\n\n" +
+                               replaced.join("\n") + "\n\nImport anyway?") != QMessageBox::Yes)
+        return;
     QPointer<DesignScene> target(scene);
     QPointer<QWidget> owner(parent);
     read_in_background(

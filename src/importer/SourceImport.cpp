@@ -160,6 +160,23 @@ bool SourceImport::read(const QString& file, Source* source, std::vector<Problem
     return true;
 }
 
+QStringList SourceImport::replaced_files(const std::vector<Source>& sources, const QString& src_folder) {
+    QStringList replaced;
+    if (src_folder.isEmpty())
+        return replaced;
+    for (const Source& s : sources) {
+        QString why;
+        const QString target = ProjectPaths::module_file(src_folder, s.package, s.title, &why);
+        if (target.isEmpty() || !QFileInfo(target).isFile())
+            continue;
+        QFile existing(target), source(s.path);
+        if (!existing.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly) ||
+            existing.readAll() != source.readAll())
+            replaced << target;
+    }
+    return replaced;
+}
+
 std::vector<SourceImport::Source> SourceImport::merged_files(const std::vector<const CodeNode*>& modules,
                                                              const QString& src_folder,
                                                              std::vector<Problem>* problems) {

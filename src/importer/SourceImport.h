@@ -48,6 +48,9 @@ public:
     // modules without a file are left out.
     static std::vector<Source> merged_files(const std::vector<const CodeNode*>& modules, const QString& src_folder,
                                             std::vector<Problem>* problems);
+    // The files of `src_folder` that merging `sources` would replace with other bytes (the
+    // file each module is written to is there already and differs from its source).
+    static QStringList replaced_files(const std::vector<Source>& sources, const QString& src_folder);
     // Reads one file into `source` (title, path, text); false with a problem when it cannot.
     static bool read(const QString& file, Source* source, std::vector<Problem>* problems);
     // The helper request ("read_sources"); `with_ids` reads the "|| Item ID" of merged files.

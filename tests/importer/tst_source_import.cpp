@@ -362,6 +362,30 @@ private slots:
         QCOMPARE(import.modules.back().title(), QString("a"));
     }
 
+    // The files a merge of the imported modules would replace are named, and nothing is
+    // imported without --replace; a file that holds the very bytes imported is no loss.
+    void importNamesTheFilesAMergeWouldReplace() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("src/shop")); // a scaffolded project's package
+        const QString scaffold = dir.filePath("src/shop/__init__.py");
+        write(scaffold, "__version__ = \"0.1.0\"\n");
+        QVERIFY(QDir(dir.path()).mkpath("other"));
+        write(dir.filePath("other/__init__.py"), "X = 1\n");
+        write(dir.filePath("other/same.py"), "Y = 2\n");
+        write(dir.filePath("src/shop/same.py"), "Y = 2\n");
+        const QString design = dir.filePath("shop.oop");
+        const QStringList sources{dir.filePath("other/__init__.py"), dir.filePath("other/same.py")};
+        const Run refused = run(CLI, QStringList{"import"} + sources + QStringList{"-o", design});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("would replace these files of the source folder:\n    " + scaffold + "\n"),
+                 qPrintable(refused.err));
+        QVERIFY(!refused.err.contains("same.py"));
+        QVERIFY(!QFileInfo::exists(design));
+        const Run replaced = run(CLI, QStringList{"import"} + sources + QStringList{"-o", design, "--replace"});
+        QVERIFY2(replaced.status == 0, qPrintable(replaced.err));
+        QCOMPARE(read(scaffold), QByteArray("__version__ = \"0.1.0\"\n")); // until the merge
+    }
+
     // A merged file edited by hand (a method's body changed, a method added, a class
     // removed) gives exactly those three changes; after them a merge writes the edited
     // bytes again, apart from the identifier comments, and keeps no backup.
