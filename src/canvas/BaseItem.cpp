@@ -350,6 +350,10 @@ QVariantMap BaseItem::data_for_inspector_dock() const {
     m["comment"] = comment;
     m["g_flag"] = g_flag;
     m["r_flag"] = r_flag;
+    if (ItemKinds::is_root(item_type)) {
+        m["layout"] = layout;
+        m["package_path"] = package_path;
+    }
     return m;
 }
 
@@ -422,6 +426,8 @@ void BaseItem::refresh_item_data(const QVariant& payload) {
     copy("item_tag", item_tag);
     copy("comment", comment);
     copy("docstring", docstring);
+    if (ItemKinds::is_root(item_type))
+        copy("layout", layout);
     if (auto it = m.constFind("todo_list"); it != m.constEnd()) {
         todo_list = ordered_json::array();
         if (it->typeId() == QMetaType::QVariantList)
@@ -664,6 +670,10 @@ QStringList BaseItem::title_lines(qreal available, bool bold) const {
     if (title.isEmpty())
         return {};
     const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
+    // a module of a package shows its folder above its title: "__init__" alone says little
+    if (!package_path.isEmpty())
+        return {fm.elidedText(package_path + QLatin1Char('/'), Qt::ElideLeft, available),
+                fm.elidedText(title, Qt::ElideRight, available)};
     if (fm.horizontalAdvance(title) <= available)
         return {title};
     QString rest = title.mid(16);
