@@ -52,6 +52,28 @@ QString trimmed_lines(const QString& code) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The file a source-layout reading was made of, less the merge's identifier comments: the
+// module's code and every item's text in order, joined by line breaks.
+void join_reading(const nlohmann::json& items, QStringList& pieces) {
+    if (!items.is_array())
+        return;
+    for (const auto& item : items)
+        if (item.is_object()) {
+            pieces << text_of(item, "code");
+            join_reading(item.value("children", nlohmann::json()), pieces);
+        }
+}
+
+QString joined_reading(const nlohmann::json& file) {
+    QStringList pieces;
+    const QString code = text_of(file, "code");
+    const auto items = file.value("items", nlohmann::json::array());
+    if (!code.isEmpty() || items.empty())
+        pieces << code;
+    join_reading(items, pieces);
+    return pieces.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QString DesignSync::merged_form(const QString& code, const QString& item_type) {
@@ -166,8 +188,15 @@ void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& f
     const QString module = design.title();
     // a module written back as it was read is read back alike: text for text, in its order
     exact_ = design.source_layout() && text_of(file, "layout") == QLatin1String("source");
-    _code(design, text_of(file, "code"), module, module);
+    if (!exact_)
+        _code(design, text_of(file, "code"), module, module);
     if (exact_) {
+        // the file is what the merge writes: nothing changed, whichever item a blank line is read to
+        QString written;
+        SourceLayoutText::item_lines(design, false, &written);
+        if (written == joined_reading(file))
+            return;
+        _code(design, text_of(file, "code"), module, module);
         _compare(design, {{"children", file.value("items", nlohmann::json::array())}}, module, QString());
         return;
     }

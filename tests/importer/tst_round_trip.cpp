@@ -116,9 +116,10 @@ QStringList python_files(const QString& folder) {
 
 // A design as the window makes one: the module's commented default code, a function, a
 // class with a one-line initialiser and a method, and an entry point.
-void write_window_design(const QString& path) {
+void write_window_design(const QString& path, const QString& layout = QString()) {
     DesignScene scene;
     BaseItem* module = add_code_item(scene, nullptr, "Module", "made", "# import math , json , re\n");
+    module->layout = layout; // "source": switched in the inspector
     add_code_item(scene, module, "Function", "double", "def double(x):\n    return 2 * x");
     BaseItem* point = add_code_item(scene, module, "Class", "Point", "class Point:");
     add_code_item(scene, point, "Magic Method", "__init__", "def __init__(self): self.x = 1");
@@ -269,6 +270,7 @@ private slots:
         QTest::newRow("example inventory") << "inventory";
         QTest::newRow("example shapes") << "shapes";
         QTest::newRow("made in the window") << "window";
+        QTest::newRow("made in the window, written back as read") << "window source";
         QTest::newRow("in a scaffolded project") << "scaffold";
         QTest::newRow("imported package") << "package";
     }
@@ -287,7 +289,7 @@ private slots:
                 QVERIFY(QDir(dir.path()).mkpath("src/shop"));
                 write_plain(dir.filePath("src/shop/__init__.py"), "\"\"\"The shop package.\"\"\"\n");
             }
-            write_window_design(design);
+            write_window_design(design, kind == "window source" ? "source" : "");
         }
         for (const bool doc : {true, false}) {
             const Run merge = cli(doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"});
