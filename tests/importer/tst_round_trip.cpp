@@ -1,8 +1,8 @@
 // Real Python through import, merge and sync: the files come back byte for byte, behave as
 // before (CPython's own test suites against the merged copies), and sync reads back exactly
 // what changed.
-#include "ChildProcess.h"
 #include "DesignBuilder.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 
 #include "app/ProjectWriter.h"
@@ -23,24 +23,12 @@ const QString STDLIB = QStringLiteral("/usr/lib/python3.11");
 const QString EXAMPLES = QStringLiteral(QUORVIN_SOURCE_DIR "/examples");
 const QString SHAPES = QStringLiteral(QUORVIN_TEST_DATA "/import_package/shapes");
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-    QString all() const { return out + err; }
-};
+using Run = ProgramRun;
 
 Run run(const QString& program, const QStringList& args, const QString& dir = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PYTHONDONTWRITEBYTECODE", "1");
-    QStringList full = args;
-    QString exe = program;
-    if (!dir.isEmpty()) { // the helpers' tools take no working folder: run through env -C
-        full = QStringList{"-C", dir, program} + args;
-        exe = "/usr/bin/env";
-    }
-    const ChildProcess::Result r = ChildProcess::run(exe, full, 0, env, 120000);
-    return {r.finished ? r.exit_code : -1, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+    return run_program(program, args, dir, env);
 }
 
 Run cli(const QStringList& args) {

@@ -1,5 +1,6 @@
 // Importing Python into a design: kinds, counts, refusals, reports, and the round trip
 // through the merge, checked by CPython's own test suites against the merged copies.
+#include "ProgramRun.h"
 #include "ScriptedDialogs.h"
 
 #include "app/ProjectFile.h"
@@ -22,22 +23,11 @@ const QString STDLIB = QStringLiteral("/usr/lib/python3.11");
 const QString PACKAGE = QStringLiteral(QUORVIN_TEST_DATA "/import_package");
 const QString ROUNDTRIP = QStringLiteral(QUORVIN_TEST_DATA "/import_roundtrip");
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 Run run(const QString& program, const QStringList& args, const QString& dir = QString(),
         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(program, args);
-    p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return run_program(program, args, dir, env);
 }
 
 // Runs the test module `test_module` (already in `dir`) under unittest against the merged
