@@ -1,10 +1,13 @@
 // Benchmarks run inside an offscreen QApplication: items are widgets.
 // `quorvin-bench --write-design N FILE.oop` writes the benchmark design of N items as a
-// project file instead (for the whole-process comparison in bench/compare.sh).
+// project file instead, and `--relations FILE.oop` times one relation analysis of a project
+// (both for the comparison in bench/compare.sh).
 #include "BenchDesigns.h"
+#include "BenchRuns.h"
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +20,8 @@ int main(int argc, char** argv) {
         BenchDesigns::write_project_file(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--relations") == 0)
+        std::_Exit(BenchRuns::relations(QString::fromLocal8Bit(argv[2])));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

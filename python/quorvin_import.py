@@ -305,21 +305,24 @@ class _Module:
         """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
         lines = self.lines
         prefix = " " * column
+        # the indentation as written: a definition indented by tabs loses its tabs
+        first_text = next((line for line in lines[first - 1:last] if line.strip()), "")
+        if column and not first_text[:column].strip() and len(first_text) > column:
+            prefix = first_text[:column]
         out = []
         for a, b in _kept(first, last, skip) if skip else ((first, last),):
             for number, line in enumerate(lines[a - 1:b], a):
                 if line.startswith(prefix) and line and not line.isspace():
-                    out.append(line[column:])
+                    kept = line[column:]
                 elif not line or line.isspace():
-                    if line and number in self._inside_strings() and number not in self.docstring_lines:
-                        self.report(number, "a blank line inside a string keeps blanks the merge would drop")
-                    out.append("")
+                    kept = ""
                 else:
-                    if "\t" in line[:column]:
-                        self.report(number, "indentation with tabs cannot be re-indented by the merge")
-                    elif number in self._inside_strings():
-                        self.report(number, "a string line left of its definition would be re-indented")
-                    out.append(line.lstrip(" "))
+                    kept = line.lstrip(" ")
+                if kept != line and number in self._inside_strings():
+                    kept = line  # the string's own text: the merge writes it as it stands
+                elif line.strip() and "\t" in line[:column] and not line.startswith(prefix):
+                    self.report(number, "indentation with tabs cannot be re-indented by the merge")
+                out.append(kept)
         return "\n".join(out)
 
 
@@ -674,7 +677,7 @@ def _is_comment(line):
 
 
 class _SourceReader:
-    """Cuts a module into items by lines, so that the items' texts joined with line breaks,
+    """Cuts a module into items by whole lines, so that the items' texts one after the other,
     in sibling order, give back the file byte for byte. Each item's text runs from the line
     after the statement before it (its blank lines and comments) to its own last line;
     statements between definitions are items of their own ("Module Code", or "Module Entry
@@ -687,8 +690,12 @@ class _SourceReader:
         self.with_ids = with_ids
         self.string_lines = None
 
-    def _code(self, first, last):
-        return "\n".join(self.lines[first - 1:last])
+    def _code(self, first, last, skip=None):
+        """Lines first..last with their line ends (the file's last line has none of its own),
+        less the lines of `skip` (first, last)."""
+        lines = self.lines[first - 1:skip[0] - 1] + self.lines[skip[1]:last] if skip else \
+            self.lines[first - 1:last]
+        return "\n".join(lines) + ("\n" if lines and last < len(self.lines) else "")
 
     def _metadata(self, first, start):
         """The identifier of the two comment lines a merge with docstrings wrote right above
@@ -702,16 +709,30 @@ class _SourceReader:
 
     def _item(self, kind, title, node, first, last, start, docstring=""):
         item_id, cut = self._metadata(first, start)
-        if cut:
-            code = "\n".join(self.lines[first - 1:cut[0] - 1] + self.lines[cut[1]:last])
-        else:
-            code = self._code(first, last)
+        code = self._code(first, last, cut)
+        if self.with_ids and "# || Item ID : " in code:
+            code = self._without_stale_metadata(code, start - first - (2 if cut else 0))
         item = {"kind": kind, "title": title, "code": code, "line": node.lineno}
         if docstring:
             item["docstring"] = docstring
         if item_id:
             item["item_id"] = item_id
         return item
+
+    @staticmethod
+    def _without_stale_metadata(code, above):
+        """The code less the comment pairs a merge wrote above an item the user deleted since:
+        among the `above` lines before the item's own, they are the program's, not the user's."""
+        lines = code.split("\n")
+        kept, index = [], 0
+        while index < len(lines):
+            if index + 1 < min(above, len(lines)) and METADATA_ID.match(lines[index]) and \
+                    METADATA_AUTHOR.match(lines[index + 1]):
+                index += 2
+                continue
+            kept.append(lines[index])
+            index += 1
+        return "\n".join(kept)
 
     def _docstring(self, node):
         text = ast.get_docstring(node, clean=False) if node.body else None

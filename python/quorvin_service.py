@@ -12,8 +12,6 @@ import json
 import sys
 import textwrap
 
-import quorvin_import
-import quorvin_check
 import quorvin_completion
 
 PROTOCOL_VERSION = 1
@@ -42,19 +40,36 @@ def _parse(identifier, code):
         return None, message
 
 
-def _imports(tree):
-    # ast.walk is breadth-first, so a later statement in that walk wins
-    names = {}
-    for node in ast.walk(tree):
-        if isinstance(node, ast.ImportFrom) and node.module:
-            for alias in node.names:
-                names[alias.name] = node.module
-    return [[name, module] for name, module in names.items()]
+_BLOCK_NODES = (ast.stmt, ast.excepthandler, ast.match_case)
 
 
-def _assignments(tree):
-    plain, on_self = {}, {}
-    for node in ast.walk(tree):
+def _statements(tree):
+    """The statements of a tree in the order ast.walk meets them (breadth first).
+
+    Statements stand only in the lists of other statements, handlers and match cases, so
+    the walk passes over expressions, most of a tree, without losing that order."""
+    level = [tree]
+    while level:
+        below = []
+        for node in level:
+            for field in node._fields:
+                value = getattr(node, field, None)
+                if isinstance(value, list):
+                    below.extend(child for child in value if isinstance(child, _BLOCK_NODES))
+        yield from (node for node in below if isinstance(node, ast.stmt))
+        level = below
+
+
+def _readings(tree):
+    """From-imports and the names bound to calls of plain names; a later statement in
+    the walk wins."""
+    names, plain, on_self = {}, {}, {}
+    for node in _statements(tree):
+        if isinstance(node, ast.ImportFrom):
+            if node.module:
+                for alias in node.names:
+                    names[alias.name] = node.module
+            continue
         if not isinstance(node, ast.Assign):
             continue
         value = node.value
@@ -67,7 +82,7 @@ def _assignments(tree):
             elif (isinstance(target, ast.Attribute) and isinstance(target.value, ast.Name)
                   and target.value.id == "self"):
                 on_self[target.attr] = called
-    return plain, on_self
+    return [[name, module] for name, module in names.items()], plain, on_self
 
 
 def syntax_readings(params):
@@ -98,8 +113,8 @@ def syntax_readings(params):
             out.append({"id": identifier, "error": error})
             continue
         try:
-            plain, on_self = _assignments(tree)
-            out.append({"id": identifier, "imports": _imports(tree),
+            imports, plain, on_self = _readings(tree)
+            out.append({"id": identifier, "imports": imports,
                         "assign_plain": plain, "assign_self": on_self})
         except RecursionError as exc:
             print("[AST Error] Unexpected: %s" % exc, file=sys.stderr, flush=True)
@@ -263,13 +278,24 @@ def ping(params):
             "jedi": _jedi_available()}
 
 
+def read_sources(params):
+    # the readers are imported on first use: every helper start would pay for them
+    import quorvin_import
+    return quorvin_import.read_sources(params)
+
+
+def compile_files(params):
+    import quorvin_check
+    return quorvin_check.compile_files(params)
+
+
 METHODS = {
     "ping": ping,
     "import_lines": import_lines,
     "syntax_readings": syntax_readings,
     "body_variables": body_variables,
-    "read_sources": quorvin_import.read_sources,
-    "compile_files": quorvin_check.compile_files,
+    "read_sources": read_sources,
+    "compile_files": compile_files,
 }
 METHODS.update(quorvin_completion.METHODS)
 

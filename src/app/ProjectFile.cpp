@@ -1,6 +1,7 @@
 #include "app/ProjectFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/ParallelRanges.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,10 +175,15 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
             data.items_list = list_kind(kv.value);
             data.items.clear();
             if (data.items_list == ProjectData::List::Array) {
-                const dom::array list(kv.value);
-                data.items.reserve(list.size());
-                for (dom::element e : list)
-                    data.items.push_back(item_record(e));
+                // the records are made side by side: most of a large file's read
+                std::vector<dom::element> elements;
+                for (dom::element e : dom::array(kv.value))
+                    elements.push_back(e);
+                data.items.resize(elements.size());
+                ParallelRanges::run(elements.size(), 2048, [&](size_t from, size_t to) {
+                    for (size_t i = from; i < to; ++i)
+                        data.items[i] = item_record(elements[i]);
+                });
             }
             data.shell["items"] = ordered_json::array();
         } else if (kv.key == "connections_list") {

@@ -8,6 +8,7 @@
 
 #include <QGraphicsView>
 
+#include <algorithm>
 #include <optional>
 
 namespace SceneRelations {
@@ -40,34 +41,62 @@ SyntaxReading reading_from(const nlohmann::json& module) {
     return reading;
 }
 
-nlohmann::json syntax_request(const RelationAnalysis::Texts& texts) {
-    nlohmann::json modules = nlohmann::json::array();
-    for (const auto& [id, code] : texts)
-        modules.push_back({{"id", id.toStdString()}, {"code", code.toStdString()}});
-    return {{"modules", std::move(modules)}};
+// The texts in runs of about equal size, one per helper: a few hundred kilobytes are not
+// worth waking another helper for.
+std::vector<std::pair<size_t, size_t>> chunks_of(const RelationAnalysis::Texts& texts) {
+    constexpr qsizetype least_per_chunk = 256 * 1024;
+    qsizetype total = 0;
+    for (const auto& text : texts)
+        total += text.second.size();
+    const qsizetype count = std::clamp<qsizetype>(total / least_per_chunk, 1, python_helper_count());
+    std::vector<std::pair<size_t, size_t>> chunks; // [first, end)
+    qsizetype size = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        size += texts[i].second.size();
+        if (size * count >= total * qsizetype(chunks.size() + 1) && qsizetype(chunks.size()) + 1 < count) {
+            chunks.emplace_back(first, i + 1);
+            first = i + 1;
+        }
+    }
+    chunks.emplace_back(first, texts.size());
+    return chunks;
 }
 
-std::vector<SyntaxReading> readings_of(const PythonService::Reply& reply, size_t count, QString* error) {
+std::vector<nlohmann::json> syntax_requests(const RelationAnalysis::Texts& texts) {
+    std::vector<nlohmann::json> params;
+    for (const auto& [first, end] : chunks_of(texts)) {
+        nlohmann::json modules = nlohmann::json::array();
+        for (size_t i = first; i < end; ++i)
+            modules.push_back({{"id", texts[i].first.toStdString()}, {"code", texts[i].second.toStdString()}});
+        params.push_back({{"modules", std::move(modules)}});
+    }
+    return params;
+}
+
+// The readings of the texts from the answers to syntax_requests(), in the order of the texts.
+std::vector<SyntaxReading> readings_of(const std::vector<PythonService::Reply>& replies, size_t count,
+                                       QString* error) {
     std::vector<SyntaxReading> out(count);
-    if (!reply.ok) {
-        *error = reply.error;
-        return out;
+    size_t at = 0;
+    for (const PythonService::Reply& reply : replies) {
+        const auto it = reply.ok ? reply.result.find("modules") : reply.result.end();
+        if (it == reply.result.end() || !it->is_array()) {
+            // the first chunk that failed says why; its texts stay unread
+            if (error->isEmpty())
+                *error = reply.ok ? QStringLiteral("the Python helper gave no readings") : reply.error;
+            return out;
+        }
+        for (size_t i = 0; i < it->size() && at < count; ++i)
+            out[at++] = reading_from((*it)[i]);
     }
-    const auto it = reply.result.find("modules");
-    if (it == reply.result.end() || !it->is_array()) {
-        *error = "the Python helper gave no readings";
-        return out;
-    }
-    for (size_t i = 0; i < out.size() && i < it->size(); ++i)
-        out[i] = reading_from((*it)[i]);
     return out;
 }
 
 } // namespace
 
 std::vector<SyntaxReading> python_syntax_readings(const RelationAnalysis::Texts& texts, QString* error) {
-    return readings_of(python_service().call("syntax_readings", syntax_request(texts), 30000), texts.size(),
-                       error);
+    return readings_of(call_each("syntax_readings", syntax_requests(texts), 30000), texts.size(), error);
 }
 
 Run snapshot(const DesignScene& scene) {
@@ -152,11 +181,11 @@ struct Stage {
 };
 
 void next_stage(BackgroundRequest* request, std::shared_ptr<const Run> run, QPointer<DesignScene> scene,
-                std::optional<PythonService::Reply> reply, RelationAnalysis::Texts asked) {
-    auto work = [run, reply = std::move(reply), asked = std::move(asked)] {
-        if (reply) {
+                std::optional<std::vector<PythonService::Reply>> replies, RelationAnalysis::Texts asked) {
+    auto work = [run, replies = std::move(replies), asked = std::move(asked)] {
+        if (replies) {
             QString error;
-            const std::vector<SyntaxReading> readings = readings_of(*reply, asked.size(), &error);
+            const std::vector<SyntaxReading> readings = readings_of(*replies, asked.size(), &error);
             run->analysis->supply(asked, readings, error);
         }
         Stage stage;
@@ -172,10 +201,10 @@ void next_stage(BackgroundRequest* request, std::shared_ptr<const Run> run, QPoi
                 apply(*scene, *run, stage.result);
             return;
         }
-        request->ask("syntax_readings", syntax_request(stage.texts),
-                     [request, run, scene, texts = stage.texts](const PythonService::Reply& r) {
-                         next_stage(request, run, scene, r, texts);
-                     });
+        request->ask_each("syntax_readings", syntax_requests(stage.texts),
+                          [request, run, scene, texts = stage.texts](const std::vector<PythonService::Reply>& r) {
+                              next_stage(request, run, scene, r, texts);
+                          });
     });
 }
 

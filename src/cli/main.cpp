@@ -2,6 +2,7 @@
 // through the same loader as the GUI and runs the very same scene operations.
 #include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "KeptUntilExit.h"
 #include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
@@ -50,9 +51,9 @@ const char* const MERGE_HELP =
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
     "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
     "A module of a package is named by its title or by its package path and title (a/b/m).\n"
-    "Every written file is compiled by Python (never run): a file that does not compile is\n"
-    "reported as FILE:LINE: item TITLE: message, and the exit status is 1. The project file\n"
-    "is not changed.\n";
+    "Every written file is compiled by Python (never run): a file that does not compile, or\n"
+    "whose import would fail, is reported on standard output as FILE:LINE: item TITLE: message,\n"
+    "and the exit status is 1. The project file is not changed.\n";
 
 const char* const EXPORT_HELP =
     "usage: quorvin-cli export-ai PROJECT.oop [-o PATH]\n"
@@ -70,7 +71,8 @@ const char* const CHECK_HELP =
     "Lists every problem of a project file (unknown kind, duplicate identifier, missing parent,\n"
     "connection to a missing item, wrong type) and of the files a merge would write (modules\n"
     "and test modules, compiled by Python without running them; titles and code the merge\n"
-    "would refuse), without writing anything. Exits with status 1 when there is any.\n";
+    "would refuse, imports that would fail), without writing anything. Exits with status 1\n"
+    "when there is any.\n";
 
 int usage(const char* text) {
     err << text;
@@ -82,14 +84,19 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
-// The compile check's helpers start while the project is read: one for a small design,
-// the whole set for a large one (Python takes a moment to start).
+// The helpers start while the project is read: one for a small design, the whole set for
+// a large one or a folder of sources (Python takes a moment to start).
 void start_python_helpers(const QStringList& args) {
     qint64 size = 0;
-    for (const QString& a : args)
+    bool folder = false;
+    for (const QString& a : args) {
+        const QFileInfo file(a);
         if (a.endsWith(QLatin1String(".oop")))
-            size = qMax(size, QFileInfo(a).size());
-    const int count = size > 4 * 1024 * 1024 ? python_helper_count() : 1;
+            size = qMax(size, file.size());
+        else
+            folder = folder || (!a.startsWith('-') && file.isDir());
+    }
+    const int count = size > 4 * 1024 * 1024 || folder ? python_helper_count() : 1;
     for (int i = 0; i < count; ++i)
         python_helper(i).start_early();
 }
@@ -137,16 +144,16 @@ select_modules(const DesignTree& tree, const std::vector<CodeNode>& roots, const
     return modules;
 }
 
-// Prints the compile check of a merge the way compilers do; false when the run did not
-// end in files that all compile.
+// Prints the compile check of a merge the way compilers do, on the stream "check" prints
+// its findings to; false when the run did not end in files that all compile and import.
 bool report_outcome(const SceneCodegen::MergeOutcome& outcome) {
     for (const QString& w : outcome.title_warnings)
-        err << "warning: " << w << "\n";
+        out << "warning: " << w << "\n";
     for (const CompileProblem& p : outcome.check.problems)
-        err << CompileCheck::cli_line(p) << "\n";
+        out << CompileCheck::cli_line(p) << "\n";
     if (!outcome.check.ran())
-        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
-    err.flush();
+        out << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+    out.flush();
     return outcome.merged && outcome.check.ran() && !outcome.check.failed() && outcome.not_merged.isEmpty();
 }
 
@@ -170,10 +177,11 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
         return usage(MERGE_HELP);
     // The merge reads the records as the loader would restore them: the project file is
     // not written back, so no item has to exist to take line numbers or flags.
-    const std::optional<DesignTree> tree = load_tree(project, err);
+    // a damaged design would replace good module files with what is left of it
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err, true));
     if (!tree)
         return Reported;
-    const std::vector<CodeNode> roots = tree->code_nodes(DesignTree::Fields::Merge);
+    const std::vector<CodeNode>& roots = kept_until_exit(tree->code_nodes(DesignTree::Fields::Merge));
     const std::optional<std::vector<const CodeNode*>> selected = select_modules(*tree, roots, modules);
     if (!selected)
         return Reported;
@@ -239,7 +247,7 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    const std::vector<CodeNode> roots = DesignTree(data).code_nodes(DesignTree::Fields::Merge);
+    const std::vector<CodeNode>& roots = kept_until_exit(DesignTree(data).code_nodes(DesignTree::Fields::Merge));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
@@ -257,7 +265,7 @@ int check_merge(const QString& project, const ProjectData& data, bool doc) {
     const CompileCheck check = queue.finish();
     for (const CompileProblem& p : check.problems) {
         out << CompileCheck::cli_line(p) << "\n";
-        problems += p.warning ? 0 : 1;
+        ++problems;
     }
     if (!check.ran()) {
         out << "The module texts were not compiled: " << check.unavailable << "\n";
@@ -281,7 +289,7 @@ int check(const QStringList& args) {
     }
     if (project.isEmpty())
         return usage(CHECK_HELP);
-    ProjectFile::ReadResult read = ProjectFile::read(project);
+    ProjectFile::ReadResult& read = kept_until_exit(ProjectFile::read(project));
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         out << "File not found: " << project << "\n";
         return Reported;
@@ -311,7 +319,7 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty())
         return usage(USAGE);
     const QString command = args.takeFirst();
-    if ((command == "merge" || command == "check") && !wants_help(args))
+    if (QStringList{"merge", "check", "sync", "import"}.contains(command) && !wants_help(args))
         start_python_helpers(args);
     ConsoleDialogs boxes(out);
     set_dialogs(&boxes);
@@ -335,6 +343,7 @@ int main(int argc, char* argv[]) {
     out.flush();
     err.flush();
     set_dialogs(nullptr);
+    end_python_helpers();
     // every file is committed by now; leave without destroying the design item by item
     std::fflush(nullptr);
     std::_Exit(status);

@@ -58,8 +58,13 @@ private:
 };
 
 void SourceLayoutWriter::put(const QString& piece, int index, int code_line, bool step) {
+    if (piece.isEmpty())
+        return;
+    // a text ends its last line; one made in the window may not, and the next begins a line
+    if (!out_.content_.isEmpty() && !out_.content_.last().endsWith(QLatin1Char('\n')))
+        out_.content_.last() += QLatin1Char('\n');
     out_.content_ << piece;
-    const int count = int(piece.count(QLatin1Char('\n'))) + 1;
+    const int count = int(piece.count(QLatin1Char('\n'))) + (piece.endsWith(QLatin1Char('\n')) ? 0 : 1);
     out_.layout_.add_lines(index, count, code_line, step);
     line_ += count;
 }
@@ -92,7 +97,7 @@ void SourceLayoutWriter::module(const CodeNode& module) {
     if (!code.isEmpty() || !any_child)
         put(code, index, 1, true);
     children(module, QString());
-    out_.text_ = out_.content_.join(QLatin1Char('\n'));
+    out_.text_ = out_.content_.join(QString());
     out_.content_ = QStringList();
 }
 
@@ -132,8 +137,8 @@ void SourceLayoutWriter::item(const CodeNode& item, const CodeNode& parent, cons
     if (with_metadata) {
         // right above the item's first line of code: its comments and blank lines keep their place
         if (start > 0)
-            put(lines_of.mid(0, start).join(QLatin1Char('\n')), index, 1, true);
-        put(SourceLayoutText::metadata(item, indent), index, start + 1, false);
+            put(lines_of.mid(0, start).join(QLatin1Char('\n')) + QLatin1Char('\n'), index, 1, true);
+        put(SourceLayoutText::metadata(item, indent) + QLatin1Char('\n'), index, start + 1, false);
         put(lines_of.mid(start).join(QLatin1Char('\n')), index, start + 1, true);
     } else {
         put(lines_of.join(QLatin1Char('\n')), index, 1, true);
@@ -144,6 +149,9 @@ void SourceLayoutWriter::item(const CodeNode& item, const CodeNode& parent, cons
 bool SourceLayoutText::same_text(const QString& design, const QString& file) {
     if (design == file)
         return true;
+    // the merge ends the last line of a text made in the window
+    if (!design.endsWith(QLatin1Char('\n')) && file.endsWith(QLatin1Char('\n')))
+        return same_text(design + QLatin1Char('\n'), file);
     QStringList a = design.split(QLatin1Char('\n'));
     const QStringList b = file.split(QLatin1Char('\n'));
     const int row_a = start_row(a), row_b = start_row(b);

@@ -8,8 +8,9 @@
 class ModuleText;
 
 // The text of a module written back as it was read: the module's code, then every item
-// below it in sibling order, each item's text as it stands (its blank lines and comments
-// above it included), joined by line breaks and nothing else. An item whose first line is
+// below it in sibling order, each item's text as it stands (whole lines: its blank lines and
+// comments above it included), one after the other; a text whose last line has no line end
+// gets one when another follows, and nothing else is added. An item whose first line is
 // not at the indentation its place asks for (made in the window, or edited to column 0) is
 // shifted there; lines inside its strings stay as they are. With docstrings each item gets
 // two comment lines of its identifier, author and revision right above its first line, so

@@ -133,27 +133,7 @@ std::vector<nlohmann::json> VariableScan::request_params(const QStringList& bodi
 std::vector<std::vector<VariableEntry>> VariableScan::python_body_variables(const QStringList& bodies,
                                                                             QString* error) {
     const std::vector<nlohmann::json> params = request_params(bodies, python_helper_count());
-    std::vector<PythonService::Reply> replies(params.size());
-    if (params.size() == 1) {
-        replies.front() = python_service().call("body_variables", params.front(), 30000);
-        return entries_of(replies, bodies.size(), error);
-    }
-    // no event loop needed: the answers are fetched here
-    QObject alive;
-    size_t left = params.size();
-    PythonService::RequestOptions options;
-    options.timeout_ms = 30000;
-    for (size_t i = 0; i < params.size(); ++i)
-        python_helper(int(i)).request(
-            "body_variables", params[i], &alive,
-            [&replies, &left, i](const PythonService::Reply& reply) {
-                replies[i] = reply;
-                --left;
-            },
-            options);
-    while (left > 0)
-        for (size_t i = 0; i < params.size(); ++i)
-            python_helper(int(i)).pump(left > 1 ? 2 : 100);
+    const std::vector<PythonService::Reply> replies = call_each("body_variables", params, 30000);
     return entries_of(replies, bodies.size(), error);
 }
 

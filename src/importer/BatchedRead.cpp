@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -26,6 +27,8 @@ QString BatchedRead::run(const std::vector<SourceImport::Source>& sources, bool 
     }
     if (batches.empty())
         return QString();
+    // the batches are spread over the helper set, each helper answering its own in order
+    const size_t helpers = std::min(batches.size(), size_t(python_helper_count()));
     QObject context;
     QEventLoop loop;
     std::vector<std::optional<PythonService::Reply>> replies(batches.size());
@@ -34,11 +37,11 @@ QString BatchedRead::run(const std::vector<SourceImport::Source>& sources, bool 
     PythonService::RequestOptions options;
     options.timeout_ms = timeout_ms;
     for (size_t i = 0; i < batches.size(); ++i)
-        python_service().request(
+        python_helper(int(i % helpers)).request(
             "read_sources", SourceImport::request(batches[i], with_ids), &context,
             [&, i](const PythonService::Reply& reply) {
                 replies[i] = reply;
-                // answers come in order; take each as soon as those before it are in
+                // take each answer as soon as those before it are in
                 while (next < batches.size() && replies[next]) {
                     if (replies[next]->ok)
                         on_batch(batches[next], replies[next]->result);

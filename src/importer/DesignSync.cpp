@@ -3,6 +3,7 @@
 #include "canvas/ItemKinds.h"
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/PyLexer.h"
 #include "codegen/SourceLayoutText.h"
 #include "importer/SourceImport.h"
 
@@ -37,14 +38,17 @@ bool written_under(const CodeNode& parent, const CodeNode& child) {
                (ItemKinds::is_class_like(k) && k != QLatin1String("Nested Class"));
     if (ItemKinds::member_kinds().contains(k))
         return true;
-    return k == QLatin1String("Nested Class") && p != QLatin1String("Nested Class");
+    // class-like items under a class are its nested classes
+    return ItemKinds::is_class_like(k) && k != QLatin1String("Class");
 }
 
 QString trimmed_lines(const QString& code) {
     QStringList lines = code.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        while (!l.isEmpty() && l.back().isSpace())
-            l.chop(1);
+    // a string's own blanks are text the merge writes: only code lines lose theirs
+    const std::vector<bool> in_string = PyLexer::string_lines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        while (!in_string[size_t(i)] && !lines[i].isEmpty() && lines[i].back().isSpace())
+            lines[i].chop(1);
     while (!lines.isEmpty() && lines.front().isEmpty())
         lines.removeFirst();
     while (!lines.isEmpty() && lines.back().isEmpty())
@@ -53,7 +57,7 @@ QString trimmed_lines(const QString& code) {
 }
 
 // The file a source-layout reading was made of, less the merge's identifier comments: the
-// module's code and every item's text in order, joined by line breaks.
+// module's code and every item's text, one after the other.
 void join_reading(const nlohmann::json& items, QStringList& pieces) {
     if (!items.is_array())
         return;
@@ -71,7 +75,7 @@ QString joined_reading(const nlohmann::json& file) {
     if (!code.isEmpty() || items.empty())
         pieces << code;
     join_reading(items, pieces);
-    return pieces.join(QLatin1Char('\n'));
+    return pieces.join(QString());
 }
 
 } // namespace
@@ -185,7 +189,8 @@ void DesignSync::_code(const CodeNode& design, const QString& file_code, const Q
 }
 
 void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& file) {
-    const QString module = design.title();
+    // a package's module is named by its path: its file, and the merge's record of it
+    const QString module = ProjectPaths::module_key(design.package_path(), design.title());
     // a module written back as it was read is read back alike: text for text, in its order
     exact_ = design.source_layout() && text_of(file, "layout") == QLatin1String("source");
     if (!exact_)

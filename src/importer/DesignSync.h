@@ -20,7 +20,7 @@ public:
     struct Change {
         enum class Kind { Changed, Added, Removed };
         Kind kind = Kind::Changed;
-        QString module;    // title of the module
+        QString module;    // the module: its title, after its package path when it has one
         QString item_id;   // Changed, Removed: the design item; Added: ""
         QString parent_id; // Added: the item the new one goes under
         int position = 0;  // Added: its index among the parent's children once the changes before it are applied

@@ -1,6 +1,7 @@
 #include "python/PythonService.h"
 
 #include "core/AppPaths.h"
+#include "python/AsciiJsonWriter.h"
 #include "settings/Settings.h"
 
 #include <QElapsedTimer>
@@ -65,8 +66,15 @@ int python_helper_count() {
     return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
-PythonService& python_helper(int index) {
+namespace {
+std::vector<std::unique_ptr<PythonService>>& more_helpers() {
     static std::vector<std::unique_ptr<PythonService>> more;
+    return more;
+}
+} // namespace
+
+PythonService& python_helper(int index) {
+    std::vector<std::unique_ptr<PythonService>>& more = more_helpers();
     if (index <= 0)
         return python_service();
     if (more.size() < size_t(index))
@@ -74,6 +82,45 @@ PythonService& python_helper(int index) {
     if (!more[index - 1])
         more[index - 1] = std::make_unique<PythonService>();
     return *more[index - 1];
+}
+
+std::vector<PythonService::Reply> call_each(const QString& method, const std::vector<nlohmann::json>& params,
+                                            int timeout_ms) {
+    std::vector<PythonService::Reply> replies(params.size());
+    if (params.size() == 1) {
+        replies.front() = python_service().call(method, params.front(), timeout_ms);
+        return replies;
+    }
+    QObject alive;
+    size_t left = params.size();
+    PythonService::RequestOptions options;
+    options.timeout_ms = timeout_ms;
+    const int helpers = python_helper_count();
+    for (size_t i = 0; i < params.size(); ++i)
+        python_helper(int(i) % helpers).request(
+            method, params[i], &alive,
+            [&replies, &left, i](const PythonService::Reply& reply) {
+                replies[i] = reply;
+                --left;
+            },
+            options);
+    // one helper left: wait on it alone; several: look at each in turn, briefly
+    while (left > 0)
+        for (int h = 0; h < std::min(helpers, int(params.size())); ++h)
+            python_helper(h).pump(left > 1 ? 2 : 100);
+    return replies;
+}
+
+void end_python_helpers() {
+    std::vector<PythonService*> all{&python_service()};
+    for (const std::unique_ptr<PythonService>& h : more_helpers())
+        if (h)
+            all.push_back(h.get());
+    // every helper is told first, so that they all end at once
+    for (PythonService* h : all)
+        h->kill_now();
+    for (PythonService* h : all)
+        h->stop();
 }
 
 QString PythonService::interpreter() {
@@ -107,6 +154,11 @@ qint64 PythonService::process_id() const {
 
 void PythonService::stop() {
     _helper_lost(helper_stopped);
+}
+
+void PythonService::kill_now() {
+    if (process_ && process_->state() != QProcess::NotRunning)
+        process_->kill();
 }
 
 void PythonService::start_early() {
@@ -174,9 +226,14 @@ bool PythonService::_ensure_started(QString* error, bool wait_for_start) {
 }
 
 std::string PythonService::_encode(qint64 id, const QString& method, const nlohmann::json& params) const {
-    const nlohmann::json request = {{"id", id}, {"method", method.toStdString()}, {"params", params}};
-    // ASCII-only JSON: no encoding question on the pipe
-    return request.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
+    // ASCII-only JSON: no encoding question on the pipe. The request is written around the
+    // parameters, which are not copied: they may hold megabytes of module text.
+    std::string line = "{\"id\":" + std::to_string(id) + ",\"method\":";
+    AsciiJsonWriter::append_string(line, method.toStdString());
+    line += ",\"params\":";
+    AsciiJsonWriter::append(line, params);
+    line += "}\n";
+    return line;
 }
 
 void PythonService::_write(const std::string& line) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QProcess;
 
@@ -85,6 +86,8 @@ public:
     bool is_running() const;
     // Ends the helper; requests still open are answered as unavailable.
     void stop();
+    // Sends the helper the signal that ends it, without waiting; stop() reaps it.
+    void kill_now();
     // The helper's process identifier (0 when not running), for tests that kill it.
     qint64 process_id() const;
 
@@ -143,3 +146,11 @@ PythonService& python_service();
 int python_helper_count();
 // Helper `index` (below python_helper_count()) of that set; helper 0 is python_service().
 PythonService& python_helper(int index);
+// Sends params[i] to python_helper(i) (round the set) at once and waits for all answers (at most
+// `timeout_ms` each), in the order of `params`; one request goes to the first helper alone.
+// No event loop is needed.
+std::vector<PythonService::Reply> call_each(const QString& method, const std::vector<nlohmann::json>& params,
+                                            int timeout_ms);
+// Ends every helper of the set that runs, and waits until they are gone: a command calls it
+// before it exits, so that no helper outlives it.
+void end_python_helpers();

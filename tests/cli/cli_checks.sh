@@ -129,4 +129,34 @@ echo 'print("secret")' > "$work/secret.py"
 expect 1 "signatures outside the source folder" "$cli" signatures "$work/shapes/shapes.oop" ../../secret
 if grep -qF 'secret' "$work/out" && grep -qF 'print' "$work/out"; then echo "FAIL: read outside"; failures=$((failures + 1)); else echo "ok: nothing outside read"; fi
 
+# No helper outlives its command: every process that inherited the run's mark is gone
+# once the command has exited. A design over 4 MB starts the whole set of helpers.
+python3 - "$work/shapes/shapes.oop" "$work/big/big.oop" <<'PY'
+import copy, json, os, sys
+doc = json.load(open(sys.argv[1]))
+items = []
+for copy_number in range(120):
+    for r in doc["items"]:
+        r = copy.deepcopy(r)
+        for key in ("item_id", "parent_id", "module_id"):
+            if isinstance(r.get(key), str):
+                r[key] = "%02x%s" % (copy_number, r[key][2:])
+        r["path"] = "/".join(("%02x%s" % (copy_number, p[2:])) if p else p for p in r["path"].split("/"))
+        if r["item_type"] in ("Module", "Test Module"):
+            r["title"] += str(copy_number)
+        items.append(r)
+doc["items"], doc["connections_list"] = items, []
+os.makedirs(os.path.dirname(sys.argv[2]), exist_ok=True)
+json.dump(doc, open(sys.argv[2], "w"), indent=4)
+PY
+outlived() { # marker: processes still carrying it
+  grep -las "QUORVIN_CLI_RUN=$1" /proc/[0-9]*/environ | wc -l
+}
+for c in check merge "sync --dry-run"; do
+  mark="$c-$$-$RANDOM"; mark="${mark// /}"
+  QUORVIN_CLI_RUN="$mark" "$cli" $c "$work/big/big.oop" > "$work/out" 2>&1
+  left=$(outlived "$mark")
+  [ "$left" = 0 ] && echo "ok: $c leaves no helper running" || { echo "FAIL: $c left $left helper(s) running"; failures=$((failures + 1)); }
+done
+
 [ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -35,9 +35,9 @@ Run cli(const QStringList& args) {
     return run(CLI, args);
 }
 
-// The lines of a sync that name a change ("changed Method C.m in figures"), in order.
+// The lines of a sync that name a change ("taken: changed Method C.m in shapes/figures"), in order.
 QStringList summaries(const Run& sync) {
-    return sync.out.split('\n').filter(QRegularExpression("^(changed|added|removed) "));
+    return sync.out.split('\n').filter(QRegularExpression("^\\w+: (changed|added|removed) "));
 }
 
 // Loads an original and a merged copy of one module and compares what a program sees:
@@ -296,20 +296,20 @@ private slots:
         QTest::addColumn<QStringList>("changes");
         QTest::newRow("imported: a body changed")
             << "imported" << "return math.pi * self.radius ** 2" << "return math.pi * self.radius * self.radius"
-            << QStringList{"changed Method Circle.area in figures"};
+            << QStringList{"changed Method Circle.area in shapes/figures"};
         QTest::newRow("imported: a function and a class added in one sync")
             << "imported" << "\n\nclass Kind(enum.Enum):"
             << "\n\ndef added():\n    return Later\n\n\nclass Later:\n    pass\n\n\nclass Kind(enum.Enum):"
-            << QStringList{"added Function added in figures", "added Class Later in figures"};
+            << QStringList{"added Function added in shapes/figures", "added Class Later in shapes/figures"};
         QTest::newRow("imported: a statement added between definitions")
             << "imported" << "\n\nclass Figure:" << "\n\nUNIT = Kind.ROUND\n\n\nclass Figure:"
-            << QStringList{"added Entry Point Module Code in figures"};
+            << QStringList{"added Entry Point Module Code in shapes/figures"};
         QTest::newRow("imported: a comment added above a member")
             << "imported" << "    @staticmethod\n    def unit():" << "    # the unit\n    @staticmethod\n    def unit():"
-            << QStringList{"changed Static Method Figure.unit in figures"};
+            << QStringList{"changed Static Method Figure.unit in shapes/figures"};
         QTest::newRow("imported: a class removed")
             << "imported" << "\n\nclass ShapeError(ValueError):\n    \"\"\"Raised for a figure that cannot exist.\"\"\"\n"
-            << "" << QStringList{"removed Exception ShapeError in figures"};
+            << "" << QStringList{"removed Exception ShapeError in shapes/figures"};
         QTest::newRow("window: a function and a class added in one sync")
             << "window" << "\nclass Point:"
             << "\ndef triple(x):\n    return 3 * x\n\nclass Later:\n    pass\n\nclass Point:"
@@ -339,7 +339,10 @@ private slots:
         text.replace(text.indexOf(from), from.size(), to);
         write_plain(file, text.toUtf8());
 
-        QCOMPARE(summaries(cli({"sync", design, "--dry-run"})), changes);
+        QStringList taken; // every change is on the file's side: the design is as merged
+        for (const QString& c : changes)
+            taken << "taken: " + c;
+        QCOMPARE(summaries(cli({"sync", design, "--dry-run"})), taken);
         const Run applied = cli({"sync", design});
         QVERIFY2(applied.status == 0, qPrintable(applied.all()));
         QVERIFY(cli({"sync", design, "--dry-run"}).out.contains("The design matches the files."));

@@ -188,12 +188,12 @@ private slots:
         // the items in the file's order, each with the blank lines and comments above it
         QCOMPARE(module.text("docstring"), QString("Module doc."));
         QCOMPARE(module.text("layout"), QString("source"));
-        QCOMPARE(module.code(), QString("\"\"\"Module doc.\"\"\"\nimport os"));
+        QCOMPARE(module.code(), QString("\"\"\"Module doc.\"\"\"\nimport os\n"));
         QCOMPARE(module.children.size(), size_t(2));
         const CodeNode& f = module.children.at(0);
         QCOMPARE(f.code(),
                  QString("\n# about f\n@staticmethod\ndef f(a):\n    \"\"\"F doc.\n\n    More.\n    \"\"\"\n"
-                         "    return a  # kept"));
+                         "    return a  # kept\n"));
         QCOMPARE(f.text("docstring"), QString("F doc.\n\nMore."));
         QCOMPARE(f.record["line"].get<int>(), 6);
         QCOMPARE(module.children.at(1).item_type(), QString("Entry Point"));
@@ -208,9 +208,9 @@ private slots:
         QTest::addColumn<QString>("function");
         // CR LF stays in the texts, so the file is written back as it was
         QTest::newRow("byte order mark and CR LF")
-            << QByteArray("\xef\xbb\xbfimport os\r\n\r\ndef f():\r\n    return 1\r\n") << QString("import os\r")
+            << QByteArray("\xef\xbb\xbfimport os\r\n\r\ndef f():\r\n    return 1\r\n") << QString("import os\r\n")
             << QString("\r\ndef f():\r\n    return 1\r\n");
-        QTest::newRow("CR alone") << QByteArray("import os\r\rdef f():\r    return 1\r") << QString("import os")
+        QTest::newRow("CR alone") << QByteArray("import os\r\rdef f():\r    return 1\r") << QString("import os\n")
                                   << QString("\ndef f():\n    return 1\n");
     }
     void sourceBytesAreReadAsPythonReadsThem() {
@@ -409,9 +409,9 @@ private slots:
         const Run dry = run(CLI, {"sync", design, "--dry-run"});
         QCOMPARE(dry.status, 0);
         const QStringList summaries = dry.out.split('\n').filter(QRegularExpression("^\\S"));
-        QCOMPARE(summaries, (QStringList{"changed Method Circle.area in figures",
-                                         "added Method Polygon.corners in figures",
-                                         "removed Exception ShapeError in figures"}));
+        QCOMPARE(summaries, (QStringList{"taken: changed Method Circle.area in figures",
+                                         "taken: added Method Polygon.corners in figures",
+                                         "taken: removed Exception ShapeError in figures"}));
         QVERIFY(dry.out.contains("+        return math.pi * self.radius * self.radius"));
         QCOMPARE(read(file), text.toUtf8()); // a dry run changes nothing
         const Run applied = run(CLI, {"sync", design});

@@ -1,5 +1,6 @@
 // The C++ client of the Python helper: answers, errors, and what happens when the
 // helper is missing, dies or hangs.
+#include "python/AsciiJsonWriter.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
 
@@ -39,6 +40,31 @@ private slots:
             "syntax_readings", {{"modules", {{{"id", "m"}, {"code", "from m\xc3\xbc import \xc3\x9f\n"}}}}});
         QVERIFY2(read.ok, qPrintable(read.error));
         QCOMPARE(read.result["modules"][0]["imports"][0][1].get<std::string>(), std::string("m\xc3\xbc"));
+    }
+
+    // Requests are written by a writer of our own; the helper must read what nlohmann
+    // would have written, byte for byte, whatever the texts hold.
+    void requestTextsAreWrittenAsNlohmannWritesThem_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain code") << QByteArray("def f(a, b=2):\n    return a / b  # ok\n");
+        QTest::newRow("quotes, backslashes, controls, DEL")
+            << QByteArray("s = \"a\\b\"\t\r\f\b\x01\x1f\x7f'");
+        QTest::newRow("two, three and four bytes") << QByteArray("\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf");
+        QTest::newRow("bytes no sequence starts with") << QByteArray("a\x80" "b\xbf\xc0\xc1\xf5\xff");
+        QTest::newRow("sequences broken inside") << QByteArray("\xe2\x82x \xe0\x80\x80 \xf0\x9f\x98");
+        QTest::newRow("surrogates, overlong, beyond the range") << QByteArray("\xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80");
+        QTest::newRow("cut at the end") << QByteArray("ok \xf0\x9f");
+        QTest::newRow("NUL inside") << QByteArray("a\0b", 3);
+    }
+    void requestTextsAreWrittenAsNlohmannWritesThem() {
+        QFETCH(QByteArray, text);
+        const nlohmann::json value = {{"files", {{{"code", text.toStdString()}, {"id", 3}, {"ok", true}},
+                                                  {{"line", nullptr}, {"x", 1.5}, {"\xc3\xa9", {}}}}},
+                                      {"with_ids", false}};
+        std::string written;
+        AsciiJsonWriter::append(written, value);
+        QCOMPARE(QByteArray::fromStdString(written),
+                 QByteArray::fromStdString(value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)));
     }
 
     void unreachableHelperIsReportedAndTheNextCallStartsAgain_data() {
