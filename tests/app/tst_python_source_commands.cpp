@@ -86,6 +86,30 @@ private slots:
         QCOMPARE(modules, (QStringList{":figures", ":geometry", "shapes:__init__", "shapes:figures", "shapes:geometry"}));
     }
 
+    // A file of the source folder that the next merge would replace is named first; No
+    // imports nothing.
+    void importAsksBeforeAMergeWouldReplaceAFile() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QCOMPARE(cli({"import", PACKAGE + "/figures.py", "-o", design}), 0);
+        QVERIFY(QDir(dir.path()).mkpath("src"));
+        QFile held(dir.filePath("src/geometry.py"));
+        QVERIFY(held.open(QIODevice::WriteOnly) && held.write("KEEP = 1\n") > 0);
+        held.close();
+        ScriptedDialogs boxes;
+        MainWindow w;
+        QVERIFY(w.load_data(design));
+        const int before = w.scene()->code_items().size();
+        boxes.plan_button(QMessageBox::No); // one file, not a folder
+        boxes.plan(PACKAGE + "/geometry.py");
+        boxes.plan_button(QMessageBox::No); // do not replace
+        w.commands->action("import_python_action_m")->trigger();
+        QCOMPARE(boxes.last().kind, QString("question"));
+        QVERIFY2(boxes.last().text.contains(QFileInfo(held).absoluteFilePath()), qPrintable(boxes.last().text));
+        QTest::qWait(200); // nothing is read in the background either
+        QCOMPARE(w.scene()->code_items().size(), before);
+    }
+
     // Every change is listed with its diff; only the checked ones are applied.
     void updateDesignAppliesTheCheckedChanges() {
         QTemporaryDir dir;
