@@ -90,12 +90,8 @@ void SourceLayoutWriter::module(const CodeNode& module) {
         return;
     const int index = out_.layout_.add_item(module.item_id(), module.title(), module.item_type());
     lines.insert(module.item_id(), 1);
-    bool any_child = false;
-    for (const CodeNode& c : module.children)
-        any_child = any_child || !c.suppressed();
-    // an empty head before the first item is no line of the file
-    if (!code.isEmpty() || !any_child)
-        put(code, index, 1, true);
+    put(code, index, 1, true); // an empty one is no line of the file
+
     children(module, QString());
     out_.text_ = out_.content_.join(QString());
     out_.content_ = QStringList();
@@ -119,11 +115,7 @@ void SourceLayoutWriter::item(const CodeNode& item, const CodeNode& parent, cons
     const int index = out_.layout_.add_item(item.item_id(), item.title(), kind);
     const MainLine main_line = entry ? MainLine() : CodeParser::_find_main_line(code);
     if (!entry && !main_line.main_line) {
-        out_.missing_signature_ = out_.refused_ = true;
-        out_.boxes_.push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
-                               QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
-                                              "Merging Cancel....")
-                                   .arg(kind, item.title(), parent.item_type(), parent.title())});
+        out_.refuse_no_signature(item, parent);
         return;
     }
     QStringList lines_of = code.split(QLatin1Char('\n'));

@@ -23,8 +23,7 @@ public:
     // the text written for `module`, and that text.
     static QHash<QString, int> item_lines(const CodeNode& module, bool doc, QString* text);
 
-    // The comment lines a merge with docstrings writes above an item, and the start of their
-    // first line as the reader finds it.
+    // The two comment lines a merge with docstrings writes above an item (no final line end).
     static QString metadata(const CodeNode& item, const QString& indent);
 
     // Whether an item's text `design` is written as `file`: the same, or the same once moved
