@@ -354,6 +354,21 @@ private slots:
                              dir.filePath("src"));
         QVERIFY2(runs.status == 0, qPrintable(runs.all()));
     }
+
+    // A file that does not compile is named and not compared: the dry run never says the
+    // design matches it.
+    void syncNamesAFileThatDoesNotCompile() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        write_window_design(design);
+        QCOMPARE(cli({"merge", design}).status, 0);
+        const QString file = dir.filePath("src/made.py");
+        write_plain(file, read_bytes(file) + "def broken(:\n");
+        const Run sync = cli({"sync", design, "--dry-run"});
+        QCOMPARE(sync.status, 1);
+        QVERIFY2(sync.err.contains("made.py does not compile, so it was not compared"), qPrintable(sync.all()));
+        QVERIFY(!sync.out.contains("The design matches the files."));
+    }
 };
 
 QTEST_MAIN(RoundTripTest)
