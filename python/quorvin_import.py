@@ -1,6 +1,10 @@
 """Reading existing Python source into design items, with `ast` only (nothing is executed).
 
-A module text becomes: the module's own code (everything before the first definition,
+An import reads a module as it stands (the source layout, `read_source_layout`): its items in
+the file's order, each text its own lines as written, so the merge gives the file back byte
+for byte. The reading below is for files the merge laid out itself, read back by sync.
+
+In that layout a module text becomes: the module's own code (everything before the first definition,
 plus later statements that may move up without changing their meaning), its functions
 and classes with their members as items, and an entry point for the statements that
 must run after the definitions. Every item keeps its code exactly as written (comments
