@@ -116,7 +116,8 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
                 target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
                 return;
             }
-            const ThreeWaySync judged(sync.changes, MergeRecord::read(MergeRecord::path_in(src)), ids);
+            const ThreeWaySync judged(sync.changes, MergeRecord::read(MergeRecord::path_in(src)),
+                                      CodeNode::pointers(*modules));
             SyncChangesDialog dialog(judged.entries, owner);
             if (dialog.exec() != QDialog::Accepted || !target)
                 return;

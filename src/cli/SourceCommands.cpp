@@ -209,7 +209,7 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     const DesignSync sync(modules, titles, reading, ids);
     for (const QString& p : sync.problems)
         err << p << "\n";
-    const ThreeWaySync judged(sync.changes, record, ids);
+    const ThreeWaySync judged(sync.changes, record, modules);
     print_entries(judged, out);
     if (sync.changes.empty())
         out << "The design matches the files.\n";
@@ -228,7 +228,7 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         return Reported;
     const std::vector<CodeNode> snapshots = SceneImport::module_snapshots(scene);
     const DesignSync on_items(CodeNode::pointers(snapshots), titles, reading, SceneImport::item_ids(scene));
-    const ThreeWaySync judged_items(on_items.changes, record, ids);
+    const ThreeWaySync judged_items(on_items.changes, record, CodeNode::pointers(snapshots));
     const std::vector<DesignSync::Change> taken = judged_items.changes_on(ThreeWaySync::Side::File);
     QString backup;
     if (const QString error = ThreeWaySync::back_up_design(scene.oop_file_path, read_file(scene.oop_file_path), &backup);
