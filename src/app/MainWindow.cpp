@@ -490,7 +490,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         return false;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        dialogs().critical(this, "Error", "Invalid file format!");
+        dialogs().critical(this, "Error",
+                           read.unreadable ? "Could not open file:\n" + path + "\n" + read.error
+                                           : QString("Invalid file format!"));
         return false;
     }
     const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
