@@ -3,6 +3,7 @@
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
+#include "app/OpenEditors.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectPrefetch.h"
@@ -12,6 +13,7 @@
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "app/WindowCommandBindings.h"
+#include "app/WindowUndo.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
@@ -25,7 +27,6 @@
 #include "editor/CodeEditorWindow.h"
 #include "editor/DesignCompletion.h"
 #include "editor/ExternalEditorWatcher.h"
-#include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "panels/IsolationItems.h"
@@ -34,7 +35,6 @@
 #include "settings/SettingsDialog.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -463,22 +463,8 @@ void MainWindow::create_design() {
 }
 
 void MainWindow::_bind_history() {
-    QUndoStack* stack = history_->stack();
-    QAction* undo = commands->action("undo_action_m");
-    QAction* redo = commands->action("redo_action_m");
-    QAction* undo_tool = commands->action("undo_action");
-    // the entries name the change they would undo or redo
-    auto retext = [undo, redo, undo_tool, stack] {
-        undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
-        redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
-        redo->setEnabled(stack->canRedo());
-        undo_tool->setToolTip(stack->canUndo() ? "Undo " + stack->undoText() + " (Ctrl+Z)"
-                                               : QString("Undo Delete item"));
-    };
-    connect(stack, &QUndoStack::indexChanged, redo, retext);
-    connect(stack, &QUndoStack::cleanChanged, redo, retext);
-    connect(stack, &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
-    retext();
+    WindowUndo::show_steps(*commands, history_->stack());
+    connect(history_->stack(), &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
 }
 
 QString MainWindow::choose_project_file() {
@@ -523,7 +509,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         saved_digest_in_history_ = false;
         history_->mark_unsaved();
         setWindowModified(true);
-        _reopen_editors(plan.recovered->editors);
+        OpenEditors::reopen(this, scene(), plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
@@ -545,49 +531,15 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     return restored;
 }
 
-void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
-    DesignScene* s = scene();
-    QStringList titles, lost;
-    for (const RecoveryStore::EditorText& t : texts) {
-        BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
-        if (!item || item->item_lock || item->item_suppress) {
-            titles << t.title;
-            lost << "# " + t.title + "\n" + t.text;
-            continue;
-        }
-        item->item_code_editor();
-        if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
-            editor->editor->setPlainText(t.text);
-    }
-    if (titles.isEmpty())
-        return;
-    // no editor can hold it any more: the user may still take it along
-    const int choice = dialogs().choose(
-        Dialogs::Kind::Warning, this, "Unsaved Code Not Kept",
-        "These items are no longer in the design, or are locked or suppressed, so their editors could not "
-        "open again with the unsaved code typed in them:\n  \u2022 " +
-            titles.join("\n  \u2022 ") + "\n\nCopy that code to the clipboard?",
-        {"Copy Code", "Discard"}, 0);
-    if (choice == 0)
-        QGuiApplication::clipboard()->setText(lost.join("\n\n"));
-}
 
-QList<RecoveryStore::EditorText> MainWindow::_typed_editor_texts() const {
-    QList<RecoveryStore::EditorText> texts;
-    if (DesignScene* s = scene())
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
-                texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
-    return texts;
-}
 
 void MainWindow::_reload_project(QString path) {
     // Typed editor text is in no file: the editors of the items the file still has open
     // again with it, unsaved. The file is read before the design goes, so one that cannot
     // be read keeps it.
-    const QList<RecoveryStore::EditorText> typed = _typed_editor_texts();
+    const QList<RecoveryStore::EditorText> typed = OpenEditors::typed_texts(scene());
     if (open_project_file(path, [this] { discard_project(); }))
-        _reopen_editors(typed);
+        OpenEditors::reopen(this, scene(), typed);
 }
 
 void MainWindow::check_project_on_disk() {
@@ -616,7 +568,7 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
     DesignScene* s = scene();
     if (!s)
         return std::nullopt;
-    const QList<RecoveryStore::EditorText> texts = _typed_editor_texts();
+    const QList<RecoveryStore::EditorText> texts = OpenEditors::typed_texts(scene());
     if (!design_changed() && texts.isEmpty())
         return std::nullopt;
     if (editors)
@@ -745,12 +697,7 @@ void MainWindow::project_closed() {
     delete undo_manager;
     undo_manager = nullptr;
     history_.reset();
-    if (QAction* undo = commands->action("undo_action_m"))
-        undo->setText("&Undo");
-    if (QAction* redo = commands->action("redo_action_m"))
-        redo->setText("&Redo");
-    if (QAction* undo_tool = commands->action("undo_action"))
-        undo_tool->setToolTip("Undo Delete item");
+    WindowUndo::show_steps(*commands, nullptr);
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -775,16 +722,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);
-    if (DesignScene* s = scene()) {
-        const auto windows = s->code_editors.values();
-        s->code_editors.clear();
-        for (const QPointer<QWidget>& w : windows) {
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                editor->close_discarding();
-            else if (w)
-                w->close();
-        }
-    }
+    OpenEditors::close_all_discarding(scene());
     project_closed();
     if (in_own_close)
         return;
@@ -870,36 +808,20 @@ bool MainWindow::design_changed() {
     return s->has_code_items() && digest != saved;
 }
 
-namespace {
-QList<CodeEditorWindow*> editor_windows(DesignScene* s) {
-    QList<CodeEditorWindow*> windows;
-    if (s)
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                windows << editor;
-    return windows;
-}
-} // namespace
+
+
+
 
 QStringList MainWindow::modified_editors() const {
-    QStringList titles;
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        if (editor->is_changed())
-            titles << editor->item_title();
-    return titles;
+    return OpenEditors::modified_titles(scene());
 }
 
 QStringList MainWindow::open_editors() const {
-    QStringList titles;
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        titles << editor->item_title();
-    return titles;
+    return OpenEditors::titles(scene());
 }
 
 void MainWindow::save_editors() {
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        if (editor->is_changed())
-            editor->save_code();
+    OpenEditors::save_modified(scene());
 }
 
 void MainWindow::_mark_saved() {
@@ -1053,62 +975,15 @@ void MainWindow::clear_search() {
 // ---------------------------------------------------------------- undo
 
 void MainWindow::do_undo() {
-    auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
-    if (!history_) {
-        say("No undo manager");
-        return;
-    }
-    history_->checkpoint();
-    if (!history_->stack()->canUndo()) {
-        say("Nothing to undo");
-        return;
-    }
-    // only a deletion asks first; every other step is undone at once
-    const std::optional<ordered_json> deletion = history_->newest_deletion();
-    if (!deletion) {
-        const QString text = history_->stack()->undoText();
-        if (history_->undo()) // not when an editor of an item it takes away was kept open
-            project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
-        return;
-    }
-    const ordered_json& record = *deletion;
-    auto text_of = [&record](const char* key) {
-        auto it = record.find(key);
-        return it != record.end() && it->is_string()
-                   ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
-                   : QString("Unknown");
-    };
-    const QString question =
-        "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") + "<br><b>Time:</b> " +
-        text_of("time") +
-        QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
-                          "the previous state.</span>");
-    // redo takes it back, so the answer that goes on is the default
-    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::Yes) != QMessageBox::Yes) {
-        say("Undo cancelled"); // the step stays the newest
-        return;
-    }
-    const QString desc = text_of("desc");
-    if (!history_->undo())
-        return;
-    if (undo_manager && undo_manager->can_undo())
-        undo_manager->undo(); // the same deletion, kept in step with the history
-    project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);
+    WindowUndo::undo(*this);
 }
 
 void MainWindow::undo_delete() {
-    if (!history_)
-        return;
-    history_->checkpoint();
-    const bool deletion = history_->newest_deletion().has_value();
-    if (history_->undo() && deletion && undo_manager && undo_manager->can_undo())
-        undo_manager->undo(); // the same deletion, kept in step with the history
+    WindowUndo::undo_without_asking(*this);
 }
 
 void MainWindow::redo() {
-    if (history_)
-        history_->redo();
+    WindowUndo::redo(*this);
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {

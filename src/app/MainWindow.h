@@ -143,10 +143,6 @@ private:
     void _update_title();
     void _open_scaffolded_project();
     void _reload_project(QString path);
-    // Those whose item is not there (or locked) are offered for the clipboard.
-    void _reopen_editors(const QList<RecoveryStore::EditorText>& texts);
-    // The text of every editor that holds unsaved typing.
-    QList<RecoveryStore::EditorText> _typed_editor_texts() const;
     QString _save_path_dialog(const QString& title);
 
     // ProjectLifecycle::Host

@@ -3,6 +3,7 @@
 #include "CliProject.h"
 #include "ConsoleDialogs.h"
 #include "KeptUntilExit.h"
+#include "PictureCommand.h"
 #include "SourceCommands.h"
 
 #include "app/ProjectFile.h"
@@ -41,6 +42,7 @@ const char* const USAGE = "usage: quorvin-cli <command> [options]\n"
                           "  check PROJECT.oop\n"
                           "  import SOURCE... -o DESIGN.oop\n"
                           "  sync DESIGN.oop [--dry-run]\n"
+                          "  picture DESIGN.oop -o FILE.svg|FILE.png [--module TITLE]...\n"
                           "\n"
                           "Run 'quorvin-cli <command> --help' for the command's own help.\n";
 
@@ -333,6 +335,8 @@ int main(int argc, char* argv[]) {
         status = import_sources(args, out, err);
     else if (command == "sync")
         status = sync_design(args, out, err);
+    else if (command == "picture")
+        status = picture_command(args, out, err);
     else if (command == "--help" || command == "-h" || command == "help")
         return out << USAGE, out.flush(), Ok;
     else

@@ -33,6 +33,7 @@ int leading_blanks(const QString& line) {
     return n;
 }
 
+// Key of the signature map -> the line numbers (from 1) of its signatures, in file order.
 QHash<QString, QList<int>> signature_map(const QStringList& lines) {
     // one per thread: modules are mapped on several threads at once
     static thread_local const QRegularExpression class_re(QStringLiteral(R"(class\s+(\w+))"),
@@ -79,9 +80,6 @@ QHash<QString, QList<int>> signature_map(const QStringList& lines) {
     return map;
 }
 
-// Key of the signature map -> the line numbers (from 1) of its signatures, in file order.
-
-
 // The lines of the signatures met under one key are handed out in order: a property's
 // getter and setter share their name and class, and each gets its own line.
 class SignatureLines {
@@ -122,7 +120,8 @@ void map_descendants(const CodeNode& node, const QString& enclosing_class, bool 
                 line = map.take(QStringLiteral("module:") + *name, child_written);
         }
         out.insert(child.item_id(), line);
-        map_descendants(child, is_class ? child.title() : enclosing_class, child_written, map, line_count, out);
+        map_descendants(child, is_class ? child.title() : enclosing_class, child_written, map, line_count,
+                        out);
     }
 }
 

@@ -446,10 +446,12 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
         QStringLiteral("<b>📋 Detailed Item Breakdown:</b><br>"),
         details,
     };
-    if (!unselected_tests_.isEmpty())
-        lines << QStringLiteral("<hr>") << unselected_tests_text(unselected_tests_).toHtmlEscaped() + "<br>";
     if (!findings.isEmpty())
         lines << findings;
+    if (!unselected_tests_.isEmpty())
+        lines << QStringLiteral("<hr>")
+              << QStringLiteral("<b>🧪 %1</b><br>")
+                     .arg(unselected_tests_text(unselected_tests_).toHtmlEscaped());
     QString kept, kept_failed;
     for (const MergedModule& m : results_)
         if (!m.backup_path.isEmpty())
@@ -462,7 +464,8 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
               << kept;
     if (!kept_failed.isEmpty())
         lines << QStringLiteral("<hr>")
-              << QStringLiteral("<b>💾 Files Replaced by Ones That Fail, Kept as Backups:</b><br>") << kept_failed;
+              << QStringLiteral("<b>💾 Files Replaced by Ones That Fail, Kept as Backups:</b><br>")
+              << kept_failed;
     lines << QStringLiteral("<hr>") << QStringLiteral("<b>📁 Output Path:</b><br>")
           << QStringLiteral("<code>%1</code>").arg(src_path);
     const QString lead = QStringLiteral("\n        ");

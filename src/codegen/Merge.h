@@ -25,10 +25,10 @@ struct MergedModule {
     QString path; // the module file; "" when the title was refused
     QString text; // the text built for it (empty when its code is empty)
     bool written = false;
-    bool refused = false; // an item had no signature or a NUL character
-    QString backup_path;  // where the hand-edited old content was kept, or ""
+    bool refused = false;          // an item had no signature or a NUL character
+    QString backup_path;           // where the hand-edited old content was kept, or ""
     bool backup_of_failed = false; // kept because the new file failed the compile check
-    ModuleLayout layout;  // where each line of `text` came from
+    ModuleLayout layout;           // where each line of `text` came from
     // The bytes the file held before this run replaced them, until the compile check has
     // answered: a file that fails it leaves them as a backup. Empty when nothing changed
     // or they were kept as a backup already.
@@ -148,9 +148,9 @@ private:
     QString statistics_text_;
     QStringList title_warnings_;
     bool duplicates_ = false;
-    bool no_folder_ = false;             // the target folder could not be made
-    bool folder_made_ = false;           // made (or found) for the first file
-    MergeRecord record_; // loaded once per run
+    bool no_folder_ = false;   // the target folder could not be made
+    bool folder_made_ = false; // made (or found) for the first file
+    MergeRecord record_;       // loaded once per run
     bool digests_changed_ = false;
     QString digest_problem_; // why the digest file is refused, or ""
     int failures_ = 0;       // files that could not be written (or read before replacing)

@@ -99,12 +99,13 @@ void ModuleText::refuse_encoding(const CodeNode& module) {
     const QString where = at.item_id.isEmpty() || at.item_id == module.item_id()
                               ? QString()
                               : QStringLiteral(" (in %1 <b>%2</b>)").arg(at.kind, at.title.toHtmlEscaped());
-    boxes_.push_back({QStringLiteral("error"), QStringLiteral("Encoding"),
-                      QStringLiteral("❌ Module <b>%1</b> declares the encoding %2 on its first lines, but %3%4. "
-                                     "The module was not written: remove the coding declaration to write it "
-                                     "as UTF-8, or keep to what the encoding holds.")
-                          .arg(module.title().toHtmlEscaped(), encoded.encoding.toHtmlEscaped(),
-                               encoded.problem.toHtmlEscaped(), where)});
+    boxes_.push_back(
+        {QStringLiteral("error"), QStringLiteral("Encoding"),
+         QStringLiteral("❌ Module <b>%1</b> declares the encoding %2 on its first lines, but %3%4. "
+                        "The module was not written: remove the coding declaration to write it "
+                        "as UTF-8, or keep to what the encoding holds.")
+             .arg(module.title().toHtmlEscaped(), encoded.encoding.toHtmlEscaped(),
+                  encoded.problem.toHtmlEscaped(), where)});
 }
 
 void ModuleText::put(const QString& piece, int item, int code_line, bool step) {
@@ -198,7 +199,8 @@ QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* pare
             QStringList parts = d.split(QLatin1Char('\n'));
             for (qsizetype k = 0; k < parts.size(); ++k) {
                 const int at = main_line.decorator_rows.value(row + k, main_line.start);
-                parts[k] = parts[k].trimmed().isEmpty() && !in_string[size_t(at)] ? QString() : indented(at, parts[k]);
+                parts[k] = parts[k].trimmed().isEmpty() && !in_string[size_t(at)] ? QString()
+                                                                                  : indented(at, parts[k]);
             }
             const int first = main_line.decorator_rows.value(row, main_line.start) + 1;
             row += parts.size();
@@ -228,7 +230,8 @@ QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* pare
         doc_block(item, block, index, signature_line);
     for (int row : body) {
         const QString& line = lines[row];
-        put(line.trimmed().isEmpty() && !in_string[size_t(row)] ? QString() : indented(row, line), index, row + 1);
+        put(line.trimmed().isEmpty() && !in_string[size_t(row)] ? QString() : indented(row, line), index,
+            row + 1);
     }
     // Without the documentation block nothing would stand under the signature.
     if (body.isEmpty() && !doc_)

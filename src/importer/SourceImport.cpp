@@ -2,6 +2,8 @@
 
 #include "canvas/ColorMap.h"
 #include "canvas/ItemKinds.h"
+#include "codegen/ModuleArrangement.h"
+#include "codegen/ModuleImports.h"
 #include "codegen/SourceEncoding.h"
 
 #include <QDateTime>
@@ -28,7 +30,6 @@ constexpr int ROW_HEIGHT = 42; // the item box, as the canvas draws it
 constexpr int SPACING = 5;
 constexpr int INDENT = 25;
 constexpr int ROW_WIDTH = 200;
-constexpr qreal COLUMN_HEIGHT = 3000; // modules stack in columns about this tall
 constexpr qreal COLUMN_GAP = 60;
 // A source file larger than this is no module anyone designs on a canvas.
 constexpr qint64 MAX_SOURCE_BYTES = 8 * 1024 * 1024;
@@ -54,6 +55,13 @@ qreal block_height(const CodeNode& node) {
     return h;
 }
 
+qreal block_width(const CodeNode& node) {
+    qreal w = ROW_WIDTH;
+    for (const CodeNode& c : node.children)
+        w = std::max(w, INDENT + block_width(c));
+    return w;
+}
+
 // Children sit INDENT right of their parent, each below the previous sibling's block.
 void lay_out_children(CodeNode& node) {
     qreal y = ROW_HEIGHT + SPACING;
@@ -63,10 +71,6 @@ void lay_out_children(CodeNode& node) {
         lay_out_children(c);
         y += block_height(c) + SPACING;
     }
-}
-
-qreal snapped(qreal v, int grid) {
-    return grid > 0 ? std::ceil(v / grid) * grid : v;
 }
 
 void add_problems(std::vector<SourceImport::Problem>* out, const QString& file, const nlohmann::json& list) {
@@ -355,21 +359,25 @@ CodeNode SourceImport::_module(const Source& source, const nlohmann::json& readi
 }
 
 void SourceImport::_place() {
-    const int grid = placement_.grid;
-    const qreal column_width = snapped(qreal(ROW_WIDTH) + 2 * INDENT + COLUMN_GAP, grid);
-    qreal x = snapped(placement_.left, grid);
-    qreal y = snapped(placement_.top, grid);
-    const qreal top = y;
+    // modules are laid out by their imports, as View › Arrange Modules does
+    QStringList titles;
+    for (const CodeNode& module : modules)
+        titles.append(module.title());
+    std::vector<ModuleArrangement::Module> blocks;
     for (CodeNode& module : modules) {
         lay_out_children(module);
-        const qreal height = block_height(module);
-        if (y > top && y + height > top + COLUMN_HEIGHT) {
-            x += column_width;
-            y = top;
-        }
-        module.record["x"] = double(x);
-        module.record["y"] = double(y);
-        y = snapped(y + height + 2 * grid, grid);
+        const QStringList imports =
+            ModuleImports::imported_titles(ModuleImports::statements(module.code()), titles);
+        blocks.push_back({module.title(), imports, QSizeF(block_width(module), block_height(module))});
+    }
+    ModuleArrangement::Options options;
+    options.origin = QPointF(placement_.left, placement_.top);
+    options.grid = placement_.grid;
+    options.column_gap = COLUMN_GAP;
+    const std::vector<QPointF> places = ModuleArrangement::arrange(blocks, options);
+    for (size_t i = 0; i < modules.size(); ++i) {
+        modules[i].record["x"] = double(places[i].x());
+        modules[i].record["y"] = double(places[i].y());
     }
 }
 

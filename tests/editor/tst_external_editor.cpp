@@ -647,9 +647,8 @@ void TstExternalEditor::severalRoundTripsFlowBackToTheirItems() {
     QVERIFY(write(total_file, total.replace("\n", "\r\n")));
     QTRY_COMPARE(d.total->code, QString("def total(self):\n    return json.dumps(2)"));
     QTRY_COMPARE(d.count->code, QString("def count(self):\n    return 0"));
-    // (the exact text is with_imports' table; the module item reads it as its own code does)
-    QVERIFY2(d.module->code.contains("import os\n") && d.module->code.contains(")\nimport json\n"),
-             qPrintable(d.module->code));
+    QCOMPARE(d.module->code, QString("import os\nfrom typing import (\n    List,\n    Dict,\n)\nimport json\n\n"
+                                     "class Shop:\n    pass\n"));
     // the first one still flows back after the second
     QVERIFY(write(total_file, saved_method("def total(self):\n    return 5")));
     QTRY_COMPARE(d.total->code, QString("def total(self):\n    return 5"));
