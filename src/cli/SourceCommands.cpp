@@ -169,6 +169,11 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
     problems.insert(problems.end(), import.problems.begin(), import.problems.end());
     for (const SourceImport::Problem& p : problems)
         err << p.display() << "\n";
+    // an import that brought nothing changes nothing: no design file appears or is rewritten
+    if (import.modules.empty()) {
+        err << "Nothing was imported; " << design << " was not written.\n";
+        return Reported;
+    }
 
     scene.sync_dict_from_scene();
     const QString error = ProjectFile::write(scene.oop_file_path, scene.project_dict);

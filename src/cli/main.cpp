@@ -297,7 +297,8 @@ int check(const QStringList& args) {
         return Reported;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        out << "Invalid file format: " << read.error << "\n";
+        out << (read.unreadable ? "Could not open file " + project + ": " : QString("Invalid file format: "))
+            << read.error << "\n";
         return Reported;
     }
     const QStringList problems = ProjectLoader::check(read.data);

@@ -1,6 +1,7 @@
 // File > Import Python Code... and Build > Update Design From Files in the main window:
 // the helper answers while the window keeps running, and the answer lands in the scene.
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
 
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
@@ -194,17 +195,12 @@ private slots:
         QCOMPARE(cli({"import", PACKAGE + "/figures.py", "-o", design}), 0);
         QCOMPARE(cli({"merge", design, "--no-docstrings"}), 0);
         const QString module = dir.filePath("src/figures.py");
-        QFile file(module);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(file.readAll());
-        file.close();
+        QString text = QString::fromUtf8(read_bytes(module));
         const QString area = "return math.pi * self.radius ** 2";
         const QString perimeter = "return sum(geometry.distance(a, b) for a, b in pairs(self.points))";
         QVERIFY(text.contains(area) && text.contains(perimeter));
         text.replace(area, "return 3.0 * self.radius ** 2").replace(perimeter, "return 0.0");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
+        write_plain(module, text.toUtf8());
 
         ScriptedDialogs boxes;
         MainWindow w;
@@ -269,9 +265,7 @@ private slots:
         QCOMPARE(item_titled(scene, "perimeter")->code, perimeter_in_design);
         QCOMPARE(init->code, init_in_design);
         QCOMPARE(QDir(dir.path()).entryList({"d.oop.*.bak"}, QDir::Files).size(), 1);
-        QFile saved(design);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray bytes = saved.readAll();
+        const QByteArray bytes = read_bytes(design);
         QVERIFY(bytes.contains("self.checked = True") && bytes.contains("return 3.0"));
     }
 };
