@@ -14,9 +14,9 @@ _jedi = None
 _jedi_error = None
 _projects = {}
 
-# The block a merge writes at the top of every item's documentation: the item's own
-# documentation is what follows it.
-_MERGE_INFO = re.compile(r"^\s*\|\| Item (ID|Author) : .*\|\| (Created at|Item Revision) : .*$")
+# The lines a merge writes about every item (at the top of its documentation, or as a
+# comment): the item's own documentation is the rest.
+_MERGE_INFO = re.compile(r"^\s*(#\s*)?\|\| Item (ID|Author) : .*\|\| (Created at|Item Revision) : .*$")
 
 # Documentation is looked up only for the rows the editor shows.
 DEFAULT_LIMIT = 20

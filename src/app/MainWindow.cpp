@@ -307,6 +307,14 @@ void MainWindow::_set_project_commands(bool enabled) {
 // ---------------------------------------------------------------- bus
 
 namespace {
+// A box lists at most 20 problems, however many a damaged file holds.
+QString capped_lines(const QStringList& lines) {
+    return QStringList(lines.mid(0, 20)).join("\n") +
+           (lines.size() > 20 ? QString("\n... and %1 more").arg(lines.size() - 20) : QString());
+}
+} // namespace
+
+namespace {
 // Messages after which the design differs from its file.
 bool changes_design(const BusMessage& m) {
     return (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) ||
@@ -459,12 +467,6 @@ void MainWindow::_bind_history() {
     connect(history_->stack(), &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
 }
 
-QString MainWindow::choose_project_file() {
-    const QString last = get_settings().get_string("last_project_path");
-    const QString start = !last.isEmpty() && QFileInfo::exists(last) ? QFileInfo(last).path() : QString();
-    return dialogs().open_file(this, "Open Project", start, "Quorvin Files (*.oop);;All Files (*.*)");
-}
-
 bool MainWindow::open_project_file(const QString& path, const std::function<void()>& close_current) {
     get_settings().set("last_project_path", path);
     get_settings().save();
@@ -476,7 +478,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         return false;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        dialogs().critical(this, "Error", "Invalid file format!");
+        dialogs().critical(this, "Error",
+                           read.unreadable ? "Could not open file:\n" + path + "\n" + read.error
+                                           : QString("Invalid file format!"));
         return false;
     }
     const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
@@ -528,7 +532,7 @@ void MainWindow::_reload_project(QString path) {
     // again with it, unsaved. The file is read before the design goes, so one that cannot
     // be read keeps it.
     const QList<RecoveryStore::EditorText> typed = OpenEditors::typed_texts(scene());
-    if (open_project_file(path, [this] { discard_project(); }))
+    if (open_project_file(path, [this] { _detach_project(false); }))
         OpenEditors::reopen(this, scene(), typed);
 }
 
@@ -550,32 +554,6 @@ void MainWindow::check_project_on_disk() {
     }
 }
 
-QString MainWindow::guarded_file() const {
-    return sub_window ? oop_file_path : QString();
-}
-
-std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::EditorText>* editors) {
-    DesignScene* s = scene();
-    if (!s)
-        return std::nullopt;
-    const QList<RecoveryStore::EditorText> texts = OpenEditors::typed_texts(scene());
-    if (!design_changed() && texts.isEmpty())
-        return std::nullopt;
-    if (editors)
-        *editors = texts;
-    // the design in the project file's own form, so it reads back through the same loader
-    return ordered_json::parse(ProjectWriter::text(*s).toStdString(), nullptr, false);
-}
-
-void MainWindow::guard_status(const QString& text) {
-    statusBar()->showMessage(text, 5000);
-}
-
-void MainWindow::guard_took_over(bool writable) {
-    if (writable && sub_window)
-        sub_window->setWindowTitle(project_name);
-}
-
 bool MainWindow::_restore_document(ProjectData data) {
     DesignScene* s = scene();
     const ProjectLoader::Result result = ProjectLoader::restore(data, *s);
@@ -588,16 +566,13 @@ bool MainWindow::_restore_document(ProjectData data) {
         oop_file_path.clear();
         s->oop_file_path.clear();
         dialogs().critical(this, "Load Error",
-                           "Could not load file: " + result.errors.join("\n") +
+                           "Could not load file: " + capped_lines(result.errors) +
                                "\n\nThe file was left unchanged; save the design under a new name to keep "
                                "what was restored.");
     } else if (!result.warnings.isEmpty())
         dialogs().warning(this, "Load Warning",
                           "The project file had problems that were repaired while loading:\n" +
-                              QStringList(result.warnings.mid(0, 20)).join("\n") +
-                              (result.warnings.size() > 20
-                                   ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
-                                   : QString()));
+                              capped_lines(result.warnings));
     _set_project_commands(true);
     refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone
@@ -724,10 +699,6 @@ void MainWindow::_detach_project(bool in_own_close) {
     old->deleteLater();
 }
 
-void MainWindow::discard_project() {
-    _detach_project(false);
-}
-
 void MainWindow::close_open() {
     load_data();
 }
@@ -781,41 +752,9 @@ void MainWindow::refresh() {
     statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
 }
 
-bool MainWindow::has_project() const {
-    return sub_window != nullptr;
-}
-
-QString MainWindow::project_display_name() const {
-    return project_name.isEmpty() ? QString("New Project") : project_name;
-}
-
-bool MainWindow::design_changed() {
-    DesignScene* s = scene();
-    if (!s)
-        return false;
-    // the history sees every change of a record: back at the saved design, nothing changed
-    if (history_ && history_->at_saved_design())
-        return false;
-    const QString digest = calculate_project_hash();
-    const QString saved = saved_digest_in_history_ && history_ ? history_->saved_digest() : project_hash_code;
-    return s->has_code_items() && digest != saved;
-}
 
 
 
-
-
-QStringList MainWindow::modified_editors() const {
-    return OpenEditors::modified_titles(scene());
-}
-
-QStringList MainWindow::open_editors() const {
-    return OpenEditors::titles(scene());
-}
-
-void MainWindow::save_editors() {
-    OpenEditors::save_modified(scene());
-}
 
 void MainWindow::_mark_saved() {
     // the history's picture of the opened design gives its digest once a change needs it
@@ -855,8 +794,8 @@ void MainWindow::_schedule_modified_check() {
 void MainWindow::_show_modified() {
     if (!sub_window)
         return;
-    const bool design = history_ ? !history_->stack()->isClean() : design_changed();
-    setWindowModified(design || !modified_editors().isEmpty());
+    const bool design = history_ ? !history_->stack()->isClean() : host_.design_changed();
+    setWindowModified(design || !host_.modified_editors().isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

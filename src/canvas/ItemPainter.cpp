@@ -291,12 +291,21 @@ void ItemPainter::_draw(QPainter* painter, const Shaped& shaped, const QRectF& b
 void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold) {
     const qreal start = title_start_x(item);
     const qreal available = title_available_width(item);
-    if (title_ != item.title || bold_ != bold || available_ != available) {
-        title_ = item.title;
+    // a module of a package shows its folder above its title: "__init__" alone says little
+    const QString shown =
+        item.package_path.isEmpty() ? item.title : item.package_path + QLatin1Char('/') + item.title;
+    if (title_ != shown || bold_ != bold || available_ != available) {
+        title_ = shown;
         bold_ = bold;
         available_ = available;
         lines_.clear();
-        for (const QString& text : title_lines(item.title, available, bold)) {
+        const QFontMetricsF& metrics = bold ? fonts().title_bold_fm : fonts().title_fm;
+        const QStringList texts =
+            item.package_path.isEmpty()
+                ? title_lines(item.title, available, bold)
+                : QStringList{metrics.elidedText(item.package_path + QLatin1Char('/'), Qt::ElideLeft, available),
+                              metrics.elidedText(item.title, Qt::ElideRight, available)};
+        for (const QString& text : texts) {
             Shaped shaped;
             _shape(shaped, text, bold ? fonts().title_bold : fonts().title);
             lines_.append(std::move(shaped));
