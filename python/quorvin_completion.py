@@ -5,10 +5,18 @@ completion after that warms its caches, so the app asks for `completion_warmup`
 when the first editor opens.
 """
 
+import ast
+import os
+import re
 import sys
 
 _jedi = None
 _jedi_error = None
+_projects = {}
+
+# The block a merge writes at the top of every item's documentation: the item's own
+# documentation is what follows it.
+_MERGE_INFO = re.compile(r"^\s*\|\| Item (ID|Author) : .*\|\| (Created at|Item Revision) : .*$")
 
 # Documentation is looked up only for the rows the editor shows.
 DEFAULT_LIMIT = 20
@@ -35,11 +43,32 @@ def _position(source, line, column):
     return line, column
 
 
+def own_docstring(text):
+    """The documentation without the merge's item information lines."""
+    lines = [line for line in text.split("\n") if not _MERGE_INFO.match(line)]
+    return "\n".join(lines).strip("\n")
+
+
 def _docstring(completion):
     try:
-        return completion.docstring()
+        return own_docstring(completion.docstring())
     except Exception:  # jedi may fail on odd compiled objects; a row without help is fine
         return ""
+
+
+def _project(params):
+    """The jedi project of a request: its folder and further import folders, kept."""
+    folder = params.get("project")
+    if not isinstance(folder, str) or not folder:
+        return None
+    extra = params.get("sys_path") or []
+    if not isinstance(extra, list) or not all(isinstance(p, str) for p in extra):
+        raise ValueError("params.sys_path must be a list of texts")
+    key = (folder, tuple(extra))
+    if key not in _projects:
+        jedi = _load_jedi()
+        _projects[key] = jedi.Project(folder, added_sys_path=[p for p in extra if os.path.isdir(p)])
+    return _projects[key]
 
 
 def completions(params):
@@ -61,7 +90,9 @@ def completions(params):
         raise ValueError("params.line, params.column and params.limit must be integers")
     jedi = _load_jedi()
     line, column = _position(source, line, column)
-    found = jedi.Script(code=source).complete(line, column)
+    project = _project(params)
+    path = params.get("path") if isinstance(params.get("path"), str) and params.get("path") else None
+    found = jedi.Script(code=source, path=path, project=project).complete(line, column)
     out = []
     for completion in found[:max(0, limit)]:
         out.append({"name": completion.name, "type": completion.type or "",
@@ -79,7 +110,50 @@ def completion_warmup(params):
     return {"jedi": True}
 
 
+def _in_range(line, first, last):
+    return first <= line <= last
+
+
+def diagnostics(params):
+    """Compile errors and pyflakes warnings of lines `first_line`..`last_line` of a text.
+
+    params: {"source": text, "first_line": from 1, "last_line": from 1}
+    result: {"problems": [{"line", "column" (from 0), "message", "severity"}, ...]}
+    with severity "error" (does not compile) or "warning". Nothing is run.
+    """
+    if not isinstance(params, dict) or not isinstance(params.get("source"), str):
+        raise ValueError("params.source must be a text")
+    source = params["source"]
+    first = params.get("first_line", 1)
+    last = params.get("last_line", source.count("\n") + 1)
+    if not isinstance(first, int) or not isinstance(last, int):
+        raise ValueError("params.first_line and params.last_line must be integers")
+    problems = []
+    try:
+        tree = ast.parse(source, "<item>")
+        compile(tree, "<item>", "exec", dont_inherit=True)
+    except SyntaxError as exc:
+        line = exc.lineno or 1
+        if _in_range(line, first, last):
+            problems.append({"line": line, "column": max(0, (exc.offset or 1) - 1),
+                             "message": exc.msg, "severity": "error"})
+        return {"problems": problems}
+    except (ValueError, RecursionError, MemoryError) as exc:  # NUL characters, deep nesting
+        return {"problems": [{"line": first, "column": 0, "message": str(exc), "severity": "error"}]}
+    try:
+        from pyflakes import checker
+    except ImportError:
+        return {"problems": problems}
+    for message in checker.Checker(tree, filename="<item>").messages:
+        if _in_range(message.lineno, first, last):
+            problems.append({"line": message.lineno, "column": getattr(message, "col", 0) or 0,
+                             "message": message.message % message.message_args, "severity": "warning"})
+    problems.sort(key=lambda p: (p["line"], p["column"]))
+    return {"problems": problems}
+
+
 METHODS = {
     "completions": completions,
     "completion_warmup": completion_warmup,
+    "diagnostics": diagnostics,
 }

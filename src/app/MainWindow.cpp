@@ -22,7 +22,8 @@
 #include "core/Dialogs.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
-#include "editor/ExternalEditor.h"
+#include "editor/DesignCompletion.h"
+#include "editor/ExternalEditorWatcher.h"
 #include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
@@ -74,12 +75,12 @@ MainWindow::MainWindow()
                                        const QString& oop_file) -> QWidget* {
         return CodeEditorWindow::from_request(request, parents, module_code, module_name, oop_file);
     };
-    DesignScene::external_editor_factory() =
-        [](const QString& module_code, const QString& item_id, const QString& title, const QString& code,
-           const QString& project_file, int line,
-           const QString& kind) -> std::unique_ptr<DesignScene::ExternalSession> {
-        return std::make_unique<ExternalCodeEditorLogic>(module_code, item_id, title, code, project_file,
-                                                         line, kind);
+    DesignScene::external_editing_factory() = [](DesignScene* scene) -> std::unique_ptr<DesignScene::ExternalEditing> {
+        return std::make_unique<ExternalEditorWatcher>(scene);
+    };
+    // completion reads the open design, merged or not
+    DesignCompletion::design() = [window = QPointer<MainWindow>(this)]() -> DesignScene* {
+        return window ? window->scene() : nullptr;
     };
     DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* {
         return new IsolationItems(scene);

@@ -1,5 +1,7 @@
 #include "app/ProjectLoader.h"
 
+#include "app/DesignTree.h"
+
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionRecord.h"
 #include "canvas/DesignScene.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 bool is_identifier(const QString& id) {
@@ -134,70 +137,26 @@ ProjectLoader::Result ProjectLoader::walk(const ProjectData& data, const OnItem&
 }
 
 ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
-    Result result;
-    Walk walk;
-    QList<BaseItem*> order;
-    QList<bool> folded;
-    QList<BaseItem*> roots;
-    order.reserve(qsizetype(data.items.size()));
-    folded.reserve(qsizetype(data.items.size()));
-    scene.reserve_items(qsizetype(data.items.size()));
+    const DesignTree tree(data);
+    std::vector<BaseItem*> made(tree.nodes.size(), nullptr);
+    scene.reserve_items(qsizetype(tree.nodes.size()));
+    for (size_t n = 0; n < tree.nodes.size(); ++n) {
+        const DesignTree::Node& node = tree.nodes[n];
+        BaseItem* parent = node.parent >= 0 ? made[size_t(node.parent)] : nullptr;
+        if (node.parent < 0 || parent)
+            made[n] = scene.restore_item(node.record, parent, false);
+    }
 
-    walk.items(
-        data,
-        [&](const ItemRecord& record, const QString& id, const QString& parent_id) {
-            BaseItem* parent = parent_id.isEmpty() ? nullptr : scene.item_by_id(parent_id);
-            BaseItem* item = nullptr;
-            if (!parent && record.holds(ItemRecord::ParentId) && record.parent_id &&
-                !record.parent_id->isEmpty()) {
-                // The walk decided this item has no parent (missing, itself, or too deep).
-                // Left in the record, the link would be looked up by the scene anyway and
-                // written back, so the next open could attach the item after all.
-                ItemRecord orphan = record;
-                orphan.parent_id.reset();
-                item = scene.restore_item(orphan, nullptr, false);
-            } else {
-                item = scene.restore_item(record, parent, false);
-            }
-            if (!item)
-                return;
-            if (item->item_id() != id)
-                item->set_item_id(id);
-            folded.append(item->is_folded);
-            item->is_folded = false; // folded in the pass below, once the subtree exists
-            order.append(item);
-            if (!parent)
-                roots.append(item);
-        },
-        [&scene] { return scene.new_unique_id(); });
-
+    Result result = tree.problems;
+    result.connections = 0;
     for (const ConnectionRecord& c : data.connections)
         if (scene.restore_connection(c))
             ++result.connections;
 
-    for (BaseItem* item : order)
-        if (!item->item_modifire.isEmpty())
-            item->set_third_icon(item->item_modifire);
-    for (BaseItem* item : order)
-        if (item->item_suppress)
-            item->toggle_suppress(true);
-    for (BaseItem* item : order)
-        if (item->item_lock)
-            item->toggle_lock(true);
-    for (int i = 0; i < order.size(); ++i)
-        if (folded[i] && order[i]->is_foldable)
-            order[i]->set_folded_no_layout(true);
-    for (BaseItem* root : roots) {
-        // repaired identifiers and parents make recorded paths stale; consistent files are unchanged
-        root->update_path_recursive();
-        root->module_id = root->item_id();
-        for (BaseItem* d : root->get_all_descendants())
-            d->module_id = root->item_id();
-        root->_rebuild_tree();
-    }
-
-    result.items = int(order.size());
-    result.errors = walk.errors;
-    result.warnings = walk.warnings;
+    // the items stand where the tree placed them; the layout takes them as they are
+    for (int root : tree.roots)
+        if (made[size_t(root)] && !tree.nodes[size_t(root)].stray)
+            made[size_t(root)]->_rebuild_tree();
+    result.items = int(std::count_if(made.begin(), made.end(), [](BaseItem* item) { return item; }));
     return result;
 }

@@ -11,10 +11,10 @@
 class BaseItem;
 class DesignScene;
 
-// Restores a project document into a scene in the order the file format relies on:
-// items (parents before children), connections, then the decorations in passes, then
-// one layout per tree. Problems are collected, not thrown: a bad record is skipped and
-// the rest of the design still comes back.
+// Restores a project document into a scene: the plain design tree of its records (every
+// rule of a restore applied there, see DesignTree), an item for each of its nodes, parents
+// before children, then the connections. Problems are collected, not thrown: a bad record
+// is skipped and the rest of the design still comes back.
 class ProjectLoader {
 public:
     struct Result {

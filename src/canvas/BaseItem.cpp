@@ -198,21 +198,18 @@ void BaseItem::_mark_layout_dirty() {
 }
 
 qreal BaseItem::_layout_children() {
-    qreal y = ROW_HEIGHT + SPACING;
-    for (BaseItem* child : children) {
-        // Qt repaints an item that moves; an unmoved one needs nothing
-        if (child->laid_out_y_ != y) {
-            child->setPos(INDENT, y);
-            child->laid_out_y_ = y;
-        }
+    block_height_ = TreeRows::stack(
+        children, [](const BaseItem* c) { return c->is_folded; },
+        [](BaseItem* c, qreal y) {
+            // Qt repaints an item that moves; an unmoved one needs nothing
+            if (c->laid_out_y_ != y) {
+                c->setPos(INDENT, y);
+                c->laid_out_y_ = y;
+            }
+        },
         // a clean subtree keeps its layout: only the path to a change is walked again
-        const qreal h = child->is_folded      ? qreal(ROW_HEIGHT)
-                        : child->layout_dirty_ ? child->_layout_children()
-                                               : child->block_height_;
-        y += h + SPACING;
-    }
+        [](BaseItem* c) { return c->layout_dirty_ ? c->_layout_children() : c->block_height_; });
     layout_dirty_ = false;
-    block_height_ = children.isEmpty() ? qreal(ROW_HEIGHT) : y - SPACING;
     return block_height_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/ItemRecord.h"
+#include "canvas/TreeRows.h"
 
 #include <QColor>
 #include <QGraphicsObject>
@@ -29,12 +30,13 @@ class BaseItem : public QGraphicsObject {
     Q_OBJECT
 public:
     enum { Type = UserType + 1 };
-    static constexpr int ROW_HEIGHT = 42;
-    static constexpr int ROW_WIDTH = 200;
-    static constexpr int INDENT = 25;
-    static constexpr int SPACING = 5;
+    static constexpr int ROW_HEIGHT = TreeRows::ROW_HEIGHT;
+    static constexpr int ROW_WIDTH = TreeRows::ROW_WIDTH;
+    static constexpr int INDENT = TreeRows::INDENT;
+    static constexpr int SPACING = TreeRows::SPACING;
 
-    BaseItem(const QString& item_type, BaseItem* parent = nullptr, const QString& title = "Untitle");
+    BaseItem(const QString& item_type, BaseItem* parent = nullptr,
+             const QString& title = ItemRecord::NEW_TITLE);
     ~BaseItem() override;
 
     int type() const override { return Type; }
@@ -50,8 +52,8 @@ public:
     QString code;
     QString docstring;
     QString item_tag;
-    QString author = "Unknown";
-    QString revision = "1.0";
+    QString author = ItemRecord::NEW_AUTHOR;
+    QString revision = ItemRecord::NEW_REVISION;
     QString comment;
     nlohmann::ordered_json todo_list = nlohmann::ordered_json::array();
     int line = 0;

@@ -27,7 +27,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsSceneHelpEvent>
@@ -37,11 +36,9 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 using nlohmann::ordered_json;
 
@@ -528,130 +525,16 @@ void DesignScene::close_all_editors() {
             w->close();
 }
 
-DesignScene::ExternalEditorFactory& DesignScene::external_editor_factory() {
-    static ExternalEditorFactory factory;
+DesignScene::ExternalEditingFactory& DesignScene::external_editing_factory() {
+    static ExternalEditingFactory factory;
     return factory;
 }
 
 void DesignScene::external_editor(const QVariantMap& record) {
-    if (!external_editor_factory())
-        return;
-    QString module_code;
-    if (BaseItem* module = item_by_id(record.value("module_id").toString()))
-        if (module->item_type == QLatin1String("Module") || module->item_type == QLatin1String("Test Module"))
-            module_code = module->code;
-    std::unique_ptr<ExternalSession> session = external_editor_factory()(
-        module_code, record.value("item_id").toString(), record.value("item_title").toString(),
-        record.value("item_code").toString(), oop_file_path, record.value("item_line").toInt(),
-        record.value("item_type").toString());
-    // a failed start keeps the running round trip: its file must not feed another item
-    if (!session || !session->open_editor()) {
-        status("Failed to open external editor");
-        return;
-    }
-    if (!external_watcher) {
-        external_watcher = new QFileSystemWatcher(this);
-        connect(external_watcher, &QFileSystemWatcher::fileChanged, this,
-                [this](const QString& path) { _on_external_file_changed(path); });
-        _rewatch_timer = new QTimer(this);
-        _rewatch_timer->setInterval(100);
-        connect(_rewatch_timer, &QTimer::timeout, this, [this] { _rewatch_external_file(); });
-        // an editor may save in pieces: read once the file has been still for 200 ms
-        _quiet_timer = new QTimer(this);
-        _quiet_timer->setSingleShot(true);
-        _quiet_timer->setInterval(200);
-        connect(_quiet_timer, &QTimer::timeout, this, [this] { _read_external_file_when_still(); });
-    }
-    _rewatch_timer->stop();
-    if (!external_watcher->files().isEmpty())
-        external_watcher->removePaths(external_watcher->files());
-    const QString title = record.value("item_title").toString();
-    _external_editor = std::move(session);
-    _external_file_path = _external_editor->get_file_path();
-    _pending_path.clear();
-    external_watcher->addPath(_external_file_path);
-    status("External editor opened for: " + title);
-    if (!_external_editor->notice().isEmpty())
-        status(_external_editor->notice());
-}
-
-void DesignScene::_on_external_file_changed(const QString& path) {
-    if (path != _external_file_path)
-        return;
-    _pending_path = path;
-    // the watcher drops a file that was replaced by renaming a new one over it
-    if (!external_watcher->files().contains(path) && !external_watcher->addPath(path)) {
-        _rewatch_tries = 0;
-        _rewatch_timer->start();
-    }
-    _pending_stamp = _file_stamp(path);
-    _quiet_timer->start();
-}
-
-QString DesignScene::_file_stamp(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? QString::number(info.size()) + QLatin1Char('@') +
-                               QString::number(info.lastModified().toMSecsSinceEpoch())
-                         : QString();
-}
-
-void DesignScene::_read_external_file_when_still() {
-    const QString stamp = _file_stamp(_pending_path);
-    if (!_pending_path.isEmpty() && stamp != _pending_stamp) {
-        // changed since the last notice without one of its own: wait for quiet again
-        _pending_stamp = stamp;
-        _quiet_timer->start();
-        return;
-    }
-    _read_external_file();
-}
-
-void DesignScene::_rewatch_external_file() {
-    if (external_watcher->addPath(_external_file_path)) {
-        _rewatch_timer->stop();
-        _on_external_file_changed(_external_file_path);
-    } else if (++_rewatch_tries >= 30) {
-        _rewatch_timer->stop();
-        std::cerr << "[ERROR] External editor file is gone: " << _external_file_path.toStdString()
-                  << std::endl;
-    }
-}
-
-void DesignScene::_read_external_file() {
-    if (_pending_path.isEmpty())
-        return;
-    const QString path = _pending_path;
-    _pending_path.clear();
-    if (!_external_editor || path != _external_file_path)
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // still missing: the re-watch reads it once it is back
-        if (!_rewatch_timer->isActive())
-            std::cerr << "[ERROR] Could not read external editor file: " << file.errorString().toStdString()
-                      << std::endl;
-        return;
-    }
-    // one item's code; anything this large is not what the user meant to save
-    if (file.size() > 64LL * 1024 * 1024) {
-        std::cerr << "[ERROR] External editor file is too large: " << path.toStdString() << std::endl;
-        return;
-    }
-    const QString code = _external_editor->extract_user_code(QString::fromUtf8(file.readAll()));
-    if (code.isEmpty())
-        return;
-    const QString id = _external_editor->session_item_id();
-    if (!item_by_id(id)) {
-        // deleted (or undone away) since the round trip began: the text stays in the outside
-        // editor and its file, and the user must know it went nowhere
-        status(QString::fromUtf8("\u26a0\ufe0f The item of the external editor no longer exists; its code "
-                                 "was not taken (it is still in ") +
-               path + ")");
-        return;
-    }
-    sender("external_code_update", QVariantList{id, code});
-    editors_follow_items({id});
-    status("Code updated from external editor");
+    if (!external_editing_ && external_editing_factory())
+        external_editing_ = external_editing_factory()(this);
+    if (external_editing_)
+        external_editing_->open(record);
 }
 
 // Items too: a scene waiting for deletion must not answer messages meant for the items

@@ -35,8 +35,6 @@ class ConnectionItem;
 class BackgroundRequest;
 class DatumItem;
 class QWidget;
-class QFileSystemWatcher;
-class QTimer;
 
 // The canvas of one project: holds the module trees, their connections and markers,
 // and the operations over the whole design.
@@ -149,28 +147,17 @@ public:
     static EditorFactory& editor_factory();
     QHash<QString, QPointer<QWidget>> code_editors;
 
-    // One outside-editor round trip: writes the item's code to a file, starts the editor
-    // program and reads the user's code back from the saved file. The application
-    // installs the factory (the canvas does not know the editor).
-    class ExternalSession {
+    // Outside-editor round trips of this scene's items, run by a class of the editor (the
+    // canvas does not know it), which the application installs; made on first need.
+    class ExternalEditing {
     public:
-        virtual ~ExternalSession() = default;
-        virtual bool open_editor() = 0;
-        virtual QString get_file_path() const = 0;
-        virtual QString extract_user_code(const QString& text) const = 0;
-        virtual QString session_item_id() const = 0;
-        // A remark for the status bar after a successful start (a workspace file left alone).
-        virtual QString notice() const { return QString(); }
+        virtual ~ExternalEditing() = default;
+        virtual void open(const QVariantMap& record) = 0;
     };
-    using ExternalEditorFactory = std::function<std::unique_ptr<ExternalSession>(
-        const QString& module_code, const QString& item_id, const QString& item_title,
-        const QString& item_code, const QString& project_file_path, int item_line, const QString& item_type)>;
-    static ExternalEditorFactory& external_editor_factory();
-    QFileSystemWatcher* external_watcher = nullptr;
+    using ExternalEditingFactory = std::function<std::unique_ptr<ExternalEditing>(DesignScene* scene)>;
+    static ExternalEditingFactory& external_editing_factory();
     void external_editor(const QVariantMap& record);
-    void _on_external_file_changed(const QString& path);
-    void _read_external_file();
-    const ExternalSession* current_external_session() const { return _external_editor.get(); }
+    ExternalEditing* external_editing() const { return external_editing_.get(); }
     void item_code_editor(const QVariantList& data);
     void open_selcted_item_editor(const QString& title);
     void close_all_editors();
@@ -328,18 +315,7 @@ private:
     int _apply_folds(const QList<BaseItem*>& items,
                      const std::function<std::optional<bool>(BaseItem*)>& want);
 
-    void _rewatch_external_file();
-    void _read_external_file_when_still();
-    static QString _file_stamp(const QString& path);
-
-    std::unique_ptr<ExternalSession> _external_editor;
-    QString _external_file_path;
-    QString _pending_path;
-    // Editors that save by deleting and writing anew leave the file missing for a moment.
-    QTimer* _rewatch_timer = nullptr;
-    QTimer* _quiet_timer = nullptr;
-    QString _pending_stamp; // size and modification time at the last change notice
-    int _rewatch_tries = 0;
+    std::unique_ptr<ExternalEditing> external_editing_;
     ItemFilters filters_;
     QPointer<BackgroundRequest> var_scan_;
     QPointer<BackgroundRequest> relation_run_;

@@ -57,6 +57,11 @@ struct ItemRecord {
         IconText,
         KEY_COUNT
     };
+    // What a new item holds, and a restored one whose record has nothing usable there.
+    static constexpr const char* NEW_TITLE = "Untitle";
+    static constexpr const char* NEW_AUTHOR = "Unknown";
+    static constexpr const char* NEW_REVISION = "1.0";
+
     static const char* key_name(Key key);
     // KEY_COUNT for a name that is no field.
     static Key key_of(std::string_view name);

@@ -43,12 +43,12 @@ bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
     return report(result, err);
 }
 
-std::optional<RecordForest> load_forest(const QString& path, QTextStream& err, RecordForest::Fields fields) {
+std::optional<DesignTree> load_tree(const QString& path, QTextStream& err) {
     const std::optional<ProjectData>& data = kept_until_exit(read_project(path, err));
     if (!data)
         return std::nullopt;
-    RecordForest forest(*data, fields);
-    if (!report(forest.problems, err))
+    DesignTree tree(*data);
+    if (!report(tree.problems, err))
         return std::nullopt;
-    return forest;
+    return tree;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "RecordForest.h"
-
+#include "app/DesignTree.h"
 #include "app/ProjectData.h"
 
 #include <QString>
@@ -16,7 +15,6 @@ std::optional<ProjectData> read_project(const QString& path, QTextStream& err);
 // Reads and restores a project into `scene` through the application's own loader;
 // false when it could not be used (reported on `err`).
 bool load_project(const QString& path, DesignScene& scene, QTextStream& err);
-// Reads a project into the trees the loader would restore, with the same messages;
+// Reads a project into the design tree the loader restores, with the same messages;
 // nothing when it could not be used.
-std::optional<RecordForest> load_forest(const QString& path, QTextStream& err,
-                                        RecordForest::Fields fields = RecordForest::Fields::Merge);
+std::optional<DesignTree> load_tree(const QString& path, QTextStream& err);

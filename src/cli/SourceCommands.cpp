@@ -153,13 +153,14 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         return err << SYNC_HELP, Usage;
     // The files are compared with the design's records as a restore would make them; items
     // are made only when there are changes to apply.
-    const std::optional<RecordForest>& forest = kept_until_exit(load_forest(design, err));
-    if (!forest)
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(design, err));
+    if (!tree)
         return Reported;
+    const std::vector<CodeNode>& roots = kept_until_exit(tree->code_nodes(DesignTree::Fields::Merge));
     const QString path = QFileInfo(design).absoluteFilePath();
     const QString src = ProjectPaths::source_folder_for(path);
     std::vector<const CodeNode*> modules;
-    for (const CodeNode& root : forest->roots)
+    for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()))
             modules.push_back(&root);
     QStringList titles;
@@ -173,7 +174,7 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     nlohmann::json reading;
     if (!sources.empty() && !read_sources(sources, true, &reading, err))
         return Reported;
-    const DesignSync sync(modules, titles, reading, item_ids(forest->roots));
+    const DesignSync sync(modules, titles, reading, item_ids(roots));
     for (const QString& p : sync.problems)
         err << p << "\n";
     for (const DesignSync::Change& c : sync.changes) {

@@ -101,36 +101,41 @@ void start_python_helpers(const QStringList& args) {
 
 // The modules named by --module, in the order of the design, as if a user had selected
 // them; nothing (after saying why) when a title names no module, a suppressed one, or
-// another kind of item.
-std::optional<std::vector<const CodeNode*>> select_modules(const RecordForest& forest,
-                                                           const QStringList& titles) {
-    std::vector<char> chosen(forest.roots.size(), 0);
+// another kind of item. `roots` are the trees of `tree`, in its order.
+std::optional<std::vector<const CodeNode*>>
+select_modules(const DesignTree& tree, const std::vector<CodeNode>& roots, const QStringList& titles) {
+    std::vector<char> chosen(roots.size(), 0);
     for (const QString& title : titles) {
-        const RecordForest::Entry* first = nullptr;
-        const RecordForest::Entry* module = nullptr;
-        for (const RecordForest::Entry& item : forest.items)
-            if (item.title == title) {
-                first = first ? first : &item;
-                if (item.root >= 0)
-                    module = &item;
+        const ItemRecord* first = nullptr;
+        int module = -1; // its place among the roots
+        for (size_t r = 0, n = 0; n < tree.nodes.size(); ++n) {
+            const DesignTree::Node& node = tree.nodes[n];
+            const bool root = node.parent < 0;
+            if (node.record.title == title) {
+                first = first ? first : &node.record;
+                if (root && ItemKinds::is_root(node.record.item_type))
+                    module = int(r);
             }
-        if (!module) {
+            r += root;
+        }
+        if (module < 0) {
             if (!first)
                 err << "No module titled \"" << title << "\"\n";
             else
-                err << "\"" << title << "\" is a " << first->kind << ", not a module\n";
+                err << "\"" << title << "\" is a " << first->item_type << ", not a module\n";
             return std::nullopt;
         }
-        if (forest.roots[module->root].suppressed()) {
-            err << module->kind << " \"" << title << "\" is suppressed: it is never merged\n";
+        if (roots[size_t(module)].suppressed()) {
+            err << roots[size_t(module)].item_type() << " \"" << title
+                << "\" is suppressed: it is never merged\n";
             return std::nullopt;
         }
-        chosen[module->root] = 1;
+        chosen[size_t(module)] = 1;
     }
     std::vector<const CodeNode*> modules;
     for (size_t i = 0; i < chosen.size(); ++i)
         if (chosen[i])
-            modules.push_back(&forest.roots[i]);
+            modules.push_back(&roots[i]);
     return modules;
 }
 
@@ -167,15 +172,16 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
         return usage(MERGE_HELP);
     // The merge reads the records as the loader would restore them: the project file is
     // not written back, so no item has to exist to take line numbers or flags.
-    const std::optional<RecordForest>& forest = kept_until_exit(load_forest(project, err));
-    if (!forest)
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err));
+    if (!tree)
         return Reported;
-    const std::optional<std::vector<const CodeNode*>> selected = select_modules(*forest, modules);
+    const std::vector<CodeNode>& roots = kept_until_exit(tree->code_nodes(DesignTree::Fields::Merge));
+    const std::optional<std::vector<const CodeNode*>> selected = select_modules(*tree, roots, modules);
     if (!selected)
         return Reported;
     const int before = boxes.problems;
     const SceneCodegen::MergeOutcome outcome =
-        SceneCodegen::code_merging(forest->roots, *selected, QFileInfo(project).absoluteFilePath(), doc,
+        SceneCodegen::code_merging(roots, *selected, QFileInfo(project).absoluteFilePath(), doc,
                                    [](const QString& text) { out << text << "\n", out.flush(); });
     const bool clean = report_outcome(outcome);
     return boxes.problems > before || !clean ? Reported : Ok;
@@ -195,11 +201,12 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    std::optional<RecordForest> forest = load_forest(project, err, RecordForest::Fields::Export);
-    if (!forest)
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err));
+    if (!tree)
         return Reported;
-    const QString written = SceneCodegen::ai_export(
-        std::move(forest->roots), QFileInfo(project).absoluteFilePath(), output, [](const QString&) {});
+    const QString written =
+        SceneCodegen::ai_export(tree->code_nodes(DesignTree::Fields::Export),
+                                QFileInfo(project).absoluteFilePath(), output, [](const QString&) {});
     if (written.isEmpty()) {
         if (boxes.problems == 0)
             err << "Nothing to export: the design holds no item.\n";
@@ -234,9 +241,10 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    const RecordForest& forest = kept_until_exit(RecordForest(data));
+    const DesignTree& tree = kept_until_exit(DesignTree(data));
+    const std::vector<CodeNode>& roots = kept_until_exit(tree.code_nodes(DesignTree::Fields::Merge));
     std::vector<const CodeNode*> modules;
-    for (const CodeNode& root : forest.roots)
+    for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
             modules.push_back(&root);
     const QString folder = ProjectPaths::source_folder_for(QFileInfo(project).absoluteFilePath());

@@ -1,11 +1,41 @@
 #include "codegen/PyLexer.h"
 
+#include <algorithm>
+
 PyLexer::Line PyLexer::scan(const QString& line) {
     Line out;
     out.starts_in_string = in_string();
-    const qsizetype n = line.size();
-    qsizetype i = 0;
     bool backslash_end = false;
+    _advance(line, line.size(), out, backslash_end);
+    // A one-quote string ends with its line unless a backslash carries it on.
+    if (in_string() && !triple_ && !backslash_end)
+        quote_ = QChar();
+    out.continues = depth_ > 0 || in_string() || backslash_end;
+    return out;
+}
+
+PyLexer::Place PyLexer::place_at(const QString& line, int column) const {
+    PyLexer probe = *this;
+    Line out;
+    bool backslash_end = false;
+    const qsizetype stop = std::clamp<qsizetype>(column, 0, line.size());
+    const qsizetype reached = probe._advance(line, stop, out, backslash_end);
+    if (reached < stop)
+        return Place::Comment; // stopped at a "#" before the column
+    return probe.in_string() ? Place::String : Place::Code;
+}
+
+QChar PyLexer::quote_at(const QString& line, int column) const {
+    PyLexer probe = *this;
+    Line out;
+    bool backslash_end = false;
+    probe._advance(line, std::clamp<qsizetype>(column, 0, line.size()), out, backslash_end);
+    return probe.quote_;
+}
+
+qsizetype PyLexer::_advance(const QString& line, qsizetype stop, Line& out, bool& backslash_end) {
+    const qsizetype n = std::min(stop, line.size());
+    qsizetype i = 0;
     while (i < n) {
         const QChar c = line.at(i);
         if (in_string()) {
@@ -31,7 +61,7 @@ PyLexer::Line PyLexer::scan(const QString& line) {
             continue;
         }
         if (c == QLatin1Char('#'))
-            break;
+            return i;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote_ = c;
             triple_ = i + 2 < n && line.at(i + 1) == c && line.at(i + 2) == c;
@@ -51,11 +81,7 @@ PyLexer::Line PyLexer::scan(const QString& line) {
         }
         ++i;
     }
-    // A one-quote string ends with its line unless a backslash carries it on.
-    if (in_string() && !triple_ && !backslash_end)
-        quote_ = QChar();
-    out.continues = depth_ > 0 || in_string() || backslash_end;
-    return out;
+    return i;
 }
 
 bool PyLexer::is_blank_or_comment(QStringView rest) {

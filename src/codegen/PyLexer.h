@@ -16,6 +16,13 @@ public:
     // Reads one line (without its line break) and moves the state past it.
     Line scan(const QString& line);
 
+    // Where a cursor standing before `column` of `line` is, the line read from the current
+    // state (the state does not move): what a character typed there would belong to.
+    enum class Place { Code, String, Comment };
+    Place place_at(const QString& line, int column) const;
+    // The quote of the string open at that cursor (null in code or a comment).
+    QChar quote_at(const QString& line, int column) const;
+
     int depth() const { return depth_; }
     bool in_string() const { return quote_ != QChar(); }
 
@@ -23,6 +30,9 @@ public:
     static bool is_blank_or_comment(QStringView rest);
 
 private:
+    // Reads `line` up to `stop` (exclusive) or its comment; the index where it stopped.
+    qsizetype _advance(const QString& line, qsizetype stop, Line& out, bool& backslash_end);
+
     int depth_ = 0;
     QChar quote_; // the quote of an open string, or null
     bool triple_ = false;

@@ -1,6 +1,8 @@
 #include "editor/AutoCompleteSystem.h"
 
+#include "codegen/ProjectPaths.h"
 #include "editor/CompletionContext.h"
+#include "editor/DesignCompletion.h"
 #include "editor/PyCodeEditor.h"
 #include "settings/Settings.h"
 
@@ -112,6 +114,9 @@ void AutoCompleteSystem::activate_and_show() {
     if (!autocomplete_enabled)
         return;
     active = true;
+    // the other modules as they stand now, for imports of them
+    if (!item_id.isEmpty())
+        design_folder_ = DesignCompletion::write_design_folder();
     show_completions();
 }
 
@@ -145,17 +150,30 @@ void AutoCompleteSystem::show_completions() {
         return;
     }
     const QTextCursor cursor = editor->textCursor();
-    const CompletionContext context =
-        CompletionContext::build(editor->toPlainText(), cursor.blockNumber() + 1, code_point_column(cursor),
-                                 editor->start_line_number(), module_code, module_name, oop_file_path);
+    nlohmann::json params = {{"limit", max_rows}};
+    CompletionContext context;
+    if (const auto placed = DesignCompletion::place(item_id, editor->toPlainText(), cursor.blockNumber() + 1,
+                                                    cursor.positionInBlock())) {
+        // the module as the merge would write it, the design's other modules beside it
+        context = {placed->text, placed->line, placed->column};
+        if (!design_folder_.isEmpty()) {
+            params["project"] = design_folder_.toStdString();
+            params["path"] = placed->path.toStdString();
+            params["sys_path"] = nlohmann::json::array({ProjectPaths::source_folder_for(oop_file_path).toStdString()});
+        }
+    } else {
+        context = CompletionContext::build(editor->toPlainText(), cursor.blockNumber() + 1,
+                                           code_point_column(cursor), editor->start_line_number(), module_code,
+                                           module_name, oop_file_path);
+    }
+    params["source"] = context.source.toStdString();
+    params["line"] = context.line;
+    params["column"] = context.column;
     asked_revision_ = editor->document()->revision();
     PythonService::RequestOptions options;
-    options.latest_only_kind = QStringLiteral("completions");
+    // one kind per editor: another window's request must never replace this one's
+    options.latest_only_kind = QStringLiteral("completions@%1").arg(quintptr(this), 0, 16);
     options.timeout_ms = 15000;
-    const nlohmann::json params = {{"source", context.source.toStdString()},
-                                   {"line", context.line},
-                                   {"column", context.column},
-                                   {"limit", max_rows}};
     in_flight_ = true;
     service().request(
         QStringLiteral("completions"), params, this,
@@ -175,12 +193,22 @@ void AutoCompleteSystem::show_completions() {
 void AutoCompleteSystem::_answer(const PythonService::Reply& reply) {
     if (!reply.ok) {
         _hide_all();
-        _report(reply.error);
+        if (reply.unavailable) {
+            _report(reply.error);
+        } else {
+            // the helper works, only not at this place: said until an answer comes
+            failed_ = true;
+            emit failed_here("⚠️ No completion here: " + reply.error);
+        }
         return;
     }
     if (reported_) {
         reported_ = false;
         emit unavailable(QString());
+    }
+    if (failed_) {
+        failed_ = false;
+        emit failed_here(QString());
     }
     // Disarmed meanwhile, or the text changed since: a newer request is on its way.
     if (!active || editor->document()->revision() != asked_revision_)

@@ -53,6 +53,8 @@ public:
     static void warm_up();
 
     PyCodeEditor* editor;
+    // The edited item: completion reads its module from the design when it is there.
+    QString item_id;
     bool autocomplete_enabled = true;
     bool active = false;
     QString module_code;
@@ -67,6 +69,8 @@ signals:
     // Completion cannot work (no Python, no jedi, the helper failed): said once until
     // it works again, which is told by an empty message.
     void unavailable(const QString& message);
+    // The helper answered this place with an error; an empty message once it answers again.
+    void failed_here(const QString& message);
     // The popup was filled with this many rows and shown.
     void candidates_shown(int rows);
 
@@ -79,9 +83,12 @@ private:
     void _report(const QString& problem);
     void _hide_all();
 
+    // The design's modules as files, written when completion is armed.
+    QString design_folder_;
     // Document revision the last request was sent for; answers for others are dropped.
     int asked_revision_ = -1;
     bool in_flight_ = false;
     bool ask_again_ = false;
     bool reported_ = false;
+    bool failed_ = false;
 };

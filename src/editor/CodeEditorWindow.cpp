@@ -71,10 +71,13 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     completion_status->setStyleSheet(QStringLiteral("color: #FFB74D; background: transparent;"));
     completion_status->hide();
     status_bar->addPermanentWidget(completion_status);
-    connect(editor->completion(), &AutoCompleteSystem::unavailable, this, [this](const QString& message) {
+    editor->completion()->item_id = item_id;
+    const auto show_completion_status = [this](const QString& message) {
         completion_status->setText(message);
         completion_status->setVisible(!message.isEmpty());
-    });
+    };
+    connect(editor->completion(), &AutoCompleteSystem::failed_here, this, show_completion_status);
+    connect(editor->completion(), &AutoCompleteSystem::unavailable, this, show_completion_status);
 
     layout->addWidget(toolbar);
     layout->addWidget(find_replace_widget);
@@ -83,7 +86,9 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
 
     connect(editor, &PyCodeEditor::find_requested, this, &CodeEditorWindow::toggle_find_replace);
     connect(editor, &PyCodeEditor::replace_requested, this, [this] {
-        toggle_find_replace();
+        // an open bar stays: what the user types next goes into the replace field
+        if (find_replace_widget->isHidden())
+            toggle_find_replace();
         find_replace_widget->replace_input->setFocus();
         find_replace_widget->replace_input->selectAll();
     });

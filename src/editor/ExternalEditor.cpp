@@ -159,7 +159,21 @@ QStringList ExternalCodeEditorLogic::extract_imports(const QString& module_code)
     return entries;
 }
 
-QString ExternalCodeEditorLogic::user_code_from(const QString& text) {
+namespace {
+bool indented(const QString& line) {
+    return !line.isEmpty() && (line[0] == u' ' || line[0] == u'\t');
+}
+
+// The lines of `text` from `first` to `last` (from 0) as import entries.
+QStringList entries_of(const QStringList& lines, qsizetype first, qsizetype last) {
+    return ExternalCodeEditorLogic::extract_imports(lines.mid(first, last - first + 1).join('\n'));
+}
+} // namespace
+
+ExternalCodeEditorLogic::Saved ExternalCodeEditorLogic::split_saved(const QString& saved_text) {
+    // editors of other systems save CRLF; the design keeps LF
+    QString text = saved_text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QStringList lines = text.split('\n');
     qsizetype start = -1, end = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -169,41 +183,103 @@ QString ExternalCodeEditorLogic::user_code_from(const QString& text) {
             end = i;
     }
     QStringList kept;
+    Saved saved;
     if (start >= 0 && end >= 0) {
         for (qsizetype i = 0; i < lines.size(); ++i)
             if (i < start || i > end)
                 kept << lines[i];
-        return kept_or_whole(kept, text);
+        if (start < end)
+            saved.imports = entries_of(lines, start + 1, end - 1);
+        saved.code = kept_or_whole(kept, text);
+        return saved;
     }
+    // markers gone: the module-level imports are the block's; a function's own stay
+    QVector<bool> drop(lines.size(), false);
     if (const auto ranges = import_parser() ? import_parser()(text) : std::nullopt) {
-        QVector<bool> drop(lines.size(), false);
-        for (const auto& [first, last] : *ranges)
-            for (int l = std::max(first, 1); l <= last && l <= lines.size(); ++l)
+        for (const auto& [first, last] : *ranges) {
+            if (first < 1 || first > lines.size() || indented(lines[first - 1]))
+                continue;
+            for (int l = first; l <= last && l <= lines.size(); ++l)
                 drop[l - 1] = true;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (!drop[i])
-                kept << lines[i];
-        return kept_or_whole(kept, text);
+        }
+    } else {
+        // not Python: what looks like a module-level import, continuation lines included
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            if (indented(lines[i]) || !starts_import(line))
+                continue;
+            drop[i] = true;
+            if (line.contains('(') && !line.contains(')')) {
+                int balance = 1;
+                while (balance > 0 && i + 1 < lines.size()) {
+                    balance += paren_balance(lines[++i]);
+                    drop[i] = true;
+                }
+            } else if (line.endsWith('\\')) {
+                while (i + 1 < lines.size() && lines[i + 1].trimmed().endsWith('\\'))
+                    drop[++i] = true;
+                if (i + 1 < lines.size())
+                    drop[++i] = true;
+            }
+        }
     }
-    // not Python: drop what looks like an import, continuation lines included
+    QStringList dropped;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        (drop[i] ? dropped : kept) << lines[i];
+    saved.imports = extract_imports(dropped.join('\n'));
+    saved.code = kept_or_whole(kept, text);
+    return saved;
+}
+
+ExternalCodeEditorLogic::Saved ExternalCodeEditorLogic::read_saved(const QString& text) const {
+    if (item_type == "Module" || item_type == "Test Module") {
+        QString code = text;
+        return {code.replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(), {}};
+    }
+    return split_saved(text);
+}
+
+QString ExternalCodeEditorLogic::with_imports(const QString& module_code, const QStringList& entries) {
+    const QStringList present = extract_imports(module_code);
+    QStringList added;
+    for (const QString& entry : entries)
+        if (!present.contains(entry) && !added.contains(entry))
+            added << entry;
+    if (added.isEmpty())
+        return module_code;
+    QStringList lines = module_code.isEmpty() ? QStringList() : module_code.split('\n');
+    // after the last line of the last module-level import statement
+    qsizetype after = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        if (!starts_import(line)) {
-            kept << lines[i];
+        if (indented(lines[i]) || !starts_import(line))
             continue;
-        }
         if (line.contains('(') && !line.contains(')')) {
-            int balance = 1;
+            int balance = paren_balance(line);
             while (balance > 0 && i + 1 < lines.size())
                 balance += paren_balance(lines[++i]);
-        } else if (line.endsWith('\\')) {
-            while (i + 1 < lines.size() && lines[i + 1].trimmed().endsWith('\\'))
-                ++i;
-            if (i + 1 < lines.size())
+        } else {
+            while (lines[i].trimmed().endsWith('\\') && i + 1 < lines.size())
                 ++i;
         }
+        after = i;
     }
-    return kept.join('\n').trimmed();
+    if (after < 0) {
+        // no import yet: at the end, where it cannot turn a docstring into a statement
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+            lines.removeLast();
+        lines << added;
+    } else {
+        for (qsizetype k = 0; k < added.size(); ++k)
+            lines.insert(after + 1 + k, added[k]);
+    }
+    return lines.join('\n');
+}
+
+QString ExternalCodeEditorLogic::shell_quoted(const QString& value) {
+    QString quoted = value;
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return "'" + quoted + "'";
 }
 
 QString ExternalCodeEditorLogic::file_name() const {
@@ -404,7 +480,8 @@ void ExternalCodeEditorLogic::write_vscode_workspace() {
             if (!line.trimmed().isEmpty() && !line.trimmed().startsWith("PYTHONPATH="))
                 env_lines << line;
     env.close();
-    env_lines << "PYTHONPATH=\"" + QString::fromStdString(src) + "\"";
+    // sourced by shells: a folder named "$(...)", with a backtick or a quote runs nothing
+    env_lines << "PYTHONPATH=" + shell_quoted(QString::fromStdString(src));
     _write_file(folder.filePath(".env"), (env_lines.join('\n') + "\n").toUtf8());
 }
 

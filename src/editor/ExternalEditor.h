@@ -2,7 +2,6 @@
 
 #include "core/HostPlatform.h"
 
-#include "canvas/DesignScene.h"
 #include "editor/JsoncText.h"
 
 #include <QList>
@@ -20,7 +19,7 @@ class QWidget;
 // program of the setting "external_editor" on it and takes the user's code back out of the
 // saved file. Programs start with an argument list and an absolute path; every way out to
 // the system is a replaceable function so tests see what would start.
-class ExternalCodeEditorLogic : public DesignScene::ExternalSession {
+class ExternalCodeEditorLogic {
 public:
     using Platform = HostPlatform;
 
@@ -62,7 +61,20 @@ public:
 
     static Platform current_platform() { return current_host_platform(); }
     static QStringList extract_imports(const QString& module_code);
-    static QString user_code_from(const QString& text);
+
+    // What a saved file gives back: the item's code, and the module-level import entries
+    // the user kept or wrote above it (in the marked block, or at the top once the markers
+    // are gone). Imports inside the code (a function's own) stay in the code.
+    struct Saved {
+        QString code;
+        QStringList imports;
+    };
+    static Saved split_saved(const QString& text);
+    static QString user_code_from(const QString& text) { return split_saved(text).code; }
+    // A module's own round trip has no import block: its whole text is its code.
+    Saved read_saved(const QString& text) const;
+    // `module_code` with those of `entries` it lacks added after its last module-level import.
+    static QString with_imports(const QString& module_code, const QStringList& entries);
 
     QString file_name() const;
     QString file_text() const;
@@ -72,11 +84,15 @@ public:
     // text; one that is not JSON even so is left alone, and notice() says so.
     void write_vscode_workspace();
 
-    bool open_editor() override;
-    QString get_file_path() const override { return temp_file_path.value_or(QString()); }
-    QString extract_user_code(const QString& text) const override { return user_code_from(text); }
-    QString session_item_id() const override { return item_id; }
-    QString notice() const override { return notice_; }
+    // Writes the file, prepares the VS Code workspace when chosen, starts the program.
+    bool open_editor();
+    QString get_file_path() const { return temp_file_path.value_or(QString()); }
+    QString extract_user_code(const QString& text) const { return read_saved(text).code; }
+    QString session_item_id() const { return item_id; }
+    // A remark for the status bar after a successful start (a workspace file left alone).
+    QString notice() const { return notice_; }
+    // A value for a shell-sourced file: single-quoted, so sourcing it expands nothing.
+    static QString shell_quoted(const QString& value);
 
 private:
     bool _write_file(const QString& path, const QByteArray& data) const;

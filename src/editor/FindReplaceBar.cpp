@@ -162,7 +162,10 @@ std::optional<QRegularExpression> FindReplaceBar::build_search_pattern(const QSt
         source = "\\b" + QRegularExpression::escape(text) + "\\b";
     else
         source = QRegularExpression::escape(text);
-    QRegularExpression pattern(source, get_search_flags());
+    QRegularExpression::PatternOptions options = get_search_flags();
+    if (regex_cb->isChecked())
+        options |= QRegularExpression::MultilineOption; // "^" and "$" at every line
+    QRegularExpression pattern(source, options);
     if (!pattern.isValid()) {
         _set_status("Regex error: " + pattern.errorString(), Tone::Error);
         return std::nullopt;
@@ -254,9 +257,10 @@ void FindReplaceBar::replace_current() {
     if (regex_cb->isChecked()) {
         mismatch = QStringLiteral("Current selection doesn't match search pattern");
         if (pattern) {
-            const auto m = pattern->match(c.selectedText(), 0, QRegularExpression::NormalMatch,
+            // read in the document, where line breaks are "\n" and "^" knows its line
+            const auto m = pattern->match(editor_->toPlainText(), start, QRegularExpression::NormalMatch,
                                           QRegularExpression::AnchorAtOffsetMatchOption);
-            if (m.hasMatch() && m.capturedLength() > 0)
+            if (m.hasMatch() && m.capturedLength() > 0 && m.capturedEnd() <= end)
                 match = {start, int(m.capturedLength())};
         }
     } else {
@@ -271,7 +275,7 @@ void FindReplaceBar::replace_current() {
         QTextCursor at(editor_->document());
         at.setPosition(match.first);
         at.setPosition(match.first + match.second, QTextCursor::KeepAnchor);
-        const QString old = at.selectedText();
+        const QString old = editor_->toPlainText().mid(match.first, match.second);
         at.insertText(replacement);
         editor_->setTextCursor(at);
         _set_status("Replaced: '" + old + "' → '" + replacement + "'", Tone::Success);

@@ -197,6 +197,23 @@ bool PyCodeEditor::_handle_key(QKeyEvent* event) {
         }
         return true;
     }
+    const bool pairing_key = typed == u"'" || typed == u"\"" || typed == u"(" || typed == u"[" ||
+                             typed == u"{" || typed == u")" || typed == u"]" || typed == u"}";
+    // inside a string or a comment a typed bracket or quote is only text
+    const PyLexer::Place place = pairing_key ? _cursor_place() : PyLexer::Place::Code;
+    if (place == PyLexer::Place::Comment)
+        return false;
+    if (place == PyLexer::Place::String) {
+        if ((typed == u"'" || typed == u"\"") && !cursor.hasSelection() && !_after_escape()) {
+            if (closers_.is_at(cursor.position(), typed[0])) {
+                _step_over_closer();
+                return true;
+            }
+            // right after an opening triple quote a fourth one does nothing
+            return cursor.block().text().left(cursor.positionInBlock()).endsWith(QString(3, typed[0]));
+        }
+        return false;
+    }
     if (typed == u"'" || typed == u"\"") {
         if (cursor.hasSelection())
             _wrap_selection(typed, typed, 0);
@@ -336,6 +353,25 @@ void PyCodeEditor::_type_quote(QChar quote) {
         return;
     }
     setTextCursor(cursor);
+}
+
+PyLexer::Place PyCodeEditor::_cursor_place() const {
+    const QTextCursor cursor = textCursor();
+    const QTextBlock here = document()->findBlock(cursor.selectionStart());
+    PyLexer lexer;
+    // item code is short: reading it from the top on each bracket costs next to nothing
+    for (QTextBlock b = document()->firstBlock(); b.isValid() && b != here; b = b.next())
+        lexer.scan(b.text());
+    return lexer.place_at(here.text(), cursor.selectionStart() - here.position());
+}
+
+bool PyCodeEditor::_after_escape() const {
+    const QTextCursor cursor = textCursor();
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    qsizetype backslashes = 0;
+    while (backslashes < before.size() && before[before.size() - 1 - backslashes] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
 }
 
 void PyCodeEditor::_step_over_closer() {

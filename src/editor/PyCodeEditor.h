@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codegen/PyLexer.h"
 #include "editor/InsertedClosers.h"
 
 #include <QPlainTextEdit>
@@ -71,6 +72,10 @@ private:
     void _indent_selection();
     void _dedent_lines(bool whole_selection);
     void _type_quote(QChar quote);
+    // Where the cursor (the selection's start) stands: code, a string or a comment.
+    PyLexer::Place _cursor_place() const;
+    // An odd run of backslashes stands right before the cursor.
+    bool _after_escape() const;
     void _step_over_closer();
     bool _backspace_pair();
     void _wrap_selection(const QString& before, const QString& after, int cursor_back);

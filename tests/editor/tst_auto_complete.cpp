@@ -4,6 +4,9 @@
 
 #include "editor/AutoCompleteSystem.h"
 #include "editor/CompletionContext.h"
+#include "editor/DesignCompletion.h"
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
 #include "python/PythonService.h"
 
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -29,6 +33,9 @@ for line in sys.stdin:
         src = p['source']
         if 'slow' in src:
             time.sleep(5)
+        if 'boom' in src:
+            print(json.dumps({'id': r['id'], 'error': 'jedi failed here'}), flush=True)
+            continue
         n = 0 if 'none' in src else 30 if 'many' in src else 3
         kinds = ['function', 'module', 'keyword']
         out = [{'name': 'cand%02d' % i, 'type': kinds[i % 3], 'complete': '',
@@ -70,10 +77,14 @@ private slots:
     void settingOffMeansNoPopupAndNoRequest();
     void killedHelperDoesNotFreezeTypingAndRestarts();
     void missingPythonIsSaidOnce();
+    void aFailureAtOnePlaceIsSaidAndClears();
 
     void jediCompletesAModuleAttribute();
     void jediCompletesInTheMiddleOfAnIdentifier();
     void jediCompletesAMethodOfAClassInTheMergedFile();
+    void twoWindowsEachGetTheirAnswers();
+    void aDesignNeverMergedCompletes_data();
+    void aDesignNeverMergedCompletes();
 
 private:
     void _use_engine(const QString& script);
@@ -314,6 +325,20 @@ void TestAutoComplete::missingPythonIsSaidOnce() {
     QVERIFY(w->completion_status->text().contains("could not be started"));
 }
 
+void TestAutoComplete::aFailureAtOnePlaceIsSaidAndClears() {
+    auto w = open_window();
+    AutoCompleteSystem* ac = w->editor->completion();
+    ctrl_space(w->editor);
+    QTest::keyClicks(w->editor, "boom");
+    QTRY_VERIFY(w->completion_status->isVisible());
+    QCOMPARE(w->completion_status->text(), QString("⚠️ No completion here: jedi failed here"));
+    QVERIFY(!ac->isVisible());
+    w->editor->selectAll();
+    QTest::keyClicks(w->editor, "fine"); // still armed: the next place answers
+    QTRY_VERIFY(ac->isVisible());
+    QVERIFY(!w->completion_status->isVisible());
+}
+
 void TestAutoComplete::jediCompletesAModuleAttribute() {
     if (!_use_jedi())
         QSKIP("no Python with jedi (tried the python3 on the search path and /usr/bin/python3)");
@@ -374,6 +399,133 @@ void TestAutoComplete::jediCompletesAMethodOfAClassInTheMergedFile() {
     QTest::keyClick(window.editor, Qt::Key_Up); // wraps to the last of the 20
     QTest::keyClick(window.editor, Qt::Key_Return);
     QCOMPARE(window.editor->toPlainText(), QString("def grow(self):\n    self.area_19"));
+    window.editor->document()->setModified(false);
+    window.editor->setPlainText(window.item_code()); // nothing to ask about on close
+}
+
+void TestAutoComplete::twoWindowsEachGetTheirAnswers() {
+    if (!_use_jedi())
+        QSKIP("no Python with jedi (tried the python3 on the search path and /usr/bin/python3)");
+    std::vector<std::unique_ptr<CodeEditorWindow>> windows;
+    for (const QString& id : {"a1a1a1", "b2b2b2"}) {
+        auto w = std::make_unique<CodeEditorWindow>(id, "m", "Method", "", false, 0, QStringList{"m"});
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->editor->setFocus();
+        set_marked_text(w->editor, "import os\n|");
+        ctrl_space(w->editor);
+        windows.push_back(std::move(w));
+    }
+    PyCodeEditor* a = windows[0]->editor;
+    PyCodeEditor* b = windows[1]->editor;
+    QSignalSpy shown_a(a->completion(), &AutoCompleteSystem::candidates_shown);
+    QSignalSpy shown_b(b->completion(), &AutoCompleteSystem::candidates_shown);
+    // both ask at once, several times over, each request racing the other window's
+    for (const char* typed : {"os.", "pa"}) {
+        QTest::keyClicks(a, typed);
+        QTest::keyClicks(b, typed);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rows(a->completion()).contains("path") && rows(b->completion()).contains("path"),
+                             20000);
+    // and each goes on answering afterwards
+    const qsizetype before_a = shown_a.size(), before_b = shown_b.size();
+    QTest::keyClick(a, Qt::Key_Backspace);
+    QTest::keyClick(b, Qt::Key_Backspace);
+    QTRY_VERIFY_WITH_TIMEOUT(shown_a.size() > before_a && shown_b.size() > before_b, 20000);
+    QVERIFY(rows(a->completion()).contains("pardir"));
+    QVERIFY(rows(b->completion()).contains("pardir"));
+    for (auto& w : windows) {
+        w->editor->document()->setModified(false);
+        w->editor->setPlainText(w->item_code()); // nothing to ask about on close
+    }
+}
+
+namespace {
+// Two modules never merged: shapes (classes Circle, Item, Book) and store (a function).
+struct NeverMerged {
+    DesignScene scene{[](const QString&) {}, nlohmann::ordered_json(), QString()};
+    QHash<QString, BaseItem*> items;
+
+    NeverMerged() {
+        BaseItem* shapes = module("shapes", "import math");
+        BaseItem* circle = child(shapes, "Class", "Circle", "class Circle:");
+        // the documentation as an item keeps it: apart from its code
+        child(circle, "Method", "area", "def area(self):\n    return math.pi")->docstring = "The area.";
+        child(circle, "Method", "grow", "def grow(self):\n    pass");
+        child(shapes, "Class", "Item", "class Item:");
+        child(shapes, "Class", "Book", "class Book:");
+        BaseItem* store = module("store", "import os");
+        child(store, "Function", "run", "def run():\n    pass");
+        DesignCompletion::design() = [this] { return &scene; };
+    }
+    ~NeverMerged() { DesignCompletion::design() = nullptr; }
+    BaseItem* module(const QString& title, const QString& code) {
+        auto* m = new BaseItem("Module", nullptr, title);
+        m->set_item_id(scene.new_unique_id());
+        m->module_id = m->item_id();
+        m->path = "/";
+        m->code = code;
+        scene.addItem(m);
+        items[title] = m;
+        return m;
+    }
+    BaseItem* child(BaseItem* parent, const QString& kind, const QString& title, const QString& code) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        item->module_id = parent->module_id;
+        item->code = code;
+        parent->add_child(item);
+        item->update_path_recursive();
+        items[title] = item;
+        return item;
+    }
+};
+} // namespace
+
+void TestAutoComplete::aDesignNeverMergedCompletes_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("marked"); // the editor's text, "|" the cursor, before Ctrl+Space
+    QTest::addColumn<QString>("wanted");
+    QTest::newRow("self. in a method lists the class's methods") << "grow"
+                                                                 << "def grow(self):\n    self.|"
+                                                                 << "area";
+    QTest::newRow("a sibling class as a base") << "Book"
+                                               << "class Book(It|)"
+                                               << "Item";
+    QTest::newRow("another module of the design") << "run"
+                                                  << "def run():\n    from shapes import Circle\n    Circle.|"
+                                                  << "area";
+    QTest::newRow("the module's own imports") << "grow"
+                                              << "def grow(self):\n    math.p|"
+                                              << "pi";
+}
+
+void TestAutoComplete::aDesignNeverMergedCompletes() {
+    QFETCH(QString, item);
+    QFETCH(QString, marked);
+    QFETCH(QString, wanted);
+    if (!_use_jedi())
+        QSKIP("no Python with jedi (tried the python3 on the search path and /usr/bin/python3)");
+    NeverMerged design;
+    BaseItem* edited = design.items.value(item);
+    CodeEditorWindow window(edited->item_id(), item, edited->item_type, edited->code, false, 0, {item});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.editor->setFocus();
+    set_marked_text(window.editor, marked);
+    AutoCompleteSystem* ac = window.editor->completion();
+    ctrl_space(window.editor);
+    QTRY_VERIFY_WITH_TIMEOUT(ac->isVisible() && rows(ac).contains(wanted), 20000);
+    if (wanted == "area") { // its own documentation, not the merge's item lines
+        while (ac->list_widget->currentItem()->text() != "area")
+            QTest::keyClick(window.editor, Qt::Key_Down);
+        QVERIFY2(ac->doc_label->text().contains("The area."), qPrintable(ac->doc_label->text()));
+        QVERIFY(!ac->doc_label->text().contains("Item ID"));
+    }
     window.editor->document()->setModified(false);
     window.editor->setPlainText(window.item_code()); // nothing to ask about on close
 }

@@ -6,6 +6,7 @@
 #include "core/Bus.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
+#include "editor/ExternalEditorWatcher.h"
 #include "editor/JsoncText.h"
 #include "editor/PyCodeEditor.h"
 #include "python/PythonService.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,6 +95,9 @@ private slots:
     void fileHoldsImportBlockThenCode();
     void userCodeLosesTheImports_data();
     void userCodeLosesTheImports();
+    void addedImportsJoinTheModuleCode_data();
+    void addedImportsJoinTheModuleCode();
+    void envFileRunsNothingWhenSourced();
     void editorProgramFollowsPlatformAndSetting_data();
     void editorProgramFollowsPlatformAndSetting();
     void missingOrFailingEditorIsReported();
@@ -102,7 +107,7 @@ private slots:
     void roundTripBringsSavedCodeBack();
     void quickSavesGiveOneUpdate();
     void saveInPiecesIsReadOnceStill();
-    void newRoundTripStopsTheOldFile();
+    void severalRoundTripsFlowBackToTheirItems();
     void failedStartKeepsCurrentRoundTrip();
     void outsideSaveReachesAnOpenBuiltInEditor_data();
     void outsideSaveReachesAnOpenBuiltInEditor();
@@ -169,26 +174,84 @@ void TstExternalEditor::fileHoldsImportBlockThenCode() {
 void TstExternalEditor::userCodeLosesTheImports_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("imports"); // the module-level entries given back
     QTest::addColumn<bool>("needs_python");
     QTest::newRow("markers") << "# IMPORTS_START\nimport os\n# IMPORTS_END\n\ndef f():\n    return 1\n"
-                             << "def f():\n    return 1" << false;
+                             << "def f():\n    return 1" << QStringList{"import os"} << false;
+    QTest::newRow("import added in the block")
+        << "# IMPORTS_START\nimport os\nfrom json import (\n    dumps,\n)\n# IMPORTS_END\n\ndef f():\n    return 1\n"
+        << "def f():\n    return 1" << QStringList{"import os", "from json import ( dumps, )"} << false;
+    QTest::newRow("CRLF comes back as LF")
+        << "# IMPORTS_START\r\nimport os\r\n# IMPORTS_END\r\n\r\ndef f():\r\n    x = 1\r\n    return x\r\n"
+        << "def f():\n    x = 1\n    return x" << QStringList{"import os"} << false;
     QTest::newRow("only imports gives whole text") << "# IMPORTS_START\nimport os\n# IMPORTS_END\n"
-                                                   << "# IMPORTS_START\nimport os\n# IMPORTS_END" << false;
-    QTest::newRow("markers deleted, syntax tree")
+                                                   << "# IMPORTS_START\nimport os\n# IMPORTS_END"
+                                                   << QStringList{"import os"} << false;
+    QTest::newRow("markers deleted, syntax tree: a function's own import stays")
         << "import os\nfrom a import (\n    b,\n)\ndef f():\n    import sys\n    return (1,\n        2)\n"
-        << "def f():\n    return (1,\n        2)" << true;
-    QTest::newRow("syntax error, line walk") << "import os\nfrom a import (b,\n    c)\nfrom x import y, \\\n "
-                                                "  z\ndef f(:\n    import sys\n    return 1"
-                                             << "def f(:\n    return 1" << false;
+        << "def f():\n    import sys\n    return (1,\n        2)" << QStringList{"import os", "from a import ( b, )"}
+        << true;
+    QTest::newRow("syntax error, line walk: a function's own import stays")
+        << "import os\nfrom a import (b,\n    c)\nfrom x import y, \\\n  z\ndef f(:\n    import sys\n    return 1"
+        << "def f(:\n    import sys\n    return 1"
+        << QStringList{"import os", "from a import (b, c)", "from x import y, z"} << false;
 }
 
 void TstExternalEditor::userCodeLosesTheImports() {
     QFETCH(QString, text);
     QFETCH(QString, code);
+    QFETCH(QStringList, imports);
     QFETCH(bool, needs_python);
     if (needs_python && !python_parses())
         QSKIP("python3 is not available");
-    QCOMPARE(Logic::user_code_from(text), code);
+    const Logic::Saved saved = Logic::split_saved(text);
+    QCOMPARE(saved.code, code);
+    QCOMPARE(saved.imports, imports);
+}
+
+void TstExternalEditor::addedImportsJoinTheModuleCode_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("after a multi-line import") << MODULE_CODE << QStringList{"import os", "import json"}
+                                               << "import os\nfrom typing import (\n    List,\n    Dict,\n)\n"
+                                                  "import json\n\nclass Shop:\n    pass\n";
+    QTest::newRow("nothing new") << MODULE_CODE << QStringList{"from typing import ( List, Dict, )"}
+                                 << MODULE_CODE;
+    QTest::newRow("a module without imports keeps its docstring first")
+        << "\"\"\"Shop.\"\"\"\n\n" << QStringList{"import re"} << "\"\"\"Shop.\"\"\"\nimport re";
+    QTest::newRow("indented import is not module-level")
+        << "import os\nif True:\n    import sys\nx = 1" << QStringList{"import re"}
+        << "import os\nimport re\nif True:\n    import sys\nx = 1";
+}
+
+void TstExternalEditor::addedImportsJoinTheModuleCode() {
+    QFETCH(QString, module);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, after);
+    QCOMPARE(Logic::with_imports(module, entries), after);
+}
+
+void TstExternalEditor::envFileRunsNothingWhenSourced() {
+    // a folder name that a double-quoted value would run
+    QTemporaryDir parent;
+    const QString hostile = "p $(touch made_by_dollar) `touch made_by_tick` \" ' \\";
+    QVERIFY(QDir(parent.path()).mkpath(hostile));
+    const QString project = QDir(parent.path()).filePath(hostile);
+    get_settings().set("external_editor", "vscode");
+    Logic logic(QString(), "abcdef", "x", "pass", QDir(project).filePath("shop.oop"), 0, "Function");
+    Fake fake;
+    fake.on_path << "code";
+    fake.install(logic);
+    QVERIFY(logic.open_editor());
+    QProcess sh;
+    sh.setWorkingDirectory(project);
+    sh.start("sh", {"-c", ". ./.env && printf %s \"$PYTHONPATH\""});
+    QVERIFY(sh.waitForFinished(10000));
+    QCOMPARE(sh.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), QDir(project).filePath("src"));
+    const QStringList made = QDir(project).entryList(QDir::Files) + QDir(parent.path()).entryList(QDir::Files);
+    QVERIFY2(!made.join(' ').contains("made_by"), qPrintable(made.join(' ')));
 }
 
 void TstExternalEditor::editorProgramFollowsPlatformAndSetting_data() {
@@ -354,7 +417,7 @@ void TstExternalEditor::vscodeWorkspaceKeepsOtherSettings() {
     QVERIFY(pyright["extraPaths"] == nlohmann::json::array({src.toStdString()}));
     QVERIFY(pyright["include"] == nlohmann::json::array({"src"}));
     QVERIFY(read(project.filePath("pyrightconfig.json")).contains("\n    \"include\""));
-    QCOMPARE(read(project.filePath(".env")), "DEBUG=1\nPYTHONPATH=\"" + src + "\"\n");
+    QCOMPARE(read(project.filePath(".env")), "DEBUG=1\nPYTHONPATH='" + src + "'\n");
 
     // a file that is not JSON even with comments allowed is left as it is, and said so
     QVERIFY(write(project.filePath(".vscode/settings.json"), "{not json"));
@@ -428,6 +491,7 @@ struct Design {
     BaseItem* count;
     QList<Logic::Command> started;
     bool fail_start = false;
+    const ExternalEditorWatcher::SessionFactory default_sessions = ExternalEditorWatcher::session_factory();
 
     Design() {
         module = new BaseItem("Module", nullptr, "shop");
@@ -440,9 +504,12 @@ struct Design {
         total = child(cls, "Method", "total");
         total->code = METHOD_CODE;
         count = child(cls, "Method", "count");
-        DesignScene::external_editor_factory() = [this](const QString& module_code, const QString& id,
-                                                        const QString& title, const QString& code,
-                                                        const QString& file, int line, const QString& kind) {
+        DesignScene::external_editing_factory() = [](DesignScene* scene) {
+            return std::make_unique<ExternalEditorWatcher>(scene);
+        };
+        ExternalEditorWatcher::session_factory() = [this](const QString& module_code, const QString& id,
+                                                          const QString& title, const QString& code,
+                                                          const QString& file, int line, const QString& kind) {
             auto logic = std::make_unique<Logic>(module_code, id, title, code, file, line, kind);
             logic->platform = Platform::Other;
             logic->find_program = [](const QString& p) { return "/usr/bin/" + p; };
@@ -450,10 +517,13 @@ struct Design {
                 started << c;
                 return !fail_start;
             };
-            return std::unique_ptr<DesignScene::ExternalSession>(std::move(logic));
+            return logic;
         };
     }
-    ~Design() { DesignScene::external_editor_factory() = nullptr; }
+    ~Design() {
+        DesignScene::external_editing_factory() = nullptr;
+        ExternalEditorWatcher::session_factory() = default_sessions;
+    }
     BaseItem* child(BaseItem* parent, const QString& kind, const QString& title) {
         auto* item = new BaseItem(kind, parent, title);
         item->set_item_id(scene.new_unique_id());
@@ -473,7 +543,11 @@ struct Design {
         m["item_line"] = 0;
         get_bus().send("BaseItem", "open_external_editor", m);
     }
-    QString file() const { return scene.current_external_session()->get_file_path(); }
+    QString file(const BaseItem* item = nullptr) const {
+        auto* watcher = static_cast<ExternalEditorWatcher*>(scene.external_editing());
+        const Logic* session = watcher ? watcher->session_of((item ? item : total)->item_id()) : nullptr;
+        return session ? session->get_file_path() : QString();
+    }
 };
 
 QString saved_method(const QString& body) {
@@ -559,20 +633,32 @@ void TstExternalEditor::saveInPiecesIsReadOnceStill() {
              QString("def total(self):\n    first = 1\n    return first + 11"));
 }
 
-void TstExternalEditor::newRoundTripStopsTheOldFile() {
+void TstExternalEditor::severalRoundTripsFlowBackToTheirItems() {
     Design d;
     QSignalSpy spy(&get_bus(), &Bus::data);
     d.open(d.total);
-    const QString first = d.file();
     d.open(d.count);
-    const QString second = d.file();
-    QVERIFY(first != second);
-    QVERIFY(write(first, saved_method("def total(self):\n    return 9")));
-    QTest::qWait(400);
-    QVERIFY(updates(spy).isEmpty());
-    QVERIFY(write(second, saved_method("def count(self):\n    return 0")));
-    QTRY_COMPARE(updates(spy).size(), 1);
-    QCOMPARE(updates(spy)[0].payload.toList()[0].toString(), d.count->item_id());
+    const QString total_file = d.file(d.total), count_file = d.file(d.count);
+    QVERIFY(!total_file.isEmpty() && !count_file.isEmpty() && total_file != count_file);
+    QVERIFY(write(count_file, saved_method("def count(self):\n    return 0")));
+    // saved on another system, with an import added to the block
+    QString total = "# IMPORTS_START\nimport os\nimport json\n# IMPORTS_END\n\ndef total(self):\n"
+                    "    return json.dumps(2)\n";
+    QVERIFY(write(total_file, total.replace("\n", "\r\n")));
+    QTRY_COMPARE(d.total->code, QString("def total(self):\n    return json.dumps(2)"));
+    QTRY_COMPARE(d.count->code, QString("def count(self):\n    return 0"));
+    // (the exact text is with_imports' table; the module item reads it as its own code does)
+    QVERIFY2(d.module->code.contains("import os\n") && d.module->code.contains(")\nimport json\n"),
+             qPrintable(d.module->code));
+    // the first one still flows back after the second
+    QVERIFY(write(total_file, saved_method("def total(self):\n    return 5")));
+    QTRY_COMPARE(d.total->code, QString("def total(self):\n    return 5"));
+    QCOMPARE(updates(spy).size(), 4);
+
+    // a module's own round trip keeps its imports: they are its code
+    d.open(d.module);
+    QVERIFY(write(d.file(d.module), "import os\nimport re\n"));
+    QTRY_COMPARE(d.module->code, QString("import os\nimport re"));
 }
 
 void TstExternalEditor::failedStartKeepsCurrentRoundTrip() {

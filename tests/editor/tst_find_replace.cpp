@@ -221,6 +221,12 @@ void TestFindReplace::countUsesThePatternOptions_data() {
     QTest::newRow("regex ignores whole word") << "cat concat"
                                               << "cat"
                                               << "rw" << 2;
+    QTest::newRow("regex line start at every line") << "ab\nab\nxab"
+                                                    << "^ab"
+                                                    << "r" << 2;
+    QTest::newRow("regex line end at every line") << "ab\nab\nabx"
+                                                  << "ab$"
+                                                  << "r" << 2;
     QTest::newRow("invalid regex") << "a(b"
                                    << "("
                                    << "r" << -1;
@@ -298,6 +304,16 @@ void TestFindReplace::replaceChecksTheSelectionThenMovesOn_data() {
                                               << "r"
                                               << "X a2"
                                               << "Found: 'a\\d'" << int(Tone::Success);
+    QTest::newRow("regex over a line break") << "^a\nb| c"
+                                             << "a\\nb"
+                                             << "r"
+                                             << "X c"
+                                             << "No matches found" << int(Tone::Success);
+    QTest::newRow("regex line start inside the selection") << "^x\nab| ab"
+                                                           << "^ab"
+                                                           << "r"
+                                                           << "x\nab ab"
+                                                           << "Found: '^ab'" << int(Tone::Error);
     QTest::newRow("regex not at start") << "^xa1| a2"
                                         << "a\\d"
                                         << "r"

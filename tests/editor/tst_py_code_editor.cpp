@@ -92,9 +92,9 @@ void TestPyCodeEditor::keyTableRows_data() {
     QTest::newRow("quote wraps selection") << "^abc|"
                                            << "\""
                                            << "\"abc\"|";
-    QTest::newRow("other quote kind pairs") << "'|"
-                                            << "\""
-                                            << "'\"|\"";
+    QTest::newRow("other quote kind in a string is text") << "'|"
+                                                          << "\""
+                                                          << "'\"|";
 
     QTest::newRow("tab with selection indents touched lines") << "^a\nb|\nc"
                                                               << "Tab"
@@ -273,6 +273,38 @@ void TestPyCodeEditor::typingThroughPairs_data() {
     QTest::newRow("docstring") << "\"\"\"doc\"\"\""
                                << ""
                                << "\"\"\"doc\"\"\"|";
+    // inside strings and comments a bracket or quote is only text
+    QTest::newRow("paren in a string") << "head = line.split(\"(\")[0]"
+                                       << ""
+                                       << "head = line.split(\"(\")[0]|";
+    QTest::newRow("bracket in a string") << "s.replace('[', '')"
+                                         << ""
+                                         << "s.replace('[', '')|";
+    QTest::newRow("unclosed call in a string") << "print(\"f(x\")"
+                                               << ""
+                                               << "print(\"f(x\")|";
+    QTest::newRow("escaped quote") << "d = {\"q\": \"a\\\"b\"}"
+                                   << ""
+                                   << "d = {\"q\": \"a\\\"b\"}|";
+    QTest::newRow("f-string with nested quotes") << "f\"{d['k']}\""
+                                                 << ""
+                                                 << "f\"{d['k']}\"|";
+    QTest::newRow("prefix letters inside a string") << "x = \"if\" + \"rb\""
+                                                    << ""
+                                                    << "x = \"if\" + \"rb\"|";
+    QTest::newRow("comment after code") << "x = 1  # it's (a) [b] {c} \"d"
+                                        << ""
+                                        << "x = 1  # it's (a) [b] {c} \"d|";
+    QTest::newRow("comment line") << "# (don't"
+                                  << "Return"
+                                  << "# (don't\n|";
+    QTest::newRow("bracket in a docstring over two lines") << "s = \"\"\"("
+                                                           << "Return ) \" \" \""
+                                                           << "s = \"\"\"(\n)\"\"\"|";
+    QTest::newRow("indent after a header with a paren in a string")
+        << "if s.endswith(\"(\"):"
+        << "Return x"
+        << "if s.endswith(\"(\"):\n    x|";
     QTest::newRow("backspace of a paren pair") << "f("
                                                << "Backspace"
                                                << "f|";
@@ -378,6 +410,16 @@ void TestPyCodeEditor::findKeysOpenTheBarAndFocusItsFields() {
     QVERIFY(bar->isVisible());
     QVERIFY(bar->replace_input->hasFocus());
     QCOMPARE(bar->replace_input->selectedText(), QString("old"));
+
+    // with the bar open, Ctrl+H leads to the replace field instead of hiding the bar
+    w->editor->setFocus();
+    play(w->editor, "Ctrl+H");
+    QVERIFY(bar->isVisible());
+    QVERIFY(w->find_action->isChecked());
+    QVERIFY(bar->replace_input->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "new");
+    QCOMPARE(bar->replace_input->text(), QString("new"));
+    QCOMPARE(w->editor->toPlainText(), QString("abc"));
 }
 
 void TestPyCodeEditor::visualColumnCountsTabStops_data() {

@@ -1,4 +1,6 @@
+import os
 import sys
+import tempfile
 import unittest
 
 import quorvin_completion as completion
@@ -9,6 +11,11 @@ try:
     HAVE_JEDI = True
 except ImportError:
     HAVE_JEDI = False
+try:
+    import pyflakes  # noqa: F401
+    HAVE_PYFLAKES = True
+except ImportError:
+    HAVE_PYFLAKES = False
 
 
 @unittest.skipUnless(HAVE_JEDI, "jedi is not installed for this Python")
@@ -44,6 +51,46 @@ class Completions(unittest.TestCase):
         self.assertEqual(answer["id"], 7)
         self.assertIn("path", [c["name"] for c in answer["result"]["completions"]])
         self.assertTrue(completion.completion_warmup({})["jedi"])
+
+
+    def test_design_modules_import_and_show_their_own_docstring(self):
+        with tempfile.TemporaryDirectory() as design:
+            with open(os.path.join(design, "shapes.py"), "w") as f:
+                f.write('class Circle:\n    def area(self):\n        """\n'
+                        '        || Item ID : a1b2c3 || Created at : 04 Jan 27\n'
+                        '        || Item Author : ann || Item Revision : 3\n'
+                        '        Area of the circle.\n\n        """\n        return 1\n')
+            found = self.complete("from shapes import Circle\nCircle.ar", 2, 9, project=design,
+                                  sys_path=[os.path.join(design, "missing")])
+        area = next(c for c in found if c["name"] == "area")
+        self.assertIn("Area of the circle.", area["doc"])
+        self.assertNotIn("Item ID", area["doc"])
+        self.assertNotIn("Item Revision", area["doc"])
+
+
+class Diagnostics(unittest.TestCase):
+    SOURCE = "import os\n\ndef other():\n    return nowhere\n\ndef f():\n    return missing_name\n"
+
+    @unittest.skipUnless(HAVE_PYFLAKES, "pyflakes is not installed for this Python")
+    def test_warnings_of_the_asked_lines_only(self):
+        problems = completion.diagnostics({"source": self.SOURCE, "first_line": 6, "last_line": 7})["problems"]
+        self.assertEqual([(p["line"], p["severity"]) for p in problems], [(7, "warning")])
+        self.assertIn("missing_name", problems[0]["message"])
+        self.assertEqual(problems[0]["column"], 11)
+
+    def test_a_syntax_error_is_an_error_and_nothing_runs(self):
+        source = "import os\nos.system('touch made')\ndef f(:\n    pass\n"
+        problems = completion.diagnostics({"source": source, "first_line": 3, "last_line": 4})["problems"]
+        self.assertEqual([(p["line"], p["severity"]) for p in problems], [(3, "error")])
+        outside = completion.diagnostics({"source": source, "first_line": 1, "last_line": 2})["problems"]
+        self.assertEqual(outside, [])
+        self.assertFalse(os.path.exists("made"))
+
+    def test_wrong_types_are_errors(self):
+        for params in [None, {"source": 1}, {"source": "x", "first_line": "1"}]:
+            with self.subTest(params=params):
+                with self.assertRaises(ValueError):
+                    completion.diagnostics(params)
 
 
 class BadRequests(unittest.TestCase):
