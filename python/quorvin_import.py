@@ -305,21 +305,24 @@ class _Module:
         """Lines first..last (1-based), without the ranges in `skip`, `column` blanks removed."""
         lines = self.lines
         prefix = " " * column
+        # the indentation as written: a definition indented by tabs loses its tabs
+        first_text = next((line for line in lines[first - 1:last] if line.strip()), "")
+        if column and not first_text[:column].strip() and len(first_text) > column:
+            prefix = first_text[:column]
         out = []
         for a, b in _kept(first, last, skip) if skip else ((first, last),):
             for number, line in enumerate(lines[a - 1:b], a):
                 if line.startswith(prefix) and line and not line.isspace():
-                    out.append(line[column:])
+                    kept = line[column:]
                 elif not line or line.isspace():
-                    if line and number in self._inside_strings() and number not in self.docstring_lines:
-                        self.report(number, "a blank line inside a string keeps blanks the merge would drop")
-                    out.append("")
+                    kept = ""
                 else:
-                    if "\t" in line[:column]:
-                        self.report(number, "indentation with tabs cannot be re-indented by the merge")
-                    elif number in self._inside_strings():
-                        self.report(number, "a string line left of its definition would be re-indented")
-                    out.append(line.lstrip(" "))
+                    kept = line.lstrip(" ")
+                if kept != line and number in self._inside_strings():
+                    kept = line  # the string's own text: the merge writes it as it stands
+                elif line.strip() and "\t" in line[:column] and not line.startswith(prefix):
+                    self.report(number, "indentation with tabs cannot be re-indented by the merge")
+                out.append(kept)
         return "\n".join(out)
 
 

@@ -744,6 +744,19 @@ STATUS = {"lock": s_lock, "suppress": s_suppress, "private": s_private, "protect
 
 
 # ---------------------------------------------------------------------------
+# Spin-box arrows of the dark style sheet (SVG, 10 x 6): a styled spin box draws
+# no arrows of its own.
+# ---------------------------------------------------------------------------
+
+def spin_arrow(up, colour):
+    tip, base = (1, 5) if up else (5, 1)
+    return poly([(1.5, base), (5, tip), (8.5, base)], None, 0, colour, True)
+
+
+SPIN = {"d_spin_up": lambda: spin_arrow(True, "#D4D4D4"), "d_spin_down": lambda: spin_arrow(False, "#D4D4D4")}
+
+
+# ---------------------------------------------------------------------------
 # Application icon and logo
 # ---------------------------------------------------------------------------
 
@@ -792,6 +805,8 @@ def jobs():
     yield "logo_l", svg_doc(logo_body(600, 520), 600, 520), (600, 520)
     for name, draw in STATUS.items():
         yield name, svg_doc(draw(), 18, 18), None
+    for name, draw in SPIN.items():
+        yield name, svg_doc(draw(), 10, 6), None
 
 
 def write_hicolor():

@@ -3,9 +3,11 @@
 #include "core/AtomicFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QUuid>
 
 CacheFolder::CacheFolder(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {}
@@ -13,6 +15,16 @@ CacheFolder::CacheFolder(const QString& path) : path_(QFileInfo(path).absoluteFi
 CacheFolder::~CacheFolder() {
     if (mine_)
         mine_->unlock();
+}
+
+QString CacheFolder::per_user_path(const QString& project_file) {
+    const QFileInfo info(project_file);
+    const QString id = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("projects/") + info.completeBaseName() + QLatin1Char('-') + hash +
+                  QStringLiteral("/__oopcache__"));
 }
 
 QString CacheFolder::_users_folder() const {
@@ -24,8 +36,11 @@ QString CacheFolder::enter() {
         const QString problem = AtomicFile::own_folder_problem(folder);
         if (!problem.isEmpty())
             return problem;
-        if (!QDir().mkpath(folder))
-            return QStringLiteral("the folder %1 could not be created").arg(folder);
+        if (!QDir().mkpath(folder)) {
+            const QString parent = QFileInfo(folder).absolutePath();
+            return QFileInfo(parent).isWritable() ? QStringLiteral("the folder %1 could not be created").arg(folder)
+                                                  : QStringLiteral("the folder %1 is read-only").arg(parent);
+        }
     }
     if (mine_)
         return QString();
@@ -35,7 +50,9 @@ QString CacheFolder::enter() {
     auto lock = std::make_unique<QLockFile>(QDir(_users_folder()).filePath(name));
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
-        return QStringLiteral("the cache folder %1 could not be registered").arg(path_);
+        return lock->error() == QLockFile::PermissionError
+                   ? QStringLiteral("the folder %1 is read-only").arg(path_)
+                   : QStringLiteral("the cache folder %1 could not be registered (is the disk full?)").arg(path_);
     mine_ = std::move(lock);
     return QString();
 }

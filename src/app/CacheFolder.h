@@ -22,6 +22,9 @@ public:
     // Unregisters; removes the folder with its contents when no other running instance
     // uses it. "" on success (also when it stays for another instance), else the error.
     QString leave();
+    // Where the cache of `project_file` goes when it cannot be beside it (a read-only
+    // folder, a full disk): a folder of its own under the per-user cache location.
+    static QString per_user_path(const QString& project_file);
     // Another running instance is registered.
     bool used_by_others() const;
     const QString& path() const { return path_; }

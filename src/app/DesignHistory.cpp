@@ -130,6 +130,12 @@ void DesignHistory::checkpoint() {
     stack_->push(new DesignStepCommand(this, std::move(change), text, std::move(deletion)));
 }
 
+void DesignHistory::absorb() {
+    dirty_ = false;
+    if (!restoring_ && scene_)
+        shadow_.update(*scene_, nullptr, [this] { _keep_saved_digest(); });
+}
+
 void DesignHistory::mark_saved() {
     checkpoint(); // the saved design is the one the newest step leads to
     stack_->setClean();

@@ -41,6 +41,9 @@ public:
     void reset(bool saved = false);
     // Compares the design with the last checkpoint and records a step when it changed.
     void checkpoint();
+    // The design as it is now becomes the picture without a step: what changed since the
+    // last checkpoint is not the user's change (folds opened to show search hits).
+    void absorb();
     // A deletion record is about to be carried out: earlier changes become their own step,
     // and the coming one carries the record (its "desc" is the step's text).
     void note_deletion(const nlohmann::ordered_json& record);

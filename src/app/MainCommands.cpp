@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -231,11 +232,17 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     edit->addAction(_make("paste_action_m", "&Paste", "Paste copied item", "Paste copied item (Ctrl+V)", "paste.png",
                           true, false));
     edit->addSeparator();
-    edit->addAction(
-        _make("undo_action_m", "&Undo", "Undo last delete", "Undo last delete (Ctrl+Z)", "undo.png", true, false));
+    QAction* undo =
+        _make("undo_action_m", "&Undo", "Undo last delete", "Undo last delete (Ctrl+Z)", "undo.png", true, false);
+    // the one undo of the design, whatever holds the focus in the window
+    undo->setShortcuts(with_fallback(QKeySequence::Undo, QKeySequence("Ctrl+Z")));
+    edit->addAction(undo);
     QAction* redo = _make("redo_action_m", "&Redo", "Redo the change undone last", "Redo (Ctrl+Shift+Z)", QString(),
                           true, false);
-    redo->setShortcuts(with_fallback(QKeySequence::Redo, QKeySequence("Ctrl+Y")));
+    QList<QKeySequence> redo_keys = with_fallback(QKeySequence::Redo, QKeySequence("Ctrl+Shift+Z"));
+    if (!redo_keys.contains(QKeySequence("Ctrl+Y")))
+        redo_keys.append(QKeySequence("Ctrl+Y"));
+    redo->setShortcuts(redo_keys);
     edit->addAction(redo);
     edit->addSeparator();
     edit->addAction(_make("datum_action_m", "&Item Datum", "Show item datum connections",
@@ -265,6 +272,19 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     view->addAction(explorer);
     view->addAction(_make("var_inspector_action_m", "&Variable Inspector", "Variable Inspector", "Variable Inspector",
                           "variable_inspector.png", true, false));
+    view->addSeparator();
+    // the zoom keys work wherever the focus is in the window, not only on the canvas
+    QAction* zoom_in = _make("zoom_in_action_m", "Zoom &In", "Zoom In", "Zoom In (Ctrl++)", QString(), true, false);
+    zoom_in->setShortcuts(with_fallback(QKeySequence::ZoomIn, QKeySequence("Ctrl+=")));
+    view->addAction(zoom_in);
+    QAction* zoom_out =
+        _make("zoom_out_action_m", "Zoom &Out", "Zoom Out", "Zoom Out (Ctrl+-)", QString(), true, false);
+    zoom_out->setShortcuts(with_fallback(QKeySequence::ZoomOut, QKeySequence("Ctrl+-")));
+    view->addAction(zoom_out);
+    QAction* reset_zoom =
+        _make("reset_zoom_action_m", "&Actual Size", "Zoom 100%", "Actual Size (Ctrl+0)", QString(), true, false);
+    reset_zoom->setShortcut(QKeySequence("Ctrl+0"));
+    view->addAction(reset_zoom);
 
     QMenu* insert = bar->addMenu("&Insert");
     QMenu* sub = nullptr;
@@ -331,8 +351,24 @@ void MainCommands::_main_toolbar() {
                                  " border-radius: 4px; padding: 4px 8px; font-size: 11px; }"
                                  "QLineEdit:focus { border: 1px solid #0078D4; }");
     layout->addWidget(search_input_);
+    search_input_->installEventFilter(this);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     main_toolbar_->addWidget(box);
+}
+
+bool MainCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_input_ && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo) || key->keyCombination() == QKeySequence("Ctrl+Z")[0];
+        const bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeySequence("Ctrl+Y")[0] ||
+                          key->keyCombination() == QKeySequence("Ctrl+Shift+Z")[0];
+        // with nothing typed to take back, the key is the design's undo or redo
+        if ((undo && !search_input_->isUndoAvailable()) || (redo && !search_input_->isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainCommands::_item_toolbar() {

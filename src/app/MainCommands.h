@@ -45,6 +45,10 @@ public:
     static QString move_mode_tip(bool colour_words);
     static QString entry_point_tip();
 
+protected:
+    // The search field keeps Ctrl+Z and the redo keys only while it has typing to take back.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* _make(const QString& field, const QString& text, const QString& status_tip, const QString& tooltip,
                    const QString& icon, bool needs_project, bool toolbar_icon);

@@ -3,14 +3,15 @@
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
-#include "app/PythonSourceCommands.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectPrefetch.h"
 #include "app/ProjectWriter.h"
 #include "app/RecentProjects.h"
+#include "app/StartScreen.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
+#include "app/WindowCommandBindings.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
@@ -119,6 +120,12 @@ DesignScene* MainWindow::scene() const {
 void MainWindow::init_ui() {
     setWindowTitle("Quorvin");
     mdi_area = new QMdiArea(this);
+    // One project at a time: its sub-window fills the area under a tab that names it, with
+    // no window controls in the menu bar and nothing to minimise into an icon bar.
+    mdi_area->setViewMode(QMdiArea::TabbedView);
+    mdi_area->setDocumentMode(true);
+    mdi_area->setTabsClosable(true);
+    mdi_area->setTabsMovable(false);
     setCentralWidget(mdi_area);
     const QString icon = AppPaths::image("icon.png");
     if (!icon.isEmpty())
@@ -154,21 +161,10 @@ void MainWindow::init_ui() {
     commands->_item_toolbar();
     connect(search_input, &QLineEdit::textChanged, this, &MainWindow::on_search_text_changed);
 
-    // commands that need no project are bound once
-    commands->bind("new_proj_menu_action", [this] { define_project_structure(); });
-    commands->bind("new_proj_action", [this] { define_project_structure(); });
-    commands->bind("new_oop_action_m", [this] { new_project(); });
-    commands->bind("new_oop_action", [this] { close_new_project(); });
-    commands->bind("load_m", [this] { load_data(); });
-    commands->bind("load", [this] { close_open(); });
-    commands->bind("settings_action_m", [this] { open_settings(); });
-    commands->bind("exit_action_m", [this] { close(); });
-    commands->bind("toggle_inspector_action_m", [this] { toggle_inspector_dock(); });
-    commands->bind("toggle_fileexplorer_action_m", [this] { toggle_file_dock(); });
-    commands->bind("about_action_m", [this] { show_about(); });
+    WindowCommandBindings::bind_window_commands(*this);
     _set_project_commands(false);
 
-    _create_background_logo();
+    _create_start_screen();
 
     file_dock = new FileExplorerDock(this);
     addDockWidget(Qt::LeftDockWidgetArea, file_dock);
@@ -180,32 +176,21 @@ void MainWindow::init_ui() {
     resizeDocks({inspector_dock}, {280}, Qt::Horizontal);
 }
 
-void MainWindow::_create_background_logo() {
-    const QString logo = AppPaths::image("logo_l.png");
-    if (logo.isEmpty())
-        return;
-    QPixmap pixmap(logo);
-    if (pixmap.isNull())
-        return;
-    bg_label = new QLabel(mdi_area->viewport());
-    bg_label->setPixmap(pixmap.scaled(300, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    bg_label->setAlignment(Qt::AlignCenter);
-    bg_label->setAttribute(Qt::WA_TranslucentBackground);
-    bg_label->setStyleSheet("background: transparent;");
-    bg_label->lower();
-    _fit_background_logo();
+void MainWindow::_create_start_screen() {
+    start_screen = new StartScreen(mdi_area->viewport());
+    connect(start_screen, &StartScreen::new_project_requested, this, [this] { define_project_structure(); });
+    connect(start_screen, &StartScreen::new_file_requested, this, [this] { new_project(); });
+    connect(start_screen, &StartScreen::open_requested, this, [this] { load_data(); });
+    connect(start_screen, &StartScreen::recent_chosen, this, [this](const QString& path) { load_data(path); });
+    _show_start_screen(true);
 }
 
-void MainWindow::_fit_background_logo() {
-    if (bg_label) {
-        bg_label->setGeometry(0, 0, mdi_area->width(), mdi_area->height());
-        bg_label->lower();
-    }
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    _fit_background_logo();
+void MainWindow::_show_start_screen(bool shown) {
+    if (!start_screen)
+        return;
+    if (shown)
+        start_screen->set_recent_projects(recent_projects_->paths());
+    start_screen->setVisible(shown);
 }
 
 void MainWindow::project_status_bar(const QString& text) {
@@ -367,16 +352,31 @@ bool MainWindow::ensure_cache_folder() {
     const QString folder = QFileInfo(oop_file_path).path();
     const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
     const QString cache = QDir(base).filePath("__oopcache__");
+    cache_elsewhere_.clear();
     // shared with other instances of the folder; a link in its place is refused
     auto shared = std::make_unique<CacheFolder>(cache);
-    const QString problem = shared->enter();
+    QString problem = shared->enter();
+    if (!problem.isEmpty() && !oop_file_path.isEmpty()) {
+        // a read-only folder or a full disk: the project opens all the same
+        auto own = std::make_unique<CacheFolder>(CacheFolder::per_user_path(oop_file_path));
+        const QString second = own->enter();
+        cache_elsewhere_ = second.isEmpty()
+                               ? QString("the cache folder is in %1, since beside the project %2")
+                                     .arg(own->path(), problem)
+                               : QString("there is no cache folder: beside the project %1; in %2 %3")
+                                     .arg(problem, own->path(), second);
+        if (second.isEmpty()) {
+            shared = std::move(own);
+            problem.clear();
+        }
+    }
     if (!problem.isEmpty()) {
         statusBar()->showMessage(QString::fromUtf8("\u274c Cache folder refused: ") + problem);
         return false;
     }
     cache_ = std::move(shared);
     statusBar()->showMessage("[Cache] Cache folder is ready ");
-    cache_folder = cache;
+    cache_folder = cache_->path();
     return true;
 }
 
@@ -394,9 +394,8 @@ bool MainWindow::close_project() {
 
 void MainWindow::create_design() {
     if (!ensure_cache_folder()) {
-        // a project in a read-only folder opens all the same, without a cache folder
-        const QFileInfo folder(QFileInfo(oop_file_path).absolutePath());
-        if (oop_file_path.isEmpty() || folder.isWritable() || QFileInfo(folder.filePath() + "/__oopcache__").exists())
+        // a design opens all the same: the cache folder only serves outside editors
+        if (oop_file_path.isEmpty())
             return;
         cache_folder.clear();
         cache_.reset();
@@ -430,14 +429,18 @@ void MainWindow::create_design() {
     canvas->viewport()->installEventFilter(this);
 
     _set_project_commands(true);
+    _show_start_screen(false);
     sub_window = mdi_area->addSubWindow(content);
     sub_window->setAttribute(Qt::WA_DeleteOnClose);
+    // its menu's Close key would make Ctrl+W ambiguous beside File › Close Project
+    sub_window->setSystemMenu(nullptr);
     sub_window->setWindowTitle(project_name.isEmpty() ? QString("New Project") : project_name);
     if (!windowIcon().isNull())
         sub_window->setWindowIcon(windowIcon()); // the window's, decoded once
     sub_window->resize(500, 500);
     sub_window->installEventFilter(this);
     connect(sub_window, &QObject::destroyed, this, [this] { project_closed(); });
+    connect(sub_window, &QWidget::windowTitleChanged, this, [this] { _update_title(); });
 
     delete undo_manager;
     undo_manager = new UndoManager;
@@ -455,11 +458,14 @@ void MainWindow::_bind_history() {
     QUndoStack* stack = history_->stack();
     QAction* undo = commands->action("undo_action_m");
     QAction* redo = commands->action("redo_action_m");
+    QAction* undo_tool = commands->action("undo_action");
     // the entries name the change they would undo or redo
-    auto retext = [undo, redo, stack] {
+    auto retext = [undo, redo, undo_tool, stack] {
         undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
         redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
         redo->setEnabled(stack->canRedo());
+        undo_tool->setToolTip(stack->canUndo() ? "Undo " + stack->undoText() + " (Ctrl+Z)"
+                                               : QString("Undo Delete item"));
     };
     connect(stack, &QUndoStack::indexChanged, redo, retext);
     connect(stack, &QUndoStack::cleanChanged, redo, retext);
@@ -516,12 +522,15 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         restored = _restore_document(std::move(read.data));
     }
     guard_.opened(path, plan);
+    const QString cache_note = cache_elsewhere_.isEmpty() ? QString() : "; " + cache_elsewhere_;
     if (plan.read_only) {
         if (sub_window)
             sub_window->setWindowTitle(project_name + " [read-only]");
         statusBar()->showMessage(
-            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place.")
-                .arg(plan.read_only_reason));
+            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place%2.")
+                .arg(plan.read_only_reason, cache_note));
+    } else if (!cache_elsewhere_.isEmpty()) {
+        statusBar()->showMessage(QString::fromUtf8("\u26a0\ufe0f Opened, but %1.").arg(cache_elsewhere_));
     }
     return restored;
 }
@@ -608,6 +617,11 @@ std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::Edit
 
 void MainWindow::guard_status(const QString& text) {
     statusBar()->showMessage(text, 5000);
+}
+
+void MainWindow::guard_took_over(bool writable) {
+    if (writable && sub_window)
+        sub_window->setWindowTitle(project_name);
 }
 
 bool MainWindow::_restore_document(ProjectData data) {
@@ -728,6 +742,8 @@ void MainWindow::project_closed() {
         undo->setText("&Undo");
     if (QAction* redo = commands->action("redo_action_m"))
         redo->setText("&Redo");
+    if (QAction* undo_tool = commands->action("undo_action"))
+        undo_tool->setToolTip("Undo Delete item");
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -739,6 +755,7 @@ void MainWindow::project_closed() {
         file_dock->set_open_project_file(QString());
     setWindowModified(false);
     _update_title();
+    _show_start_screen(true);
 }
 
 // The project goes at once: its sub-window leaves the work area now and is destroyed
@@ -889,7 +906,8 @@ void MainWindow::_mark_saved() {
 }
 
 void MainWindow::_update_title() {
-    setWindowTitle(sub_window ? QString("Quorvin[*]") : QString("Quorvin"));
+    // the tab shows the project's title; the window names it too
+    setWindowTitle(sub_window ? QString("Quorvin[*] - [%1]").arg(sub_window->windowTitle()) : QString("Quorvin"));
 }
 
 // The mark follows the history: its checkpoint is cheap on large designs too, and undoing
@@ -989,66 +1007,8 @@ void MainWindow::run_project() {
 }
 
 void MainWindow::control_item_toolbar_button() {
-    if (!canvas)
-        return;
-    CanvasView* v = canvas;
-    DesignScene* s = scene();
-    auto bind = [this](std::initializer_list<const char*> fields, std::function<void()> op) {
-        for (const char* f : fields)
-            commands->bind(f, op);
-    };
-    bind({"save_m", "save"}, [this] { save_data(); });
-    bind({"save_as_m", "save_as"}, [this] { save_as_data(); });
-    bind({"undo_action_m", "undo_action"}, [this] { undo_delete(); });
-    bind({"redo_action_m"}, [this] { redo(); });
-    bind({"merge_action_m", "merge_action"}, [this] { send_code_for_merging(true); });
-    bind({"pure_merge_action"}, [this] { send_code_for_merging(false); });
-    bind({"import_python_action_m"}, [this, s] { PythonSourceCommands::import_python_code(this, s); });
-    bind({"update_design_action_m"},
-         [this, s] { PythonSourceCommands::update_design_from_files(this, s, [this] { return save_data(); }); });
-    bind({"ai_action_m", "ai_action"}, [s] { s->ai_export(); });
-    bind({"zoom_to_fit_action"}, [v] { v->zoom_to_fit(); });
-    bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
-    bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
-    bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });
-    bind({"move_down_action_m", "move_down_action"}, [s] { s->move_item_down(); });
-    bind({"hide_datum_action_m", "hide_datum_action"}, [s] { s->clear_all_datums(); });
-    bind({"copy_action_m"}, [v] { v->copy_selection(); });
-    bind({"paste_action_m"}, [v] { v->paste_selection(); });
-    bind({"close_project_m"}, [this] { close_project(); });
-    bind({"test_line_number_action"}, [s] { s->find_signature_line_number(); });
-    bind({"todolist_filter_action"}, [s] { s->toggle_todo_filter(); });
-    bind({"flag_filter_action"}, [s] { s->toggle_red_flag_filter(); });
-    bind({"fold_selected_action"}, [s] { s->fold_selected(); });
-    bind({"unfold_selected_action"}, [s] { s->unfold_selected(); });
-    bind({"fold_class_action"}, [s] { s->fold_to_class_level(); });
-    bind({"fold_all_action"}, [s] { s->fold_all(); });
-    bind({"unfold_all_action"}, [s] { s->unfold_all(); });
-    // analysis, isolation, filters and variables arrive with their own panels
-    bind({"run_command_action"}, [this] { set_terminal_command_from_file(); });
-    bind({"run_action"}, [this] { run_project(); });
-    bind({"var_inspector_action_m", "var_inspector_action"}, [s] { s->var_inspector(); });
-    bind({"datum_action_m", "datum_connection_action"}, [s] { s->analyze_connections_in_window(); });
-    bind({"isolation_action_m", "isolation_action"}, [s] { s->find_item_for_isolating(); });
-    bind({"unisolation_action_m", "unisolation_action"}, [s] { s->unisolate_items(); });
-    static const QList<std::pair<const char*, const char*>> kinds = {
-        {"module_action", "Module"},           {"test_module_action", "Test Module"},
-        {"entry_point_action", "Entry Point"}, {"class_action", "Class"},
-        {"abstract_class_action", "Abstract"}, {"mixin_class_action", "Mixin"},
-        {"data_class_action", "Dataclass"},    {"exception_class_action", "Exception"},
-        {"enum_class_action", "Enum"},         {"nested_class_action", "Nested Class"},
-        {"descriptor_action", "Descriptor"},   {"method", "Method"},
-        {"magic_method", "Magic Method"},      {"static_method", "Static Method"},
-        {"class_method", "Class Method"},      {"property_item", "Property"},
-        {"function_action", "Function"},       {"async_function_action", "Async Function"},
-        {"generator_action", "Generator"},     {"decorator_action", "Decorator"},
-    };
-    for (const auto& [field, kind] : kinds) {
-        const QString k = kind;
-        auto op = [s, k] { s->create_item_of_kind(k); };
-        commands->bind(field, op);
-        commands->bind(QString(field) + "_m", op);
-    }
+    if (canvas)
+        WindowCommandBindings::bind_project_commands(*this, *canvas, *scene());
 }
 
 void MainWindow::send_code_for_merging(bool with_docstrings) {
@@ -1066,8 +1026,15 @@ void MainWindow::send_code_for_merging(bool with_docstrings) {
 }
 
 void MainWindow::on_search_text_changed(const QString& text) {
-    if (DesignScene* s = scene())
-        s->filter_items_by_title(text);
+    DesignScene* s = scene();
+    if (!s)
+        return;
+    // the folds the search opens to show its hits are no change of the user's
+    if (history_)
+        history_->checkpoint();
+    s->filter_items_by_title(text);
+    if (history_)
+        history_->absorb();
 }
 
 void MainWindow::clear_search() {
@@ -1109,8 +1076,9 @@ void MainWindow::do_undo() {
         text_of("time") +
         QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
                           "the previous state.</span>");
+    // redo takes it back, so the answer that goes on is the default
     if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::No) != QMessageBox::Yes) {
+                           QMessageBox::Yes) != QMessageBox::Yes) {
         say("Undo cancelled"); // the step stays the newest
         return;
     }

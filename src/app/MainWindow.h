@@ -22,6 +22,7 @@ class InspectorDock;
 class MainCommands;
 class QLabel;
 class RecentProjects;
+class StartScreen;
 class DesignHistory;
 class QLineEdit;
 class QMdiArea;
@@ -61,7 +62,8 @@ public:
     QToolBar* item_toolbar = nullptr;
     FileExplorerDock* file_dock = nullptr;
     InspectorDock* inspector_dock = nullptr;
-    QLabel* bg_label = nullptr;
+    // the work area's face while no project is open (in place of a bare logo)
+    StartScreen* start_screen = nullptr;
     QPointer<QStatusBar> status_bar;
     QLineEdit* search_input = nullptr;
     MainCommands* commands = nullptr;
@@ -121,13 +123,12 @@ public:
     static QString about_text();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _create_background_logo();
-    void _fit_background_logo();
+    void _create_start_screen();
+    void _show_start_screen(bool shown);
     void _set_project_commands(bool enabled);
     bool _write_project(const QString& path);
     bool _handle_escape();
@@ -167,10 +168,12 @@ private:
     QString guarded_file() const override;
     std::optional<nlohmann::ordered_json> unsaved_design(QList<RecoveryStore::EditorText>* editors) override;
     void guard_status(const QString& text) override;
+    void guard_took_over(bool writable) override;
 
     ProjectLifecycle lifecycle_{*this};
     ProjectGuard guard_{*this};
     std::unique_ptr<CacheFolder> cache_;
+    QString cache_elsewhere_; // why the cache folder is not beside the project, or ""
     QTimer* modified_check_ = nullptr;
     nlohmann::ordered_json empty_document_;
     std::unique_ptr<TerminalLauncher> terminal_launcher_;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QTimer>
 
 namespace {
@@ -21,6 +22,8 @@ ProjectGuard::ProjectGuard(Host& host, const QString& recovery_folder)
     : host_(host), recovery_(recovery_folder) {
     autosave_timer_ = new QTimer(this);
     connect(autosave_timer_, &QTimer::timeout, this, [this] { autosave(); });
+    takeover_timer_ = new QTimer(this);
+    connect(takeover_timer_, &QTimer::timeout, this, [this] { take_over(); });
 }
 
 ProjectGuard::~ProjectGuard() = default;
@@ -101,7 +104,7 @@ bool ProjectGuard::_offer_recovery(const QString& path, OpenPlan& plan) {
             return true;
         }
         if (choice == 1) {
-            recovery_.discard(path);
+            recovery_.discard(*recovered);
             return true;
         }
         if (choice != 2)
@@ -117,38 +120,84 @@ bool ProjectGuard::_offer_recovery(const QString& path, OpenPlan& plan) {
 }
 
 void ProjectGuard::opened(const QString& path, const OpenPlan& plan) {
+    _drop_slot();
     lock_ = std::move(pending_lock_);
     read_only_ = plan.read_only;
-    may_autosave_ = !plan.beside_other;
     wrote_recovery_ = plan.recovered.has_value();
     disk_.remember(path);
+    if (plan.beside_other)
+        _use_slot(path);
+    read_only_for_other_ = plan.read_only && plan.beside_other;
+}
+
+void ProjectGuard::_use_slot(const QString& path) {
+    beside_ = true;
+    slot_lock_ = recovery_.claim_slot(path, &slot_);
+    // the lock's holder lets go when it closes the project, ends or dies
+    takeover_timer_->start(1000);
+}
+
+void ProjectGuard::_drop_slot() {
+    if (!slot_.isEmpty() && !disk_.path().isEmpty())
+        recovery_.remove(disk_.path(), slot_);
+    slot_lock_.reset();
+    slot_.clear();
+    beside_ = false;
+    read_only_for_other_ = false;
+    takeover_timer_->stop();
+}
+
+bool ProjectGuard::take_over() {
+    if (!beside_)
+        return lock_ && lock_->is_locked();
+    const QString path = disk_.path();
+    auto lock = std::make_unique<ProjectLock>(path);
+    if (path.isEmpty() || lock->acquire() != ProjectLock::Outcome::Locked)
+        return false;
+    lock_ = std::move(lock);
+    // a holder that died left its unsaved work in the project's own file: keep it for the next open
+    recovery_.set_aside(path);
+    const bool writable = read_only_for_other_;
+    _drop_slot();
+    if (writable)
+        read_only_ = false;
+    wrote_recovery_ = false;
+    host_.guard_status(QString::fromUtf8("\U0001F513 The other instance let go of \u201c%1\u201d: this window "
+                                         "holds it now%2")
+                           .arg(shown_name(path), writable ? QStringLiteral(" and may save it") : QString()));
+    host_.guard_took_over(writable);
+    autosave();
+    return true;
 }
 
 void ProjectGuard::saved(const QString& path) {
     const QString before = disk_.path();
     if (QFileInfo(before).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
         // a new place: its lock is ours now, the old place is let go
-        if (!before.isEmpty() && may_autosave_)
-            recovery_.remove(before);
+        if (!before.isEmpty())
+            recovery_.remove(before, slot_);
+        _drop_slot();
         auto lock = std::make_unique<ProjectLock>(path);
-        lock_ = lock->acquire() == ProjectLock::Outcome::Locked ? std::move(lock) : nullptr;
-        may_autosave_ = true;
+        const ProjectLock::Outcome outcome = lock->acquire();
+        lock_ = outcome == ProjectLock::Outcome::Locked ? std::move(lock) : nullptr;
         read_only_ = false;
+        disk_.remember(path);
+        if (outcome == ProjectLock::Outcome::HeldByOther)
+            _use_slot(path);
     }
     disk_.remember(path);
-    if (may_autosave_)
-        recovery_.remove(path);
+    recovery_.remove(path, slot_);
     wrote_recovery_ = false;
 }
 
 void ProjectGuard::closed() {
-    if (!disk_.path().isEmpty() && may_autosave_)
-        recovery_.remove(disk_.path());
+    if (!disk_.path().isEmpty())
+        recovery_.remove(disk_.path(), slot_);
+    _drop_slot();
     lock_.reset();
     disk_.forget();
     read_only_ = false;
     wrote_recovery_ = false;
-    may_autosave_ = true;
 }
 
 ProjectGuard::DiskAnswer ProjectGuard::before_save(const QString& path) {
@@ -196,17 +245,18 @@ ProjectGuard::DiskAnswer ProjectGuard::_ask_about_disk(bool before_save) {
 
 void ProjectGuard::autosave() {
     const QString file = host_.guarded_file();
-    if (file.isEmpty() || asking_ || !may_autosave_)
+    // beside another instance without a slot of its own, the project's file is the other's
+    if (file.isEmpty() || asking_ || (beside_ && slot_.isEmpty()))
         return;
     QList<RecoveryStore::EditorText> editors;
     const std::optional<nlohmann::ordered_json> design = host_.unsaved_design(&editors);
     if (!design) {
         if (wrote_recovery_)
-            recovery_.remove(file);
+            recovery_.remove(file, slot_);
         wrote_recovery_ = false;
         return;
     }
-    const QString error = recovery_.write(file, *design, editors);
+    const QString error = recovery_.write(file, *design, editors, slot_);
     if (!error.isEmpty()) {
         host_.guard_status(QString::fromUtf8("\u26a0\ufe0f Autosave failed: ") + error);
         return;

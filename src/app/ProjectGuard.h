@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QLockFile;
 class QTimer;
 class QWidget;
 
@@ -30,6 +31,9 @@ public:
         virtual std::optional<nlohmann::ordered_json>
         unsaved_design(QList<RecoveryStore::EditorText>* editors) = 0;
         virtual void guard_status(const QString& text) = 0;
+        // The instance that held the lock let go and this one took it over; `writable`
+        // when it was read-only only because of the other one and may save now.
+        virtual void guard_took_over(bool writable) { (void)writable; }
     };
 
     // The outcome of the questions before a project file is opened.
@@ -68,11 +72,19 @@ public:
     void autosave();
     // 0 turns autosave off.
     void set_autosave_seconds(int seconds);
+    // Beside another instance: takes the lock when its holder has let go (a timer calls
+    // it); true when this instance holds the lock afterwards.
+    bool take_over();
+    // The recovery slot this instance writes ("" for the project's own file).
+    const QString& recovery_slot() const { return slot_; }
 
 private:
     DiskAnswer _ask_about_disk(bool before_save);
     bool _ask_about_lock(const QString& path, ProjectLock& lock, OpenPlan& plan);
     bool _offer_recovery(const QString& path, OpenPlan& plan);
+    // Writes the recovery into a slot of its own while another instance holds the lock.
+    void _use_slot(const QString& path);
+    void _drop_slot();
 
     Host& host_;
     RecoveryStore recovery_;
@@ -80,9 +92,13 @@ private:
     std::unique_ptr<ProjectLock> lock_;
     std::unique_ptr<ProjectLock> pending_lock_; // taken by prepare_open, kept by opened()
     QTimer* autosave_timer_ = nullptr;
+    QTimer* takeover_timer_ = nullptr;
+    QString slot_; // beside another instance: the recovery slot claimed by slot_lock_
+    std::unique_ptr<QLockFile> slot_lock_;
+    bool beside_ = false;         // another instance holds the lock
+    bool read_only_for_other_ = false; // read-only only because another instance holds it
     bool read_only_ = false;
     bool asking_ = false;
     bool wrote_recovery_ = false;
-    bool may_autosave_ = true;    // false beside another instance: the recovery file is its own
     bool keep_mine_once_ = false; // the user chose to save over a change made elsewhere
 };

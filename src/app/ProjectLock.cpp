@@ -5,6 +5,30 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#endif
+
+namespace {
+bool process_running(qint64 pid) {
+#if defined(Q_OS_WIN)
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    // EPERM: it runs, as another user
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+} // namespace
 
 ProjectLock::ProjectLock(const QString& project_file)
     : project_file_(QFileInfo(project_file).absoluteFilePath()), lock_path_(lock_path_for(project_file)) {}
@@ -37,6 +61,14 @@ ProjectLock::Outcome ProjectLock::acquire() {
         QString app;
         lock_->getLockInfo(&owner_pid_, &owner_host_, &app);
         lock_.reset();
+        // a dead owner's lock that could not be taken over (a read-only folder) is no one's
+        if (owner_pid_ > 0 && owner_host_ == QSysInfo::machineHostName() && !process_running(owner_pid_)) {
+            owner_pid_ = 0;
+            owner_host_.clear();
+            problem_ = QStringLiteral("the lock %1 left by an instance that has ended cannot be removed")
+                           .arg(lock_path_);
+            return Outcome::Unavailable;
+        }
         return Outcome::HeldByOther;
     }
     lock_.reset();

@@ -1,8 +1,9 @@
 #include "app/PythonSourceCommands.h"
 
+#include "app/ProjectFile.h"
 #include "app/SceneImport.h"
 #include "canvas/DesignScene.h"
-#include "codegen/Merge.h"
+#include "codegen/MergeRecord.h"
 #include "codegen/ProjectPaths.h"
 #include "core/Dialogs.h"
 #include "panels/SyncChangesDialog.h"
@@ -107,25 +108,42 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
                                   "Could not read the merged files:\n" + reply.error);
                 return;
             }
-            const DesignSync sync(CodeNode::pointers(*modules), *titles, reply.result,
-                                  SceneImport::item_ids(*target));
+            const QSet<QString> ids = SceneImport::item_ids(*target);
+            const DesignSync sync(CodeNode::pointers(*modules), *titles, reply.result, ids);
             if (!sync.problems.isEmpty())
                 dialogs().warning(owner, "Update Design From Files", sync.problems.join("\n"));
             if (sync.changes.empty()) {
                 target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
                 return;
             }
-            SyncChangesDialog dialog(sync.changes, owner);
-            if (dialog.exec() != QDialog::Accepted)
+            const ThreeWaySync judged(sync.changes, MergeRecord::read(MergeRecord::path_in(src)), ids);
+            SyncChangesDialog dialog(judged.entries, owner);
+            if (dialog.exec() != QDialog::Accepted || !target)
                 return;
             const auto accepted = dialog.accepted_changes();
+            if (accepted.empty()) {
+                target->status("Nothing was taken from the files");
+                return;
+            }
+            target->sync_dict_from_scene();
+            QString backup;
+            const QString error = ThreeWaySync::back_up_design(target->oop_file_path,
+                                                               ProjectFile::text(target->project_dict), &backup);
+            if (!error.isEmpty()) {
+                dialogs().warning(owner, "Update Design From Files",
+                                  "The design was not changed: it could not be backed up first.\n" + error);
+                return;
+            }
             const int applied = SceneImport::apply_changes(*target, accepted);
-            // Once the design holds every edit and is saved, the files count as merged: the
-            // next merge keeps no backup of them. Unsaved, they stay hand edits.
-            if (applied > 0 && save && save() && accepted.size() == sync.changes.size() &&
-                sync.problems.isEmpty())
-                if (const QString why = Merge::adopt_files(src, files); !why.isEmpty())
+            // Once the design holds the edits and is saved, what they took counts as merged:
+            // the next merge keeps no backup of a file all of whose differences were settled.
+            if (applied > 0 && save && save() && sync.problems.isEmpty())
+                if (const QString why = ThreeWaySync::record_taken(src, accepted, judged.entries, files);
+                    !why.isEmpty())
                     target->status(QString::fromUtf8("\u26a0\ufe0f ") + why);
-            target->status(QString::fromUtf8("\u2705 %1 change(s) taken from the files").arg(applied));
+            target->status(QString::fromUtf8("\u2705 %1 change(s) taken from the files; the design before "
+                                             "them is kept as %2")
+                               .arg(applied)
+                               .arg(backup));
         });
 }

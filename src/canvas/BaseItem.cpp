@@ -551,10 +551,27 @@ void BaseItem::_set_highlight(bool on) {
     update();
 }
 
+// Qt hovers every ancestor of the item under the pointer too: only the item whose own box
+// holds the pointer lights up.
 void BaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
-    _hover = true;
-    update();
+    _set_hover(shape().contains(event->pos()));
+    if (_hover)
+        for (BaseItem* up = parent_base_item(); up; up = up->parent_base_item())
+            up->_set_hover(false);
     QGraphicsObject::hoverEnterEvent(event);
+}
+
+void BaseItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    // back from a child onto this box, or off it onto a child's link
+    _set_hover(shape().contains(event->pos()));
+    QGraphicsObject::hoverMoveEvent(event);
+}
+
+void BaseItem::_set_hover(bool on) {
+    if (_hover == on)
+        return;
+    _hover = on;
+    update();
 }
 
 void BaseItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
@@ -931,13 +948,12 @@ void BaseItem::open_external_editor() {
 void BaseItem::item_code_body(const QString& new_code) {
     if (new_code.isEmpty())
         return;
-    const QString normalized = ItemCode::normalize_signature(new_code);
-    const auto [doc, rest] = ItemCode::split_docstring(normalized);
+    const auto [doc, kept] = ItemCode::returned_code(new_code, item_type);
     if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
         const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), "dd MMM yy | HH:mm:ss");
         docstring += "\n[" + stamp + "]:\n" + doc;
     }
-    code = rest.isEmpty() ? normalized : rest;
+    code = kept;
     item_title_and_modifire_refresh(code);
     update();
     if (DesignScene* s = design_scene())

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -123,12 +124,22 @@ void CanvasView::_clear_all_highlights() {
 void CanvasView::wheelEvent(QWheelEvent* event) {
     const double factor = event->angleDelta().y() > 0 ? zoom_step : 1.0 / zoom_step;
     const double next = zoom * factor;
-    if (next >= zoom_min && next <= zoom_max) {
+    if (zoom_step_allowed(next)) {
         scale(factor, factor);
         zoom = next;
         emit zoom_changed(zoom);
     }
     event->accept();
+}
+
+bool CanvasView::zoom_step_allowed(double next) const {
+    // a step in and one out again come back to the fitted zoom but for rounding
+    const double lower = (fit_zoom_ > 0 ? std::min(zoom_min, fit_zoom_) : zoom_min) * (1 - 1e-9);
+    const double upper = std::max(zoom_max, fit_zoom_) * (1 + 1e-9);
+    if (next >= lower && next <= upper)
+        return true;
+    // outside the limits, a step that comes back towards them
+    return (zoom < lower && next > zoom) || (zoom > upper && next < zoom);
 }
 
 void CanvasView::reset_zoom() {
@@ -162,7 +173,7 @@ void CanvasView::paste_selection() {
 void CanvasView::step_zoom(bool in) {
     const double factor = in ? zoom_step : 1.0 / zoom_step;
     const double next = zoom * factor;
-    if (next < zoom_min || next > zoom_max)
+    if (!zoom_step_allowed(next))
         return;
     // keys have no mouse position to zoom under: keep the view's centre
     const ViewportAnchor anchor = transformationAnchor();
@@ -460,6 +471,16 @@ void CanvasView::zoom_to_fit() {
     const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-200, -200, 200, 200);
     fitInView(r, Qt::KeepAspectRatio);
     zoom = transform().m11();
+    fit_zoom_ = zoom;
+    // A design that reaches past the scene's area would be framed off centre (the view
+    // cannot scroll past it): the view's area takes in all the viewport shows around it.
+    const QSizeF shown(viewport()->width() / zoom, viewport()->height() / zoom);
+    QRectF around(QPointF(), shown);
+    around.moveCenter(r.center());
+    if (!sceneRect().contains(around)) {
+        setSceneRect(sceneRect().united(around));
+        centerOn(r.center());
+    }
     emit zoom_changed(zoom);
 }
 
@@ -482,10 +503,8 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     }
     if (ctrl_only && (key == Qt::Key_Z || key == Qt::Key_X || key == Qt::Key_C || key == Qt::Key_V)) {
         if (key == Qt::Key_Z) {
-            if (first_code)
-                main_scene->undo_code_change(first_code->item_id());
-            else
-                sender("undo");
+            // the window's undo of the newest change, whatever is selected
+            sender("undo");
         } else if (key == Qt::Key_X) {
             if (!first)
                 _status("Select an item to cut first!");

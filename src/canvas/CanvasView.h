@@ -65,6 +65,9 @@ public:
     // Ctrl+0, Ctrl++ and Ctrl+-: back to 1, or one step in or out within the limits.
     void reset_zoom();
     void step_zoom(bool in);
+    // The limits follow the design: zoom to fit may go below `zoom_min` (or above
+    // `zoom_max`), and steps from there back towards the limits are always taken.
+    bool zoom_step_allowed(double next) const;
     // A status-bar label that shows the zoom as a percentage and follows every change.
     QLabel* zoom_readout(QWidget* parent);
     static QString zoom_text(double zoom);
@@ -99,6 +102,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    double fit_zoom_ = 0; // the zoom of the last zoom to fit, 0 before one
     void _init();
     void _status(const QString& text) const;
     void _connection_press(const QPointF& scene_point);

@@ -1211,7 +1211,8 @@ bool DesignScene::undo_code_change(const QString& item_id) {
             .arg(item->title.toHtmlEscaped())
             .arg(n)
             .arg(n - 1);
-    if (dialogs().question(nullptr, "Confirm Undo Code", text) != QMessageBox::Yes) {
+    if (dialogs().question(nullptr, "Confirm Undo Code", text, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::Yes) != QMessageBox::Yes) {
         status("Undo cancelled");
         return false;
     }

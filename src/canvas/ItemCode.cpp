@@ -1,5 +1,6 @@
 #include "canvas/ItemCode.h"
 
+#include "canvas/ItemKinds.h"
 #include "codegen/CodeParser.h"
 
 namespace ItemCode {
@@ -14,8 +15,12 @@ std::optional<QString> parameters(const QString& code, const QString& kind) {
     return CodeParser::extract_parameters(code, kind);
 }
 
-QString normalize_signature(const QString& code) { return CodeParser::normalize_signature(code); }
-
-std::pair<QString, QString> split_docstring(const QString& code) { return CodeParser::extract_docstring(code); }
+std::pair<QString, QString> returned_code(const QString& code, const QString& kind) {
+    if (ItemKinds::is_root(kind) || kind == QLatin1String("Entry Point"))
+        return {QString(), code};
+    const QString normalized = CodeParser::normalize_signature(code);
+    auto [doc, rest] = CodeParser::extract_docstring(normalized);
+    return {doc, rest.isEmpty() ? normalized : rest};
+}
 
 } // namespace ItemCode

@@ -12,8 +12,9 @@ namespace ItemCode {
 std::optional<QString> name(const QString& code, const QString& kind);
 std::optional<QString> signature(const QString& code, const QString& kind);
 std::optional<QString> parameters(const QString& code, const QString& kind);
-QString normalize_signature(const QString& code);
-// (docstring, code without it)
-std::pair<QString, QString> split_docstring(const QString& code);
+// Code coming back from an editor: (its docstring, the code to keep). A definition is
+// normalised and its leading docstring split off; the code of a module or an entry point
+// is no definition and is kept as written, with no docstring taken out of it.
+std::pair<QString, QString> returned_code(const QString& code, const QString& kind);
 
 } // namespace ItemCode

@@ -28,6 +28,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace SceneCodegen {
 
@@ -139,36 +140,46 @@ std::vector<CodeNode> written_modules(const Merge& run, const std::vector<CodeNo
 
 void flag_failures(DesignScene& scene, const CompileCheck& check) {
     for (const CompileProblem& p : check.problems)
-        if (!p.warning)
-            if (BaseItem* item = scene.item_by_id(p.item.item_id)) {
-                item->r_flag = true;
-                item->update();
-            }
+        if (BaseItem* item = scene.item_by_id(p.item.item_id)) {
+            item->r_flag = true;
+            item->update();
+        }
 }
 
 QString outcome_status(const MergeOutcome& outcome, const QString& success) {
     const CompileCheck& check = outcome.check;
-    for (const CompileProblem& p : check.problems)
-        if (!p.warning) {
-            int failures = 0;
-            for (const CompileProblem& q : check.problems)
-                failures += q.warning ? 0 : 1;
-            QString text = QString::fromUtf8("\u274c Merge failed: %1:%2: %3: %4")
-                               .arg(QFileInfo(p.file).fileName())
-                               .arg(p.line)
-                               .arg(CompileCheck::describe(p), p.message);
-            if (failures > 1)
-                text += QStringLiteral(" (and %1 more)").arg(failures - 1);
-            return text;
-        }
+    if (!check.problems.empty()) {
+        const CompileProblem& p = check.problems.front();
+        QString text = QString::fromUtf8("\u274c Merge failed: %1:%2: %3: %4")
+                           .arg(QFileInfo(p.file).fileName())
+                           .arg(p.line)
+                           .arg(CompileCheck::describe(p), p.message);
+        if (check.problems.size() > 1)
+            text += QStringLiteral(" (and %1 more)").arg(check.problems.size() - 1);
+        return text;
+    }
     if (!outcome.not_merged.isEmpty())
         return QString::fromUtf8("\u274c Not merged: ") + outcome.not_merged.join(QStringLiteral(", "));
     if (!check.ran())
         return QString::fromUtf8("\u26a0\ufe0f Merged, not checked: ") + check.unavailable;
-    const int warnings = int(check.problems.size()) + int(outcome.title_warnings.size());
-    if (warnings > 0)
-        return success + QString::fromUtf8(" \u2014 \u26a0\ufe0f %1 warning(s)").arg(warnings);
-    return success;
+    QString text = success;
+    if (!outcome.title_warnings.isEmpty())
+        text += QString::fromUtf8(" \u2014 \u26a0\ufe0f %1 warning(s)").arg(outcome.title_warnings.size());
+    if (!outcome.unselected_tests.isEmpty())
+        text += QStringLiteral("; ") + Merge::unselected_tests_text(outcome.unselected_tests);
+    return text;
+}
+
+// The test modules a merge of every module leaves out, in the order given.
+template <typename Roots, typename KindOf>
+QStringList test_modules_of(const Roots& roots, KindOf kind_and_title) {
+    QStringList titles;
+    for (const auto& root : roots) {
+        const auto [kind, title, suppressed] = kind_and_title(root);
+        if (kind == QLatin1String("Test Module") && !suppressed && !titles.contains(title))
+            titles << title;
+    }
+    return titles;
 }
 } // namespace
 
@@ -181,6 +192,7 @@ struct PendingMerge {
     std::shared_ptr<Merge> run;
     std::vector<CodeNode> nodes; // the scene's snapshot of the modules
     QString success;             // the status text when everything went well
+    QStringList unselected_tests; // left out of a merge of every module
     // the items' lines when they were mapped while the files were written
     std::optional<QHash<QString, int>> lines;
 };
@@ -242,6 +254,10 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
         pending.nodes.push_back(merge_snapshot(module));
     pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
     pending.success = *success;
+    if (!selected)
+        pending.unselected_tests = test_modules_of(scene.root_items(), [](const BaseItem* item) {
+            return std::tuple<QString, QString, bool>(item->item_type, item->title, item->item_suppress);
+        });
     return pending;
 }
 
@@ -252,6 +268,8 @@ MergeOutcome conclude(PendingMerge& pending, CompileCheck check) {
     outcome.check = std::move(check);
     outcome.not_merged = pending.run->not_merged();
     outcome.title_warnings = pending.run->title_warnings();
+    outcome.unselected_tests = pending.unselected_tests;
+    pending.run->note_unselected_tests(pending.unselected_tests);
     pending.run->apply_check(outcome.check);
     Merge::show_boxes(pending.run->boxes());
     return outcome;
@@ -311,6 +329,10 @@ MergeOutcome code_merging(const std::vector<CodeNode>& roots, const std::vector<
             check.add({m.title, m.path, m.text, m.layout});
         });
     pending.success = *success;
+    if (selected.empty())
+        pending.unselected_tests = test_modules_of(roots, [](const CodeNode& root) {
+            return std::tuple<QString, QString, bool>(root.item_type(), root.title(), root.suppressed());
+        });
     MergeOutcome outcome = conclude(pending, check.finish());
     status(outcome_status(outcome, pending.success));
     return outcome;
@@ -430,8 +452,24 @@ QString ai_export(DesignScene& scene, const QString& output_path) {
                      [&scene](const QString& text) { scene.status(text); });
 }
 
+namespace {
+void set_modifiers(CodeNode& node, const QHash<QString, QString>& changes) {
+    if (const auto it = changes.constFind(node.item_id()); it != changes.constEnd())
+        node.record["item_modifire"] = it->toStdString();
+    for (CodeNode& child : node.children)
+        set_modifiers(child, changes);
+}
+} // namespace
+
 QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_path, const QString& output_path,
                   const std::function<void(const QString&)>& status) {
+    // The "parent" modifiers follow from the design as the window marks them after a load,
+    // whoever hands the trees over.
+    const QHash<QString, QString> changes =
+        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(roots)).modifier_changes;
+    if (!changes.isEmpty())
+        for (CodeNode& root : roots)
+            set_modifiers(root, changes);
     nlohmann::ordered_json input = AIProjectExporter::input_from(std::move(roots));
     std::optional<QString> file;
     if (!project_file_path.isEmpty())

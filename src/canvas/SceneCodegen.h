@@ -25,6 +25,7 @@ struct MergeOutcome {
     CompileCheck check;  // of the files it wrote
     QStringList not_merged;
     QStringList title_warnings;
+    QStringList unselected_tests; // test modules a merge of every module left out
 };
 
 // Merges the selected modules, or every "Module"; the folder follows from the project file.

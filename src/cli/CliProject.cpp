@@ -43,12 +43,16 @@ bool load_project(const QString& path, DesignScene& scene, QTextStream& err) {
     return report(result, err);
 }
 
-std::optional<DesignTree> load_tree(const QString& path, QTextStream& err) {
+std::optional<DesignTree> load_tree(const QString& path, QTextStream& err, bool whole_only) {
     const std::optional<ProjectData>& data = kept_until_exit(read_project(path, err));
     if (!data)
         return std::nullopt;
     DesignTree tree(*data);
     if (!report(tree.problems, err))
         return std::nullopt;
+    if (whole_only && !tree.problems.warnings.isEmpty()) {
+        err << "The design is damaged (see `quorvin-cli check`): nothing was written.\n";
+        return std::nullopt;
+    }
     return tree;
 }

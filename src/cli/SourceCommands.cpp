@@ -11,9 +11,11 @@
 #include "codegen/ProjectPaths.h"
 #include "importer/BatchedRead.h"
 #include "importer/DesignSync.h"
+#include "importer/ThreeWaySync.h"
 #include "importer/SourceImport.h"
 #include "python/PythonService.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -35,10 +37,13 @@ const char* const IMPORT_HELP =
 const char* const SYNC_HELP =
     "usage: quorvin-cli sync DESIGN.oop [--dry-run]\n"
     "\n"
-    "Reads the merged module files of the design's source folder and takes their hand edits\n"
-    "back: changed code, definitions added by hand (new items), and items whose definition\n"
-    "was removed (deleted from the design). Every change is printed with its diff; with\n"
-    "--dry-run nothing is changed.\n";
+    "Reads the merged module files of the design's source folder and compares each item\n"
+    "with the design and with what the last merge wrote there. An edit made only in a\n"
+    "file is taken into the design (changed code, definitions added by hand as new items,\n"
+    "definitions removed as deleted items); an edit made only in the design is kept; an\n"
+    "item edited on both sides is a conflict, listed with both texts and left unchanged\n"
+    "(the exit status is then 1). The design is backed up beside itself before it is\n"
+    "changed. With --dry-run nothing is changed.\n";
 
 bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
@@ -54,6 +59,31 @@ QSet<QString> item_ids(const DesignTree& tree) {
 }
 
 } // namespace
+
+static QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Each difference with its side; a conflict shows both texts, the rest their diff.
+static void print_entries(const ThreeWaySync& judged, QTextStream& out) {
+    const auto indented = [&out](const QString& text) {
+        for (const QString& line : text.split('\n'))
+            out << "        " << line << "\n";
+    };
+    for (const ThreeWaySync::Entry& e : judged.entries) {
+        out << e.summary() << "\n";
+        if (e.side == ThreeWaySync::Side::Both) {
+            out << "    in the design:\n";
+            indented(e.design_text());
+            out << "    in the file:\n";
+            indented(e.file_text());
+            continue;
+        }
+        for (const QString& line : e.change.diff().split('\n'))
+            out << "    " << line << "\n";
+    }
+}
 
 // Reads the sources through the helpers into one reading, in the order of the sources;
 // false when they could not (reported).
@@ -169,18 +199,23 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     nlohmann::json reading;
     if (!sources.empty() && !read_sources(sources, true, &reading, err))
         return Reported;
-    const DesignSync sync(modules, titles, reading, item_ids(*tree));
+    const QSet<QString> ids = item_ids(*tree);
+    const MergeRecord record = MergeRecord::read(MergeRecord::path_in(src));
+    const DesignSync sync(modules, titles, reading, ids);
     for (const QString& p : sync.problems)
         err << p << "\n";
-    for (const DesignSync::Change& c : sync.changes) {
-        out << c.summary() << "\n";
-        for (const QString& line : c.diff().split('\n'))
-            out << "    " << line << "\n";
-    }
+    const ThreeWaySync judged(sync.changes, record, ids);
+    print_entries(judged, out);
     if (sync.changes.empty())
         out << "The design matches the files.\n";
-    if (dry_run || sync.changes.empty())
-        return sync.problems.isEmpty() ? Ok : Reported;
+    const int conflicts = judged.count(ThreeWaySync::Side::Both);
+    const auto finish = [&](int status) {
+        if (conflicts > 0)
+            err << conflicts << " conflict(s) left unchanged: make the design and the file agree, then sync again\n";
+        return conflicts > 0 || !sync.problems.isEmpty() ? Reported : status;
+    };
+    if (dry_run || judged.changes_on(ThreeWaySync::Side::File).empty())
+        return finish(Ok);
     // The changes go into the items, drawn again from them: a new item takes its place and
     // path from its parent item. The process ends without tearing the design down.
     DesignScene& scene = *new DesignScene;
@@ -188,17 +223,28 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         return Reported;
     const std::vector<CodeNode> snapshots = SceneImport::module_snapshots(scene);
     const DesignSync on_items(CodeNode::pointers(snapshots), titles, reading, SceneImport::item_ids(scene));
-    const int applied = SceneImport::apply_changes(scene, on_items.changes);
+    const ThreeWaySync judged_items(on_items.changes, record, ids);
+    const std::vector<DesignSync::Change> taken = judged_items.changes_on(ThreeWaySync::Side::File);
+    QString backup;
+    if (const QString error = ThreeWaySync::back_up_design(scene.oop_file_path, read_file(scene.oop_file_path), &backup);
+        !error.isEmpty()) {
+        err << "Could not back up the design, so it was not changed: " << error << "\n";
+        return Reported;
+    }
+    const int applied = SceneImport::apply_changes(scene, taken);
     scene.sync_dict_from_scene();
     const QString error = ProjectFile::write(scene.oop_file_path, scene.project_dict);
     if (!error.isEmpty()) {
         err << "Could not save file:\n" << error << "\n";
         return Reported;
     }
-    // a file that could not be read keeps its protection: the next merge backs it up
-    const QString unrecorded = sync.problems.isEmpty() ? Merge::adopt_files(src, files) : QString();
+    // a file that could not be read, or holds a conflict, keeps its protection: the next
+    // merge backs it up
+    const QString unrecorded =
+        sync.problems.isEmpty() ? ThreeWaySync::record_taken(src, taken, judged_items.entries, files) : QString();
     if (!unrecorded.isEmpty())
         err << "warning: " << unrecorded << "; the next merge keeps the edited files as backups\n";
+    out << "Backed up the design as " << backup << "\n";
     out << "Applied " << applied << " change(s) to " << scene.oop_file_path << "\n";
-    return sync.problems.isEmpty() ? Ok : Reported;
+    return finish(Ok);
 }

@@ -50,9 +50,9 @@ const char* const MERGE_HELP =
     "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
     "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
-    "Every written file is compiled by Python (never run): a file that does not compile is\n"
-    "reported as FILE:LINE: item TITLE: message, and the exit status is 1. The project file\n"
-    "is not changed.\n";
+    "Every written file is compiled by Python (never run): a file that does not compile, or\n"
+    "whose import would fail, is reported on standard output as FILE:LINE: item TITLE: message,\n"
+    "and the exit status is 1. The project file is not changed.\n";
 
 const char* const EXPORT_HELP =
     "usage: quorvin-cli export-ai PROJECT.oop [-o PATH]\n"
@@ -70,7 +70,8 @@ const char* const CHECK_HELP =
     "Lists every problem of a project file (unknown kind, duplicate identifier, missing parent,\n"
     "connection to a missing item, wrong type) and of the files a merge would write (modules\n"
     "and test modules, compiled by Python without running them; titles and code the merge\n"
-    "would refuse), without writing anything. Exits with status 1 when there is any.\n";
+    "would refuse, imports that would fail), without writing anything. Exits with status 1\n"
+    "when there is any.\n";
 
 int usage(const char* text) {
     err << text;
@@ -139,16 +140,16 @@ select_modules(const DesignTree& tree, const std::vector<CodeNode>& roots, const
     return modules;
 }
 
-// Prints the compile check of a merge the way compilers do; false when the run did not
-// end in files that all compile.
+// Prints the compile check of a merge the way compilers do, on the stream "check" prints
+// its findings to; false when the run did not end in files that all compile and import.
 bool report_outcome(const SceneCodegen::MergeOutcome& outcome) {
     for (const QString& w : outcome.title_warnings)
-        err << "warning: " << w << "\n";
+        out << "warning: " << w << "\n";
     for (const CompileProblem& p : outcome.check.problems)
-        err << CompileCheck::cli_line(p) << "\n";
+        out << CompileCheck::cli_line(p) << "\n";
     if (!outcome.check.ran())
-        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
-    err.flush();
+        out << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+    out.flush();
     return outcome.merged && outcome.check.ran() && !outcome.check.failed() && outcome.not_merged.isEmpty();
 }
 
@@ -172,7 +173,8 @@ int merge(const QStringList& args, ConsoleDialogs& boxes) {
         return usage(MERGE_HELP);
     // The merge reads the records as the loader would restore them: the project file is
     // not written back, so no item has to exist to take line numbers or flags.
-    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err));
+    // a damaged design would replace good module files with what is left of it
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err, true));
     if (!tree)
         return Reported;
     const std::vector<CodeNode>& roots = kept_until_exit(tree->code_nodes(DesignTree::Fields::Merge));
@@ -260,7 +262,7 @@ int check_merge(const QString& project, const ProjectData& data, bool doc) {
     const CompileCheck check = queue.finish();
     for (const CompileProblem& p : check.problems) {
         out << CompileCheck::cli_line(p) << "\n";
-        problems += p.warning ? 0 : 1;
+        ++problems;
     }
     if (!check.ran()) {
         out << "The module texts were not compiled: " << check.unavailable << "\n";

@@ -138,6 +138,40 @@ int decorator_end(const QStringList& lines, int first) {
     return last;
 }
 
+// The index of the closing `quote` in `line` from `from` on (a backslash escapes the
+// character after it), or -1.
+qsizetype closing_quote(const QString& line, qsizetype from, const QString& quote) {
+    for (qsizetype i = from; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('\\'))
+            ++i;
+        else if (QStringView(line).mid(i).startsWith(quote))
+            return i;
+    }
+    return -1;
+}
+
+// What stays in the code of the text after a docstring's closing quotes: a comment, or
+// the statements after a ";"; "" for nothing, or for words, which Python would refuse
+// anyway. Nothing when an operator or a bracket goes on with the string: it is part of
+// an expression then, no docstring.
+std::optional<QString> statement_after_string(const QString& rest) {
+    const QString t = rest.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+        return t;
+    if (t.startsWith(QLatin1Char(';')))
+        return t.mid(1).trimmed();
+    if (t.at(0).isLetterOrNumber() || t.at(0) == QLatin1Char('_'))
+        return QString();
+    return std::nullopt;
+}
+
+int leading_white(const QString& line) {
+    int n = 0;
+    while (n < line.size() && (line.at(n) == QLatin1Char(' ') || line.at(n) == QLatin1Char('\t')))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 int CodeParser::indentation(const QString& line) {
@@ -330,21 +364,24 @@ std::pair<QString, QString> CodeParser::extract_docstring(const QString& code) {
 
     QStringList doc;
     int after = next + 1; // first line kept after the docstring
-    if (opening.size() >= 6 && opening.endsWith(quote)) {
-        const QString text = opening.mid(3, opening.size() - 6).trimmed();
+    QString rest;         // what follows the closing quotes on their line
+    if (const qsizetype close = closing_quote(opening, 3, quote); close >= 0) {
+        const QString text = opening.mid(3, close - 3).trimmed();
         if (!text.isEmpty())
             doc << text;
+        rest = opening.mid(close + 3);
     } else {
         const QString first = opening.mid(3).trimmed();
         if (!first.isEmpty())
             doc << first;
         after = int(lines.size());
         for (int j = next + 1; j < lines.size(); ++j) {
-            const qsizetype close = lines[j].indexOf(quote);
-            if (close >= 0) {
-                const QString text = lines[j].left(close).trimmed();
+            const qsizetype end = closing_quote(lines[j], 0, quote);
+            if (end >= 0) {
+                const QString text = lines[j].left(end).trimmed();
                 if (!text.isEmpty())
                     doc << text;
+                rest = lines[j].mid(end + 3);
                 after = j + 1;
                 break;
             }
@@ -353,8 +390,15 @@ std::pair<QString, QString> CodeParser::extract_docstring(const QString& code) {
                 doc << text;
         }
     }
+    // A comment or a further statement after the closing quotes stays in the code, where
+    // the docstring stood; any other text makes the string part of an expression.
+    const std::optional<QString> kept_rest = statement_after_string(rest);
+    if (!kept_rest)
+        return {QString(), code};
 
     QStringList kept = lines.mid(0, next);
+    if (!kept_rest->isEmpty())
+        kept << lines[next].left(leading_white(lines[next])) + *kept_rest;
     kept << lines.mid(after);
     return {doc.join(QLatin1Char('\n')).trimmed(), kept.join(QLatin1Char('\n'))};
 }
@@ -383,9 +427,14 @@ QString CodeParser::normalize_signature(const QString& code) {
         return code;
 
     const int sig_indent = indentation(lines[sig]);
-    // Lines below the signature keep their indentation relative to the signature.
-    const auto shifted = [sig_indent](const QString& line) {
-        return is_blank(line) || indentation(line) <= sig_indent ? line : line.mid(sig_indent);
+    // Lines below the signature keep their indentation relative to the signature; a line
+    // inside a string is the string's text and stays as written.
+    const std::vector<bool> in_string =
+        sig_indent > 0 ? PyLexer::string_lines(lines) : std::vector<bool>(size_t(lines.size()), false);
+    const auto shifted = [&](int i) {
+        const QString& line = lines[i];
+        return in_string[size_t(i)] || is_blank(line) || indentation(line) <= sig_indent ? line
+                                                                                         : line.mid(sig_indent);
     };
     const int first_decorator = decorators.isEmpty() ? -1 : decorators.front().first;
     QStringList out;
@@ -396,7 +445,7 @@ QString CodeParser::normalize_signature(const QString& code) {
     for (const auto& [first, last] : decorators) {
         out << lines[first].trimmed();
         for (int i = first + 1; i <= last; ++i) // up to the signature's indentation
-            out << lines[i].mid(std::min(indentation(lines[i]), sig_indent));
+            out << (in_string[size_t(i)] ? lines[i] : lines[i].mid(std::min(indentation(lines[i]), sig_indent)));
     }
     out << lines[sig].trimmed();
     qsizetype next_decorator = 0; // decorators are in line order
@@ -409,6 +458,6 @@ QString CodeParser::normalize_signature(const QString& code) {
             out << lines[i];
     }
     for (int i = sig + 1; i < lines.size(); ++i)
-        out << shifted(lines[i]);
+        out << shifted(i);
     return out.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 #include "codegen/CompileCheck.h"
 
 #include "codegen/CompileQueue.h"
+#include "codegen/SourceEncoding.h"
 #include "python/PythonService.h"
 
 #include <QFileInfo>
@@ -23,14 +24,47 @@ QString item_words(const ModuleLayout::Origin& item) {
     return item.item_id.isEmpty() ? QStringLiteral("the module") : QStringLiteral("item ") + item.title;
 }
 
+bool is_function_kind(const QString& kind) {
+    return kind == QLatin1String("Function") || kind == QLatin1String("Async Function") ||
+           kind == QLatin1String("Generator") || kind == QLatin1String("Decorator");
+}
+
+// What fails, why, and the ways out: the user after the definer, or (for an annotation)
+// an annotation that is not evaluated on import.
+QString import_failure(const CompileProblem& p, const QString& use) {
+    const QString article = use.startsWith(QLatin1Char('a')) ? QStringLiteral("an") : QStringLiteral("a");
+    const QString in = use.isEmpty() || use == QLatin1String("statement")
+                           ? QString()
+                           : QStringLiteral(" in %1 %2").arg(article, use);
+    QString text = QStringLiteral("importing the module fails with NameError: %1 is used%2 before %3 defines it")
+                       .arg(p.name, in, item_words(p.definer));
+    // a module's functions are written before its classes, whatever their order in the design
+    if (is_function_kind(p.item.kind) && !p.definer.item_id.isEmpty() && !is_function_kind(p.definer.kind))
+        text += QStringLiteral(" (functions are written before classes)");
+    if (p.item.kind == QLatin1String("Module") || p.item.kind == QLatin1String("Test Module"))
+        text += QStringLiteral("; the module's own code is written first: move the statement into the entry "
+                               "point or a function");
+    else
+        text += QStringLiteral("; move %1 after %2").arg(p.item.title, p.definer.title);
+    if (use == QLatin1String("annotation"))
+        text += QStringLiteral(", write the annotation as a string (\"%1\") or add \"from __future__ import "
+                               "annotations\" to the module's code")
+                    .arg(p.name);
+    return text;
+}
+
 } // namespace
 
 nlohmann::json CompileCheck::request(std::span<const File> files) {
     nlohmann::json list = nlohmann::json::array();
-    for (size_t i = 0; i < files.size(); ++i)
+    for (size_t i = 0; i < files.size(); ++i) {
         list.push_back({{"id", std::to_string(i)},
                         {"name", QFileInfo(files[i].path).fileName().toStdString()},
                         {"code", files[i].text.toStdString()}});
+        // Python reads such a file by its coding declaration: it compiles the very bytes
+        if (!SourceEncoding::is_utf8(SourceEncoding::declared(files[i].text)))
+            list.back()["bytes"] = SourceEncoding::encode(files[i].text).bytes.toBase64().toStdString();
+    }
     return {{"files", std::move(list)}};
 }
 
@@ -66,8 +100,7 @@ CompileCheck CompileCheck::from_reply(std::span<const File> files, const nlohman
             CompileProblem p{file.module, file.path, int_of(use, "line"), {}, {}, true, text_of(use, "name")};
             p.item = file.layout.origin(p.line);
             p.definer = file.layout.origin(int_of(use, "defined_line"));
-            p.message = QStringLiteral("importing the module fails: %1 is used before %2 defines it")
-                            .arg(p.name, item_words(p.definer));
+            p.message = import_failure(p, text_of(use, "use"));
             check.problems.push_back(p);
         }
     }
@@ -87,13 +120,6 @@ CompileCheck CompileCheck::not_run(const QString& why) {
     return check;
 }
 
-bool CompileCheck::failed() const {
-    for (const CompileProblem& p : problems)
-        if (!p.warning)
-            return true;
-    return false;
-}
-
 QString CompileCheck::describe(const CompileProblem& p) {
     QString where = item_words(p.item);
     if (p.item.code_line > 0)
@@ -103,7 +129,7 @@ QString CompileCheck::describe(const CompileProblem& p) {
 
 QString CompileCheck::cli_line(const CompileProblem& p) {
     QString text = QStringLiteral("%1:%2: %3").arg(p.file).arg(p.line).arg(item_words(p.item));
-    text += QStringLiteral(": ") + (p.warning ? QStringLiteral("warning: ") : QString()) + p.message;
+    text += QStringLiteral(": ") + p.message;
     if (p.item.code_line > 0)
         text += QStringLiteral(" (line %1 of its code)").arg(p.item.code_line);
     return text;

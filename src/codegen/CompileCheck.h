@@ -11,16 +11,16 @@
 
 class PythonService;
 
-// One finding of the check: a file that does not compile, or (a warning) a name used
-// while the module is imported before the statement that defines it.
+// One finding of the check: a file that does not compile, or one whose import fails: a
+// name used while the module is imported, before the statement that defines it.
 struct CompileProblem {
     QString module;            // module title
     QString file;              // the module file
     int line = 0;              // line in the file; 0 when Python names none
     ModuleLayout::Origin item; // the item that wrote that line
     QString message;
-    bool warning = false;
-    QString name;                 // for a warning: the name used too early
+    bool on_import = false;       // the file compiles, importing it fails
+    QString name;                 // for an import failure: the name used too early
     ModuleLayout::Origin definer; // and the item that defines it
 };
 
@@ -46,7 +46,7 @@ public:
     static CompileCheck not_run(const QString& why);
 
     bool ran() const { return unavailable.isEmpty(); }
-    bool failed() const;
+    bool failed() const { return !problems.empty(); }
     int checked = 0;
     QString unavailable;
     std::vector<CompileProblem> problems;

@@ -33,12 +33,11 @@ int leading_blanks(const QString& line) {
     return n;
 }
 
-// Key of the signature map -> line number (from 1).
-QHash<QString, int> signature_map(const QStringList& lines) {
+QHash<QString, QList<int>> signature_map(const QStringList& lines) {
     // one per thread: modules are mapped on several threads at once
     static thread_local const QRegularExpression class_re(QStringLiteral(R"(class\s+(\w+))"),
                                                           QRegularExpression::UseUnicodePropertiesOption);
-    QHash<QString, int> map;
+    QHash<QString, QList<int>> map;
     // Open classes with their indentation, innermost last: a line closes every class
     // indented as deep as it or deeper, so the members of a class that follow a
     // nested class are keyed under their own class again.
@@ -66,7 +65,7 @@ QHash<QString, int> signature_map(const QStringList& lines) {
                 continue;
             close_to(indent);
             open.emplace_back(indent, m.captured(1));
-            map.insert(m.captured(1), i + 1);
+            map[m.captured(1)].append(i + 1);
             continue;
         }
         const SignatureRecord sig = LineMapper::detect_signature(trimmed);
@@ -75,29 +74,55 @@ QHash<QString, int> signature_map(const QStringList& lines) {
         close_to(indent);
         const QString key = open.empty() ? QStringLiteral("module:") + *sig.name
                                          : open.back().second + QLatin1Char(':') + *sig.name;
-        map.insert(key, i + 1);
+        map[key].append(i + 1);
     }
     return map;
 }
 
-void map_descendants(const CodeNode& node, const QString& enclosing_class, const QHash<QString, int>& map,
+// Key of the signature map -> the line numbers (from 1) of its signatures, in file order.
+
+
+// The lines of the signatures met under one key are handed out in order: a property's
+// getter and setter share their name and class, and each gets its own line.
+class SignatureLines {
+public:
+    explicit SignatureLines(QHash<QString, QList<int>> map) : map_(std::move(map)) {}
+    // The next line of `key` for an item the merge wrote; the last one for any other.
+    int take(const QString& key, bool written) {
+        const auto it = map_.constFind(key);
+        if (it == map_.constEnd() || it->isEmpty())
+            return 0;
+        if (!written)
+            return it->back();
+        qsizetype& used = used_[key];
+        return it->at(std::min<qsizetype>(used++, it->size() - 1));
+    }
+    bool has(const QString& key) const { return map_.contains(key); }
+
+private:
+    QHash<QString, QList<int>> map_;
+    QHash<QString, qsizetype> used_;
+};
+
+void map_descendants(const CodeNode& node, const QString& enclosing_class, bool written, SignatureLines& map,
                      int line_count, QHash<QString, int>& out) {
     for (const CodeNode& child : node.children) {
         const QString kind = child.item_type();
         const bool is_class = class_kinds().contains(kind);
+        const bool child_written = written && !child.suppressed();
         int line = 0;
         if (kind == QLatin1String("Entry Point")) {
             line = line_count;
         } else if (const std::optional<QString> name = CodeParser::extract_name(child.code(), kind)) {
             if (is_class)
-                line = map.value(child.title(), map.value(*name, 0));
+                line = map.take(map.has(child.title()) ? child.title() : *name, child_written);
             else if (!enclosing_class.isEmpty())
-                line = map.value(enclosing_class + QLatin1Char(':') + *name, 0);
+                line = map.take(enclosing_class + QLatin1Char(':') + *name, child_written);
             else
-                line = map.value(QStringLiteral("module:") + *name, 0);
+                line = map.take(QStringLiteral("module:") + *name, child_written);
         }
         out.insert(child.item_id(), line);
-        map_descendants(child, is_class ? child.title() : enclosing_class, map, line_count, out);
+        map_descendants(child, is_class ? child.title() : enclosing_class, child_written, map, line_count, out);
     }
 }
 
@@ -146,9 +171,9 @@ std::optional<QString> LineMapper::read_module_file(const QString& path) {
 
 QHash<QString, int> LineMapper::map_module(const CodeNode& module, const QString& file_text) {
     const QStringList lines = file_lines(file_text);
-    const QHash<QString, int> map = signature_map(lines);
+    SignatureLines map(signature_map(lines));
     QHash<QString, int> out;
-    map_descendants(module, QString(), map, int(lines.size()), out);
+    map_descendants(module, QString(), !module.suppressed(), map, int(lines.size()), out);
     out.insert(module.item_id(), 1);
     return out;
 }

@@ -4,6 +4,7 @@
 #include "codegen/CompileCheck.h"
 #include "codegen/ModuleTexts.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/SourceEncoding.h"
 #include "core/AtomicFile.h"
 #include "core/Dialogs.h"
 
@@ -40,8 +41,9 @@ QString quoted(const QString& title) {
     return QLatin1Char('\'') + body + QLatin1Char('\'');
 }
 
+// The bytes Python reads back as `text` (its coding declaration honoured).
 QByteArray file_bytes(const QString& text) {
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes = SourceEncoding::encode(text).bytes;
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
@@ -63,20 +65,6 @@ QString folder_problem(const QString& folder) {
     if (!probe.isWritable())
         return QStringLiteral("the folder %1 is read-only").arg(probe.absoluteFilePath());
     return QStringLiteral("the folder %1 could not be created").arg(folder);
-}
-
-// A backup name that no file, folder or link (even a dangling one) has yet.
-QString free_backup_name(const QString& path) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const auto taken = [](const QString& p) {
-        const QFileInfo info(p);
-        return info.exists() || info.isSymLink();
-    };
-    QString backup = path + QLatin1Char('.') + stamp + QStringLiteral(".bak");
-    for (int n = 1; taken(backup); ++n)
-        backup =
-            path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
-    return backup;
 }
 
 } // namespace
@@ -162,44 +150,23 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
         _write_digests();
 }
 
-namespace {
-std::map<QString, QString> digests_in(const QString& path) {
-    std::map<QString, QString> digests;
-    QFile store(path);
-    if (!store.open(QIODevice::ReadOnly))
-        return digests;
-    const auto json = nlohmann::json::parse(store.readAll().toStdString(), nullptr, false);
-    if (json.is_object() && json.contains("files") && json["files"].is_object())
-        for (auto it = json["files"].begin(); it != json["files"].end(); ++it)
-            if (it->is_string())
-                digests[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
-    return digests;
-}
-
-QByteArray digest_text(const std::map<QString, QString>& digests) {
-    nlohmann::ordered_json json = {{"version", 1}, {"files", nlohmann::ordered_json::object()}};
-    for (const auto& [name, hex] : digests)
-        json["files"][name.toStdString()] = hex.toStdString();
-    return QByteArray::fromStdString(json.dump(2));
-}
-} // namespace
 
 QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
-    const QString path = QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+    const QString path = MergeRecord::path_in(src_path);
     const QString problem = AtomicFile::own_file_problem(path);
     if (!problem.isEmpty())
         return problem;
-    std::map<QString, QString> digests = digests_in(path);
+    MergeRecord record = MergeRecord::read(path);
     for (const QString& file : paths) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
-            digests[QFileInfo(file).fileName()] = digest(f.readAll());
+            record.digests[QFileInfo(file).fileName()] = digest(f.readAll());
     }
-    return AtomicFile::write_own(path, digest_text(digests));
+    return AtomicFile::write_own(path, record.text());
 }
 
 QString Merge::_digest_path() const {
-    return QDir(src_path).filePath(QLatin1String(DIGEST_FILE));
+    return MergeRecord::path_in(src_path);
 }
 
 void Merge::_read_digests() {
@@ -215,13 +182,13 @@ void Merge::_read_digests() {
                  .arg(digest_problem_)});
         return;
     }
-    digests_ = digests_in(path);
+    record_ = MergeRecord::read(path);
 }
 
 void Merge::_write_digests() {
     if (!digest_problem_.isEmpty())
         return;
-    const QString error = AtomicFile::write_own(_digest_path(), digest_text(digests_));
+    const QString error = AtomicFile::write_own(_digest_path(), record_.text());
     if (!error.isEmpty()) {
         ++failures_;
         boxes_.push_back(
@@ -258,7 +225,7 @@ Merge::FileOutcome store_file(const FileJob& job) {
         old.close();
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
         if (hand_edited && before != bytes) {
-            const QString backup = free_backup_name(job.path);
+            const QString backup = AtomicFile::free_backup_name(job.path);
             const QString error = AtomicFile::write_own(backup, before);
             if (!error.isEmpty()) {
                 ++out.failures;
@@ -270,6 +237,8 @@ Merge::FileOutcome store_file(const FileJob& job) {
                 return out;
             }
             out.backup_path = backup;
+        } else if (before != bytes) {
+            out.replaced = before;
         }
     }
     const QString error = AtomicFile::write(job.path, bytes);
@@ -290,9 +259,17 @@ Merge::FileOutcome store_file(const FileJob& job) {
 bool Merge::_make_folder() {
     if (folder_made_ || src_path.isEmpty())
         return true;
-    folder_made_ = QDir().mkpath(src_path);
-    if (folder_made_)
+    // never through a link out of the project: the files would land wherever it points
+    const QString link = ProjectPaths::link_out_problem(src_path);
+    folder_made_ = link.isEmpty() && QDir().mkpath(src_path);
+    if (folder_made_) {
+        // what a merge killed while writing left behind
+        QStringList files{QLatin1String(DIGEST_FILE)};
+        for (const QString& title : module_name)
+            files << title + QStringLiteral(".py");
+        AtomicFile::remove_orphans_in(src_path, files);
         return true;
+    }
     // Nothing was written yet: the run reports the folder alone, as if it had not begun.
     no_folder_ = true;
     failures_ = 1;
@@ -300,7 +277,7 @@ bool Merge::_make_folder() {
     results_.clear();
     title_warnings_.clear();
     boxes_ = {{QStringLiteral("error"), QStringLiteral("Write Error"),
-               QStringLiteral("❌ No module was written: %1.").arg(folder_problem(src_path))}};
+               QStringLiteral("❌ No module was written: %1.").arg(link.isEmpty() ? folder_problem(src_path) : link)}};
     return false;
 }
 
@@ -326,7 +303,7 @@ bool Merge::write_module(Stored& stored, const QString& module_title, std::deque
             break;
         }
     FileJob job{path, src_path, result.text, std::nullopt};
-    if (const auto known = digests_.find(stored.file_name); known != digests_.end())
+    if (const auto known = record_.digests.find(stored.file_name); known != record_.digests.end())
         job.known_digest = known->second;
     stored.outcome = std::async(std::launch::async | std::launch::deferred,
                                 [job = std::move(job)] { return store_file(job); });
@@ -349,7 +326,9 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
         result.backup_path = out.backup_path;
         if (!out.written)
             continue;
-        digests_[stored.file_name] = out.digest;
+        result.replaced = std::move(out.replaced);
+        record_.digests[stored.file_name] = out.digest;
+        record_.texts[stored.file_name] = MergeRecord::texts_of(*stored.module);
         digests_changed_ = true;
         result.written = true;
         ++modules_processed;
@@ -381,15 +360,50 @@ void Merge::_show_statistics() {
 
 QStringList Merge::not_merged() const {
     QStringList titles;
-    if (duplicates_ || no_folder_)
-        return module_name;
+    if (duplicates_ || no_folder_) {
+        titles = module_name;
+        titles.removeDuplicates();
+        return titles;
+    }
     for (const MergedModule& m : results_)
         if (!m.written && !m.text.isEmpty())
             titles << m.title;
     return titles;
 }
 
+void Merge::_keep_replaced_of_failed(const CompileCheck& check) {
+    QSet<QString> failed;
+    for (const CompileProblem& p : check.problems)
+        failed.insert(p.file);
+    for (MergedModule& m : results_) {
+        if (failed.contains(m.path) && !m.replaced.isEmpty()) {
+            const QString backup = AtomicFile::free_backup_name(m.path);
+            const QString error = AtomicFile::write_own(backup, m.replaced);
+            if (error.isEmpty()) {
+                m.backup_path = backup;
+                m.backup_of_failed = true;
+            } else {
+                ++failures_;
+                boxes_.insert(boxes_.end() - 1,
+                              {QStringLiteral("error"), QStringLiteral("Write Error"),
+                               QStringLiteral("❌ Could not keep the old %1 as %2: %3. The new file, which "
+                                              "fails the check, replaced it.")
+                                   .arg(m.path, backup, error)});
+            }
+        }
+        m.replaced = QByteArray(); // only a failed file's old bytes are worth keeping
+    }
+}
+
+QString Merge::unselected_tests_text(const QStringList& titles) {
+    if (titles.isEmpty())
+        return QString();
+    return QString::fromUtf8("Test modules not merged: %1 \u2014 select them to merge")
+        .arg(titles.join(QStringLiteral(", ")));
+}
+
 void Merge::apply_check(const CompileCheck& check) {
+    _keep_replaced_of_failed(check);
     statistics_text_ = _statistics_text(&check);
     const bool failed = check.failed() || !not_merged().isEmpty() || failures_ > 0;
     boxes_.back().type = failed         ? QStringLiteral("error")
@@ -410,9 +424,7 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
     QString findings;
     if (check) {
         findings = _check_findings(*check);
-        const bool warned =
-            !title_warnings_.isEmpty() || std::any_of(check->problems.begin(), check->problems.end(),
-                                                      [](const CompileProblem& p) { return p.warning; });
+        const bool warned = !title_warnings_.isEmpty();
         if (check->failed() || !not_merged().isEmpty() || failures_ > 0)
             headline = QStringLiteral("<b>❌ Merge Completed With Errors</b><br><br>");
         else if (!check->ran())
@@ -434,17 +446,23 @@ QString Merge::_statistics_text(const CompileCheck* check) const {
         QStringLiteral("<b>📋 Detailed Item Breakdown:</b><br>"),
         details,
     };
+    if (!unselected_tests_.isEmpty())
+        lines << QStringLiteral("<hr>") << unselected_tests_text(unselected_tests_).toHtmlEscaped() + "<br>";
     if (!findings.isEmpty())
         lines << findings;
-    QString kept;
+    QString kept, kept_failed;
     for (const MergedModule& m : results_)
         if (!m.backup_path.isEmpty())
-            kept += QStringLiteral("• %1 → %2<br>")
-                        .arg(QFileInfo(m.path).fileName().toHtmlEscaped(),
-                             QFileInfo(m.backup_path).fileName().toHtmlEscaped());
+            (m.backup_of_failed ? kept_failed : kept) +=
+                QStringLiteral("• %1 → %2<br>")
+                    .arg(QFileInfo(m.path).fileName().toHtmlEscaped(),
+                         QFileInfo(m.backup_path).fileName().toHtmlEscaped());
     if (!kept.isEmpty())
         lines << QStringLiteral("<hr>") << QStringLiteral("<b>💾 Edited Files Kept as Backups:</b><br>")
               << kept;
+    if (!kept_failed.isEmpty())
+        lines << QStringLiteral("<hr>")
+              << QStringLiteral("<b>💾 Files Replaced by Ones That Fail, Kept as Backups:</b><br>") << kept_failed;
     lines << QStringLiteral("<hr>") << QStringLiteral("<b>📁 Output Path:</b><br>")
           << QStringLiteral("<code>%1</code>").arg(src_path);
     const QString lead = QStringLiteral("\n        ");
@@ -461,7 +479,7 @@ QString Merge::_check_findings(const CompileCheck& check) const {
     for (const QString& title : not_merged())
         skipped += QStringLiteral("• %1<br>").arg(title.toHtmlEscaped());
     section(QStringLiteral("<b>❌ Modules Not Merged:</b><br>"), skipped);
-    QString errors, warnings;
+    QString errors, import_errors, warnings;
     for (const QString& w : title_warnings_)
         warnings += QStringLiteral("• %1<br>").arg(w.toHtmlEscaped());
     for (const CompileProblem& p : check.problems) {
@@ -469,9 +487,10 @@ QString Merge::_check_findings(const CompileCheck& check) const {
                                   .arg(QFileInfo(p.file).fileName().toHtmlEscaped())
                                   .arg(p.line)
                                   .arg(CompileCheck::describe(p).toHtmlEscaped(), p.message.toHtmlEscaped());
-        (p.warning ? warnings : errors) += entry;
+        (p.on_import ? import_errors : errors) += entry;
     }
     section(QStringLiteral("<b>❌ Files That Do Not Compile:</b><br>"), errors);
+    section(QStringLiteral("<b>❌ Modules Whose Import Fails:</b><br>"), import_errors);
     section(QStringLiteral("<b>⚠️ Warnings:</b><br>"), warnings);
     if (!check.ran())
         section(QStringLiteral("<b>⚠️ Compile Check:</b><br>"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codegen/CodeNode.h"
+#include "codegen/MergeRecord.h"
 #include "codegen/ModuleLayout.h"
 #include "codegen/ModuleText.h"
 
@@ -26,7 +27,12 @@ struct MergedModule {
     bool written = false;
     bool refused = false; // an item had no signature or a NUL character
     QString backup_path;  // where the hand-edited old content was kept, or ""
+    bool backup_of_failed = false; // kept because the new file failed the compile check
     ModuleLayout layout;  // where each line of `text` came from
+    // The bytes the file held before this run replaced them, until the compile check has
+    // answered: a file that fails it leaves them as a backup. Empty when nothing changed
+    // or they were kept as a backup already.
+    QByteArray replaced;
 };
 
 // One merge run: writes one file per module (its title plus ".py") into the source
@@ -40,9 +46,11 @@ struct MergedModule {
 // from that digest (or no digest is known) and from the new text, its old content is
 // first saved as "<title>.py.<yyyyMMdd-HHmmss>.bak" beside it, and the statistics
 // box lists the backup.
+// The record also keeps the text of each item written (MergeRecord), which tells sync
+// which side changed an item since.
 class Merge {
 public:
-    static constexpr const char* DIGEST_FILE = ".quorvin-merge.json";
+    static constexpr const char* DIGEST_FILE = MergeRecord::FILE_NAME;
 
     // Called with each module (and its tree) right after its file is written. The run
     // then streams: it keeps neither text nor layout of a written module after that call.
@@ -68,8 +76,13 @@ public:
     // Warnings about module titles that Python cannot import.
     const QStringList& title_warnings() const { return title_warnings_; }
     // Rewrites the statistics box with the result of the compile check of the written
-    // files: it claims success only when every module was written and compiles.
+    // files: it claims success only when every module was written and compiles. The old
+    // content of a file that fails the check is kept as a backup first.
     void apply_check(const CompileCheck& check);
+    // The test modules that a merge of every module leaves out, for the statistics box.
+    void note_unselected_tests(const QStringList& titles) { unselected_tests_ = titles; }
+    // "Test modules not merged: TITLES — select them to merge", or "" without any.
+    static QString unselected_tests_text(const QStringList& titles);
 
     // The titles that occur more than once, each once, in order of first repetition.
     static QStringList find_duplicates(const QStringList& titles);
@@ -97,6 +110,7 @@ public:
         bool written = false;
         QString digest;
         QString backup_path;
+        QByteArray replaced; // the old bytes, when they differ and no backup was kept
     };
 
 private:
@@ -120,6 +134,7 @@ private:
     void _read_digests();
     void _write_digests();
     QString _check_findings(const CompileCheck& check) const;
+    void _keep_replaced_of_failed(const CompileCheck& check);
 
     QStringList module_name;
     QString src_path;
@@ -135,9 +150,10 @@ private:
     bool duplicates_ = false;
     bool no_folder_ = false;             // the target folder could not be made
     bool folder_made_ = false;           // made (or found) for the first file
-    std::map<QString, QString> digests_; // file name -> hex digest, loaded once per run
+    MergeRecord record_; // loaded once per run
     bool digests_changed_ = false;
     QString digest_problem_; // why the digest file is refused, or ""
     int failures_ = 0;       // files that could not be written (or read before replacing)
     Written written_;
+    QStringList unselected_tests_;
 };

@@ -1,17 +1,37 @@
 #include "codegen/ModuleText.h"
 
 #include "codegen/CodeParser.h"
+#include "codegen/PyLexer.h"
+#include "codegen/SourceEncoding.h"
 
 namespace {
 
 // The comment lines of an item's code outside its signature and decorators.
-QList<int> comment_rows(const QStringList& lines, const MainLine& ml) {
+QList<int> comment_rows(const QStringList& lines, const std::vector<bool>& in_string, const MainLine& ml) {
     QList<int> rows;
     for (int i = 0; i < lines.size(); ++i)
-        if ((i < ml.start || i > ml.end) && !ml.decorator_rows.contains(i) &&
+        if ((i < ml.start || i > ml.end) && !ml.decorator_rows.contains(i) && !in_string[size_t(i)] &&
             lines[i].trimmed().startsWith(QLatin1Char('#')))
             rows << i;
     return rows;
+}
+
+// The indentation of the body's first statement, as written (blanks or tabs): the block
+// Python reads under the signature. Four blanks for a body without statements.
+QString body_unit(const QStringList& lines, const std::vector<bool>& in_string, const QList<int>& body) {
+    for (int row : body) {
+        const QString& line = lines[row];
+        const QString t = line.trimmed();
+        if (in_string[size_t(row)] || t.isEmpty() || t.startsWith(QLatin1Char('#')))
+            continue;
+        qsizetype n = 0;
+        while (n < line.size() && (line.at(n) == QLatin1Char(' ') || line.at(n) == QLatin1Char('\t')))
+            ++n;
+        if (n > 0)
+            return line.left(n);
+        break;
+    }
+    return QStringLiteral("    ");
 }
 
 const QStringList& function_kinds() {
@@ -20,6 +40,12 @@ const QStringList& function_kinds() {
 }
 const QStringList& class_kinds() {
     static const QStringList k{"Class", "Abstract", "Mixin", "Dataclass", "Descriptor", "Enum", "Exception"};
+    return k;
+}
+// Class-like items that may stand under a class: written inside it, as nested classes.
+const QStringList& nested_kinds() {
+    static const QStringList k{"Nested Class", "Abstract",  "Mixin", "Dataclass",
+                               "Descriptor",   "Exception", "Enum"};
     return k;
 }
 const QStringList& member_kinds() {
@@ -59,6 +85,26 @@ ModuleText::ModuleText(const CodeNode& module, bool doc) : doc_(doc) {
     entry_point_extract(module);
     text_ = content_.join(QLatin1Char('\n'));
     content_ = QStringList();
+    refuse_encoding(module);
+}
+
+void ModuleText::refuse_encoding(const CodeNode& module) {
+    if (SourceEncoding::is_utf8(SourceEncoding::declared(text_)))
+        return;
+    const SourceEncoding::Encoded encoded = SourceEncoding::encode(text_);
+    if (encoded.problem.isEmpty())
+        return;
+    refused_ = true;
+    const ModuleLayout::Origin at = layout_.origin(encoded.problem_line);
+    const QString where = at.item_id.isEmpty() || at.item_id == module.item_id()
+                              ? QString()
+                              : QStringLiteral(" (in %1 <b>%2</b>)").arg(at.kind, at.title.toHtmlEscaped());
+    boxes_.push_back({QStringLiteral("error"), QStringLiteral("Encoding"),
+                      QStringLiteral("❌ Module <b>%1</b> declares the encoding %2 on its first lines, but %3%4. "
+                                     "The module was not written: remove the coding declaration to write it "
+                                     "as UTF-8, or keep to what the encoding holds.")
+                          .arg(module.title().toHtmlEscaped(), encoded.encoding.toHtmlEscaped(),
+                               encoded.problem.toHtmlEscaped(), where)});
 }
 
 void ModuleText::put(const QString& piece, int item, int code_line, bool step) {
@@ -114,18 +160,18 @@ void ModuleText::doc_block(const CodeNode& item, const QString& block_indent, in
     put(block_indent + quote, index, code_line);
 }
 
-void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent, int level) {
+QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent, const QString& indent) {
+    const QString unindented_block = indent + QStringLiteral("    ");
     const QString code = item.code();
     const QString id = item.item_id(), kind = item.item_type();
     counted_.push_back({id, kind, code.isEmpty() ? 0 : line_count(code)});
     if (refuse_nul(item, parent))
-        return;
+        return unindented_block;
     const int index = layout_.add_item(id, item.title(), kind);
-    const QString indent(4 * level, QLatin1Char(' '));
     if (!parent) {
         if (doc_)
             doc_block(item, QString(), index, 1);
-        return;
+        return unindented_block;
     }
     // One scan gives what get_signature_only and get_decorators_only would.
     const MainLine main_line = CodeParser::_find_main_line(code);
@@ -135,8 +181,14 @@ void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent,
                           QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
                                          "Merging Cancel....")
                               .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
-        return;
+        return unindented_block;
     }
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    // A line inside a string is the string's text: it is written as it stands.
+    const std::vector<bool> in_string = PyLexer::string_lines(lines);
+    const auto indented = [&](int row, const QString& line) {
+        return in_string[size_t(row)] ? lines[row] : indent + line;
+    };
     const int signature_line = main_line.start + 1;
     if (!main_line.decorators.isEmpty()) {
         put(QString(), index, main_line.decorator_rows.front() + 1);
@@ -144,69 +196,74 @@ void ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent,
         for (const QString& d : main_line.decorators) {
             // A decorator over several lines keeps the shape of its brackets.
             QStringList parts = d.split(QLatin1Char('\n'));
-            for (QString& part : parts)
-                part = part.trimmed().isEmpty() ? QString() : indent + part;
+            for (qsizetype k = 0; k < parts.size(); ++k) {
+                const int at = main_line.decorator_rows.value(row + k, main_line.start);
+                parts[k] = parts[k].trimmed().isEmpty() && !in_string[size_t(at)] ? QString() : indented(at, parts[k]);
+            }
             const int first = main_line.decorator_rows.value(row, main_line.start) + 1;
             row += parts.size();
             put(parts.join(QLatin1Char('\n')), index, first, true);
         }
     }
     put(QString(), index, signature_line);
-    const QStringList lines = code.split(QLatin1Char('\n'));
     // A definition on one line stands as written; its comments stand above it, where a
     // reader of the file finds them again.
     if (main_line.inline_body) {
-        for (int row : comment_rows(lines, main_line))
+        for (int row : comment_rows(lines, in_string, main_line))
             put(indent + lines[row].trimmed(), index, row + 1);
         put(indent + main_line.main_line->trimmed(), index, signature_line, true);
-        return;
+        return unindented_block;
     }
     put(indent + main_line.main_line->trimmed(), index, signature_line, true);
     const QList<int> body = CodeParser::body_rows(lines, main_line);
+    // The block, the members and a "pass" stand where the body's own statements do, so
+    // that a body indented by two blanks or by tabs reads as one block with them.
+    const QString block = indent + body_unit(lines, in_string, body);
     // A body of comments and "pass" counts as empty; its comments are written all the same,
     // above the documentation block, which then stays the definition's last text.
     if (body.isEmpty())
-        for (int row : comment_rows(lines, main_line))
+        for (int row : comment_rows(lines, in_string, main_line))
             put(indent + lines[row], index, row + 1);
     if (doc_)
-        doc_block(item, indent + QStringLiteral("    "), index, signature_line);
+        doc_block(item, block, index, signature_line);
     for (int row : body) {
         const QString& line = lines[row];
-        put(line.trimmed().isEmpty() ? QString() : indent + line, index, row + 1);
+        put(line.trimmed().isEmpty() && !in_string[size_t(row)] ? QString() : indented(row, line), index, row + 1);
     }
     // Without the documentation block nothing would stand under the signature.
     if (body.isEmpty() && !doc_)
-        put(indent + QStringLiteral("    pass"), index, signature_line);
+        put(block + QStringLiteral("pass"), index, signature_line);
+    return block;
 }
 
-void ModuleText::method_extract(const CodeNode& owner, int level) {
+void ModuleText::method_extract(const CodeNode& owner, const QString& indent) {
     for (const CodeNode& child : owner.children)
         if (visible(child, member_kinds()))
-            item_info_extract(child, &owner, level);
+            item_info_extract(child, &owner, indent);
 }
 
-void ModuleText::nested_class_extract(const CodeNode& cls) {
-    static const QStringList nested{"Nested Class"};
+void ModuleText::class_block(const CodeNode& cls, const CodeNode& parent, const QString& indent) {
+    const QString inner = item_info_extract(cls, &parent, indent);
+    nested_class_extract(cls, inner);
+    method_extract(cls, inner);
+}
+
+void ModuleText::nested_class_extract(const CodeNode& cls, const QString& indent) {
     for (const CodeNode& child : cls.children)
-        if (visible(child, nested)) {
-            item_info_extract(child, &cls, 1);
-            method_extract(child, 2);
-        }
+        if (visible(child, nested_kinds()))
+            class_block(child, cls, indent);
 }
 
 void ModuleText::function_extract(const CodeNode& module) {
     for (const CodeNode& child : module.children)
         if (visible(child, function_kinds()))
-            item_info_extract(child, &module, 0);
+            item_info_extract(child, &module, QString());
 }
 
 void ModuleText::class_extract(const CodeNode& module) {
     for (const CodeNode& child : module.children)
-        if (visible(child, class_kinds())) {
-            item_info_extract(child, &module, 0);
-            nested_class_extract(child);
-            method_extract(child, 1);
-        }
+        if (visible(child, class_kinds()))
+            class_block(child, module, QString());
 }
 
 void ModuleText::entry_point_extract(const CodeNode& module) {

@@ -37,7 +37,8 @@ struct MergeCounts {
 
 // The text of one merged module file: the module's block and code, its functions, its
 // classes with their nested classes and members, its entry points, each item at the
-// indentation of its depth, and where each line came from. It reads only `module`, so
+// indentation of its depth (its parent's body indentation), and where each line came
+// from. Lines inside string literals are written as they stand. It reads only `module`, so
 // the texts of several modules can be built at once on different threads.
 class ModuleText {
 public:
@@ -53,7 +54,8 @@ public:
     bool missing_signature() const { return missing_signature_; }
     const QString& text() const { return text_; }
     const ModuleLayout& layout() const { return layout_; }
-    // The errors, in order: "No Signature", a NUL character.
+    // The errors, in order: "No Signature", a NUL character, an encoding that cannot
+    // hold the text.
     const std::vector<MergeBox>& boxes() const { return boxes_; }
     std::vector<MergeBox>& boxes() { return boxes_; }
     // Every item met, in order, for the statistics of the run.
@@ -70,10 +72,14 @@ public:
 private:
     void put(const QString& piece, int item, int code_line, bool step = false);
     bool refuse_nul(const CodeNode& item, const CodeNode* parent);
-    void item_info_extract(const CodeNode& item, const CodeNode* parent, int level);
+    void refuse_encoding(const CodeNode& module);
+    // Writes one item at `indent`; gives the indentation of what stands inside it.
+    QString item_info_extract(const CodeNode& item, const CodeNode* parent, const QString& indent);
     void doc_block(const CodeNode& item, const QString& block_indent, int item_index, int code_line);
-    void method_extract(const CodeNode& owner, int level);
-    void nested_class_extract(const CodeNode& cls);
+    void method_extract(const CodeNode& owner, const QString& indent);
+    // A class with its nested class-like items, then its members.
+    void class_block(const CodeNode& cls, const CodeNode& parent, const QString& indent);
+    void nested_class_extract(const CodeNode& cls, const QString& indent);
     void function_extract(const CodeNode& module);
     void class_extract(const CodeNode& module);
     void entry_point_extract(const CodeNode& module);

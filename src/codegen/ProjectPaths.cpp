@@ -52,6 +52,35 @@ bool title_is_safe(const QString& title, QString* error) {
 }
 } // namespace
 
+QString ProjectPaths::link_out_problem(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // P/src or P/src/<name>
+    QString project = QFileInfo(clean).path();
+    if (QFileInfo(clean).fileName() != QLatin1String("src")) {
+        if (QFileInfo(project).fileName() != QLatin1String("src"))
+            return QString();
+        project = QFileInfo(project).path();
+    }
+    const qsizetype src = project.size() + (project.endsWith(QLatin1Char('/')) ? 0 : 1);
+    const QString project_canonical = QFileInfo(project).canonicalFilePath();
+    if (project_canonical.isEmpty())
+        return QString();
+    const QStringList inside = project_canonical.split(QLatin1Char('/'));
+    QString path = project;
+    for (const QString& part : clean.mid(src).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path = QDir(path).filePath(part);
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            continue;
+        const QString target = info.canonicalFilePath();
+        const QStringList reached = (target.isEmpty() ? info.symLinkTarget() : target).split(QLatin1Char('/'));
+        if (target.isEmpty() || reached.mid(0, inside.size()) != inside)
+            return QStringLiteral("the folder %1 is a link to %2, outside the project")
+                .arg(path, target.isEmpty() ? info.symLinkTarget() : target);
+    }
+    return QString();
+}
+
 QString ProjectPaths::title_problem(const QString& title) {
     QString why;
     return title_is_safe(title, &why) ? QString() : why;

@@ -16,6 +16,11 @@ class ProjectPaths {
 public:
     static QString source_folder_for(const QString& project_file_path);
 
+    // Why writing into the source folder `folder` (laid out as above) would go through a
+    // symbolic link that leads out of its project P: "the folder P/src is a link to X,
+    // outside the project"; "" when every folder from P down is inside P.
+    static QString link_out_problem(const QString& folder);
+
     // The file of a module titled `title` in `folder`: folder/title.py, or "" with
     // `error` set when the title would put the file anywhere but directly inside the
     // folder (a path separator, "..", a control character, a name that file systems

@@ -84,6 +84,14 @@ qsizetype PyLexer::_advance(const QString& line, qsizetype stop, Line& out, bool
     return i;
 }
 
+std::vector<bool> PyLexer::string_lines(const QStringList& lines) {
+    std::vector<bool> inside(size_t(lines.size()), false);
+    PyLexer lexer;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        inside[size_t(i)] = lexer.scan(lines[i]).starts_in_string;
+    return inside;
+}
+
 bool PyLexer::is_blank_or_comment(QStringView rest) {
     const QStringView t = rest.trimmed();
     return t.isEmpty() || t.startsWith(QLatin1Char('#'));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 // Just enough of Python's lexical rules, line by line, to tell code from the text of
 // strings and comments: bracket depth, open strings (triple-quoted ones span lines)
@@ -25,6 +28,10 @@ public:
 
     int depth() const { return depth_; }
     bool in_string() const { return quote_ != QChar(); }
+
+    // For each line, whether it begins inside a string literal: such a line is the
+    // string's text, never indentation, so nothing may re-indent or trim it.
+    static std::vector<bool> string_lines(const QStringList& lines);
 
     // True when `rest` (the text after a colon) holds no statement: blank or a comment.
     static bool is_blank_or_comment(QStringView rest);

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 namespace AtomicFile {
 
@@ -30,6 +32,18 @@ bool write_all(QSaveFile& file, const char* data, qint64 size) {
     return true;
 }
 } // namespace
+
+QString free_backup_name(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto taken = [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    };
+    QString backup = path + QLatin1Char('.') + stamp + QStringLiteral(".bak");
+    for (int n = 1; taken(backup); ++n)
+        backup = path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
+    return backup;
+}
 
 QString write(const QString& path, const QByteArray& bytes) {
     return write_streamed(path, [&bytes](const Sink& sink) { sink(bytes.constData(), bytes.size()); });
@@ -95,6 +109,24 @@ int remove_orphans(const QString& path, int min_age_seconds) {
         const QFileInfo orphan(folder.filePath(name));
         if (!pattern.match(name).hasMatch() || orphan.isSymLink() || !orphan.isFile() ||
             orphan.lastModified() > limit)
+            continue;
+        if (QFile::remove(orphan.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+int remove_orphans_in(const QString& folder, const QStringList& file_names, int min_age_seconds) {
+    static const QRegularExpression tail(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QSet<QString> names(file_names.begin(), file_names.end());
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-min_age_seconds);
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() < 8 || !names.contains(name.chopped(7)) || !tail.match(name).hasMatch())
+            continue;
+        const QFileInfo orphan(dir.filePath(name));
+        if (orphan.isSymLink() || !orphan.isFile() || orphan.lastModified() > limit)
             continue;
         if (QFile::remove(orphan.filePath()))
             ++removed;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,9 +29,15 @@ QString own_file_problem(const QString& path);
 // The same for the program's own folders (cache folder, recovery folder).
 QString own_folder_problem(const QString& path);
 
+// A name for a backup of `path` that nothing takes yet: "<path>.<yyyyMMdd-HHmmss>.bak",
+// with "-N" before ".bak" when that is taken.
+QString free_backup_name(const QString& path);
+
 // Removes the temporary files ("<file>.XXXXXX") that a write of `path` killed between
 // creating and renaming left behind, when older than `min_age_seconds` (a younger one
 // may belong to a save of another instance right now). Returns how many were removed.
 int remove_orphans(const QString& path, int min_age_seconds = 60);
+// The same for several files of one folder, listing it once.
+int remove_orphans_in(const QString& folder, const QStringList& file_names, int min_age_seconds = 60);
 
 } // namespace AtomicFile

@@ -3,6 +3,7 @@
 #include "canvas/ItemKinds.h"
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
+#include "codegen/PyLexer.h"
 #include "importer/SourceImport.h"
 
 #include <QFileInfo>
@@ -36,14 +37,17 @@ bool written_under(const CodeNode& parent, const CodeNode& child) {
                (ItemKinds::is_class_like(k) && k != QLatin1String("Nested Class"));
     if (ItemKinds::member_kinds().contains(k))
         return true;
-    return k == QLatin1String("Nested Class") && p != QLatin1String("Nested Class");
+    // class-like items under a class are its nested classes
+    return ItemKinds::is_class_like(k) && k != QLatin1String("Class");
 }
 
 QString trimmed_lines(const QString& code) {
     QStringList lines = code.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        while (!l.isEmpty() && l.back().isSpace())
-            l.chop(1);
+    // a string's own blanks are text the merge writes: only code lines lose theirs
+    const std::vector<bool> in_string = PyLexer::string_lines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        while (!in_string[size_t(i)] && !lines[i].isEmpty() && lines[i].back().isSpace())
+            lines[i].chop(1);
     while (!lines.isEmpty() && lines.front().isEmpty())
         lines.removeFirst();
     while (!lines.isEmpty() && lines.back().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "canvas/ColorMap.h"
 #include "canvas/ItemKinds.h"
+#include "codegen/SourceEncoding.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -137,9 +138,10 @@ std::vector<SourceImport::Source> SourceImport::collect(const QStringList& paths
         QByteArray bytes = f.readAll();
         if (bytes.startsWith("\xef\xbb\xbf"))
             bytes.remove(0, 3); // Python reads a file with a byte order mark as UTF-8 alike
-        const QString text = QString::fromUtf8(bytes);
-        if (text.toUtf8() != bytes) {
-            problems->push_back({file, 0, QStringLiteral("the file is not UTF-8 text")});
+        QString why; // Python reads a file by its coding declaration
+        const QString text = SourceEncoding::decode(bytes, &why);
+        if (!why.isEmpty()) {
+            problems->push_back({file, 0, why});
             continue;
         }
         titles.insert(title);

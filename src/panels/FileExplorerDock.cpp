@@ -157,6 +157,12 @@ void FileExplorerDock::_show_folder(const QString& folder) {
     tree_->resizeColumnToContents(0);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { _on_selection_changed(); });
+    // renamed in place, the entry keeps its row and selection: the path follows it
+    connect(model, &QFileSystemModel::fileRenamed, this,
+            [this](const QString& folder, const QString& old_name, const QString& new_name) {
+                if (current_path_ == QDir(folder).filePath(old_name))
+                    current_path_ = QDir(folder).filePath(new_name);
+            });
 
     is_folder_open_ = true;
     current_path_ = root;
@@ -311,8 +317,22 @@ void FileExplorerDock::_rename_item(const QString& path) {
         return;
     }
     QFile entry(path);
-    if (!entry.rename(target))
+    if (!entry.rename(target)) {
         dialogs().warning(this, "Error", "Could not rename:\n" + entry.errorString());
+        return;
+    }
+    _select_entry(target);
+}
+
+void FileExplorerDock::_select_entry(const QString& path) {
+    // The model learns of the rename from its watcher, later: the row under the old name
+    // then goes, and the selection with it. The new name is listed and selected now.
+    const QModelIndex index = fs_model_ ? fs_model_->index(path) : QModelIndex();
+    if (!index.isValid())
+        return;
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+    current_path_ = path;
 }
 
 void FileExplorerDock::_delete_item(const QString& path) {

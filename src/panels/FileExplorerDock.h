@@ -63,6 +63,7 @@ private:
     void _open_item(const QString& path);
     void _reveal_in_explorer(const QString& path);
     void _rename_item(const QString& path);
+    void _select_entry(const QString& path);
     void _delete_item(const QString& path);
     bool _remove_entry(const QString& path, QString* error);
     bool _holds_open_project(const QString& path) const;

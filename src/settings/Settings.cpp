@@ -257,7 +257,7 @@ QColor Settings::grid_color() const {
 
 QString Settings::style_sheet(const QString& theme) {
     if (theme == "dark") {
-        return R"(
+        return QString(R"(
 QMainWindow, QWidget { background-color: #1E1E1E; color: #D4D4D4; }
 QMenuBar, QToolBar, QStatusBar { background-color: #2D2D2D; color: #D4D4D4; }
 QToolBar { border: none; }
@@ -266,7 +266,8 @@ QDockWidget::title { background-color: #2D2D2D; padding: 4px; }
 QMenuBar::item { background: transparent; padding: 4px 8px; }
 QMenuBar::item:selected { background-color: #3E3E42; }
 QMenu { background-color: #252526; color: #D4D4D4; border: 1px solid #3C3C3C; }
-QMenu::item { padding: 5px 24px 5px 24px; }
+QMenu::item { padding: 5px 24px 5px 30px; }
+QMenu::icon { padding-left: 8px; }
 QMenu::item:selected { background-color: #094771; color: #FFFFFF; }
 QMenu::item:disabled { color: #6D6D6D; }
 QMenu::separator { height: 1px; background: #3C3C3C; margin: 4px 8px; }
@@ -279,12 +280,19 @@ QLineEdit:read-only { background-color: #2D2D2D; color: #BBBBBB; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid #0078D4; }
 QComboBox QAbstractItemView { background-color: #252526; color: #D4D4D4;
     selection-background-color: #094771; }
+QSpinBox::up-button, QDoubleSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::down-button {
+    subcontrol-origin: border; width: 16px; background-color: #333337; border-left: 1px solid #3C3C3C; }
+QSpinBox::up-button, QDoubleSpinBox::up-button { subcontrol-position: top right; }
+QSpinBox::down-button, QDoubleSpinBox::down-button { subcontrol-position: bottom right; }
+QSpinBox::up-button:hover, QDoubleSpinBox::up-button:hover, QSpinBox::down-button:hover,
+QDoubleSpinBox::down-button:hover { background-color: #3E3E42; }
 QPushButton { background-color: #333337; color: #D4D4D4; border: 1px solid #454545;
     border-radius: 3px; padding: 4px 12px; }
 QPushButton:hover { background-color: #3E3E42; }
 QPushButton:pressed { background-color: #094771; }
 QPushButton:default { border: 1px solid #0078D4; }
 QPushButton:disabled { color: #6D6D6D; }
+QPushButton#reset_color_button { padding: 2px 0; font-size: 15px; }
 QTabWidget::pane { border: 1px solid #3C3C3C; }
 QTabBar::tab { background-color: #2D2D2D; color: #BBBBBB; padding: 5px 10px; border: 1px solid #3C3C3C; }
 QTabBar::tab:selected { background-color: #1E1E1E; color: #FFFFFF; border-bottom-color: #1E1E1E; }
@@ -310,7 +318,19 @@ QTreeView#explorer_tree::item { padding: 2px; }
 QTreeView#explorer_tree::item:hover { background-color: #2A2D2E; }
 QTreeView#explorer_tree::item:selected { background-color: #094771; color: white; }
 QTreeView#explorer_tree::item:selected:hover { background-color: #0B5A8E; }
-)";
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(%1); width: 10px; height: 6px; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url(%2); width: 10px; height: 6px; }
+QWidget#start_screen { background-color: #1E1E1E; }
+QLabel#start_title { color: #4CAF50; font-size: 28px; font-weight: bold; }
+QLabel#start_subtitle { color: #AAAAAA; font-size: 14px; }
+QLabel#start_heading { color: #D4D4D4; font-size: 14px; font-weight: bold; }
+QPushButton#start_button { font-size: 14px; padding: 8px 18px; }
+QListWidget#start_recent { background-color: #252526; color: #D4D4D4; font-size: 13px; }
+QListWidget#start_recent::item { padding: 6px; }
+QListWidget#start_recent::item:hover { background-color: #2A2D2E; color: #FFFFFF; }
+)")
+            // a styled spin box draws no arrows of its own
+            .arg(AppPaths::image("d_spin_up.svg"), AppPaths::image("d_spin_down.svg"));
     }
     return R"(
 QMainWindow, QWidget { background-color: #F5F5F5; color: #333333; }
@@ -326,6 +346,16 @@ QTreeView#explorer_tree::item { padding: 2px; }
 QTreeView#explorer_tree::item:hover { background-color: #E5E5E5; }
 QTreeView#explorer_tree::item:selected { background-color: #0078D4; color: white; }
 QTreeView#explorer_tree::item:selected:hover { background-color: #0060A0; }
+QWidget#start_screen { background-color: #F5F5F5; }
+QLabel#start_title { color: #4CAF50; font-size: 28px; font-weight: bold; }
+QLabel#start_subtitle { color: #666666; font-size: 14px; }
+QLabel#start_heading { color: #333333; font-size: 14px; font-weight: bold; }
+QPushButton#start_button { background-color: #FFFFFF; color: #333333; border: 1px solid #CCCCCC;
+    border-radius: 4px; font-size: 14px; padding: 8px 18px; }
+QPushButton#start_button:hover { background-color: #E5F1FB; border: 1px solid #0078D4; }
+QListWidget#start_recent { background-color: #FFFFFF; color: #333333; font-size: 13px; }
+QListWidget#start_recent::item { padding: 6px; }
+QListWidget#start_recent::item:hover { background-color: #E5F1FB; }
 )";
 }
 

@@ -228,6 +228,7 @@ QWidget* SettingsDialog::_build_colors() {
         field->setFixedWidth(100);
         auto* choose = new QPushButton("Choose Color", row);
         auto* reset = new QPushButton("↺", row);
+        reset->setObjectName("reset_color_button");
         reset->setFixedWidth(30);
         reset->setToolTip("Reset to Defaults?");
 

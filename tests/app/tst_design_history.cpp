@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTest>
 #include <QUndoStack>
 
@@ -159,6 +160,7 @@ private slots:
     void unsavedMarkFollowsTheSavedDesign();
     void closingAnOpenedDesignAsksOnlyWhileItDiffers();
     void changeThatChangesNothingLeavesNoMark();
+    void foldsOpenedBySearchAreNoStep();
     void openedDesignIsTheBaseAndTheSavedPoint();
 };
 
@@ -343,6 +345,23 @@ void TestDesignHistory::changeThatChangesNothingLeavesNoMark() {
     QVERIFY(d.w.isWindowModified());
     QTRY_VERIFY(!d.w.isWindowModified());
     QCOMPARE(d.w.history()->stack()->count(), 0);
+}
+
+void TestDesignHistory::foldsOpenedBySearchAreNoStep() {
+    Design d;
+    d.boxes.plan(d.dir.filePath("saved.oop"));
+    d.k->fold();
+    QVERIFY(d.w.save_data());
+    const int steps = d.w.history()->stack()->count();
+    d.n->setPos(d.n->pos() + QPointF(40, 0)); // a change of the user's before searching
+    d.w.search_input->setText(d.a->title);
+    QVERIFY(!d.k->is_folded); // opened to show the hit
+    d.w.history()->checkpoint();
+    QCOMPARE(d.w.history()->stack()->count(), steps + 1);
+    QCOMPARE(d.w.history()->stack()->undoText(), "Move " + d.n->title);
+    d.w.history()->undo();
+    QTRY_VERIFY(!d.w.isWindowModified());
+    QVERIFY(!d.k->is_folded);
 }
 
 void TestDesignHistory::openedDesignIsTheBaseAndTheSavedPoint() {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,7 +52,12 @@ int child_main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     ScriptedDialogs boxes;
     bool ok = false;
-    if (args.value(2) == "project") {
+    if (args.value(2) == "open") {
+        MainWindow w;
+        ok = w.load_data(args.value(3)) && w.scene() && w.scene()->root_items().size() == 1;
+        print("status\t" + w.statusBar()->currentMessage());
+        print("cache\t" + w.cache_folder);
+    } else if (args.value(2) == "project") {
         MainWindow w;
         if (!w.load_data(args.value(3)) || !w.scene() || w.scene()->root_items().isEmpty())
             return 3;
@@ -83,6 +89,7 @@ private slots:
     void mergeWithAHandEditedFileFailsAndKeepsIt_data();
     void mergeWithAHandEditedFileFailsAndKeepsIt();
     void aiExportOnAFullDiskSaysWhy();
+    void projectOnAFullDiskOpensAndSaysWhatIsMissing();
 
 private:
     static void sizes();
@@ -198,6 +205,21 @@ void TestFullDisk::aiExportOnAFullDiskSaysWhy() {
     QVERIFY2(r.out.contains("Could not write the AI export"), r.out.constData());
     QVERIFY2(!r.out.contains("Unknown error") && !r.err.contains("Unknown error"), r.out.constData());
     QVERIFY(!QFileInfo::exists(output));
+}
+
+// No file can grow there: no lock, no cache folder beside the project nor in the user's
+// folder; the design opens all the same, and the status bar says what it goes without.
+void TestFullDisk::projectOnAFullDiskOpensAndSaysWhatIsMissing() {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("app.oop");
+    write_plain(project, ProjectFile::text(design_of_size(3 * 1024)));
+    const ChildProcess::Result r = ChildProcess::run_self({"open", project}, 1);
+    QVERIFY2(r.out.contains("saved\t1"), r.out.constData());
+    QVERIFY2(r.out.contains("there is no cache folder: beside the project the cache folder " + dir.filePath("__oopcache__").toUtf8() +
+                                " could not be registered (is the disk full?)"),
+             r.out.constData());
+    QVERIFY2(r.out.contains("cache\t\n"), r.out.constData());
+    QVERIFY(!r.out.contains("box\t"));
 }
 
 QUORVIN_TEST_MAIN_WITH_CHILD(TestFullDisk, child_main)

@@ -1,7 +1,9 @@
 #include "ScriptedDialogs.h"
 
+#include "app/DesignHistory.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
+#include "app/StartScreen.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
@@ -17,8 +19,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -26,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -34,39 +39,136 @@ private slots:
     void frameHasTitleToolbarsAndDocks();
     void projectCommandsFollowTheProjectState_data();
     void projectCommandsFollowTheProjectState();
-    void logoCoversTheWorkAreaAfterResize();
+    void startScreenOffersNewOpenAndRecentProjects();
     void aboutBoxGoesThroughTheDialogs();
     void docksToggle();
     void statusMessageFromAnItemReachesTheWindow();
     void escapeInTheSearchBoxClearsItAndShowsAllItems();
     void commandsBindToTheNewestDesignOnly();
-    void standardKeysReachTheirCommands_data();
-    void standardKeysReachTheirCommands();
+    void standardKeysRunTheirCommandsWhereverTheFocusIs_data();
+    void standardKeysRunTheirCommandsWhereverTheFocusIs();
     void ctrlFFocusesTheSearchBox();
+    void ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign();
     void inspectorFollowsItsItemAndSendsOnlyEdits_data();
     void inspectorFollowsItsItemAndSendsOnlyEdits();
     void clipboardCommandsTakeTheItemTheUserMeans_data();
     void clipboardCommandsTakeTheItemTheUserMeans();
 };
 
-void TestMainWindow::standardKeysReachTheirCommands_data() {
-    QTest::addColumn<QString>("field");
+void TestMainWindow::standardKeysRunTheirCommandsWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("keys");
-    QTest::newRow("new file") << "new_oop_action_m" << "Ctrl+N";
-    QTest::newRow("open") << "load_m" << "Ctrl+O";
-    QTest::newRow("save") << "save_m" << "Ctrl+S";
-    QTest::newRow("save as") << "save_as_m" << "Ctrl+Shift+S";
-    QTest::newRow("close project") << "close_project_m" << "Ctrl+W";
-    QTest::newRow("quit") << "exit_action_m" << "Ctrl+Q";
+    for (const char* focus : {"canvas", "explorer", "search"})
+        for (const char* keys : {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+W", "Ctrl+Q", "Ctrl+Z",
+                                 "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+F", "Ctrl++", "Ctrl+-", "Ctrl+0"})
+            QTest::newRow(qPrintable(QString("%1 on the %2").arg(keys, focus))) << QString(focus) << QString(keys);
 }
 
-void TestMainWindow::standardKeysReachTheirCommands() {
-    QFETCH(QString, field);
+// Real key presses on the focused widget of a window with a saved project open; each row
+// checks what the command did.
+void TestMainWindow::standardKeysRunTheirCommandsWhereverTheFocusIs() {
+    QFETCH(QString, focus);
     QFETCH(QString, keys);
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs boxes;
     MainWindow w;
-    QAction* a = w.commands->action(field);
-    QVERIFY(a);
-    QVERIFY2(a->shortcuts().contains(QKeySequence(keys)), qPrintable(a->shortcut().toString()));
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.new_project();
+    DesignScene* s = w.scene();
+    auto* module = new BaseItem("Module", nullptr, "m");
+    module->set_item_id(s->new_unique_id());
+    module->module_id = module->item_id();
+    module->update_path_recursive();
+    s->addItem(module);
+    const QString file = dir.filePath("keys.oop");
+    boxes.plan(file);
+    QVERIFY(w.save_data());
+    const bool undo = keys == "Ctrl+Z", redo = keys == "Ctrl+Shift+Z" || keys == "Ctrl+Y";
+    if (undo || redo) { // a change to take back, or one taken back
+        module->setSelected(true);
+        w.commands->action("class_action")->trigger();
+        w.history()->checkpoint();
+        if (redo)
+            w.history()->undo();
+        QCOMPARE(module->children.size(), redo ? 0 : 1);
+    }
+    if (keys == "Ctrl+0")
+        w.canvas->step_zoom(true);
+    if (keys == "Ctrl+S")
+        module->title = "saved_by_key";
+    const double zoom = w.canvas->zoom;
+    QPointer<CanvasView> canvas = w.canvas;
+    QWidget* target = focus == "canvas"     ? static_cast<QWidget*>(w.canvas)
+                      : focus == "explorer" ? static_cast<QWidget*>(w.file_dock->tree())
+                                            : static_cast<QWidget*>(w.search_input);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    boxes.clear();
+    w.statusBar()->clearMessage();
+
+    const QKeyCombination key = QKeySequence(keys)[0];
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+
+    if (keys == "Ctrl+N") {
+        QTRY_VERIFY(!canvas);
+        QVERIFY(w.scene() && w.scene()->code_items().isEmpty());
+    } else if (keys == "Ctrl+O") {
+        QCOMPARE(boxes.last().kind, QString("open_file"));
+    } else if (keys == "Ctrl+S") {
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("saved_by_key"));
+    } else if (keys == "Ctrl+Shift+S") {
+        QCOMPARE(boxes.last().kind, QString("save_file"));
+        QCOMPARE(boxes.last().title, QString("Save As Project"));
+    } else if (keys == "Ctrl+W") {
+        QTRY_VERIFY(!w.sub_window);
+    } else if (keys == "Ctrl+Q") {
+        QTRY_VERIFY(!w.isVisible());
+    } else if (undo || redo) {
+        QCOMPARE(module->children.size(), undo ? 0 : 1);
+    } else if (keys == "Ctrl+F") {
+        QVERIFY(w.search_input->hasFocus());
+    } else if (keys == "Ctrl++") {
+        QVERIFY(w.canvas->zoom > zoom);
+    } else if (keys == "Ctrl+-") {
+        QVERIFY(w.canvas->zoom < zoom);
+    } else {
+        QVERIFY(zoom != 1.0);
+        QCOMPARE(w.canvas->zoom, 1.0);
+    }
+    if (w.sub_window)
+        w.sub_window->removeEventFilter(&w);
+    QDir::setCurrent(old_current);
+}
+
+void TestMainWindow::ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign() {
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs boxes;
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.new_project();
+    auto* module = new BaseItem("Module", nullptr, "m");
+    module->set_item_id(w.scene()->new_unique_id());
+    module->module_id = module->item_id();
+    w.scene()->addItem(module);
+    w.history()->checkpoint();
+    w.search_input->setFocus();
+    QTest::keyClicks(w.search_input, "zz");
+    QTest::keyClick(w.search_input, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.search_input->text(), QString());
+    QVERIFY(w.scene()->item_by_id(module->item_id()));
+    QTest::keyClick(w.search_input, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(w.scene()->code_items().isEmpty());
+    w.sub_window->removeEventFilter(&w);
+    QDir::setCurrent(old_current);
 }
 
 void TestMainWindow::ctrlFFocusesTheSearchBox() {
@@ -140,16 +242,49 @@ void TestMainWindow::projectCommandsFollowTheProjectState() {
     QCOMPARE(a->isEnabled(), !needs_project);
 }
 
-void TestMainWindow::logoCoversTheWorkAreaAfterResize() {
+void TestMainWindow::startScreenOffersNewOpenAndRecentProjects() {
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs boxes;
     MainWindow w;
     w.resize(1200, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    if (!w.bg_label)
-        QSKIP("logo_l.png is not installed in this build tree");
+    QVERIFY(w.start_screen && w.start_screen->isVisible());
+    // it fills the work area, under the project, also after the window changes size
     w.resize(900, 700);
-    QTRY_COMPARE(w.bg_label->geometry(), QRect(QPoint(0, 0), w.mdi_area->size()));
-    QCOMPARE(w.bg_label->alignment(), Qt::AlignCenter);
+    QTRY_COMPARE(w.start_screen->geometry(), w.mdi_area->viewport()->rect());
+
+    // a saved project is offered once it is closed; a click opens it again
+    w.start_screen->new_file_button()->click();
+    QVERIFY(w.sub_window);
+    QVERIFY(!w.start_screen->isVisible());
+    auto* module = new BaseItem("Module", nullptr, "m");
+    module->set_item_id(w.scene()->new_unique_id());
+    w.scene()->addItem(module);
+    const QString file = dir.filePath("recent.oop");
+    boxes.plan(file);
+    QVERIFY(w.save_data());
+    QVERIFY(w.close_project());
+    QTRY_VERIFY(w.start_screen->isVisible());
+    QListWidget* recent = w.start_screen->recent_list();
+    QVERIFY(recent->count() >= 1);
+    QCOMPARE(recent->item(0)->data(Qt::UserRole).toString(), QDir::cleanPath(file));
+    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {}, recent->visualItemRect(recent->item(0)).center());
+    QTRY_COMPARE(w.oop_file_path, QDir::cleanPath(file));
+    QVERIFY(w.scene() && w.scene()->code_items().size() == 1);
+    QVERIFY(w.close_project());
+
+    boxes.clear();
+    boxes.plan(QString()); // the file dialog, cancelled
+    w.start_screen->open_button()->click();
+    QCOMPARE(boxes.last().kind, QString("open_file"));
+    boxes.plan(QString()); // the folder of a new project, cancelled
+    w.start_screen->new_project_button()->click();
+    QCOMPARE(boxes.last().kind, QString("directory"));
+    QVERIFY(!w.sub_window);
+    QDir::setCurrent(old_current);
 }
 
 void TestMainWindow::aboutBoxGoesThroughTheDialogs() {

@@ -12,8 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -119,7 +121,7 @@ private slots:
             if (!qEnvironmentVariableIsEmpty("QUORVIN_SHOT"))
                 dialog->grab().save(qEnvironmentVariable("QUORVIN_SHOT"));
             for (int i = 0; i < dialog->list()->count(); ++i)
-                if (dialog->list()->item(i)->text().startsWith("removed"))
+                if (dialog->list()->item(i)->text().startsWith("taken: removed"))
                     dialog->list()->item(i)->setCheckState(Qt::Unchecked);
             dialog->accept();
             return true;
@@ -133,8 +135,9 @@ private slots:
         w.commands->action("update_design_action_m")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
         QCOMPARE(rows,
-                 (QStringList{"added Function added in figures", "changed Method Circle.area in figures",
-                              "removed Exception ShapeError in figures"}));
+                 (QStringList{"taken: added Function added in figures",
+                              "taken: changed Method Circle.area in figures",
+                              "taken: removed Exception ShapeError in figures"}));
         QVERIFY(first_diff.contains("+    return math.pi * self.radius * self.radius"));
         QVERIFY(item_titled(scene, "area")->code.contains("self.radius * self.radius"));
         QVERIFY(area_editor && !area_editor->is_changed());
@@ -145,6 +148,96 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("self.radius * self.radius"));
         scene->close_all_editors();
+    }
+
+    // The window's dialog shows each difference with its side: an edit in the window since
+    // the merge is kept, one in the file is taken, one on both sides is a conflict shown
+    // side by side and left alone; the design is backed up before it changes.
+    void updateDesignShowsTakenKeptAndConflicts() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QCOMPARE(cli({"import", PACKAGE + "/figures.py", "-o", design}), 0);
+        QCOMPARE(cli({"merge", design, "--no-docstrings"}), 0);
+        const QString module = dir.filePath("src/figures.py");
+        QFile file(module);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        const QString area = "return math.pi * self.radius ** 2";
+        const QString perimeter = "return sum(geometry.distance(a, b) for a, b in pairs(self.points))";
+        QVERIFY(text.contains(area) && text.contains(perimeter));
+        text.replace(area, "return 3.0 * self.radius ** 2").replace(perimeter, "return 0.0");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+
+        ScriptedDialogs boxes;
+        MainWindow w;
+        w.resize(1400, 900);
+        QVERIFY(w.load_data(design));
+        DesignScene* scene = w.scene();
+        BaseItem* area_item = item_titled(scene, "area");
+        BaseItem* perimeter_item = item_titled(scene, "perimeter");
+        QVERIFY(area_item && perimeter_item && perimeter_item->code.contains(perimeter));
+        // the edits of the window, made after the merge
+
+        perimeter_item->code.replace(perimeter, "return 1.0");
+        const QString perimeter_in_design = perimeter_item->code;
+        BaseItem* init = nullptr;
+        for (BaseItem* item : scene->code_items())
+            if (item->title == "__init__" && item->parent_base_item() &&
+                item->parent_base_item()->title == "Polygon")
+                init = item;
+        QVERIFY(init);
+        init->code += "\n    self.checked = True";
+        const QString init_in_design = init->code;
+
+        QStringList rows;
+        QList<Qt::CheckState> checks;
+        QString conflict_design, conflict_file;
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<SyncChangesDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            seen = true;
+            for (int i = 0; i < dialog->list()->count(); ++i) {
+                QListWidgetItem* row = dialog->list()->item(i);
+                rows << row->text();
+                checks << ((row->flags() & Qt::ItemIsUserCheckable) ? row->checkState() : Qt::PartiallyChecked);
+                if (row->text().startsWith("conflict: ")) {
+                    dialog->list()->setCurrentRow(i);
+                    conflict_design = dialog->design_pane()->toPlainText();
+                    conflict_file = dialog->file_pane()->toPlainText();
+                }
+            }
+            if (!qEnvironmentVariableIsEmpty("QUORVIN_SHOT"))
+                dialog->grab().save(qEnvironmentVariable("QUORVIN_SHOT"));
+            dialog->accept();
+        });
+        poll.start(20);
+        w.commands->action("update_design_action_m")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
+        QCOMPARE(rows, (QStringList{
+                           "taken: changed Method Circle.area in figures",
+                           "kept: changed Magic Method Polygon.__init__ in figures (edited in the design since "
+                           "the last merge)",
+                           "conflict: changed Method Polygon.perimeter in figures (edited in the design and in "
+                           "the file)"}));
+        QCOMPARE(checks, (QList<Qt::CheckState>{Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked}));
+        QCOMPARE(conflict_design, perimeter_in_design);
+        QVERIFY(conflict_file.contains("return 0.0"));
+
+        QVERIFY(item_titled(scene, "area")->code.contains("return 3.0 * self.radius ** 2"));
+        QCOMPARE(item_titled(scene, "perimeter")->code, perimeter_in_design);
+        QCOMPARE(init->code, init_in_design);
+        QCOMPARE(QDir(dir.path()).entryList({"d.oop.*.bak"}, QDir::Files).size(), 1);
+        QFile saved(design);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY(bytes.contains("self.checked = True") && bytes.contains("return 3.0"));
     }
 };
 

@@ -1,23 +1,29 @@
 // Projects and merges in folders the user may not write to. The checks need a user the
-// permissions apply to: run as root they are skipped.
+// permissions apply to: run as root, the test runs itself again as an unprivileged user.
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "Unprivileged.h"
 
+#include "app/CacheFolder.h"
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
+#include "app/ProjectLock.h"
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "codegen/Merge.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using nlohmann::ordered_json;
@@ -51,12 +57,14 @@ private slots:
     void initTestCase();
     void projectInAReadOnlyFolderOpensAndSavesElsewhere();
     void mergeIntoAReadOnlyFolderNamesTheCause();
+    void readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn();
+    void lockOfAnEndedInstanceInAReadOnlyFolderIsNoOnesLock();
 };
 
 void TestReadOnlyPlaces::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    if (::geteuid() == 0)
-        QSKIP("folder permissions do not bind root");
+    if (!Unprivileged::bound_by_permissions())
+        QSKIP("folder permissions do not bind root, and no unprivileged user could run the test");
 }
 
 void TestReadOnlyPlaces::projectInAReadOnlyFolderOpensAndSavesElsewhere() {
@@ -109,5 +117,67 @@ void TestReadOnlyPlaces::mergeIntoAReadOnlyFolderNamesTheCause() {
     QVERIFY(merge.statistics_text().contains("Merge Completed With Errors"));
 }
 
-QTEST_MAIN(TestReadOnlyPlaces)
+// A shared folder someone else left "__oopcache__" in: the project opens read-only, its
+// cache folder in the user's own cache location, and the status bar says why.
+void TestReadOnlyPlaces::readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("shared");
+    QVERIFY(QDir().mkpath(folder + "/__oopcache__"));
+    const QString project = folder + "/app.oop";
+    write_plain(project, one_module_project());
+    ReadOnly cache(folder + "/__oopcache__");
+    ReadOnly guard(folder);
+
+    ScriptedDialogs boxes;
+    {
+        MainWindow w;
+        QVERIFY(w.load_data(project));
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(w.scene()->root_items().size(), 1);
+        QVERIFY(w.guard().read_only());
+        const QString own = CacheFolder::per_user_path(project);
+        QCOMPARE(w.cache_folder, own);
+        QVERIFY(QFileInfo(own).isDir());
+        const QString status = w.statusBar()->currentMessage();
+        QVERIFY2(status.contains("the cache folder is in " + own + ", since beside the project the folder " +
+                                 folder + "/__oopcache__ is read-only"),
+                 qPrintable(status));
+        QVERIFY(QDir(folder + "/__oopcache__").isEmpty());
+        w.close();
+        QVERIFY(!QFileInfo::exists(own)); // removed with the project, like the one beside it
+    }
+}
+
+// A lock left by an instance that ended, in a folder where it cannot be taken over, names
+// no running instance: the project opens read-only for the folder, without asking.
+void TestReadOnlyPlaces::lockOfAnEndedInstanceInAReadOnlyFolderIsNoOnesLock() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("shared");
+    QVERIFY(QDir().mkpath(folder));
+    const QString project = folder + "/app.oop";
+    write_plain(project, one_module_project());
+    const pid_t child = ::fork();
+    if (child == 0) { // takes the lock and ends without letting go
+        QLockFile lock(ProjectLock::lock_path_for(project));
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFileInfo::exists(ProjectLock::lock_path_for(project)));
+    ReadOnly guard(folder);
+
+    ScriptedDialogs boxes;
+    MainWindow w;
+    QVERIFY(w.load_data(project));
+    QVERIFY(boxes.boxes.isEmpty()); // no "Project Already Open"
+    QVERIFY(w.guard().read_only());
+    QVERIFY(w.statusBar()->currentMessage().contains("Opened read-only: the folder " + folder + " is read-only"));
+    ProjectLock lock(project);
+    QCOMPARE(lock.acquire(), ProjectLock::Outcome::Unavailable);
+    QCOMPARE(lock.owner(), QString());
+    w.close();
+}
+
+QUORVIN_TEST_MAIN_UNPRIVILEGED(TestReadOnlyPlaces)
 #include "tst_read_only_places.moc"

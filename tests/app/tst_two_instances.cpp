@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QMdiSubWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -116,6 +119,8 @@ QString run_command(MainWindow& w, ScriptedDialogs& boxes, const QString& comman
         return get_settings().save() ? "true" : "false";
     if (command == "paths")
         return get_settings().file_path() + "\t" + w.guard().recovery().folder();
+    if (command == "title")
+        return w.sub_window ? w.sub_window->windowTitle() : QString("none");
     if (command == "quit")
         return w.close() ? "true" : "false";
     return "unknown";
@@ -242,6 +247,8 @@ private slots:
     void secondInstanceIsToldAndSavesAskAfterTheOtherSaved();
     void changeOnDiskIsOfferedOnFocus();
     void killedInstanceOffersItsUnsavedWorkBack();
+    void instanceBesideTakesTheLockOverAndKeepsItsWork_data();
+    void instanceBesideTakesTheLockOverAndKeepsItsWork();
 };
 
 void TestTwoInstances::secondInstanceIsToldAndSavesAskAfterTheOtherSaved() {
@@ -359,6 +366,80 @@ void TestTwoInstances::killedInstanceOffersItsUnsavedWorkBack() {
     next.send("plan " + QString::number(QMessageBox::Discard));
     QCOMPARE(next.send("quit"), QString("true"));
     QVERIFY(recovered_text().isEmpty());
+}
+
+namespace {
+qint64 lock_owner(const QString& project) {
+    QLockFile lock(ProjectLock::lock_path_for(project));
+    qint64 pid = 0;
+    QString host, app;
+    return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
+QByteArray newest_recovery(const QString& folder, const QString& pattern) {
+    QDir dir(folder);
+    const QStringList files =
+        dir.entryList(QDir::Files, QDir::Time).filter(QRegularExpression("^" + pattern + "$"));
+    return files.isEmpty() ? QByteArray() : read_bytes(dir.filePath(files[0]));
+}
+
+void autosave_every_second(const QString& home) {
+    Instance setup(home);
+    setup.send("set autosave_seconds 1");
+    setup.send("set autocomplete false");
+    QCOMPARE(setup.send("save_settings"), QString("true"));
+    setup.send("quit");
+}
+} // namespace
+
+// An instance opened beside the lock's holder keeps its unsaved work in a recovery file
+// of its own; when the holder ends it takes the lock over, and after a kill its work
+// comes back on the next open.
+void TestTwoInstances::instanceBesideTakesTheLockOverAndKeepsItsWork_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("opened anyway") << "Open Anyway";
+    QTest::newRow("opened read-only") << "Open Read-Only";
+}
+
+void TestTwoInstances::instanceBesideTakesTheLockOverAndKeepsItsWork() {
+    QFETCH(QString, choice);
+    QTemporaryDir home, work;
+    const QString project = work.filePath("shapes.oop");
+    const QByteArray saved = project_with({"alpha"});
+    write_plain(project, saved);
+    autosave_every_second(home.path());
+    Instance owner(home.path());
+    QCOMPARE(owner.send("open " + project), QString("true"));
+    const QString recovery_folder = owner.send("paths").split('\t').value(1);
+    Instance beside(home.path());
+    beside.send("plan " + choice);
+    QCOMPARE(beside.send("open " + project), QString("true"));
+    QCOMPARE(beside.boxes.value(0).title, QString("Project Already Open"));
+    QCOMPARE(beside.send("add_module beta"), QString("true"));
+    QCOMPARE(beside.send("type alpha\t# typed beside"), QString("true"));
+    const QString slot = QString("shapes-[0-9a-f]+\\.p%1\\.recovery\\.json").arg(beside.pid());
+    QTRY_VERIFY_WITH_TIMEOUT(newest_recovery(recovery_folder, slot).contains("# typed beside"), 10000);
+    QCOMPARE(lock_owner(project), owner.pid());
+
+    QCOMPARE(owner.send("quit"), QString("true"));
+    QTRY_COMPARE_WITH_TIMEOUT(lock_owner(project), beside.pid(), 10000);
+    // its work moved to the project's own recovery file, which the next open offers
+    const QString own = "shapes-[0-9a-f]+\\.recovery\\.json";
+    QTRY_VERIFY_WITH_TIMEOUT(newest_recovery(recovery_folder, own).contains("# typed beside"), 10000);
+    QVERIFY(newest_recovery(recovery_folder, slot).isEmpty());
+    if (choice == "Open Read-Only")
+        QCOMPARE(beside.send("title"), QString("shapes")); // no longer read-only
+    beside.kill_hard();
+    QCOMPARE(read_bytes(project), saved);
+
+    Instance next(home.path());
+    next.send("plan Restore Recovered");
+    QCOMPARE(next.send("open " + project), QString("true"));
+    QCOMPARE(next.boxes.value(0).title, QString("Recover Unsaved Work"));
+    QCOMPARE(next.send("items"), QString("alpha|beta"));
+    QCOMPARE(next.send("editor_text alpha"), QString("import alpha\\n# typed beside"));
+    next.send("plan " + QString::number(QMessageBox::Discard));
+    QCOMPARE(next.send("quit"), QString("true"));
 }
 
 QUORVIN_TEST_MAIN_WITH_CHILD(TestTwoInstances, child_main)

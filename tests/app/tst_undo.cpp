@@ -95,7 +95,8 @@ private slots:
     void undoWithoutAStackOrRecordOnlyReports();
     void undoCommandUndoesOneDeletionPerUseAfterReopening();
     void codeHistoryWalksBackThroughSavedVersions();
-    void ctrlZUndoesCodeOfTheSelectedItemNeverADeletion();
+    void ctrlZUndoesTheNewestChangeWhateverIsSelected();
+    void ctrlZAfterCreatingUnderTheSelectedClassRemovesTheNewItem();
     void deletingAnItemSettlesItsModifiedEditorFirst_data();
     void deletingAnItemSettlesItsModifiedEditorFirst();
     void undoPutsItemsBackInPlaceWithTheirConnections_data();
@@ -228,45 +229,61 @@ void TestUndo::codeHistoryWalksBackThroughSavedVersions() {
     QCOMPARE(t.scene()->code_history.versions(id), QStringList{a_code});
 }
 
-void TestUndo::ctrlZUndoesCodeOfTheSelectedItemNeverADeletion() {
+void TestUndo::ctrlZUndoesTheNewestChangeWhateverIsSelected() {
     Window t;
     t.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     BaseItem* doomed = t.add("Function", "doomed");
-    BaseItem* item = t.add("Function", "kept", "x = 1\n");
+    const QString code = "def kept():\n    return 1\n";
+    BaseItem* item = t.add("Function", "kept", code);
     const QString doomed_id = doomed->item_id();
+    t.w.history()->reset();
     t.delete_item(doomed);
-    t.scene()->code_history.add(item->item_id(), "x = 0\n");
-    t.scene()->code_history.add(item->item_id(), "x = 1\n");
+    t.w.history()->checkpoint(); // as after the event that deleted
+    CodeEditorWindow* editor = t.open_editor(item);
+    Window::type_on_line_two(editor, "0");
+    editor->save_code();
+    editor->close();
+    QCOMPARE(item->code, QString("def kept():\n    return 10\n"));
     t.boxes.clear();
 
+    // the newest change is the selected item's code: that is what goes, without a question
     t.scene()->clearSelection();
     item->setSelected(true);
-    t.boxes.plan_button(QMessageBox::Yes);
     t.ctrl_z();
-    QCOMPARE(t.boxes.last().title, QString("Confirm Undo Code"));
-    QCOMPARE(item->code, QString("x = 0\n"));
+    QVERIFY2(t.boxes.boxes.isEmpty(), qPrintable(t.boxes.last().title + t.boxes.last().text));
+    QCOMPARE(item->code, code);
     QVERIFY(!t.scene()->item_by_id(doomed_id));
-    QCOMPARE(t.w.undo_manager->size(), 1);
-    // an item without history reports it, and still leaves the deletion alone
-    t.boxes.clear();
-    t.ctrl_z();
-    QCOMPARE(t.project_status(), QString("No previous version to restore"));
-    QVERIFY(t.boxes.boxes.isEmpty());
-    QCOMPARE(t.w.undo_manager->size(), 1);
-
-    // with nothing selected it undoes the newest step: first the code restored above (a
-    // step of its own, undone without asking), then the deletion, after asking
-    t.scene()->clearSelection();
-    t.ctrl_z();
-    QVERIFY(t.boxes.boxes.isEmpty());
-    QCOMPARE(item->code, QString("x = 1\n"));
     QCOMPARE(t.project_status(), QString::fromUtf8("\u2705 Undo: Edit code of kept"));
-    t.boxes.plan_button(QMessageBox::Yes);
+
+    // still selected, the next newest is the deletion: asked, with going on as the default
     t.ctrl_z();
     QCOMPARE(t.boxes.last().title, QString("Confirm Undo"));
+    QCOMPARE(t.boxes.last().default_button, int(QMessageBox::Yes));
     QVERIFY(t.scene()->item_by_id(doomed_id));
     QCOMPARE(t.w.undo_manager->size(), 0);
+}
+
+void TestUndo::ctrlZAfterCreatingUnderTheSelectedClassRemovesTheNewItem() {
+    Window t;
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
+    BaseItem* cls = t.add("Class", "Shop", "class Shop:\n    pass\n");
+    t.w.history()->reset();
+    t.scene()->clearSelection();
+    cls->setSelected(true);
+    t.w.commands->action("method")->trigger();
+    QCOMPARE(cls->children.size(), 1);
+    QVERIFY(cls->isSelected()); // the creation keeps its target selected
+    t.w.canvas->setFocus();
+
+    t.ctrl_z();
+    QVERIFY(cls->children.isEmpty());
+    QVERIFY(t.scene()->item_by_id(cls->item_id()));
+    QVERIFY(t.project_status().startsWith(QString::fromUtf8("\u2705 Undo: ")));
+    // and redo brings it back
+    QTest::keyClick(t.view()->viewport(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(cls->children.size(), 1);
 }
 
 QTEST_MAIN(TestUndo)

@@ -23,6 +23,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void wheelZoomStaysWithinLimits();
     void zoomToFitShowsEveryItem();
+    void zoomStepsWorkAfterFittingALargeDesign();
+    void hoverLightsOnlyTheItemUnderThePointer();
     void middleButtonPans();
     void clickOnEmptySpaceTellsTheInspector();
     void moveModeRefusals_data();
@@ -33,7 +35,7 @@ private slots:
     void deleteKeyRemovesSelectedConnection();
     void clipboardKeysNeedExactlyCtrl_data();
     void clipboardKeysNeedExactlyCtrl();
-    void ctrlZWithoutCodeItemAsksForUndo();
+    void ctrlZAsksTheWindowToUndoWhateverIsSelected();
     void f2FoldsAndTheLayoutClosesTheGap();
     void arrowsScrollByScrollStep();
     void draggingAModuleSnapsToTheGrid();
@@ -61,6 +63,9 @@ void TestCanvasView::wheelZoomStaysWithinLimits() {
     f.wheel(-120);
     QCOMPARE(f.view.zoom, 0.1);
     QCOMPARE(f.view.transform().m11(), before);
+    // and a step back towards them is taken
+    f.wheel(120);
+    QVERIFY(qAbs(f.view.zoom - 0.1 * 1.15) < 1e-9);
 }
 
 void TestCanvasView::zoomToFitShowsEveryItem() {
@@ -80,6 +85,88 @@ void TestCanvasView::zoomToFitShowsEveryItem() {
     empty.resize(400, 300);
     empty.zoom_to_fit();
     QCOMPARE(empty.zoom, 1.0);
+}
+
+// As users build them: modules of a hundred items (ten classes of nine methods) side by
+// side, in one row that reaches past the scene's own area.
+static void large_design(DesignScene& scene, int count) {
+    int made = 0;
+    for (int m = 0; made < count; ++m) {
+        auto* module = new BaseItem("Module", nullptr, QString("module_%1").arg(m));
+        module->set_item_id(QString("%1").arg(0x100000 + made++, 6, 16, QChar('0')));
+        module->module_id = module->item_id();
+        module->setPos(m * 260.0, 0);
+        scene.addItem(module);
+        for (int c = 0; c < 10 && made < count; ++c) {
+            auto* cls = new BaseItem("Class", module, QString("Class%1").arg(c));
+            cls->set_item_id(QString("%1").arg(0x100000 + made++, 6, 16, QChar('0')));
+            module->add_child(cls, false);
+            for (int i = 0; i < 9 && made < count; ++i) {
+                auto* method = new BaseItem("Method", cls, QString("method_%1").arg(i));
+                method->set_item_id(QString("%1").arg(0x100000 + made++, 6, 16, QChar('0')));
+                cls->add_child(method, false);
+            }
+        }
+        module->_rebuild_tree();
+    }
+}
+
+void TestCanvasView::zoomStepsWorkAfterFittingALargeDesign() {
+    CanvasView view{[](const QString&) {}};
+    view.resize(1200, 800);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    large_design(*view.design_scene(), 20000);
+    QTest::keyClick(&view, Qt::Key_F);
+    const double fit = view.zoom;
+    QVERIFY2(fit < view.zoom_min, qPrintable(QString::number(fit)));
+
+    // the items are framed, not the scene with the origin marker beside them
+    QRectF items;
+    for (BaseItem* item : view.design_scene()->code_items())
+        items |= QRectF(item->scenePos(), QSizeF(BaseItem::ROW_WIDTH, BaseItem::ROW_HEIGHT));
+    const QPointF shown = view.mapToScene(view.viewport()->rect().center());
+    QVERIFY2(QLineF(shown, items.center()).length() * fit < 4,
+             qPrintable(QString("%1,%2 for %3,%4").arg(shown.x()).arg(shown.y()).arg(items.center().x())
+                            .arg(items.center().y())));
+
+    QTest::keyClick(&view, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(qAbs(view.zoom - fit * view.zoom_step) < 1e-9);
+    QCOMPARE(view.transform().m11(), view.zoom);
+    auto wheel = [&view](int dy) {
+        const QPoint p = view.viewport()->rect().center();
+        QWheelEvent ev(p, view.viewport()->mapToGlobal(p), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &ev);
+    };
+    wheel(120);
+    QVERIFY(view.zoom > fit * view.zoom_step);
+    wheel(-120);
+    wheel(-120);
+    QVERIFY(qAbs(view.zoom - fit) < 1e-9); // back to the whole design
+    wheel(-120);
+    QVERIFY(qAbs(view.zoom - fit) < 1e-9); // and no further out than it
+}
+
+void TestCanvasView::hoverLightsOnlyTheItemUnderThePointer() {
+    ViewFixture f;
+    auto hovered = [&f] {
+        QStringList titles;
+        for (BaseItem* item : f.scene->code_items())
+            if (item->is_hovered())
+                titles << item->title;
+        return titles;
+    };
+    QTest::mouseMove(f.view.viewport(), f.centre_of(f.a1));
+    QTRY_COMPARE(hovered(), QStringList{"a1"});
+    QTest::mouseMove(f.view.viewport(), f.centre_of(f.a));
+    QTRY_COMPARE(hovered(), QStringList{"A"});
+    QTest::mouseMove(f.view.viewport(), f.centre_of(f.a2));
+    QTRY_COMPARE(hovered(), QStringList{"a2"});
+    QTest::mouseMove(f.view.viewport(), f.centre_of(f.m1));
+    QTRY_COMPARE(hovered(), QStringList{"one"});
+    QTest::mouseMove(f.view.viewport(), f.at(QPointF(-3000, -3000)));
+    QTRY_COMPARE(hovered(), QStringList{});
 }
 
 void TestCanvasView::middleButtonPans() {
@@ -313,7 +400,7 @@ void TestCanvasView::clipboardKeysNeedExactlyCtrl() {
     QCOMPARE(f.status.isEmpty() ? QString() : f.status.last(), expected);
 }
 
-void TestCanvasView::ctrlZWithoutCodeItemAsksForUndo() {
+void TestCanvasView::ctrlZAsksTheWindowToUndoWhateverIsSelected() {
     ViewFixture f;
     QSignalSpy spy(&get_bus(), &Bus::data);
     QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
@@ -323,8 +410,9 @@ void TestCanvasView::ctrlZWithoutCodeItemAsksForUndo() {
     QCOMPARE(m.command, QString("undo"));
     spy.clear();
     f.a->setSelected(true);
-    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier); // the item's own code undo instead
-    QCOMPARE(spy.size(), 0);
+    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier); // the newest change, whatever is selected
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].value<BusMessage>().command, QString("undo"));
 }
 
 void TestCanvasView::f2FoldsAndTheLayoutClosesTheGap() {

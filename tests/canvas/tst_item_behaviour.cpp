@@ -121,6 +121,8 @@ private slots:
     void doubleClickAsksForEditors();
     void lockedItemRefusesEditors();
     void returnedCodeTakesDocstringOnce();
+    void editorSaveKeepsWhatTheCodeMeans_data();
+    void editorSaveKeepsWhatTheCodeMeans();
     void anyCodeGivesTitleTooltipAndPaint_data();
     void anyCodeGivesTitleTooltipAndPaint();
 };
@@ -489,6 +491,52 @@ void TestItemBehaviour::returnedCodeTakesDocstringOnce() {
     get_bus().send("DesignScene", "external_code_update", QVariantList{t.cls->item_id(), QString("def x(): pass")});
     QCOMPARE(t.method->code, code);
     QCOMPARE(t.method->title, QString("area"));
+}
+
+// What the editor saves means the same in the item afterwards: a docstring is split off a
+// definition with nothing after it lost, a module's code is never read as a definition, and
+// a string's lines keep their text.
+void TestItemBehaviour::editorSaveKeepsWhatTheCodeMeans_data() {
+    QTest::addColumn<bool>("module");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("docstring"); // the docstring text taken in, "" for none
+    QTest::newRow("docstring followed by a comment")
+        << false << "def area(self):\n    \"\"\"Doc.\"\"\"  # note\n    return 1"
+        << "def area(self):\n    # note\n    return 1" << "Doc.";
+    QTest::newRow("docstring closing over lines with a comment")
+        << false << "def area(self):\n    '''Doc\n    more.'''  # note\n    return 1"
+        << "def area(self):\n    # note\n    return 1" << "Doc\nmore.";
+    QTest::newRow("string that goes on in an expression")
+        << false << "def area(self):\n    \"\"\"a\"\"\".upper()\n    return 1"
+        << "def area(self):\n    \"\"\"a\"\"\".upper()\n    return 1" << "";
+    QTest::newRow("indented method with a string over lines")
+        << false << "    def area(self):\n        return '''x\n  y'''"
+        << "def area(self):\n    return '''x\n  y'''" << "";
+    QTest::newRow("module code holding a class")
+        << true << "import os\nclass Config:\n    DEBUG = True" << "import os\nclass Config:\n    DEBUG = True" << "";
+    QTest::newRow("module code holding a class with its docstring")
+        << true << "import os\n\nclass Config:\n    \"\"\"Settings.\"\"\"\n    DEBUG = True"
+        << "import os\n\nclass Config:\n    \"\"\"Settings.\"\"\"\n    DEBUG = True" << "";
+}
+
+void TestItemBehaviour::editorSaveKeepsWhatTheCodeMeans() {
+    QFETCH(bool, module);
+    QFETCH(QString, saved);
+    QFETCH(QString, code);
+    QFETCH(QString, docstring);
+    Tree t;
+    BaseItem* item = module ? t.module : t.method;
+    const QString title = item->title;
+    item->docstring = "Notes.";
+    get_bus().send("CodeEditorWindow", "returned-code", QVariantList{item->item_id(), saved});
+    QCOMPARE(item->code, code);
+    if (docstring.isEmpty())
+        QCOMPARE(item->docstring, QString("Notes."));
+    else
+        QVERIFY2(item->docstring.endsWith("]:\n" + docstring), qPrintable(item->docstring));
+    if (module)
+        QCOMPARE(item->title, title);
 }
 
 void TestItemBehaviour::anyCodeGivesTitleTooltipAndPaint_data() {

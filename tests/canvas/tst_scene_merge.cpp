@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -45,6 +46,7 @@ private slots:
     void withoutPythonTheMergeSaysItWasNotChecked();
     void windowMergeReportsWhenTheCheckAnswers();
     void cancelledCheckIsReportedAsNotChecked();
+    void importFailureFailsTheMergeAndKeepsTheGoodFile();
 };
 
 void TestSceneMerge::itemThatDoesNotCompileIsNamedAndFlagged() {
@@ -160,6 +162,48 @@ void TestSceneMerge::cancelledCheckIsReportedAsNotChecked() {
     QVERIFY(dialogs.last().text.contains("⚠️ Merge Completed, Not Checked"));
     QTest::qWait(200); // a late answer changes nothing
     QCOMPARE(dialogs.boxes.size(), 1);
+}
+
+// A merge of every module names the test modules it leaves out; a module whose import
+// would fail is a failed merge, flagged on its item, and the good file it replaced is kept.
+void TestSceneMerge::importFailureFailsTheMergeAndKeepsTheGoodFile() {
+    ScriptedDialogs dialogs;
+    Fixture f;
+    BaseItem* module = f.add(nullptr, "Module", "app", "import os");
+    BaseItem* fn = f.add(module, "Function", "area_of", "def area_of(c: 'Circle'):\n    return c.r");
+    f.add(module, "Class", "Circle", "class Circle:\n    r = 2");
+    f.add(nullptr, "Test Module", "test_app", "import unittest");
+    SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    if (!outcome.check.ran())
+        QSKIP(qPrintable("no Python to compile with: " + outcome.check.unavailable));
+    const QString left_out = QString::fromUtf8("Test modules not merged: test_app — select them to merge");
+    QCOMPARE(f.status.back(), QString::fromUtf8("✅ All 1 modules merged; ") + left_out);
+    QCOMPARE(dialogs.last().kind, QString("information"));
+    QVERIFY(dialogs.last().text.contains(left_out.toHtmlEscaped() + "<br>"));
+    const QString file = ProjectPaths::source_folder_for(f.scene.oop_file_path) + "/app.py";
+    QFile good(file);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray good_bytes = good.readAll();
+
+    fn->code = "def area_of(c: Circle):\n    return c.r";
+    outcome = SceneCodegen::code_merging(f.scene, f.scene.oop_file_path, false);
+    QCOMPARE(outcome.check.problems.size(), size_t(1));
+    const CompileProblem& p = outcome.check.problems.front();
+    QVERIFY(p.on_import);
+    QCOMPARE(p.definer.title, QString("Circle"));
+    QVERIFY(f.status.back().startsWith(
+        QString::fromUtf8("❌ Merge failed: app.py:%1: item area_of (line 1 of its code): importing the module "
+                          "fails with NameError: Circle is used in an annotation before item Circle defines it")
+            .arg(p.line)));
+    QCOMPARE(dialogs.last().kind, QString("critical"));
+    QVERIFY(dialogs.last().text.contains("<b>❌ Modules Whose Import Fails:</b>"));
+    QVERIFY(fn->r_flag);
+    const QStringList backups = QDir(QFileInfo(file).path()).entryList({"app.py.*.bak"});
+    QCOMPARE(backups.size(), 1);
+    QFile kept(QFileInfo(file).path() + "/" + backups.front());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), good_bytes);
+    QVERIFY(dialogs.last().text.contains("Files Replaced by Ones That Fail, Kept as Backups"));
 }
 
 QTEST_MAIN(TestSceneMerge)

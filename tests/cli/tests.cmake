@@ -10,3 +10,8 @@ if(TARGET tst_cli_merge AND TARGET quorvin-cli)
   target_sources(tst_cli_merge PRIVATE ${CMAKE_SOURCE_DIR}/src/cli/ConsoleDialogs.cpp)
   add_dependencies(tst_cli_merge quorvin-cli)
 endif()
+
+# The merged modules are imported by Python after quorvin-cli wrote them.
+if(TARGET tst_merge_meaning AND TARGET quorvin-cli)
+  add_dependencies(tst_merge_meaning quorvin-cli)
+endif()

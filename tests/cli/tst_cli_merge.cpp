@@ -128,12 +128,13 @@ Run scene_merge(const QString& dir, const QStringList& modules, bool doc) {
             if (item->title == title && ItemKinds::is_root(item->item_type))
                 item->setSelected(true);
     const SceneCodegen::MergeOutcome outcome = SceneCodegen::code_merging(scene, scene.oop_file_path, doc);
+    // the findings follow the boxes and the status on the same stream, as "check" prints them
     for (const QString& w : outcome.title_warnings)
-        err << "warning: " << w << "\n";
+        out << "warning: " << w << "\n";
     for (const CompileProblem& p : outcome.check.problems)
-        err << CompileCheck::cli_line(p) << "\n";
+        out << CompileCheck::cli_line(p) << "\n";
     if (!outcome.check.ran())
-        err << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
+        out << "The merged files were not compiled: " << outcome.check.unavailable << "\n";
     run.checked = outcome.check.ran() || !outcome.merged;
     set_dialogs(nullptr);
     out.flush();
@@ -153,6 +154,7 @@ QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scen
     ProjectFile::ReadResult read = ProjectFile::read(scene_dir + "/shapes.oop");
     scene.oop_file_path = scene_dir + "/shapes.oop";
     ProjectLoader::restore(read.data, scene);
+    scene.find_parent_classes_and_set_modifier(); // as the window does after a load
     if (SceneCodegen::ai_export(scene, scene_dir + "/ai.txt").isEmpty())
         qFatal("the scene's export failed");
 
@@ -166,6 +168,12 @@ QPair<QString, QString> both_exports(const QString& cli_dir, const QString& scen
     return {text(cli_dir), text(scene_dir)};
 }
 
+// A file's stale marks: the design's bases decide, on the command line as in the window.
+void stale_parent_marks(ordered_json& items) {
+    item_titled(items, "Shape")["item_modifire"] = "";
+    item_titled(items, "Point")["item_modifire"] = "parent";
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -176,6 +184,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void mergeWritesAndSaysWhatTheSceneMergeDoes_data();
     void mergeWritesAndSaysWhatTheSceneMergeDoes();
+    void damagedDesignLeavesTheMergedFilesAlone_data();
+    void damagedDesignLeavesTheMergedFilesAlone();
     void exportWritesWhatTheSceneExportWrites_data();
     void exportWritesWhatTheSceneExportWrites();
 };
@@ -205,17 +215,6 @@ void TestCliMerge::mergeWritesAndSaysWhatTheSceneMergeDoes_data() {
     QTest::newRow("no module") << Edit([](ordered_json& items) {
         item_titled(items, "shapes")["item_type"] = "Test Module";
     }) << QStringList() << true << 1;
-    // The loader's repairs decide what is merged: defaults for mistyped fields, a
-    // module under another item, a parent that comes later or not at all, a repeated id.
-    QTest::newRow("repaired records") << Edit([](ordered_json& items) {
-        item_titled(items, "Circle")["author"] = false;
-        item_titled(items, "Circle")["title"] = 7;
-        item_titled(items, "test_shapes")["item_type"] = "Module";
-        item_titled(items, "test_shapes")["parent_id"] = item_titled(items, "shapes")["item_id"];
-        item_titled(items, "Square")["parent_id"] = item_titled(items, "__set_name__")["item_id"];
-        item_titled(items, "Positive")["parent_id"] = "abcdef";
-        item_titled(items, "Point")["item_id"] = item_titled(items, "Color")["item_id"];
-    }) << QStringList() << true << 0;
 }
 
 void TestCliMerge::mergeWritesAndSaysWhatTheSceneMergeDoes() {
@@ -248,6 +247,54 @@ void TestCliMerge::mergeWritesAndSaysWhatTheSceneMergeDoes() {
     QCOMPARE(cli.status, status);
 }
 
+// A design the loader has to repair (what `check` reports) is never merged over good
+// files: the merge says so, exits 1 and leaves every file as it was.
+void TestCliMerge::damagedDesignLeavesTheMergedFilesAlone_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("a parent after its child") << Edit([](ordered_json& items) {
+        ordered_json module = items[0];
+        items.erase(items.begin());
+        items.push_back(module);
+    });
+    QTest::newRow("parent cycle") << Edit([](ordered_json& items) {
+        item_titled(items, "Circle")["parent_id"] = item_titled(items, "area")["item_id"];
+    });
+    QTest::newRow("repaired records") << Edit([](ordered_json& items) {
+        item_titled(items, "test_shapes")["item_type"] = "Module";
+        item_titled(items, "test_shapes")["parent_id"] = item_titled(items, "shapes")["item_id"];
+        item_titled(items, "Positive")["parent_id"] = "abcdef";
+        item_titled(items, "Point")["item_id"] = item_titled(items, "Color")["item_id"];
+    });
+}
+
+void TestCliMerge::damagedDesignLeavesTheMergedFilesAlone() {
+    QFETCH(Edit, edit);
+    QTemporaryDir dir;
+    write_design(dir.path(), Edit());
+    const Run good = cli_merge(dir.path(), {});
+    QVERIFY2(good.status == 0 || !good.checked, qPrintable(good.out + good.err));
+    const auto bytes = [&dir] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir.path() + "/src", QDir::Files | QDir::Hidden);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            files.insert(f.fileName(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        }
+        return files;
+    };
+    const QMap<QString, QByteArray> before = bytes();
+    write_design(dir.path(), edit);
+    QProcess check;
+    run_cli(check, {"check", dir.path() + "/shapes.oop"});
+    QCOMPARE(check.exitCode(), 1);
+
+    const Run damaged = cli_merge(dir.path(), {});
+    QCOMPARE(damaged.status, 1);
+    QVERIFY2(damaged.err.contains("The design is damaged (see `quorvin-cli check`): nothing was written."),
+             qPrintable(damaged.err));
+    QCOMPARE(bytes(), before);
+}
+
 void TestCliMerge::exportWritesWhatTheSceneExportWrites_data() {
     QTest::addColumn<Edit>("edit");
     QTest::newRow("example") << Edit();
@@ -272,6 +319,7 @@ void TestCliMerge::exportWritesWhatTheSceneExportWrites_data() {
         item_titled(items, "log_call")["parent_id"] = "";
         item_titled(items, "shapes").erase("y");
     });
+    QTest::newRow("stale parent marks") << Edit(stale_parent_marks);
 }
 
 void TestCliMerge::exportWritesWhatTheSceneExportWrites() {

@@ -103,7 +103,7 @@ private slots:
     void everyMergedFileCompiles();
     void documentationBlocksHoldTheirTextExactly();
     void compileFailureNamesTheItemAndItsLine();
-    void earlyUseWarnsNamingBothItems();
+    void earlyUseFailsNamingBothItemsAndTheWayOut();
     void checkSpreadOverHelpersEqualsOneRequest();
     void helperThatCannotStartFailsTheWholeCheck();
     void statisticsClaimSuccessOnlyWhenEverythingCompiled();
@@ -335,7 +335,7 @@ void TestMerge::compileFailureNamesTheItemAndItsLine() {
     }
 }
 
-void TestMerge::earlyUseWarnsNamingBothItems() {
+void TestMerge::earlyUseFailsNamingBothItemsAndTheWayOut() {
     QTemporaryDir dir;
     const std::vector<CodeNode> modules{
         node("a00001", "Module", "geometry", "import math",
@@ -346,13 +346,16 @@ void TestMerge::earlyUseWarnsNamingBothItems() {
     const CompileCheck check = CompileCheck::run({{m.title, m.path, m.text, m.layout}}, python_service());
     if (!check.ran())
         QSKIP(qPrintable("no Python to compile with: " + check.unavailable));
-    QVERIFY(!check.failed());
+    QVERIFY(check.failed());
     QCOMPARE(check.problems.size(), size_t(1));
     const CompileProblem& p = check.problems.front();
-    QVERIFY(p.warning);
+    QVERIFY(p.on_import);
     QCOMPARE(p.item.title, QString("total"));
     QCOMPARE(p.definer.title, QString("Shape"));
-    QCOMPARE(p.message, QString("importing the module fails: Shape is used before item Shape defines it"));
+    QCOMPARE(p.message, QString("importing the module fails with NameError: Shape is used in an annotation before "
+                                "item Shape defines it (functions are written before classes); move total after "
+                                "Shape, write the annotation as a string (\"Shape\") or add \"from __future__ "
+                                "import annotations\" to the module's code"));
 }
 
 namespace {
@@ -393,7 +396,7 @@ void TestMerge::checkSpreadOverHelpersEqualsOneRequest() {
     QCOMPARE(spread.problems.size(), one.problems.size());
     for (size_t i = 0; i < one.problems.size(); ++i)
         QCOMPARE(CompileCheck::cli_line(spread.problems[i]), CompileCheck::cli_line(one.problems[i]));
-    QVERIFY(spread.problems[1].warning);
+    QVERIFY(spread.problems[1].on_import);
 }
 
 void TestMerge::helperThatCannotStartFailsTheWholeCheck() {
@@ -466,13 +469,14 @@ void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
     const std::vector<CodeNode> design = load_design("merge_order");
     const Merge merge(CodeNode::pointers(design), dir.path(), false);
     const QString text = read(dir.filePath("zoo.py"));
-    // Functions, then the class with its nested class before its own members, then
+    // Functions, then the class with its nested classes before its own members, then
     // the entry point; members keep their sibling order.
     const QStringList order{"async def fetch(url):",
                             "def helper(a,",
                             "class Pen(Base):",
                             "    class Gate:",
                             "        def swing(self):",
+                            "    class Skipped:", // a Mixin under the class is a nested class too
                             "    def feed(self, food):",
                             "    def count(self) -> int:",
                             "    def __len__(self):",
@@ -483,7 +487,7 @@ void TestMerge::nestedClassesFirstAndSuppressedSubtreesLeftOut() {
         QVERIFY2(next > at, qPrintable(line));
         at = next;
     }
-    for (const char* absent : {"hidden", "Gone", "never", "Skipped"})
+    for (const char* absent : {"hidden", "Gone", "never"})
         QVERIFY2(!text.contains(absent), absent);
     QCOMPARE(merge.statistics().value("Method"), 2); // feed and swing; the suppressed one is never reached
 }
@@ -501,6 +505,7 @@ void TestMerge::duplicateModulesWriteNothing() {
     QCOMPARE(merge.boxes()[0].text, QString("Module ['app'] is/are not Unique"));
     QVERIFY(merge.boxes()[1].text.contains("• Files Created: 0<br>"));
     QCOMPARE(merge.statistics().value("modules_processed"), 0);
+    QCOMPARE(merge.not_merged(), (QStringList{"app", "util"})); // each module once
     QCOMPARE(Merge::find_duplicates({"b", "a", "b", "a", "b", "c"}), (QStringList{"b", "a"}));
 }
 
@@ -822,9 +827,9 @@ void TestMerge::statisticsCountEachItemOnceInKindOrder() {
         lead + "<hr>" + lead + "<b>📊 General Statistics:</b><br>" + lead + "• Modules Processed: 1<br>" +
         lead + "• Files Created: 1<br>" + lead +
         "• Total Lines Written: " + QString::number(read(dir.filePath("app.py")).count('\n') + 1) + "<br>" +
-        lead + "• Total Lines in Source Code: 9<br>" + lead + "<hr>" + lead +
+        lead + "• Total Lines in Source Code: 11<br>" + lead + "<hr>" + lead +
         "<b>📋 Detailed Item Breakdown:</b><br>" + lead +
-        "• Async Function: 1<br>• Class: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
+        "• Async Function: 1<br>• Class: 1<br>• Enum: 1<br>• Method: 1<br>• Module: 1<br>" + lead + "<hr>" + lead +
         "<b>📁 Output Path:</b><br>" + lead + "<code>" + dir.path() + "</code>" + lead;
     QCOMPARE(merge.statistics_text(), expected);
     QCOMPARE(merge.boxes().back().type, QString("info"));
@@ -913,23 +918,29 @@ void TestMerge::lineNumbersOfSameNamesAndMissingNames() {
              {node("c00001", "Class", "A", "class A:\n    pass",
                    {node("f00001", "Method", "run", "def run(self): pass")}),
               node("c00002", "Class", "B", "class B:\n    pass",
-                   {node("f00002", "Method", "run", "def run(self): pass")}),
+                   {node("f00002", "Method", "run", "def run(self): pass"),
+                    node("p00001", "Property", "size", "@property\ndef size(self): return 1"),
+                    node("p00002", "Property", "size", "@size.setter\ndef size(self, v): pass")}),
               node("f00003", "Function", "tool", "def tool(): pass"),
               node("f00004", "Function", "tool", "def tool(): pass"),
               node("f00005", "Function", "odd", "x = 1"), node("e00001", "Entry Point", "main", "main()")});
     const QString file =
         "def tool():\n    pass\ndef tool():\n    pass\nclass A:\n    def run(self):\n        pass\n"
-        "class B:\n\n    # comment\n    def run(self):\n        pass\nmain()\n";
+        "class B:\n\n    # comment\n    def run(self):\n        pass\n    @property\n    def size(self): return 1\n"
+        "    @size.setter\n    def size(self, v): pass\nmain()\n";
     const QHash<QString, int> lines = LineMapper::map_module(module, file);
     QCOMPARE(lines.value("m00001"), 1);
     QCOMPARE(lines.value("c00001"), 5);
     QCOMPARE(lines.value("f00001"), 6);
     QCOMPARE(lines.value("c00002"), 8);
     QCOMPARE(lines.value("f00002"), 11);
-    QCOMPARE(lines.value("f00003"), 3); // the later of two module functions
+    // items of one name in one place each get their own line, in their order
+    QCOMPARE(lines.value("p00001"), 14);
+    QCOMPARE(lines.value("p00002"), 16);
+    QCOMPARE(lines.value("f00003"), 1);
     QCOMPARE(lines.value("f00004"), 3);
     QCOMPARE(lines.value("f00005", -1), 0); // no name
-    QCOMPARE(lines.value("e00001"), 13);    // the file's line count
+    QCOMPARE(lines.value("e00001"), 17);    // the file's line count
 }
 
 void TestMerge::membersAfterANestedClassKeepTheirClassLines() {

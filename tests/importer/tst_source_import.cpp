@@ -244,8 +244,6 @@ private slots:
             << QByteArray("def f():\n    return 1\n\nX = f()\n\nclass A:\n    y = X\n") << 4;
         QTest::newRow("module docstring before a __future__ import")
             << QByteArray("\"\"\"Doc.\"\"\"\nfrom __future__ import annotations\n\nX: int = 1\n") << 1;
-        QTest::newRow("string line left of its method")
-            << QByteArray("class A:\n    def m(self):\n        return '''a\nb'''\n") << 4;
     }
     void whatADesignCannotHoldIsReported() {
         QFETCH(QByteArray, source);
@@ -435,9 +433,9 @@ private slots:
         const Run dry = run(CLI, {"sync", design, "--dry-run"});
         QCOMPARE(dry.status, 0);
         const QStringList summaries = dry.out.split('\n').filter(QRegularExpression("^\\S"));
-        QCOMPARE(summaries, (QStringList{"changed Method Circle.area in figures",
-                                         "added Method Polygon.corners in figures",
-                                         "removed Exception ShapeError in figures"}));
+        QCOMPARE(summaries, (QStringList{"taken: changed Method Circle.area in figures",
+                                         "taken: added Method Polygon.corners in figures",
+                                         "taken: removed Exception ShapeError in figures"}));
         QVERIFY(dry.out.contains("+    return math.pi * self.radius * self.radius"));
         QCOMPARE(read(file), text.toUtf8()); // a dry run changes nothing
         const Run applied = run(CLI, {"sync", design});

@@ -138,6 +138,8 @@ private slots:
     void renameFollowsTheTypedName_data();
     void renameFollowsTheTypedName();
     void inPlaceRenameRefusesNamesThatLeaveTheFolder();
+    void renamedEntryStaysSelected_data();
+    void renamedEntryStaysSelected();
 
     void deleteAsksFirst_data();
     void deleteAsksFirst();
@@ -412,6 +414,46 @@ void TestFileExplorerDock::inPlaceRenameRefusesNamesThatLeaveTheFolder() {
 
     QVERIFY(e.dock.model()->setData(index, "b.txt"));
     QVERIFY(QFileInfo::exists(outer.path("project/b.txt")));
+}
+
+void TestFileExplorerDock::renamedEntryStaysSelected_data() {
+    QTest::addColumn<bool>("in_place");
+    QTest::newRow("from the menu") << false;
+    QTest::newRow("in place") << true;
+}
+
+// Once the model has let the old name go, the selection (and so the Delete key) is still
+// on the renamed entry, not on its neighbour.
+void TestFileExplorerDock::renamedEntryStaysSelected() {
+    QFETCH(bool, in_place);
+    Folder folder({"a.txt", "m.txt", "shop.oop"});
+    Explorer e;
+    ScriptedDialogs boxes;
+    e.show(folder);
+    const QString old_path = folder.path("m.txt"), new_path = folder.path("renamed.txt");
+    e.dock.tree()->setFocus();
+    e.dock.tree()->setCurrentIndex(e.index(old_path));
+    if (in_place) {
+        e.dock.tree()->edit(e.index(old_path));
+        auto* field = e.dock.tree()->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, "renamed.txt");
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        boxes.plan(QString("renamed.txt"));
+        trigger(e.menu_over(old_path).get(), "Rename");
+    }
+    QTRY_VERIFY(QFileInfo::exists(new_path)); // the editor commits from the event loop
+    QTRY_COMPARE(e.dock.model()->rowCount(e.dock.tree()->rootIndex()), 3);
+    QTest::qWait(50); // what the model's watcher still has to say
+    QCOMPARE(e.dock.model()->filePath(e.dock.tree()->currentIndex()), new_path);
+    QCOMPARE(e.dock.current_path(), new_path);
+
+    boxes.clear();
+    boxes.plan_button(QMessageBox::No);
+    QTest::keyClick(e.dock.tree(), Qt::Key_Delete);
+    QCOMPARE(boxes.last().text, "Are you sure you want to delete?\n" + new_path);
 }
 
 // ---------------------------------------------------------------- delete

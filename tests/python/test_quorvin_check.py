@@ -1,4 +1,5 @@
 import ast
+import base64
 import io
 import unittest
 from contextlib import redirect_stderr
@@ -93,10 +94,38 @@ class EarlyUses(unittest.TestCase):
             "def f(x: list = list()): pass\nclass list: pass\n",          # the builtin then
             "def f(): pass\nif __name__ == '__main__':\n    f()\n",
             "import os\ndef f(p=os.sep): pass\n",
+            "class A:\n    Later = 1\n    x = Later\nclass Later: pass\n",    # bound in the class
+            "xs = [s * 2 for s in range(3)]\ns = 1\n",                      # the comprehension's own
+            "from __future__ import annotations\nclass A:\n    x: Later\nclass Later: pass\n",
         ]
         for code in cases:
             with self.subTest(code=code):
                 self.assertEqual(self.uses(code), [])
+
+
+    def test_each_use_says_what_it_is(self):
+        code = ("@deco\ndef f(a: Ann, b=Default()): pass\nclass B(Base): pass\nx = Value\n"
+                "def deco(g): return g\nclass Ann: pass\nclass Default: pass\nclass Base: pass\nValue = 1\n")
+        self.assertEqual([(u["name"], u["use"]) for u in run(code)["early_uses"]],
+                         [("deco", "decorator"), ("Ann", "annotation"), ("Default", "default value"),
+                          ("Base", "base class"), ("Value", "statement")])
+
+
+class WrittenBytes(unittest.TestCase):
+    def answer(self, code, raw):
+        entry = {"id": "m", "name": "m.py", "code": code, "bytes": base64.b64encode(raw).decode()}
+        with redirect_stderr(io.StringIO()):
+            return check.compile_files({"files": [entry]})["files"][0]
+
+    def test_bytes_are_compiled_as_python_reads_the_file(self):
+        code = "# -*- coding: latin-1 -*-\nname = 'café'\n"
+        self.assertTrue(self.answer(code, code.encode("latin-1"))["ok"])
+        # the UTF-8 bytes under a latin-1 declaration read back as other text
+        self.assertFalse(self.answer(code, code.encode("utf-8"))["ok"])
+        ascii_code = "# coding: ascii\nname = 'café'\n"
+        failed = self.answer(ascii_code, ascii_code.encode("utf-8"))
+        self.assertFalse(failed["ok"])
+        self.assertIn("ascii", failed["message"])
 
 
 class EarlyUsesWithoutSyntaxTree(unittest.TestCase):
@@ -107,8 +136,8 @@ class EarlyUsesWithoutSyntaxTree(unittest.TestCase):
         # code the compiler drops: a constant test, code after raise; a match is read whole
         ("x = Later if 0 else 1\nLater = 5\ny = Later\n", [(1, "Later", 2)]),
         ("x = 0 and Later\nLater = 1\n", [(1, "Later", 2)]),
-        ("class A:\n    Later = 1\n    x = Later if 0 else 2\nclass Later: pass\n",
-         [(3, "Later", 4)]),
+        ("class A:\n    x = Later if 0 else 2\n    Later = 1\nclass Later: pass\n",
+         [(2, "Later", 4)]),
         ("class A:\n    x = Later\nif False:\n    Later = 1\n", [(2, "Later", 3)]),
         ("class A:\n    if False:\n        def m(self):\n            return Later\n"
          "class Later: pass\n", [(4, "Later", 5)]),
@@ -136,7 +165,7 @@ class EarlyUsesWithoutSyntaxTree(unittest.TestCase):
         ("x = (1,\n     b); b = 2\n", [(2, "b", 2)]),
         ("x = [b]; b = 1\n", []),
         # annotations, decorators, nested classes, comprehensions, conditional definitions
-        ("from __future__ import annotations\nclass A:\n    x: Later = 1\nclass Later: pass\n",
+        ("from __future__ import annotations\nclass A:\n    x: Later = Later\nclass Later: pass\n",
          [(3, "Later", 4)]),
         ("from __future__ import annotations\ndef f(a: Later) -> Later: pass\n"
          "class Later: pass\n", []),

@@ -85,10 +85,15 @@ class StatementPlacement(unittest.TestCase):
                 self.assertEqual((result["functions"][0]["code"], result["functions"][0]["docstring"]),
                                  (function, "F."))
 
-    def test_blank_lines_of_a_docstring_are_no_problem_those_of_other_strings_are(self):
+    def test_string_lines_come_in_as_they_stand(self):
+        # the merge writes a string's lines as they stand, so the item keeps them so
         source = ('class A:\n    def m(self):\n        """Doc.\n        \n        More."""\n'
-                  '        return """a\n        \n        b"""\n')
-        self.assertEqual([p["line"] for p in read(source)["problems"]], [7])
+                  '        return """a\n        \nb"""\n')
+        result = read(source)
+        self.assertEqual(result["problems"], [])
+        self.assertEqual(result["classes"][0]["children"][0]["code"],
+                         'def m(self):\n    """Doc.\n        \n        More."""\n'
+                         '    return """a\n        \nb"""')
 
     def test_merged_file_ids_and_docstring(self):
         merged = ("\ndef f():\n\n    '''\n    || Item ID : a1b2c3 || Created at : now\n"

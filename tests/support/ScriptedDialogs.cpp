@@ -37,7 +37,7 @@ QMessageBox::StandardButton ScriptedDialogs::message(Kind kind, QWidget*, const 
                                                      const QString& text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton default_button) {
-    _record({kind_name(kind), title, text});
+    _record({kind_name(kind), title, text, {}, int(default_button)});
     const QVariant a = next_answer();
     if (a.isValid())
         return QMessageBox::StandardButton(a.toInt());

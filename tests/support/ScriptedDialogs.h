@@ -17,6 +17,7 @@ public:
         QString title;
         QString text;
         QStringList choices; // the buttons of a choice box
+        int default_button = 0; // the StandardButton a message box offers as its default
     };
 
     ScriptedDialogs();

@@ -62,6 +62,14 @@ class Pen(Base):
             '''
             self.open = not self.open
 
+    class Skipped:
+
+        '''
+        || Item ID : b00016 || Created at : Sunday | 15 December 2024 | 06:00:00
+        || Item Author : Ada || Item Revision : 1.0
+
+        '''
+
     def feed(self, food):
 
         '''

@@ -23,6 +23,9 @@ class Pen(Base):
         def swing(self):
             self.open = not self.open
 
+    class Skipped:
+        pass
+
     def feed(self, food):
         self.food = food
 
