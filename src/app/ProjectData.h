@@ -5,10 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <memory>
 #include <vector>
-
-class DesignTree;
 
 // A project file as read: the item and connection records, and the other top-level
 // members kept as JSON to be written back unchanged.
@@ -22,9 +19,6 @@ struct ProjectData {
     std::vector<ConnectionRecord> connections;
     List items_list = List::Missing;
     List connections_list = List::Missing;
-    // The design tree of these records when it was made already: a read on a worker makes
-    // it there, while the window is being built.
-    std::shared_ptr<const DesignTree> tree;
 
     // The same from a parsed document (tests, the fuzzer, the clipboard of old).
     static ProjectData from_json(const nlohmann::ordered_json& document);

@@ -10,7 +10,6 @@
 #include "core/IdHash.h"
 
 #include <algorithm>
-#include <optional>
 #include <functional>
 #include <vector>
 
@@ -138,8 +137,7 @@ ProjectLoader::Result ProjectLoader::walk(const ProjectData& data, const OnItem&
 }
 
 ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
-    std::optional<DesignTree> made_here;
-    const DesignTree& tree = data.tree ? *data.tree : made_here.emplace(data);
+    const DesignTree tree(data);
     std::vector<BaseItem*> made(tree.nodes.size(), nullptr);
     scene.reserve_items(qsizetype(tree.nodes.size()));
     for (size_t n = 0; n < tree.nodes.size(); ++n) {

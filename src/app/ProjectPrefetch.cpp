@@ -1,6 +1,5 @@
 #include "app/ProjectPrefetch.h"
 
-#include "app/DesignTree.h"
 #include "app/ProjectDiskState.h"
 
 #include <QElapsedTimer>
@@ -25,9 +24,6 @@ Prefetched read_now(const QString& path) {
     Prefetched p;
     const QString before = ProjectDiskState::stamp_of(path);
     p.result = ProjectFile::read(path);
-    // the tree of a sound file is plain data: it is made here too, beside the window
-    if (p.result.status == ProjectFile::ReadResult::Status::Ok)
-        p.result.data.tree = std::make_shared<const DesignTree>(p.result.data);
     if (ProjectDiskState::stamp_of(path) == before)
         p.stamp = before;
     return p;
