@@ -151,11 +151,13 @@ pair "quorvin-cli import" "import" -- bash -c 'rm -f "$2"; exec "$1" import "$3"
 
 if [ ${#sizes[@]} -gt 1 ]; then
   echo
-  echo "== growth ${sizes[-1]} / ${sizes[0]} items (ours; at most 6 for linear)"
+  echo "== growth ${sizes[-1]} / ${sizes[0]} items (at most 6 for linear; the floor's beside it shows the machine's drift)"
   awk -v a="${sizes[0]}" -v b="${sizes[-1]}" '
     { k = $1; n = k; sub(/.*-/, "", n); base = k; sub(/-[0-9]+$/, "", base)
-      if (n == a) t0[base] = $2; if (n == b) t1[base] = $2 }
-    END { for (k in t0) if (k in t1) printf "%-34s %6.2f\n", k, t1[k] / (t0[k] > 0 ? t0[k] : 1) }' "$work/results" | sort
+      if (n == a) { o0[base] = $2; f0[base] = $3 } if (n == b) { o1[base] = $2; f1[base] = $3 } }
+    END { for (k in o0) if (k in o1)
+            printf "%-34s ours %6.2f   floor %6.2f\n", k, o1[k] / (o0[k] > 0 ? o0[k] : 1), f1[k] / (f0[k] > 0 ? f0[k] : 1) }' \
+    "$work/results" | sort
 fi
 echo
 echo "helpers left running after our commands: $left_total"
