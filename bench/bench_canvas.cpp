@@ -60,18 +60,25 @@ static void BM_PaintItems(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintItems)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// At zoom 0.5, where the full look applies: the frame shows a few hundred items.
+// At zoom 0.5, where the full look applies: the frame shows a few hundred items. Each
+// frame follows a zoom step (0.5 x 1.15 and back), so no drawing kept for the last
+// zoom can be reused as it is; the frame is a real repaint of the viewport.
 static void BM_PaintItemsHalfZoom(benchmark::State& state) {
     CanvasView view([](const QString&) {});
     view.resize(1600, 1000);
     grid_design(*view.design_scene(), int(state.range(0)), 10);
     view.show();
-    view.scale(0.5, 0.5);
+    view.setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    view.setTransform(QTransform::fromScale(0.5, 0.5));
     view.centerOn(1200, 1000);
-    QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    bool stepped = false;
     for (auto _ : state) {
-        QPainter painter(&frame);
-        view.render(&painter, QRectF(), view.viewport()->rect());
+        stepped = !stepped;
+        const qreal zoom = stepped ? 0.5 * 1.15 : 0.5;
+        view.setTransform(QTransform::fromScale(zoom, zoom));
+        view.viewport()->repaint();
     }
 }
 BENCHMARK(BM_PaintItemsHalfZoom)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -121,4 +128,4 @@ static void BM_PanFrame(benchmark::State& state) {
     }
     state.counters["exposed"] = view.viewport()->isVisible() && view.isActiveWindow() ? 1 : 0;
 }
-BENCHMARK(BM_PanFrame)->Args({20000, 50})->Args({20000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrame)->Args({20000, 50})->Args({20000, 100})->Args({100000, 50})->Unit(benchmark::kMillisecond);

@@ -2,6 +2,9 @@
 #include "editor/AutoCompleteSystem.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/CodeHighlighter.h"
+#include "editor/DesignCompletion.h"
+#include "canvas/BaseItem.h"
+#include "canvas/DesignScene.h"
 #include "editor/PyCodeEditor.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
@@ -75,6 +78,35 @@ bool key_until_popup(CodeEditorWindow& window, Qt::Key key, const QString& text)
     return shown;
 }
 
+// Completion armed at the end of the window's text, then one letter typed and taken back
+// in turn, each time until the popup is filled again.
+void type_and_complete(benchmark::State& state, CodeEditorWindow& window) {
+    window.show();
+    QTextCursor end = window.editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    window.editor->setTextCursor(end);
+    window.editor->completion()->activate_and_show();
+    // warm: jedi imported and this module read once
+    if (!key_until_popup(window, Qt::Key_R, "r") || !key_until_popup(window, Qt::Key_Backspace, QString())) {
+        state.SkipWithError("the helper did not answer");
+        return;
+    }
+    bool typed = false;
+    for (auto _ : state) {
+        const bool ok = typed ? key_until_popup(window, Qt::Key_Backspace, QString())
+                              : key_until_popup(window, Qt::Key_R, "r");
+        typed = !typed;
+        if (!ok) {
+            state.SkipWithError("the helper did not answer");
+            break;
+        }
+    }
+    window.editor->completion()->deactivate();
+    window.editor->document()->setModified(false);
+    window.editor->setPlainText(window.item_code()); // closes without a question
+    window.close();
+}
+
 // A module of about 500 lines whose last line asks for members of self ("area").
 QString completion_module() {
     return python_snippet(496) + "\n    def probe(self):\n        return self.a";
@@ -133,29 +165,47 @@ static void BM_CompletionWarm(benchmark::State& state) {
     get_settings().set("python_interpreter", python);
     get_settings().set("autocomplete", true);
     CodeEditorWindow window("a1b2c3", "probe", "Method", completion_module(), false, 1, {"probe"});
-    window.show();
-    QTextCursor end = window.editor->textCursor();
-    end.movePosition(QTextCursor::End);
-    window.editor->setTextCursor(end);
-    window.editor->completion()->activate_and_show();
-    // warm: jedi imported and this module read once
-    if (!key_until_popup(window, Qt::Key_R, "r") || !key_until_popup(window, Qt::Key_Backspace, QString())) {
-        state.SkipWithError("the helper did not answer");
-        return;
-    }
-    bool typed = false;
-    for (auto _ : state) {
-        const bool ok = typed ? key_until_popup(window, Qt::Key_Backspace, QString())
-                              : key_until_popup(window, Qt::Key_R, "r");
-        typed = !typed;
-        if (!ok) {
-            state.SkipWithError("the helper did not answer");
-            break;
-        }
-    }
-    window.editor->completion()->deactivate();
-    window.editor->document()->setModified(false);
-    window.editor->setPlainText(window.item_code()); // closes without a question
-    window.close();
+    type_and_complete(state, window);
 }
 BENCHMARK(BM_CompletionWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same in a design never merged: each keystroke writes the item's module as the merge
+// would (here 100 classes of 5 methods, about 2,000 lines) and asks jedi in it.
+static void BM_CompletionInDesign(benchmark::State& state) {
+    const QString python = interpreter_with_jedi();
+    if (python.isEmpty()) {
+        state.SkipWithError("no Python with jedi");
+        return;
+    }
+    get_settings().set("python_interpreter", python);
+    get_settings().set("autocomplete", true);
+    DesignScene scene{[](const QString&) {}, nlohmann::ordered_json(), QString()};
+    auto make = [&](const QString& kind, BaseItem* parent, const QString& title, const QString& code) {
+        auto* item = new BaseItem(kind, parent, title);
+        item->set_item_id(scene.new_unique_id());
+        item->module_id = parent ? parent->module_id : item->item_id();
+        item->code = code;
+        if (parent) {
+            parent->add_child(item);
+            item->update_path_recursive();
+        } else {
+            item->path = "/";
+            scene.addItem(item);
+        }
+        return item;
+    };
+    BaseItem* module = make("Module", nullptr, "shapes", "import math");
+    BaseItem* probe = nullptr;
+    for (int c = 0; c < 100; ++c) {
+        BaseItem* cls = make("Class", module, QString("Shape%1").arg(c), QString("class Shape%1:").arg(c));
+        for (int m = 0; m < 5; ++m)
+            probe = make("Method", cls, QString("area%1").arg(m),
+                         QString("def area%1(self):\n    size = %1\n    return math.pi * size").arg(m));
+    }
+    DesignCompletion::design() = [&] { return &scene; };
+    CodeEditorWindow window(probe->item_id(), "area4", "Method", "def area4(self):\n    return self.a", false, 0,
+                            {"area4"});
+    type_and_complete(state, window);
+    DesignCompletion::design() = nullptr;
+}
+BENCHMARK(BM_CompletionInDesign)->Unit(benchmark::kMillisecond)->UseRealTime();

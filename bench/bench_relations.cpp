@@ -98,6 +98,6 @@ static void BM_RelationAnalysisInWindow(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         paint_query();
     }
-    state.counters["markers"] = double(scene.datum_items.size());
+    state.counters["markers"] = double(scene.datum_items().size());
 }
 BENCHMARK(BM_RelationAnalysisInWindow)->Arg(20000)->Unit(benchmark::kMillisecond);

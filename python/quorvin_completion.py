@@ -14,9 +14,9 @@ _jedi = None
 _jedi_error = None
 _projects = {}
 
-# The block a merge writes at the top of every item's documentation: the item's own
-# documentation is what follows it.
-_MERGE_INFO = re.compile(r"^\s*\|\| Item (ID|Author) : .*\|\| (Created at|Item Revision) : .*$")
+# The lines a merge writes about every item (at the top of its documentation, or as a
+# comment): the item's own documentation is the rest.
+_MERGE_INFO = re.compile(r"^\s*(#\s*)?\|\| Item (ID|Author) : .*\|\| (Created at|Item Revision) : .*$")
 
 # Documentation is looked up only for the rows the editor shows.
 DEFAULT_LIMIT = 20
@@ -144,9 +144,13 @@ def diagnostics(params):
         from pyflakes import checker
     except ImportError:
         return {"problems": problems}
+    lines = source.split("\n")
     for message in checker.Checker(tree, filename="<item>").messages:
         if _in_range(message.lineno, first, last):
-            problems.append({"line": message.lineno, "column": getattr(message, "col", 0) or 0,
+            # the syntax tree counts UTF-8 bytes; the editor counts characters
+            text = lines[message.lineno - 1] if message.lineno <= len(lines) else ""
+            column = len(text.encode("utf-8")[:getattr(message, "col", 0) or 0].decode("utf-8", "ignore"))
+            problems.append({"line": message.lineno, "column": column,
                              "message": message.message % message.message_args, "severity": "warning"})
     problems.sort(key=lambda p: (p["line"], p["column"]))
     return {"problems": problems}

@@ -19,7 +19,8 @@ CacheFolder::~CacheFolder() {
 
 QString CacheFolder::per_user_path(const QString& project_file) {
     const QFileInfo info(project_file);
-    const QString id = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QString id =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
@@ -38,8 +39,9 @@ QString CacheFolder::enter() {
             return problem;
         if (!QDir().mkpath(folder)) {
             const QString parent = QFileInfo(folder).absolutePath();
-            return QFileInfo(parent).isWritable() ? QStringLiteral("the folder %1 could not be created").arg(folder)
-                                                  : QStringLiteral("the folder %1 is read-only").arg(parent);
+            return QFileInfo(parent).isWritable()
+                       ? QStringLiteral("the folder %1 could not be created").arg(folder)
+                       : QStringLiteral("the folder %1 is read-only").arg(parent);
         }
     }
     if (mine_)
@@ -52,7 +54,8 @@ QString CacheFolder::enter() {
     if (!lock->tryLock(0))
         return lock->error() == QLockFile::PermissionError
                    ? QStringLiteral("the folder %1 is read-only").arg(path_)
-                   : QStringLiteral("the cache folder %1 could not be registered (is the disk full?)").arg(path_);
+                   : QStringLiteral("the cache folder %1 could not be registered (is the disk full?)")
+                         .arg(path_);
     mine_ = std::move(lock);
     return QString();
 }

@@ -28,7 +28,7 @@ struct Sides {
 void take_fields(BaseItem* item, const ItemRecord& record) {
     ItemRecord fields = record;
     fields.is_folded = item->is_folded; // folding goes through the fold, which hides children
-    item->apply_record(fields);
+    item->apply_record(std::move(fields));
     if (!item->parent_base_item())
         item->parent_id = record.parent_id;
     item->set_folded_no_layout(record.is_folded);

@@ -4,6 +4,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/TreePaths.h"
 #include "canvas/TreeRows.h"
 #include "core/IdHash.h"
 
@@ -51,6 +52,10 @@ ordered_json merge_record(const ItemRecord& r) {
     j["docstring"] = r.docstring.toStdString();
     j["code"] = r.code.toStdString();
     j["item_suppress"] = r.item_suppress;
+    if (!r.layout.isEmpty())
+        j["layout"] = r.layout.toStdString();
+    if (!r.package_path.isEmpty())
+        j["package_path"] = r.package_path.toStdString();
     return j;
 }
 
@@ -165,9 +170,8 @@ void DesignTree::_name_places() {
         ItemRecord& r = node.record;
         const ItemRecord* parent = node.parent >= 0 ? &nodes[size_t(node.parent)].record : nullptr;
         if (!node.stray || r.path.isEmpty())
-            r.path = !parent                                 ? QStringLiteral("/")
-                     : nodes[size_t(node.parent)].parent < 0 ? QStringLiteral("/") + r.item_id
-                                                             : parent->path + QLatin1Char('/') + r.item_id;
+            TreePaths::set(r.path, parent ? &parent->path : nullptr,
+                           parent && nodes[size_t(node.parent)].parent < 0, r.item_id);
         if (!node.stray || r.module_id.isEmpty())
             r.module_id = parent ? parent->module_id : r.item_id;
     }

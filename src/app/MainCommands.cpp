@@ -201,6 +201,8 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
     recent_menu_ = file->addMenu("&Recent Projects");
     file->addAction(_make("import_python_action_m", "&Import Python Code...", "Import Python Code",
                           "Import Python files or a package into the design", "open.png", true, false));
+    file->addAction(_make("export_picture_action_m", "Export &Picture...", "Export Picture",
+                          "Write the design or the visible area as an SVG or PNG picture", QString(), true, false));
     file->addSeparator();
     QAction* save = _make("save_m", "&Save", "Save", "Save Project", "save.png", true, false);
     save->setShortcut(QKeySequence::Save);
@@ -285,6 +287,17 @@ void MainCommands::create_menu_bar(QMenuBar* bar) {
         _make("reset_zoom_action_m", "&Actual Size", "Zoom 100%", "Actual Size (Ctrl+0)", QString(), true, false);
     reset_zoom->setShortcut(QKeySequence("Ctrl+0"));
     view->addAction(reset_zoom);
+    view->addSeparator();
+    view->addAction(_make("arrange_modules_action_m", "&Arrange Modules", "Arrange Modules",
+                          "Lay the modules out by their imports", QString(), true, false));
+    for (const auto& [field, text, tip] :
+         {std::tuple{"overview_action_m", "&Overview", "Show a map of the whole design"},
+          std::tuple{"inheritance_lines_action_m", "&Inheritance Lines", "Lines from classes to their bases"},
+          std::tuple{"import_lines_action_m", "I&mport Lines", "Lines from modules to the modules they import"}}) {
+        QAction* toggle = _make(field, text, tip, tip, QString(), true, false);
+        toggle->setCheckable(true);
+        view->addAction(toggle);
+    }
 
     QMenu* insert = bar->addMenu("&Insert");
     QMenu* sub = nullptr;

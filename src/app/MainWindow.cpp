@@ -3,6 +3,7 @@
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
+#include "app/OpenEditors.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectPrefetch.h"
@@ -12,6 +13,7 @@
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
 #include "app/WindowCommandBindings.h"
+#include "app/WindowUndo.h"
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasView.h"
 #include "canvas/ColorMap.h"
@@ -25,7 +27,6 @@
 #include "editor/CodeEditorWindow.h"
 #include "editor/DesignCompletion.h"
 #include "editor/ExternalEditorWatcher.h"
-#include "editor/PyCodeEditor.h"
 #include "panels/FileExplorerDock.h"
 #include "panels/InspectorDock.h"
 #include "panels/IsolationItems.h"
@@ -34,7 +35,6 @@
 #include "settings/SettingsDialog.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -307,6 +307,14 @@ void MainWindow::_set_project_commands(bool enabled) {
 // ---------------------------------------------------------------- bus
 
 namespace {
+// A box lists at most 20 problems, however many a damaged file holds.
+QString capped_lines(const QStringList& lines) {
+    return QStringList(lines.mid(0, 20)).join("\n") +
+           (lines.size() > 20 ? QString("\n... and %1 more").arg(lines.size() - 20) : QString());
+}
+} // namespace
+
+namespace {
 // Messages after which the design differs from its file.
 bool changes_design(const BusMessage& m) {
     return (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) ||
@@ -455,28 +463,8 @@ void MainWindow::create_design() {
 }
 
 void MainWindow::_bind_history() {
-    QUndoStack* stack = history_->stack();
-    QAction* undo = commands->action("undo_action_m");
-    QAction* redo = commands->action("redo_action_m");
-    QAction* undo_tool = commands->action("undo_action");
-    // the entries name the change they would undo or redo
-    auto retext = [undo, redo, undo_tool, stack] {
-        undo->setText(stack->canUndo() ? "&Undo " + stack->undoText() : QString("&Undo"));
-        redo->setText(stack->canRedo() ? "&Redo " + stack->redoText() : QString("&Redo"));
-        redo->setEnabled(stack->canRedo());
-        undo_tool->setToolTip(stack->canUndo() ? "Undo " + stack->undoText() + " (Ctrl+Z)"
-                                               : QString("Undo Delete item"));
-    };
-    connect(stack, &QUndoStack::indexChanged, redo, retext);
-    connect(stack, &QUndoStack::cleanChanged, redo, retext);
-    connect(stack, &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
-    retext();
-}
-
-QString MainWindow::choose_project_file() {
-    const QString last = get_settings().get_string("last_project_path");
-    const QString start = !last.isEmpty() && QFileInfo::exists(last) ? QFileInfo(last).path() : QString();
-    return dialogs().open_file(this, "Open Project", start, "Quorvin Files (*.oop);;All Files (*.*)");
+    WindowUndo::show_steps(*commands, history_->stack());
+    connect(history_->stack(), &QUndoStack::cleanChanged, this, [this] { _show_modified(); });
 }
 
 bool MainWindow::open_project_file(const QString& path, const std::function<void()>& close_current) {
@@ -490,7 +478,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         return false;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        dialogs().critical(this, "Error", "Invalid file format!");
+        dialogs().critical(this, "Error",
+                           read.unreadable ? "Could not open file:\n" + path + "\n" + read.error
+                                           : QString("Invalid file format!"));
         return false;
     }
     const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
@@ -513,7 +503,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         saved_digest_in_history_ = false;
         history_->mark_unsaved();
         setWindowModified(true);
-        _reopen_editors(plan.recovered->editors);
+        OpenEditors::reopen(this, scene(), plan.recovered->editors);
     } else if (read.status == ProjectFile::ReadResult::Status::Empty) {
         _mark_saved();
         _set_project_commands(true);
@@ -527,7 +517,7 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         if (sub_window)
             sub_window->setWindowTitle(project_name + " [read-only]");
         statusBar()->showMessage(
-            QString::fromUtf8("\U0001F512 Opened read-only: %1. Saving asks for a new place%2.")
+            QString::fromUtf8("\U0001F512 Opened read-only: %1%2. Saving asks for a new place.")
                 .arg(plan.read_only_reason, cache_note));
     } else if (!cache_elsewhere_.isEmpty()) {
         statusBar()->showMessage(QString::fromUtf8("\u26a0\ufe0f Opened, but %1.").arg(cache_elsewhere_));
@@ -535,49 +525,15 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     return restored;
 }
 
-void MainWindow::_reopen_editors(const QList<RecoveryStore::EditorText>& texts) {
-    DesignScene* s = scene();
-    QStringList titles, lost;
-    for (const RecoveryStore::EditorText& t : texts) {
-        BaseItem* item = s ? s->item_by_id(t.item_id) : nullptr;
-        if (!item || item->item_lock || item->item_suppress) {
-            titles << t.title;
-            lost << "# " + t.title + "\n" + t.text;
-            continue;
-        }
-        item->item_code_editor();
-        if (auto* editor = qobject_cast<CodeEditorWindow*>(s->code_editors.value(t.item_id).data()))
-            editor->editor->setPlainText(t.text);
-    }
-    if (titles.isEmpty())
-        return;
-    // no editor can hold it any more: the user may still take it along
-    const int choice = dialogs().choose(
-        Dialogs::Kind::Warning, this, "Unsaved Code Not Kept",
-        "These items are no longer in the design, or are locked or suppressed, so their editors could not "
-        "open again with the unsaved code typed in them:\n  \u2022 " +
-            titles.join("\n  \u2022 ") + "\n\nCopy that code to the clipboard?",
-        {"Copy Code", "Discard"}, 0);
-    if (choice == 0)
-        QGuiApplication::clipboard()->setText(lost.join("\n\n"));
-}
 
-QList<RecoveryStore::EditorText> MainWindow::_typed_editor_texts() const {
-    QList<RecoveryStore::EditorText> texts;
-    if (DesignScene* s = scene())
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()); editor && editor->is_changed())
-                texts.append({editor->item_id(), editor->item_title(), editor->editor->toPlainText()});
-    return texts;
-}
 
 void MainWindow::_reload_project(QString path) {
     // Typed editor text is in no file: the editors of the items the file still has open
     // again with it, unsaved. The file is read before the design goes, so one that cannot
     // be read keeps it.
-    const QList<RecoveryStore::EditorText> typed = _typed_editor_texts();
-    if (open_project_file(path, [this] { discard_project(); }))
-        _reopen_editors(typed);
+    const QList<RecoveryStore::EditorText> typed = OpenEditors::typed_texts(scene());
+    if (open_project_file(path, [this] { _detach_project(false); }))
+        OpenEditors::reopen(this, scene(), typed);
 }
 
 void MainWindow::check_project_on_disk() {
@@ -598,32 +554,6 @@ void MainWindow::check_project_on_disk() {
     }
 }
 
-QString MainWindow::guarded_file() const {
-    return sub_window ? oop_file_path : QString();
-}
-
-std::optional<ordered_json> MainWindow::unsaved_design(QList<RecoveryStore::EditorText>* editors) {
-    DesignScene* s = scene();
-    if (!s)
-        return std::nullopt;
-    const QList<RecoveryStore::EditorText> texts = _typed_editor_texts();
-    if (!design_changed() && texts.isEmpty())
-        return std::nullopt;
-    if (editors)
-        *editors = texts;
-    // the design in the project file's own form, so it reads back through the same loader
-    return ordered_json::parse(ProjectWriter::text(*s).toStdString(), nullptr, false);
-}
-
-void MainWindow::guard_status(const QString& text) {
-    statusBar()->showMessage(text, 5000);
-}
-
-void MainWindow::guard_took_over(bool writable) {
-    if (writable && sub_window)
-        sub_window->setWindowTitle(project_name);
-}
-
 bool MainWindow::_restore_document(ProjectData data) {
     DesignScene* s = scene();
     const ProjectLoader::Result result = ProjectLoader::restore(data, *s);
@@ -636,16 +566,13 @@ bool MainWindow::_restore_document(ProjectData data) {
         oop_file_path.clear();
         s->oop_file_path.clear();
         dialogs().critical(this, "Load Error",
-                           "Could not load file: " + result.errors.join("\n") +
+                           "Could not load file: " + capped_lines(result.errors) +
                                "\n\nThe file was left unchanged; save the design under a new name to keep "
                                "what was restored.");
     } else if (!result.warnings.isEmpty())
         dialogs().warning(this, "Load Warning",
                           "The project file had problems that were repaired while loading:\n" +
-                              QStringList(result.warnings.mid(0, 20)).join("\n") +
-                              (result.warnings.size() > 20
-                                   ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
-                                   : QString()));
+                              capped_lines(result.warnings));
     _set_project_commands(true);
     refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone
@@ -738,12 +665,7 @@ void MainWindow::project_closed() {
     delete undo_manager;
     undo_manager = nullptr;
     history_.reset();
-    if (QAction* undo = commands->action("undo_action_m"))
-        undo->setText("&Undo");
-    if (QAction* redo = commands->action("redo_action_m"))
-        redo->setText("&Redo");
-    if (QAction* undo_tool = commands->action("undo_action"))
-        undo_tool->setToolTip("Undo Delete item");
+    WindowUndo::show_steps(*commands, nullptr);
     opened_from_file_ = false;
     _set_project_commands(false);
     project_name.clear();
@@ -768,26 +690,13 @@ void MainWindow::_detach_project(bool in_own_close) {
     guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);
-    if (DesignScene* s = scene()) {
-        const auto windows = s->code_editors.values();
-        s->code_editors.clear();
-        for (const QPointer<QWidget>& w : windows) {
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                editor->close_discarding();
-            else if (w)
-                w->close();
-        }
-    }
+    OpenEditors::close_all_discarding(scene());
     project_closed();
     if (in_own_close)
         return;
     mdi_area->removeSubWindow(old);
     old->hide(); // once out of the area: a box shown before its deletion must not show it on its own
     old->deleteLater();
-}
-
-void MainWindow::discard_project() {
-    _detach_project(false);
 }
 
 void MainWindow::close_open() {
@@ -843,57 +752,9 @@ void MainWindow::refresh() {
     statusBar()->showMessage(QString::fromUtf8("\u2705 Full Items refreshed"), 3000);
 }
 
-bool MainWindow::has_project() const {
-    return sub_window != nullptr;
-}
 
-QString MainWindow::project_display_name() const {
-    return project_name.isEmpty() ? QString("New Project") : project_name;
-}
 
-bool MainWindow::design_changed() {
-    DesignScene* s = scene();
-    if (!s)
-        return false;
-    // the history sees every change of a record: back at the saved design, nothing changed
-    if (history_ && history_->at_saved_design())
-        return false;
-    const QString digest = calculate_project_hash();
-    const QString saved = saved_digest_in_history_ && history_ ? history_->saved_digest() : project_hash_code;
-    return s->has_code_items() && digest != saved;
-}
 
-namespace {
-QList<CodeEditorWindow*> editor_windows(DesignScene* s) {
-    QList<CodeEditorWindow*> windows;
-    if (s)
-        for (const QPointer<QWidget>& w : s->code_editors)
-            if (auto* editor = qobject_cast<CodeEditorWindow*>(w.data()))
-                windows << editor;
-    return windows;
-}
-} // namespace
-
-QStringList MainWindow::modified_editors() const {
-    QStringList titles;
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        if (editor->is_changed())
-            titles << editor->item_title();
-    return titles;
-}
-
-QStringList MainWindow::open_editors() const {
-    QStringList titles;
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        titles << editor->item_title();
-    return titles;
-}
-
-void MainWindow::save_editors() {
-    for (CodeEditorWindow* editor : editor_windows(scene()))
-        if (editor->is_changed())
-            editor->save_code();
-}
 
 void MainWindow::_mark_saved() {
     // the history's picture of the opened design gives its digest once a change needs it
@@ -933,8 +794,8 @@ void MainWindow::_schedule_modified_check() {
 void MainWindow::_show_modified() {
     if (!sub_window)
         return;
-    const bool design = history_ ? !history_->stack()->isClean() : design_changed();
-    setWindowModified(design || !modified_editors().isEmpty());
+    const bool design = history_ ? !history_->stack()->isClean() : host_.design_changed();
+    setWindowModified(design || !host_.modified_editors().isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -1046,62 +907,15 @@ void MainWindow::clear_search() {
 // ---------------------------------------------------------------- undo
 
 void MainWindow::do_undo() {
-    auto say = [this](const QString& t) { statusBar()->showMessage(t, 1500); };
-    if (!history_) {
-        say("No undo manager");
-        return;
-    }
-    history_->checkpoint();
-    if (!history_->stack()->canUndo()) {
-        say("Nothing to undo");
-        return;
-    }
-    // only a deletion asks first; every other step is undone at once
-    const std::optional<ordered_json> deletion = history_->newest_deletion();
-    if (!deletion) {
-        const QString text = history_->stack()->undoText();
-        if (history_->undo()) // not when an editor of an item it takes away was kept open
-            project_status_bar(QString::fromUtf8("\u2705 Undo: ") + text);
-        return;
-    }
-    const ordered_json& record = *deletion;
-    auto text_of = [&record](const char* key) {
-        auto it = record.find(key);
-        return it != record.end() && it->is_string()
-                   ? QString::fromStdString(it->get<std::string>()).toHtmlEscaped()
-                   : QString("Unknown");
-    };
-    const QString question =
-        "<b>Undo this operation?</b><br><br><b>Operation:</b> " + text_of("desc") + "<br><b>Time:</b> " +
-        text_of("time") +
-        QString::fromUtf8("<br><br><span style='color: orange;'>\u26a0\ufe0f This will restore "
-                          "the previous state.</span>");
-    // redo takes it back, so the answer that goes on is the default
-    if (dialogs().question(this, "Confirm Undo", question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::Yes) != QMessageBox::Yes) {
-        say("Undo cancelled"); // the step stays the newest
-        return;
-    }
-    const QString desc = text_of("desc");
-    if (!history_->undo())
-        return;
-    if (undo_manager && undo_manager->can_undo())
-        undo_manager->undo(); // the same deletion, kept in step with the history
-    project_status_bar(QString::fromUtf8("\u2705 Undo: ") + desc);
+    WindowUndo::undo(*this);
 }
 
 void MainWindow::undo_delete() {
-    if (!history_)
-        return;
-    history_->checkpoint();
-    const bool deletion = history_->newest_deletion().has_value();
-    if (history_->undo() && deletion && undo_manager && undo_manager->can_undo())
-        undo_manager->undo(); // the same deletion, kept in step with the history
+    WindowUndo::undo_without_asking(*this);
 }
 
 void MainWindow::redo() {
-    if (history_)
-        history_->redo();
+    WindowUndo::redo(*this);
 }
 
 void MainWindow::apply_canvas_settings(const Settings& settings) {

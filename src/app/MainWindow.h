@@ -3,6 +3,7 @@
 #include "app/ProjectData.h"
 #include "app/ProjectGuard.h"
 #include "app/ProjectLifecycle.h"
+#include "app/WindowProjectHost.h"
 #include "settings/Settings.h"
 
 #include <QMainWindow>
@@ -34,12 +35,9 @@ class UndoManager;
 class ProjectInfoDialog;
 class TerminalLauncher;
 
-// The one main window: work area with the project sub-window, toolbars, docks, logo,
-// and the project lifecycle.
-class MainWindow : public QMainWindow,
-                   public CanvasSettingsTarget,
-                   private ProjectLifecycle::Host,
-                   private ProjectGuard::Host {
+// The one main window: work area with the project sub-window (or the start screen),
+// toolbars, docks, and the steps of the project lifecycle that build and drop the project.
+class MainWindow : public QMainWindow, public CanvasSettingsTarget {
     Q_OBJECT
 public:
     MainWindow();
@@ -143,35 +141,16 @@ private:
     void _update_title();
     void _open_scaffolded_project();
     void _reload_project(QString path);
-    // Those whose item is not there (or locked) are offered for the clipboard.
-    void _reopen_editors(const QList<RecoveryStore::EditorText>& texts);
-    // The text of every editor that holds unsaved typing.
-    QList<RecoveryStore::EditorText> _typed_editor_texts() const;
     QString _save_path_dialog(const QString& title);
 
-    // ProjectLifecycle::Host
-    QWidget* dialog_parent() override { return this; }
-    bool has_project() const override;
-    bool has_project_file() const override { return !oop_file_path.isEmpty(); }
-    QString project_display_name() const override;
-    bool design_changed() override;
-    QStringList modified_editors() const override;
-    QStringList open_editors() const override;
-    void save_editors() override;
-    bool save_project() override { return save_data(); }
-    QString choose_project_file() override;
-    bool open_project_file(const QString& path, const std::function<void()>& close_current) override;
-    void discard_project() override;
-    void create_design() override;
+    // The lifecycle's steps that build the project's sub-window and fill it from a file.
+    bool open_project_file(const QString& path, const std::function<void()>& close_current);
+    void create_design();
 
-    // ProjectGuard::Host
-    QString guarded_file() const override;
-    std::optional<nlohmann::ordered_json> unsaved_design(QList<RecoveryStore::EditorText>* editors) override;
-    void guard_status(const QString& text) override;
-    void guard_took_over(bool writable) override;
-
-    ProjectLifecycle lifecycle_{*this};
-    ProjectGuard guard_{*this};
+    friend class WindowProjectHost;
+    WindowProjectHost host_{*this};
+    ProjectLifecycle lifecycle_{host_};
+    ProjectGuard guard_{host_};
     std::unique_ptr<CacheFolder> cache_;
     QString cache_elsewhere_; // why the cache folder is not beside the project, or ""
     QTimer* modified_check_ = nullptr;

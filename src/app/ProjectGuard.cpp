@@ -162,9 +162,10 @@ bool ProjectGuard::take_over() {
     if (writable)
         read_only_ = false;
     wrote_recovery_ = false;
-    host_.guard_status(QString::fromUtf8("\U0001F513 The other instance let go of \u201c%1\u201d: this window "
-                                         "holds it now%2")
-                           .arg(shown_name(path), writable ? QStringLiteral(" and may save it") : QString()));
+    host_.guard_status(
+        QString::fromUtf8("\U0001F513 The other instance let go of \u201c%1\u201d: this window "
+                          "holds it now%2")
+            .arg(shown_name(path), writable ? QStringLiteral(" and may save it") : QString()));
     host_.guard_took_over(writable);
     autosave();
     return true;

@@ -95,7 +95,7 @@ private:
     QTimer* takeover_timer_ = nullptr;
     QString slot_; // beside another instance: the recovery slot claimed by slot_lock_
     std::unique_ptr<QLockFile> slot_lock_;
-    bool beside_ = false;         // another instance holds the lock
+    bool beside_ = false;              // another instance holds the lock
     bool read_only_for_other_ = false; // read-only only because another instance holds it
     bool read_only_ = false;
     bool asking_ = false;

@@ -137,14 +137,14 @@ ProjectLoader::Result ProjectLoader::walk(const ProjectData& data, const OnItem&
 }
 
 ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
-    const DesignTree tree(data);
+    DesignTree tree(data);
     std::vector<BaseItem*> made(tree.nodes.size(), nullptr);
     scene.reserve_items(qsizetype(tree.nodes.size()));
     for (size_t n = 0; n < tree.nodes.size(); ++n) {
-        const DesignTree::Node& node = tree.nodes[n];
+        DesignTree::Node& node = tree.nodes[n];
         BaseItem* parent = node.parent >= 0 ? made[size_t(node.parent)] : nullptr;
-        if (node.parent < 0 || parent)
-            made[n] = scene.restore_item(node.record, parent, false);
+        if (node.parent < 0 || parent) // the record goes into its item: the tree is not read again
+            made[n] = scene.restore_item(std::move(node.record), parent, false);
     }
 
     Result result = tree.problems;

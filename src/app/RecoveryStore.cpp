@@ -153,6 +153,7 @@ void RecoveryStore::set_aside(const QString& project_file) const {
     const QString path = file_for(project_file);
     if (!QFileInfo::exists(path) || !AtomicFile::own_file_problem(path).isEmpty())
         return;
-    const QString slot = QStringLiteral("left-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmsszzz");
+    const QString slot =
+        QStringLiteral("left-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmsszzz");
     QFile::rename(path, file_for(project_file, slot));
 }

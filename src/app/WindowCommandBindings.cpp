@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
+#include "app/OverviewCommands.h"
 #include "app/PythonSourceCommands.h"
 #include "canvas/CanvasView.h"
 #include "canvas/DesignScene.h"
@@ -45,6 +46,19 @@ void WindowCommandBindings::bind_project_commands(MainWindow& w, CanvasView& vie
     bind({"zoom_in_action_m"}, [v] { v->step_zoom(true); });
     bind({"zoom_out_action_m"}, [v] { v->step_zoom(false); });
     bind({"reset_zoom_action_m"}, [v] { v->reset_zoom(); });
+    bind({"arrange_modules_action_m"}, [v] { OverviewCommands::arrange_modules(*v); });
+    bind({"export_picture_action_m"}, [window, v] { OverviewCommands::export_picture(window, *v); });
+    auto overview = [window, v] {
+        OverviewCommands::show_overview(*v, window->commands->action("overview_action_m")->isChecked());
+    };
+    auto relation_lines = [window, v] {
+        OverviewCommands::show_relation_lines(*v, window->commands->action("inheritance_lines_action_m"),
+                                              window->commands->action("import_lines_action_m"));
+    };
+    bind({"overview_action_m"}, overview);
+    bind({"inheritance_lines_action_m", "import_lines_action_m"}, relation_lines);
+    overview(); // a new canvas shows what the View menu says
+    relation_lines();
     bind({"connection_action_m", "connection_action"}, [v] { v->start_connection_mode(); });
     bind({"move_action_m", "move_action"}, [v] { v->activate_move_mode(); });
     bind({"move_up_action_m", "move_up_action"}, [s] { s->move_item_up(); });

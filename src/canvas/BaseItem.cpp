@@ -3,19 +3,18 @@
 #include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
-#include "canvas/IconCache.h"
 #include "canvas/ItemCode.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ItemPainter.h"
 #include "canvas/ItemRecord.h"
 #include "canvas/ItemTooltip.h"
+#include "canvas/TreePaths.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
-#include "core/MonospaceFont.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -26,7 +25,6 @@
 
 #include <unordered_map>
 #include <QPointer>
-#include <QStaticText>
 #include <QStyle>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
@@ -54,22 +52,9 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
     // dragging snaps in itemChange, which Qt only calls with ItemSendsGeometryChanges
     setFlags(ItemIsSelectable | ItemSendsGeometryChanges | (parent ? GraphicsItemFlags() : ItemIsMovable));
     setAcceptHoverEvents(true);
-    // Panning moves the view, not the item: its drawing is kept as a device pixmap and
-    // only redrawn when the item changes or the zoom does.
-    setCacheMode(DeviceCoordinateCache);
+    // No pixmap of its own: a zoom step would draw every item into a new one. The painter
+    // keeps what items share instead.
 }
-
-struct ItemTextCache {
-    QString title;
-    bool bold = false;
-    qreal available = -1;
-    QList<QStaticText> lines;
-    QString badge_source;
-    QStaticText badge;
-    QFont badge_font;
-    QString info_source;
-    QStaticText info;
-};
 
 BaseItem::~BaseItem() {
     get_bus().disconnect_listener(this);
@@ -169,23 +154,8 @@ QList<BaseItem*> BaseItem::get_all_descendants() const {
 }
 
 void BaseItem::update_path_recursive() {
-    // A restored path is nearly always right already: compare before building a new text.
-    auto set_path = [this](QStringView prefix, QStringView last) {
-        const qsizetype n = prefix.size();
-        if (path.size() == n + 1 + last.size() && path.startsWith(prefix) && path.at(n) == u'/' &&
-            QStringView(path).sliced(n + 1) == last)
-            return;
-        path.clear();
-        path.reserve(n + 1 + last.size());
-        path.append(prefix).append(u'/').append(last);
-    };
-    BaseItem* p = parent_base_item();
-    if (!p)
-        set_path(u"", u"");
-    else if (!p->parent_base_item())
-        set_path(u"", item_id_);
-    else
-        set_path(p->path, item_id_);
+    const BaseItem* p = parent_base_item();
+    TreePaths::set(path, p ? &p->path : nullptr, p && !p->parent_base_item(), item_id_);
     for (BaseItem* c : children)
         c->update_path_recursive();
 }
@@ -307,6 +277,8 @@ ItemRecord BaseItem::get_record() const {
     r.color = ColorMap::name_of(color);
     r.comment = comment;
     r.icon_text = icon_text;
+    r.layout = layout;
+    r.package_path = package_path;
     return r;
 }
 
@@ -348,6 +320,10 @@ QVariantMap BaseItem::data_for_inspector_dock() const {
     m["comment"] = comment;
     m["g_flag"] = g_flag;
     m["r_flag"] = r_flag;
+    if (ItemKinds::is_root(item_type)) {
+        m["layout"] = layout;
+        m["package_path"] = package_path;
+    }
     return m;
 }
 
@@ -356,12 +332,12 @@ void BaseItem::apply_record(const ordered_json& r) {
         apply_record(ItemRecord::from_json(r));
 }
 
-void BaseItem::apply_record(const ItemRecord& r) {
+void BaseItem::apply_record(ItemRecord r) {
     using K = ItemRecord;
     // a field takes the record's value only when the key was there with the right type
-    auto take = [&r](K::Key key, const auto& value, auto& field) {
+    auto take = [&r](K::Key key, auto& value, auto& field) {
         if (r.holds(key))
-            field = value;
+            field = std::move(value);
     };
     if (r.holds(K::ItemId) && !r.item_id.isEmpty())
         set_item_id(r.item_id);
@@ -375,7 +351,7 @@ void BaseItem::apply_record(const ItemRecord& r) {
     take(K::Code, r.code, code);
     take(K::TodoList, r.todo_list, todo_list);
     if (r.holds(K::ParentId) && r.parent_id)
-        parent_id = r.parent_id;
+        parent_id = std::move(r.parent_id);
     take(K::Path, r.path, path);
     take(K::ItemSuppress, r.item_suppress, item_suppress);
     if (r.item_modifire.isEmpty() || is_modifier(r.item_modifire))
@@ -390,6 +366,8 @@ void BaseItem::apply_record(const ItemRecord& r) {
         color = QColor(r.color);
     take(K::Comment, r.comment, comment);
     take(K::IconText, r.icon_text, icon_text);
+    take(K::Layout, r.layout, layout);
+    take(K::PackagePath, r.package_path, package_path);
     if (!is_foldable)
         is_folded = false;
     setPos(r.holds(K::X) ? r.x : pos().x(), r.holds(K::Y) ? r.y : pos().y());
@@ -418,6 +396,8 @@ void BaseItem::refresh_item_data(const QVariant& payload) {
     copy("item_tag", item_tag);
     copy("comment", comment);
     copy("docstring", docstring);
+    if (ItemKinds::is_root(item_type))
+        copy("layout", layout);
     if (auto it = m.constFind("todo_list"); it != m.constEnd()) {
         todo_list = ordered_json::array();
         if (it->typeId() == QMetaType::QVariantList)
@@ -582,37 +562,6 @@ void BaseItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
 
 // ---- drawing ----
 
-namespace {
-struct PaintFonts {
-    QFont title, title_bold, info, badge;
-    QFontMetricsF title_fm, title_bold_fm;
-    PaintFonts()
-        : title(make_mono(9, false)),
-          title_bold(make_mono(9, true)),
-          info(make_mono(6, false)),
-          badge(make_badge()),
-          title_fm(title),
-          title_bold_fm(title_bold) {}
-    static QFont make_mono(qreal pt, bool bold) {
-        QFont f = MonospaceFont::make("Consolas", pt);
-        f.setBold(bold);
-        return f;
-    }
-    static QFont make_badge() {
-        QFont f;
-        f.setPointSizeF(16);
-        f.setBold(true);
-        return f;
-    }
-};
-const PaintFonts& fonts() {
-    static const PaintFonts f;
-    return f;
-}
-} // namespace
-
-bool BaseItem::full_detail(qreal lod) { return lod * fonts().title_fm.height() >= 3; }
-
 QRectF BaseItem::boundingRect() const {
     // the selection border, the ports and the children mark reach outside the box
     return QRectF(-NodeItem::SIZE / 2, -2, ROW_WIDTH + NodeItem::SIZE, ROW_HEIGHT + 10);
@@ -644,19 +593,6 @@ NodeItem* BaseItem::right_node() {
     return right_node_;
 }
 
-std::pair<QColor, QColor> BaseItem::base_style() const {
-    ColorMap::Entry e = COLOR_MAP->entry(item_suppress ? QStringLiteral("Disabled") : item_type);
-    if (item_isolate)
-        e = COLOR_MAP->entry(QStringLiteral("Isolate"));
-    if (!is_matched) {
-        e.bg = Qt::white;
-        e.fg = Qt::black;
-    }
-    if (item_lock)
-        e.bg = e.bg.darker(200);
-    return {e.bg, e.fg};
-}
-
 bool BaseItem::is_child_of_selected() const {
     for (const BaseItem* p = parent_base_item(); p; p = p->parent_base_item())
         if (p->isSelected())
@@ -664,188 +600,10 @@ bool BaseItem::is_child_of_selected() const {
     return false;
 }
 
-qreal BaseItem::title_start_x() const { return IconCache::available(second_icon_) ? 63 : 41; }
-
-qreal BaseItem::title_available_width() const {
-    qreal w = ROW_WIDTH - title_start_x() - 12;
-    if (third_icon_visible_)
-        w -= 26;
-    return std::max<qreal>(w, 20);
-}
-
-QStringList BaseItem::title_lines(qreal available, bool bold) const {
-    if (title.isEmpty())
-        return {};
-    const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
-    if (fm.horizontalAdvance(title) <= available)
-        return {title};
-    QString rest = title.mid(16);
-    if (rest.size() > 13)
-        rest = rest.left(12) + QChar(0x2026);
-    return {title.left(16), rest};
-}
-
 void BaseItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
-    const QRectF r(0, 0, ROW_WIDTH, ROW_HEIGHT);
-    const auto [bg, fg] = base_style();
-    const bool selected = isSelected();
-    const bool child_of_selected = !selected && is_child_of_selected();
-    QColor fill = bg, border(40, 40, 40);
-    qreal border_width = 1.2;
-    if (selected) {
-        fill = bg.lighter(125);
-        border = QColor(74, 144, 226);
-        border_width = 3.0;
-    } else if (child_of_selected) {
-        border = QColor(255, 255, 255, 180);
-        border_width = 2.0;
-    } else if (_highlight) {
-        fill = bg.lighter(135);
-        border = Qt::white;
-        border_width = 2.0;
-    } else if (_hover) {
-        fill = bg.lighter(115);
-        border = QColor(200, 200, 200);
-        border_width = 1.5;
-    }
-
-    // Far out the text would be under three pixels tall: boxes and badges only.
-    const qreal lod = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
-    if (!full_detail(lod)) {
-        painter->setPen(selected ? QPen(border, border_width) : Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRect(r);
-        painter->fillRect(QRectF(8, 8, 25, 25), QColor(235, 235, 235));
-        return;
-    }
-
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setPen(QPen(border, border_width));
-    painter->setBrush(fill);
-    painter->drawRoundedRect(r, 6, 6);
-
-    const bool folded_look = is_folded && is_foldable;
-    if (folded_look) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QBrush(QColor(255, 255, 255, 80), Qt::DiagCrossPattern));
-        painter->drawRoundedRect(r, 6, 6);
-        painter->setPen(QPen(QColor(195, 195, 195, 150), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);
-        QString info = QString::number(get_all_descendants().size()) + " items   ";
-        if (line > 0)
-            info += "Line: " + QString::number(line);
-        painter->setFont(fonts().info);
-        painter->setPen(fg);
-        painter->drawText(QRectF(40, 28, 180, 14), Qt::AlignLeft | Qt::AlignVCenter, info);
-    }
-    if (item_lock) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QBrush(QColor(255, 255, 255, 50), Qt::DiagCrossPattern));
-        painter->drawRoundedRect(r, 6, 6);
-    }
-    if (selected) {
-        painter->setPen(QPen(QColor(255, 255, 255, 110), 1.2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
-    }
-
-    const QRectF badge(8, 8, 25, 25);
-    painter->setPen(QPen(QColor(185, 185, 185), 1));
-    painter->setBrush(QColor(235, 235, 235));
-    painter->drawRoundedRect(badge, 4, 4);
-    if (!todo_list.empty()) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QBrush(QColor(0, 0, 255, 60), Qt::DiagCrossPattern));
-        painter->drawRoundedRect(badge, 4, 4);
-    }
-    if (!text_cache_)
-        text_cache_ = std::make_unique<ItemTextCache>();
-    ItemTextCache& tc = *text_cache_;
-    // centred like drawText(rect, AlignCenter), from texts laid out once
-    auto draw_centred = [painter](const QRectF& box, const QStaticText& st, Qt::Alignment horizontal) {
-        const QSizeF size = st.size();
-        const qreal x = horizontal == Qt::AlignLeft ? box.left() : box.left() + (box.width() - size.width()) / 2;
-        painter->drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), st);
-    };
-    auto prepare = [](QStaticText& st, const QString& text, const QFont& font) {
-        st.setText(text);
-        st.setTextFormat(Qt::PlainText);
-        st.prepare(QTransform(), font);
-    };
-    if (tc.badge_source != icon_text || tc.badge.text().isEmpty()) {
-        tc.badge_source = icon_text;
-        // two bold letters at 16 pt are wider than the badge: they shrink until they fit
-        tc.badge_font = fonts().badge;
-        const qreal width = QFontMetricsF(tc.badge_font).horizontalAdvance(icon_text);
-        if (width > badge.width() - 3)
-            tc.badge_font.setPointSizeF(std::max<qreal>(7, 16 * (badge.width() - 3) / width));
-        prepare(tc.badge, icon_text, tc.badge_font);
-    }
-    painter->setFont(tc.badge_font);
-    painter->setPen(r_flag ? QColor(255, 0, 0) : g_flag ? QColor(0, 200, 0) : QColor(35, 35, 35));
-    draw_centred(badge.translated(0, -1), tc.badge, Qt::AlignHCenter);
-
-    const bool second = IconCache::available(second_icon_);
-    if (second)
-        IconCache::draw(painter, QRectF(37, 11.5, 18, 18), second_icon_);
-
-    const bool bold = selected || child_of_selected;
-    const qreal start = second ? 63 : 41;
-    qreal available = ROW_WIDTH - start - 12;
-    if (third_icon_visible_)
-        available -= 26;
-    available = std::max<qreal>(available, 20);
-    if (tc.title != title || tc.bold != bold || tc.available != available) {
-        tc.title = title;
-        tc.bold = bold;
-        tc.available = available;
-        tc.lines.clear();
-        for (const QString& text : title_lines(available, bold)) {
-            QStaticText st;
-            prepare(st, text, bold ? fonts().title_bold : fonts().title);
-            tc.lines.append(st);
-        }
-    }
-    if (!tc.lines.isEmpty()) {
-        const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
-        const qreal h = fm.height();
-        qreal top = std::max<qreal>((ROW_HEIGHT - h * tc.lines.size()) / 2, 2) - 3;
-        painter->setFont(bold ? fonts().title_bold : fonts().title);
-        painter->setPen(fg);
-        for (const QStaticText& st : std::as_const(tc.lines)) {
-            draw_centred(QRectF(start, top, available, h), st, Qt::AlignLeft);
-            top += h;
-        }
-    }
-    if (third_icon_visible_)
-        IconCache::draw(painter, QRectF(174, 12, 18, 18), third_icon_);
-    if (!folded_look && line > 0) {
-        const QString info = "Line: " + QString::number(line);
-        if (tc.info_source != info) {
-            tc.info_source = info;
-            prepare(tc.info, info, fonts().info);
-        }
-        painter->setFont(fonts().info);
-        painter->setPen(fg);
-        draw_centred(QRectF(40, 28, 180, 14), tc.info, Qt::AlignLeft);
-    }
-    if (!children.isEmpty()) {
-        QColor mark = fg;
-        mark.setAlpha(60);
-        painter->setPen(QPen(mark, 1, Qt::DashLine));
-        painter->drawLine(QPointF(185, 42), QPointF(185, 50));
-    }
-    if (!left_node_) {
-        static const QColor port_fill(230, 230, 230);
-        for (bool left : {true, false}) {
-            const QPointF at = NodeItem::position(left);
-            painter->translate(at);
-            NodeItem::draw(painter, port_fill);
-            painter->translate(-at);
-        }
-    }
+    if (!painter_)
+        painter_ = std::make_unique<ItemPainter>();
+    painter_->paint(painter, *this, option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0);
 }
 
 QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant& value) {

@@ -21,7 +21,7 @@ class ColorMap;
 class DesignScene;
 class NodeItem;
 class QMenu;
-struct ItemTextCache;
+class ItemPainter;
 
 // One node of a module tree: a 200 x 42 box that stands for one piece of Python code.
 // A graphics object rather than a graphics widget: every widget joins one tab-focus chain
@@ -55,6 +55,9 @@ public:
     QString author = ItemRecord::NEW_AUTHOR;
     QString revision = ItemRecord::NEW_REVISION;
     QString comment;
+    // A module's: "source" when it is written back as it was read, and its package folder.
+    QString layout;
+    QString package_path;
     nlohmann::ordered_json todo_list = nlohmann::ordered_json::array();
     int line = 0;
     bool g_flag = false;
@@ -128,7 +131,7 @@ public:
     void refresh_item_data(const QVariant& payload);
     // Takes every field named by a record key whose value has the right type.
     void apply_record(const nlohmann::ordered_json& record);
-    void apply_record(const ItemRecord& record);
+    void apply_record(ItemRecord record);
 
     // --- bus ---
     void sender(const QString& command, const QVariant& payload, const QString& channel = "BaseItem");
@@ -139,8 +142,6 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     QPainterPath shape() const override;
-    // False at a scale where the title would be under three pixels tall (lighter drawing).
-    static bool full_detail(qreal level_of_detail);
     void update_tooltip();
     // Tooltips are built when one is about to show: opening 20,000 items must not build
     // 20,000 texts nobody reads. `invalidate_tooltip` asks for a rebuild on next showing.
@@ -161,13 +162,7 @@ public:
     void _set_highlight(bool on);
     bool is_highlighted() const { return _highlight; }
     bool is_hovered() const { return _hover; }
-    // The colours paint uses for the current state (background, text).
-    std::pair<QColor, QColor> base_style() const;
     bool is_child_of_selected() const;
-    // The title as drawn: one line, or two with the second cut.
-    QStringList title_lines(qreal available_width, bool bold) const;
-    qreal title_start_x() const;
-    qreal title_available_width() const;
 
     // --- interaction ---
     void toggle_lock(bool on);
@@ -216,6 +211,6 @@ private:
     // Plain: the construction text ("Type: ..., Title: ...") until the first rebuild.
     enum class TooltipState : quint8 { Plain, Stale, Built };
     TooltipState tooltip_ = TooltipState::Plain;
-    // Laid-out texts of the last paint; painting thousands of items must not lay out text anew.
-    std::unique_ptr<ItemTextCache> text_cache_;
+    // Made on the first paint: most items of a large design are never on screen.
+    std::unique_ptr<ItemPainter> painter_;
 };

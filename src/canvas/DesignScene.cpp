@@ -4,6 +4,7 @@
 #include "python/BackgroundRequest.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/CanvasTitles.h"
 #include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DatumItem.h"
@@ -224,8 +225,7 @@ void DesignScene::_unregister_item(BaseItem* item) {
     if (BaseItem** id = items_by_id_.find(item->item_id()); id && *id == item)
         items_by_id_.remove(item->item_id());
     // its markers leave with it
-    if (datum_owners_.remove(item))
-        datum_items.removeIf([item](DatumItem* d) { return d->parent_code_item() == item; });
+    datums_.forget(item);
 }
 
 void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
@@ -235,119 +235,6 @@ void DesignScene::_item_id_changed(BaseItem* item, const QString& old_id) {
         items_by_id_.remove(old_id);
     if (!item->item_id().isEmpty())
         items_by_id_.insert(item->item_id(), item);
-}
-
-// ---- folding ----
-
-QList<BaseItem*> DesignScene::selected_code_items() const {
-    QList<BaseItem*> out;
-    for (QGraphicsItem* g : selectedItems())
-        if (g->type() == BaseItem::Type)
-            out.append(static_cast<BaseItem*>(g));
-    return out;
-}
-
-void DesignScene::relayout_roots(const QList<BaseItem*>& items) {
-    QSet<BaseItem*> roots;
-    for (BaseItem* item : items)
-        roots.insert(item->get_root());
-    for (BaseItem* root : roots)
-        root->_rebuild_positions();
-}
-
-namespace {
-void deselect_descendants(BaseItem* item) {
-    for (BaseItem* d : item->get_all_descendants())
-        if (d->isSelected())
-            d->setSelected(false);
-}
-} // namespace
-
-int DesignScene::_apply_folds(const QList<BaseItem*>& items,
-                              const std::function<std::optional<bool>(BaseItem*)>& want) {
-    QList<BaseItem*> changed;
-    for (BaseItem* item : items) {
-        const std::optional<bool> folded = item->is_foldable ? want(item) : std::nullopt;
-        if (!folded)
-            continue;
-        if (*folded)
-            deselect_descendants(item); // no hidden item stays selected
-        item->set_folded_no_layout(*folded);
-        changed.append(item);
-    }
-    relayout_roots(changed);
-    update();
-    return int(changed.size());
-}
-
-void DesignScene::fold_selected() {
-    const int n = _apply_folds(selected_code_items(), [](BaseItem*) { return std::optional<bool>(true); });
-    status(n ? QString("Folded %1 item(s)").arg(n) : QString("No foldable items selected"));
-}
-
-void DesignScene::unfold_selected() {
-    const int n = _apply_folds(selected_code_items(), [](BaseItem* item) {
-        return item->is_folded ? std::optional<bool>(false) : std::nullopt;
-    });
-    status(n ? QString("Unfolded %1 item(s)").arg(n) : QString("No folded items selected"));
-}
-
-void DesignScene::toggle_fold_selected() {
-    if (selectedItems().isEmpty()) {
-        status("Select an item first");
-        return;
-    }
-    const int n = _apply_folds(selected_code_items(),
-                               [](BaseItem* item) { return std::optional<bool>(!item->is_folded); });
-    status(n ? QString("Toggled %1 item(s)").arg(n) : QString("No foldable items selected"));
-}
-
-void DesignScene::fold_all() {
-    const int n = _apply_folds(code_items(), [](BaseItem* item) {
-        return item->is_folded ? std::nullopt : std::optional<bool>(true);
-    });
-    status(QString("Folded all (%1 item(s))").arg(n));
-}
-
-void DesignScene::unfold_all() {
-    const int n = _apply_folds(code_items(), [](BaseItem* item) {
-        return item->is_folded ? std::optional<bool>(false) : std::nullopt;
-    });
-    status(QString("Unfolded %1 item(s)").arg(n));
-}
-
-void DesignScene::fold_to_class_level() {
-    int classes = 0;
-    _apply_folds(code_items(), [&classes](BaseItem* item) -> std::optional<bool> {
-        if (ItemKinds::is_root(item->item_type) && item->is_folded)
-            return false;
-        if (ItemKinds::is_class_like(item->item_type) && !item->is_folded) {
-            ++classes;
-            return true;
-        }
-        return std::nullopt;
-    });
-    status(QString("Folded %1 class(es)").arg(classes));
-}
-
-void DesignScene::_unfold_parents(BaseItem* item) {
-    if (!item)
-        return;
-    for (BaseItem* p = item->parent_base_item(); p; p = p->parent_base_item())
-        if (p->is_folded)
-            p->unfold();
-}
-
-void DesignScene::_unfold_parents_of(const QList<BaseItem*>& items) {
-    QSet<BaseItem*> roots;
-    for (BaseItem* item : items)
-        for (BaseItem* p = item ? item->parent_base_item() : nullptr; p; p = p->parent_base_item())
-            if (p->is_folded && p->set_folded_no_layout(false))
-                roots.insert(p->get_root());
-    for (BaseItem* root : roots)
-        root->_rebuild_positions();
-    if (!roots.isEmpty())
-        update();
 }
 
 // ---- bus ----
@@ -379,11 +266,6 @@ void DesignScene::unisolate_items() {
     ItemIsolation::unisolate_items(*this);
 }
 
-DesignScene::EditorFactory& DesignScene::editor_factory() {
-    static EditorFactory factory;
-    return factory;
-}
-
 void DesignScene::reciver(const BusMessage& m) {
     if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("open_external_editor")) {
         external_editor(m.payload.toMap());
@@ -405,50 +287,6 @@ void DesignScene::reciver(const BusMessage& m) {
                m.command == QLatin1String("item clicked")) {
         open_selcted_item_editor(Bus::first_text(m.payload));
     }
-}
-
-void DesignScene::item_code_editor(const QVariantList& data) {
-    if (data.size() < 5)
-        return;
-    const QString id = data[0].toString();
-    const QString code = data[3].toString();
-    code_history.add(id, code);
-    QString module_code, module_name;
-    if (BaseItem* item = item_by_id(id))
-        if (BaseItem* module = item_by_id(item->module_id)) {
-            module_code = module->code;
-            module_name = module->title;
-        }
-    auto it = code_editors.find(id);
-    if (it != code_editors.end()) {
-        QWidget* window = it.value();
-        if (window && !window->isHidden()) {
-            window->raise();
-            window->activateWindow();
-            return;
-        }
-        code_editors.erase(it);
-    }
-    if (!editor_factory())
-        return;
-    const QStringList parents = data.size() > 6 ? data[6].toStringList() : QStringList();
-    QVariantList request = data.mid(0, 6);
-    QWidget* window = editor_factory()(request, parents, module_code, module_name, oop_file_path);
-    if (!window)
-        return;
-    code_editors.insert(id, window);
-    connect(window, &QObject::destroyed, this, [this, id, w = QPointer<QWidget>(window)] {
-        auto e = code_editors.find(id);
-        if (e != code_editors.end() && e.value().isNull())
-            code_editors.erase(e);
-    });
-    window->show();
-}
-
-void DesignScene::open_selcted_item_editor(const QString& title) {
-    for (BaseItem* item : code_items())
-        if (item->title.trimmed() == title)
-            item->item_code_editor();
 }
 
 DesignScene::VarInspectorFactory& DesignScene::var_inspector_factory() {
@@ -517,14 +355,6 @@ void DesignScene::var_inspector() {
 
 bool DesignScene::var_inspector_running() const { return var_scan_ && !var_scan_->finished(); }
 
-void DesignScene::close_all_editors() {
-    const auto windows = code_editors.values();
-    code_editors.clear();
-    for (const QPointer<QWidget>& w : windows)
-        if (w)
-            w->close();
-}
-
 DesignScene::ExternalEditingFactory& DesignScene::external_editing_factory() {
     static ExternalEditingFactory factory;
     return factory;
@@ -582,6 +412,12 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->drawLines(lines);
 }
 
+void DesignScene::drawForeground(QPainter* painter, const QRectF& rect) {
+    if (!titles_)
+        titles_ = std::make_unique<CanvasTitles>();
+    titles_->draw(painter, rect, *this);
+}
+
 void DesignScene::invalidate_tooltips() {
     for (const auto& [order, item] : items_in_order_)
         item->invalidate_tooltip();
@@ -621,7 +457,7 @@ void DesignScene::refresh_graphics() {
     // No element caches its drawing: repainting the whole scene repaints every one of them,
     // without asking Qt for a sorted list of 60,000 graphics items first.
     invalidate(sceneRect(), AllLayers);
-    for (DatumItem* d : std::as_const(datum_items))
+    for (DatumItem* d : datums_.items())
         d->update();
     update();
     for (QGraphicsView* v : views())
@@ -698,155 +534,6 @@ BaseItem* DesignScene::first_selected_code_item() const {
     return nullptr;
 }
 
-BaseItem* DesignScene::_create_child(const QString& kind) {
-    const ItemKinds::CreationTexts texts = ItemKinds::creation_texts(kind);
-    BaseItem* target = first_selected_code_item();
-    if (!target) {
-        status(texts.no_selection);
-        return nullptr;
-    }
-    if (target->item_lock) {
-        status(texts.locked);
-        return nullptr;
-    }
-    if (target->item_suppress) {
-        status(texts.suppressed);
-        return nullptr;
-    }
-    const QString id = new_unique_id();
-    const QString stamp = generate_time_stamp();
-    if (!ItemKinds::creation_parents(kind).contains(target->item_type)) {
-        status(texts.wrong_parent);
-        return nullptr;
-    }
-    if (kind == "Entry Point")
-        for (const BaseItem* c : std::as_const(target->children))
-            if (c->item_type == "Entry Point")
-                return nullptr;
-    auto* item = new BaseItem(kind, target,
-                              kind == "Entry Point" ? QString("Module Entry Point") : QString("Untitle"));
-    item->set_item_id(id);
-    item->created_at = stamp;
-    item->icon_text = ItemKinds::badge(kind);
-    item->code = ItemKinds::default_code(kind);
-    item->module_id = target->module_id;
-    // the new child is meant to be seen: a folded target opens
-    if (target->is_folded)
-        target->set_folded_no_layout(false);
-    target->add_child(item);
-    item->update_path_recursive();
-    status(texts.success.arg(target->title));
-    return item;
-}
-
-BaseItem* DesignScene::_create_root(const QString& kind) {
-    const bool test = kind == "Test Module";
-    if (is_placing) {
-        status(test ? "Please finish placing current module first"
-                    : "Please Finish Placing the Current Module First");
-        return nullptr;
-    }
-    const QString id = new_unique_id();
-    auto* item = new BaseItem(kind, nullptr, "Untitle");
-    item->set_item_id(id);
-    item->created_at = generate_time_stamp();
-    item->path = "/";
-    item->module_id = id;
-    item->icon_text = ItemKinds::badge(kind);
-    item->code = ItemKinds::default_code(kind);
-    item->setPos(0, 0);
-    addItem(item);
-    placing_item = item;
-    is_placing = true;
-    status(test ? "Click to place new Test Module" : "Click to place new module");
-    return item;
-}
-
-void DesignScene::finalize_placement() {
-    if (placing_item)
-        placing_item->setPos(snap_to_grid(placing_item->pos()));
-    placing_item = nullptr;
-    is_placing = false;
-}
-
-void DesignScene::cancel_placement() {
-    if (placing_item) {
-        BaseItem* item = placing_item;
-        placing_item = nullptr;
-        removeItem(item);
-        delete item;
-    }
-    is_placing = false;
-    status("Placement cancelled");
-}
-
-BaseItem* DesignScene::add_module() {
-    return _create_root("Module");
-}
-BaseItem* DesignScene::add_test_module() {
-    return _create_root("Test Module");
-}
-BaseItem* DesignScene::add_entry_point() {
-    return _create_child("Entry Point");
-}
-BaseItem* DesignScene::add_class() {
-    return _create_child("Class");
-}
-BaseItem* DesignScene::add_abstract_class() {
-    return _create_child("Abstract");
-}
-BaseItem* DesignScene::add_mixin_class() {
-    return _create_child("Mixin");
-}
-BaseItem* DesignScene::add_data_class() {
-    return _create_child("Dataclass");
-}
-BaseItem* DesignScene::add_exception_class() {
-    return _create_child("Exception");
-}
-BaseItem* DesignScene::add_enum_class() {
-    return _create_child("Enum");
-}
-BaseItem* DesignScene::add_descriptor() {
-    return _create_child("Descriptor");
-}
-BaseItem* DesignScene::add_nested_class() {
-    return _create_child("Nested Class");
-}
-BaseItem* DesignScene::add_instance_method() {
-    return _create_child("Method");
-}
-BaseItem* DesignScene::add_static_method() {
-    return _create_child("Static Method");
-}
-BaseItem* DesignScene::add_class_method() {
-    return _create_child("Class Method");
-}
-BaseItem* DesignScene::add_magic_method() {
-    return _create_child("Magic Method");
-}
-BaseItem* DesignScene::add_property() {
-    return _create_child("Property");
-}
-BaseItem* DesignScene::add_function() {
-    return _create_child("Function");
-}
-BaseItem* DesignScene::add_async_function() {
-    return _create_child("Async Function");
-}
-BaseItem* DesignScene::add_generator() {
-    return _create_child("Generator");
-}
-BaseItem* DesignScene::add_decorator() {
-    return _create_child("Decorator");
-}
-
-BaseItem* DesignScene::create_item_of_kind(const QString& kind) {
-    if (!ItemKinds::is_known(kind))
-        return nullptr;
-    return ItemKinds::is_root(kind) ? _create_root(kind) : _create_child(kind);
-}
-
 // ---- sibling order ----
 
 void DesignScene::_move_sibling(int direction) {
@@ -895,10 +582,10 @@ BaseItem* DesignScene::restore_item(const ordered_json& record, BaseItem* parent
     return restore_item(ItemRecord::from_json(record), parent, relayout);
 }
 
-BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, bool relayout) {
+BaseItem* DesignScene::restore_item(ItemRecord record, BaseItem* parent, bool relayout) {
     if (!record.is_object || !record.holds(ItemRecord::ItemType))
         return nullptr;
-    const QString& kind = record.item_type;
+    const QString kind = record.item_type;
     if (!ItemKinds::is_known(kind))
         return nullptr;
     if (ItemKinds::is_root(kind)) {
@@ -908,7 +595,7 @@ BaseItem* DesignScene::restore_item(const ItemRecord& record, BaseItem* parent, 
         parent = item_by_id(*record.parent_id);
     }
     auto* item = new BaseItem(kind, parent);
-    item->apply_record(record);
+    item->apply_record(std::move(record));
     // an identifier the scene already has (or none) would misroute messages: draw a new one
     if (item->item_id().isEmpty() || (item_by_id(item->item_id()) && item_by_id(item->item_id()) != item))
         item->set_item_id(new_unique_id());
@@ -1027,60 +714,7 @@ void DesignScene::remove_connections_of_subtree(BaseItem* item) {
         d->remove_all_connections();
 }
 
-// ---- datum markers ----
-
-DatumItem* DesignScene::datum_of(const BaseItem* item, const QString& direction) const {
-    // an analysis hangs tens of thousands of markers: look among the item's own children,
-    // and only when it has markers at all
-    if (!item || !datum_owners_.contains(item))
-        return nullptr;
-    for (QGraphicsItem* child : item->childItems())
-        if (auto* d = qgraphicsitem_cast<DatumItem*>(child);
-            d && d->parent_code_item() == item && d->direction == direction)
-            return d;
-    return nullptr;
-}
-
-void DesignScene::_add_or_update_datum(BaseItem* item, const QString& direction, const QString& label) {
-    if (!item)
-        return;
-    if (DatumItem* d = datum_of(item, direction)) {
-        QStringList labels = d->letter.isEmpty() ? QStringList() : d->letter.split(" | ");
-        if (labels.contains(label))
-            return;
-        labels.append(label);
-        labels.sort();
-        d->letter = labels.join(" | ");
-        d->_calculate_rect_width();
-        d->_setup_datum();
-        return;
-    }
-    datum_items.append(DatumItem::create_styled(item, direction, label));
-    datum_owners_.insert(item);
-}
-
-void DesignScene::clear_all_datums() {
-    if (datum_items.isEmpty()) {
-        status("No datums to clear.");
-        return;
-    }
-    remove_all_datums();
-    update();
-    for (QGraphicsView* v : views())
-        v->viewport()->update();
-    status("All datums cleared.");
-}
-
-void DesignScene::remove_all_datums() {
-    const QList<DatumItem*> all = datum_items;
-    datum_items.clear();
-    datum_owners_.clear();
-    for (DatumItem* d : all) {
-        if (d->scene() == this)
-            removeItem(d);
-        delete d;
-    }
-}
+// ---- relation markers ----
 
 std::vector<RelationPlanEntry> DesignScene::analyze_and_draw_connections() {
     return SceneRelations::analyze_and_draw_connections(*this);
@@ -1154,37 +788,6 @@ void DesignScene::undo_delete_items(const ordered_json& record) {
 
 BaseItem* DesignScene::restore_item_from_data(const ordered_json& record, BaseItem* parent) {
     return DeletionUndo::restore_item_from_data(*this, record, parent);
-}
-
-bool DesignScene::close_editors_of_subtree(BaseItem* item) {
-    QStringList ids{item->item_id()};
-    for (const BaseItem* d : item->get_all_descendants())
-        ids.append(d->item_id());
-    return close_editors_of(ids);
-}
-
-bool DesignScene::close_editors_of(const QStringList& item_ids) {
-    for (const QString& id : item_ids) {
-        auto it = code_editors.find(id);
-        if (it == code_editors.end())
-            continue;
-        QPointer<QWidget> w = it.value();
-        // an editor whose user cancelled its unsaved-changes question stays open and listed
-        if (w && !w->close())
-            return false;
-        code_editors.remove(id);
-    }
-    return true;
-}
-
-void DesignScene::editors_follow_items(const QStringList& item_ids) {
-    for (const QString& id : item_ids) {
-        QWidget* w = code_editors.value(id);
-        const BaseItem* item = w ? item_by_id(id) : nullptr;
-        if (item)
-            QMetaObject::invokeMethod(w, "follow_item", Q_ARG(QString, item->code),
-                                      Q_ARG(QString, item->title));
-    }
 }
 
 bool DesignScene::undo_code_change(const QString& item_id) {

@@ -2,8 +2,12 @@
 
 #include "canvas/CodeHistory.h"
 #include "canvas/ConnectionRecord.h"
-#include "canvas/ItemRecord.h"
+#include "canvas/DatumMarkers.h"
+#include "canvas/EditorRegistry.h"
+#include "canvas/ItemCreation.h"
 #include "canvas/ItemFilters.h"
+#include "canvas/ItemRecord.h"
+#include "canvas/SceneFolding.h"
 #include "codegen/RelationAnalysis.h"
 #include "core/IdHash.h"
 
@@ -33,6 +37,7 @@ struct BusMessage;
 class BaseItem;
 class ConnectionItem;
 class BackgroundRequest;
+class CanvasTitles;
 class DatumItem;
 class QWidget;
 
@@ -59,7 +64,6 @@ public:
     QString oop_file_path;
     // base-class title -> inheriting classes ("title", "type", "module", "item_id")
     QHash<QString, QList<QVariantMap>> inheritance_relations;
-    QList<DatumItem*> datum_items;
     int grid_size = 30;
     QColor grid_color{"#DCDCDC"};
     BaseItem* placing_item = nullptr;
@@ -68,32 +72,32 @@ public:
     // Allowed parents after a move or paste (kind -> parent kinds).
     static const QHash<QString, QStringList>& OOP_RULE();
 
-    // --- creation (act on the selection; refusals are status texts) ---
-    BaseItem* add_module();
-    BaseItem* add_test_module();
-    BaseItem* add_entry_point();
-    BaseItem* add_class();
-    BaseItem* add_abstract_class();
-    BaseItem* add_mixin_class();
-    BaseItem* add_data_class();
-    BaseItem* add_exception_class();
-    BaseItem* add_enum_class();
-    BaseItem* add_descriptor();
-    BaseItem* add_nested_class();
-    BaseItem* add_instance_method();
-    BaseItem* add_static_method();
-    BaseItem* add_class_method();
-    BaseItem* add_magic_method();
-    BaseItem* add_property();
-    BaseItem* add_function();
-    BaseItem* add_async_function();
-    BaseItem* add_generator();
-    BaseItem* add_decorator();
+    // --- creation (ItemCreation: act on the selection; refusals are status texts) ---
+    BaseItem* add_module() { return ItemCreation::create_root(*this, "Module"); }
+    BaseItem* add_test_module() { return ItemCreation::create_root(*this, "Test Module"); }
+    BaseItem* add_entry_point() { return ItemCreation::create_child(*this, "Entry Point"); }
+    BaseItem* add_class() { return ItemCreation::create_child(*this, "Class"); }
+    BaseItem* add_abstract_class() { return ItemCreation::create_child(*this, "Abstract"); }
+    BaseItem* add_mixin_class() { return ItemCreation::create_child(*this, "Mixin"); }
+    BaseItem* add_data_class() { return ItemCreation::create_child(*this, "Dataclass"); }
+    BaseItem* add_exception_class() { return ItemCreation::create_child(*this, "Exception"); }
+    BaseItem* add_enum_class() { return ItemCreation::create_child(*this, "Enum"); }
+    BaseItem* add_descriptor() { return ItemCreation::create_child(*this, "Descriptor"); }
+    BaseItem* add_nested_class() { return ItemCreation::create_child(*this, "Nested Class"); }
+    BaseItem* add_instance_method() { return ItemCreation::create_child(*this, "Method"); }
+    BaseItem* add_static_method() { return ItemCreation::create_child(*this, "Static Method"); }
+    BaseItem* add_class_method() { return ItemCreation::create_child(*this, "Class Method"); }
+    BaseItem* add_magic_method() { return ItemCreation::create_child(*this, "Magic Method"); }
+    BaseItem* add_property() { return ItemCreation::create_child(*this, "Property"); }
+    BaseItem* add_function() { return ItemCreation::create_child(*this, "Function"); }
+    BaseItem* add_async_function() { return ItemCreation::create_child(*this, "Async Function"); }
+    BaseItem* add_generator() { return ItemCreation::create_child(*this, "Generator"); }
+    BaseItem* add_decorator() { return ItemCreation::create_child(*this, "Decorator"); }
     // The operation of a kind by its name (the twenty above).
-    BaseItem* create_item_of_kind(const QString& kind);
-    void finalize_placement();
+    BaseItem* create_item_of_kind(const QString& kind) { return ItemCreation::create(*this, kind); }
+    void finalize_placement() { ItemCreation::finalize_placement(*this); }
     // Escape during placement: the new module goes away.
-    void cancel_placement();
+    void cancel_placement() { ItemCreation::cancel_placement(*this); }
     QPointF snap_to_grid(const QPointF& p) const;
     static qreal snap_value(qreal v, int grid);
     // The first grid line at or before an edge: the edge truncated toward zero, then
@@ -116,7 +120,7 @@ public:
     // root when there is none; nullptr for a record that is not an object of a known kind.
     BaseItem* restore_item(const nlohmann::ordered_json& record, BaseItem* parent = nullptr,
                            bool relayout = true);
-    BaseItem* restore_item(const ItemRecord& record, BaseItem* parent = nullptr, bool relayout = true);
+    BaseItem* restore_item(ItemRecord record, BaseItem* parent = nullptr, bool relayout = true);
     // nullptr when "from" or "to" names no item of the scene.
     ConnectionItem* restore_connection(const nlohmann::ordered_json& record);
     ConnectionItem* restore_connection(const ConnectionRecord& record);
@@ -129,23 +133,23 @@ public:
     virtual bool undo_code_change(const QString& item_id); // code history
     void undo_delete_items(const nlohmann::ordered_json& record);
     BaseItem* restore_item_from_data(const nlohmann::ordered_json& record, BaseItem* parent = nullptr);
+    // --- editor windows (EditorRegistry) ---
     // Closes the open editor windows of an item and its descendants (before they are deleted).
     // False when an editor stayed open because its user cancelled.
-    bool close_editors_of_subtree(BaseItem* item);
+    bool close_editors_of_subtree(BaseItem* item) { return EditorRegistry::close_subtree(*this, item); }
     // The same for the items with these identifiers (only them, not their descendants).
-    bool close_editors_of(const QStringList& item_ids);
+    bool close_editors_of(const QStringList& item_ids) { return EditorRegistry::close(*this, item_ids); }
     // The items' code was replaced from outside their editors (undo, redo, the files, the
     // outside editor): each open editor takes the new code as its baseline, so it never
     // saves the text it showed before over it. Unsaved typing stays in the editor.
-    void editors_follow_items(const QStringList& item_ids);
-
-    // Editor windows. The application installs the factory that builds them (the canvas
-    // does not know the editor); the scene keeps at most one per item.
-    using EditorFactory = std::function<QWidget*(const QVariantList& request, const QStringList& parents,
-                                                 const QString& module_code, const QString& module_name,
-                                                 const QString& oop_file_path)>;
-    static EditorFactory& editor_factory();
+    void editors_follow_items(const QStringList& item_ids) { EditorRegistry::follow_items(*this, item_ids); }
+    using EditorFactory = EditorRegistry::Factory;
+    static EditorFactory& editor_factory() { return EditorRegistry::factory(); }
+    // At most one window per item, by identifier.
     QHash<QString, QPointer<QWidget>> code_editors;
+    void item_code_editor(const QVariantList& data) { EditorRegistry::open(*this, data); }
+    void open_selcted_item_editor(const QString& title) { EditorRegistry::open_titled(*this, title); }
+    void close_all_editors() { EditorRegistry::close_all(*this); }
 
     // Outside-editor round trips of this scene's items, run by a class of the editor (the
     // canvas does not know it), which the application installs; made on first need.
@@ -158,9 +162,6 @@ public:
     static ExternalEditingFactory& external_editing_factory();
     void external_editor(const QVariantMap& record);
     ExternalEditing* external_editing() const { return external_editing_.get(); }
-    void item_code_editor(const QVariantList& data);
-    void open_selcted_item_editor(const QString& title);
-    void close_all_editors();
 
     // In-memory clipboard: an item tree record, or nothing.
     std::optional<nlohmann::ordered_json> copied_item;
@@ -230,16 +231,16 @@ public:
     // straight from the items instead; this serves readers of the whole document).
     void sync_dict_from_scene();
 
-    // --- folding ---
-    void fold_selected();
-    void unfold_selected();
-    void toggle_fold_selected();
-    void fold_all();
-    void unfold_all();
-    void fold_to_class_level();
-    void _unfold_parents(BaseItem* item);
+    // --- folding (SceneFolding) ---
+    void fold_selected() { SceneFolding::fold_selected(*this); }
+    void unfold_selected() { SceneFolding::unfold_selected(*this); }
+    void toggle_fold_selected() { SceneFolding::toggle_fold_selected(*this); }
+    void fold_all() { SceneFolding::fold_all(*this); }
+    void unfold_all() { SceneFolding::unfold_all(*this); }
+    void fold_to_class_level() { SceneFolding::fold_to_class_level(*this); }
+    void _unfold_parents(BaseItem* item) { SceneFolding::unfold_parents(item); }
     // The same for many items at once: each touched tree is laid out once, not per fold.
-    void _unfold_parents_of(const QList<BaseItem*>& items);
+    void _unfold_parents_of(const QList<BaseItem*>& items) { SceneFolding::unfold_parents_of(*this, items); }
 
     // --- connections ---
     // Detaches it from both ports and deletes it; false for anything that is not a connection.
@@ -252,17 +253,20 @@ public:
     void _register_connection(ConnectionItem* c);
     void _unregister_connection(ConnectionItem* c);
 
-    // --- datum markers ---
-    void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label);
-    void clear_all_datums();
+    // --- datum markers (DatumMarkers) ---
+    const QList<DatumItem*>& datum_items() const { return datums_.items(); }
+    void _add_or_update_datum(BaseItem* item, const QString& direction, const QString& label) {
+        datums_.add_or_update(item, direction, label);
+    }
+    void clear_all_datums() { datums_.clear_all(*this); }
     // Removes every marker without a word (a new analysis run starts with this).
-    void remove_all_datums();
+    void remove_all_datums() { datums_.remove_all(*this); }
     // Relation analysis: markers for the selected callable item, or for the whole design.
     std::vector<RelationPlanEntry> analyze_and_draw_connections();
     // The same behind a progress dialog, off the GUI thread; a new run replaces a running one.
     void analyze_connections_in_window();
     bool relation_analysis_running() const;
-    DatumItem* datum_of(const BaseItem* item, const QString& direction) const;
+    DatumItem* datum_of(const BaseItem* item, const QString& direction) const { return datums_.of(item, direction); }
 
     // --- bus ---
     void sender(const QString& command, const QVariant& payload, const QString& channel = "DesignScene");
@@ -299,21 +303,14 @@ signals:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    // Titles over a canvas zoomed too far out for the items' own.
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void helpEvent(QGraphicsSceneHelpEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     void add_origin_marker();
-    BaseItem* _create_child(const QString& kind);
-    BaseItem* _create_root(const QString& kind);
     void _move_sibling(int direction);
-    QList<BaseItem*> selected_code_items() const;
-    // Lays out each named tree once: batch commands fold many items and re-lay out at the end.
-    static void relayout_roots(const QList<BaseItem*>& items);
-    // Folds (true) or unfolds (false) each foldable item as `want` says (nothing: left as
-    // it is), then lays each touched tree out once; the number of items changed.
-    int _apply_folds(const QList<BaseItem*>& items,
-                     const std::function<std::optional<bool>(BaseItem*)>& want);
 
     std::unique_ptr<ExternalEditing> external_editing_;
     ItemFilters filters_;
@@ -325,8 +322,9 @@ private:
     QHash<BaseItem*, quint64> order_of_;
     quint64 next_order_ = 0;
     bool closing_ = false;
-    QSet<const BaseItem*> datum_owners_;
+    DatumMarkers datums_;
     // Connections in the order they entered the scene, found by pointer without a search.
     std::map<quint64, ConnectionItem*> connections_;
     QHash<ConnectionItem*, quint64> connection_order_;
+    std::unique_ptr<CanvasTitles> titles_;
 };

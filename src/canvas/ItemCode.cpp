@@ -5,7 +5,9 @@
 
 namespace ItemCode {
 
-std::optional<QString> name(const QString& code, const QString& kind) { return CodeParser::extract_name(code, kind); }
+std::optional<QString> name(const QString& code, const QString& kind) {
+    return CodeParser::extract_name(code, kind);
+}
 
 std::optional<QString> signature(const QString& code, const QString& kind) {
     return CodeParser::get_signature_only(code, kind);

@@ -2,6 +2,7 @@
 
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
+#include "canvas/ItemPainter.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -23,7 +24,7 @@ QRectF NodeItem::boundingRect() const { return QRectF(0, 0, SIZE, SIZE); }
 
 void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     // far out a port is a fraction of a pixel
-    if (option && !BaseItem::full_detail(option->levelOfDetailFromTransform(painter->worldTransform())))
+    if (option && !ItemPainter::full_detail(option->levelOfDetailFromTransform(painter->worldTransform())))
         return;
     draw(painter, hovered_ ? hover_color : default_color);
 }

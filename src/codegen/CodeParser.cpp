@@ -433,8 +433,9 @@ QString CodeParser::normalize_signature(const QString& code) {
         sig_indent > 0 ? PyLexer::string_lines(lines) : std::vector<bool>(size_t(lines.size()), false);
     const auto shifted = [&](int i) {
         const QString& line = lines[i];
-        return in_string[size_t(i)] || is_blank(line) || indentation(line) <= sig_indent ? line
-                                                                                         : line.mid(sig_indent);
+        return in_string[size_t(i)] || is_blank(line) || indentation(line) <= sig_indent
+                   ? line
+                   : line.mid(sig_indent);
     };
     const int first_decorator = decorators.isEmpty() ? -1 : decorators.front().first;
     QStringList out;
@@ -445,7 +446,8 @@ QString CodeParser::normalize_signature(const QString& code) {
     for (const auto& [first, last] : decorators) {
         out << lines[first].trimmed();
         for (int i = first + 1; i <= last; ++i) // up to the signature's indentation
-            out << (in_string[size_t(i)] ? lines[i] : lines[i].mid(std::min(indentation(lines[i]), sig_indent)));
+            out << (in_string[size_t(i)] ? lines[i]
+                                         : lines[i].mid(std::min(indentation(lines[i]), sig_indent)));
     }
     out << lines[sig].trimmed();
     qsizetype next_decorator = 0; // decorators are in line order

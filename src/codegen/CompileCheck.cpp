@@ -36,8 +36,9 @@ QString import_failure(const CompileProblem& p, const QString& use) {
     const QString in = use.isEmpty() || use == QLatin1String("statement")
                            ? QString()
                            : QStringLiteral(" in %1 %2").arg(article, use);
-    QString text = QStringLiteral("importing the module fails with NameError: %1 is used%2 before %3 defines it")
-                       .arg(p.name, in, item_words(p.definer));
+    QString text =
+        QStringLiteral("importing the module fails with NameError: %1 is used%2 before %3 defines it")
+            .arg(p.name, in, item_words(p.definer));
     // a module's functions are written before its classes, whatever their order in the design
     if (is_function_kind(p.item.kind) && !p.definer.item_id.isEmpty() && !is_function_kind(p.definer.kind))
         text += QStringLiteral(" (functions are written before classes)");

@@ -3,6 +3,7 @@
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/PyLexer.h"
+#include "codegen/SourceLayoutText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@ int leading_blanks(const QString& line) {
     return n;
 }
 
+// Key of the signature map -> the line numbers (from 1) of its signatures, in file order.
 QHash<QString, QList<int>> signature_map(const QStringList& lines) {
     // one per thread: modules are mapped on several threads at once
     static thread_local const QRegularExpression class_re(QStringLiteral(R"(class\s+(\w+))"),
@@ -79,9 +81,6 @@ QHash<QString, QList<int>> signature_map(const QStringList& lines) {
     return map;
 }
 
-// Key of the signature map -> the line numbers (from 1) of its signatures, in file order.
-
-
 // The lines of the signatures met under one key are handed out in order: a property's
 // getter and setter share their name and class, and each gets its own line.
 class SignatureLines {
@@ -122,7 +121,8 @@ void map_descendants(const CodeNode& node, const QString& enclosing_class, bool 
                 line = map.take(QStringLiteral("module:") + *name, child_written);
         }
         out.insert(child.item_id(), line);
-        map_descendants(child, is_class ? child.title() : enclosing_class, child_written, map, line_count, out);
+        map_descendants(child, is_class ? child.title() : enclosing_class, child_written, map, line_count,
+                        out);
     }
 }
 
@@ -170,6 +170,13 @@ std::optional<QString> LineMapper::read_module_file(const QString& path) {
 }
 
 QHash<QString, int> LineMapper::map_module(const CodeNode& module, const QString& file_text) {
+    if (module.source_layout())
+        for (const bool doc : {false, true}) {
+            QString text;
+            QHash<QString, int> lines = SourceLayoutText::item_lines(module, doc, &text);
+            if (text == file_text)
+                return lines; // the file as the merge wrote it: each item's line is known
+        }
     const QStringList lines = file_lines(file_text);
     SignatureLines map(signature_map(lines));
     QHash<QString, int> out;
@@ -186,7 +193,8 @@ QHash<QString, int> LineMapper::update_line_numbers_after_merge(const std::vecto
     for (const CodeNode* module : modules) {
         if (!module)
             continue;
-        const QString path = ProjectPaths::module_file(src_folder, module->title());
+        QString why;
+        const QString path = ProjectPaths::module_file(src_folder, module->package_path(), module->title(), &why);
         const std::optional<QString> text = read_module_file(path);
         if (!text)
             continue;

@@ -41,7 +41,8 @@ MergeRecord MergeRecord::read(const QString& path) {
     if (const auto files = json.find("files"); files != json.end() && files->is_object())
         for (auto it = files->begin(); it != files->end(); ++it)
             if (it->is_string())
-                record.digests[QString::fromStdString(it.key())] = QString::fromStdString(it->get<std::string>());
+                record.digests[QString::fromStdString(it.key())] =
+                    QString::fromStdString(it->get<std::string>());
     if (const auto texts = json.find("texts"); texts != json.end() && texts->is_object())
         for (auto file = texts->begin(); file != texts->end(); ++file) {
             if (!file->is_object())
@@ -49,8 +50,8 @@ MergeRecord MergeRecord::read(const QString& path) {
             auto& items = record.texts[QString::fromStdString(file.key())];
             for (auto it = file->begin(); it != file->end(); ++it)
                 if (it->is_object())
-                    items[QString::fromStdString(it.key())] = {text_of(*it, "parent_id"), text_of(*it, "title"),
-                                                               text_of(*it, "code")};
+                    items[QString::fromStdString(it.key())] = {text_of(*it, "parent_id"),
+                                                               text_of(*it, "title"), text_of(*it, "code")};
         }
     return record;
 }
@@ -69,7 +70,8 @@ QByteArray MergeRecord::text() const {
         all[name.toStdString()] = std::move(file);
     }
     json["texts"] = std::move(all);
-    return QByteArray::fromStdString(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return QByteArray::fromStdString(
+        json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 QString MergeRecord::digest_of(const QByteArray& bytes) {
@@ -80,11 +82,4 @@ std::map<QString, MergeRecord::Text> MergeRecord::texts_of(const CodeNode& modul
     std::map<QString, Text> out;
     add_texts(module, QString(), out);
     return out;
-}
-
-const MergeRecord::Text* MergeRecord::item(const QString& item_id) const {
-    for (const auto& [name, items] : texts)
-        if (const auto it = items.find(item_id); it != items.end())
-            return &it->second;
-    return nullptr;
 }

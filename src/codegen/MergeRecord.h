@@ -31,11 +31,7 @@ public:
 
     // The items of a module tree that a merge writes (suppressed subtrees are left out).
     static std::map<QString, Text> texts_of(const CodeNode& module);
-    // The item as the last merge wrote it, or nullptr when no merge wrote it.
-    const Text* item(const QString& item_id) const;
-    // Whether the last merge of `file_name` recorded its items.
-    bool knows_file(const QString& file_name) const { return texts.count(file_name) > 0; }
 
-    std::map<QString, QString> digests;              // file name -> hex digest
+    std::map<QString, QString> digests;               // file name -> hex digest
     std::map<QString, std::map<QString, Text>> texts; // file name -> item id -> text
 };

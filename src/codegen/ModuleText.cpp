@@ -3,6 +3,7 @@
 #include "codegen/CodeParser.h"
 #include "codegen/PyLexer.h"
 #include "codegen/SourceEncoding.h"
+#include "codegen/SourceLayoutText.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ void MergeCounts::add(const std::vector<CountedItem>& items) {
 }
 
 ModuleText::ModuleText(const CodeNode& module, bool doc) : doc_(doc) {
+    if (module.source_layout()) {
+        has_code_ = true; // an empty file read is an empty file written
+        SourceLayoutText::write(module, doc, *this);
+        refuse_encoding(module);
+        return;
+    }
     item_info_extract(module, nullptr, 0);
     const QString code = module.code();
     if (code.isEmpty())
@@ -99,12 +106,13 @@ void ModuleText::refuse_encoding(const CodeNode& module) {
     const QString where = at.item_id.isEmpty() || at.item_id == module.item_id()
                               ? QString()
                               : QStringLiteral(" (in %1 <b>%2</b>)").arg(at.kind, at.title.toHtmlEscaped());
-    boxes_.push_back({QStringLiteral("error"), QStringLiteral("Encoding"),
-                      QStringLiteral("❌ Module <b>%1</b> declares the encoding %2 on its first lines, but %3%4. "
-                                     "The module was not written: remove the coding declaration to write it "
-                                     "as UTF-8, or keep to what the encoding holds.")
-                          .arg(module.title().toHtmlEscaped(), encoded.encoding.toHtmlEscaped(),
-                               encoded.problem.toHtmlEscaped(), where)});
+    boxes_.push_back(
+        {QStringLiteral("error"), QStringLiteral("Encoding"),
+         QStringLiteral("❌ Module <b>%1</b> declares the encoding %2 on its first lines, but %3%4. "
+                        "The module was not written: remove the coding declaration to write it "
+                        "as UTF-8, or keep to what the encoding holds.")
+             .arg(module.title().toHtmlEscaped(), encoded.encoding.toHtmlEscaped(),
+                  encoded.problem.toHtmlEscaped(), where)});
 }
 
 void ModuleText::put(const QString& piece, int item, int code_line, bool step) {
@@ -160,6 +168,14 @@ void ModuleText::doc_block(const CodeNode& item, const QString& block_indent, in
     put(block_indent + quote, index, code_line);
 }
 
+void ModuleText::refuse_no_signature(const CodeNode& item, const CodeNode& parent) {
+    missing_signature_ = refused_ = true;
+    boxes_.push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
+                      QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
+                                     "Merging Cancel....")
+                          .arg(item.item_type(), item.title(), parent.item_type(), parent.title())});
+}
+
 QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent, const QString& indent) {
     const QString unindented_block = indent + QStringLiteral("    ");
     const QString code = item.code();
@@ -176,11 +192,7 @@ QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* pare
     // One scan gives what get_signature_only and get_decorators_only would.
     const MainLine main_line = CodeParser::_find_main_line(code);
     if (!main_line.main_line) {
-        missing_signature_ = refused_ = true;
-        boxes_.push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
-                          QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
-                                         "Merging Cancel....")
-                              .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
+        refuse_no_signature(item, *parent);
         return unindented_block;
     }
     const QStringList lines = code.split(QLatin1Char('\n'));
@@ -198,7 +210,8 @@ QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* pare
             QStringList parts = d.split(QLatin1Char('\n'));
             for (qsizetype k = 0; k < parts.size(); ++k) {
                 const int at = main_line.decorator_rows.value(row + k, main_line.start);
-                parts[k] = parts[k].trimmed().isEmpty() && !in_string[size_t(at)] ? QString() : indented(at, parts[k]);
+                parts[k] = parts[k].trimmed().isEmpty() && !in_string[size_t(at)] ? QString()
+                                                                                  : indented(at, parts[k]);
             }
             const int first = main_line.decorator_rows.value(row, main_line.start) + 1;
             row += parts.size();
@@ -228,7 +241,8 @@ QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* pare
         doc_block(item, block, index, signature_line);
     for (int row : body) {
         const QString& line = lines[row];
-        put(line.trimmed().isEmpty() && !in_string[size_t(row)] ? QString() : indented(row, line), index, row + 1);
+        put(line.trimmed().isEmpty() && !in_string[size_t(row)] ? QString() : indented(row, line), index,
+            row + 1);
     }
     // Without the documentation block nothing would stand under the signature.
     if (body.isEmpty() && !doc_)

@@ -37,7 +37,8 @@ QString normal_name(const QString& encoding) {
 }
 
 bool is_ascii_name(const QString& name) {
-    return name == QLatin1String("ascii") || name == QLatin1String("us-ascii") || name == QLatin1String("646");
+    return name == QLatin1String("ascii") || name == QLatin1String("us-ascii") ||
+           name == QLatin1String("646");
 }
 
 // The first character of `text` that `bytes` does not give back, for the message.
@@ -52,7 +53,8 @@ QString first_lost(const QString& text, const QString& back, int* line) {
                            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
                            : char32_t(text.at(i).unicode());
     return QStringLiteral("'%1' (U+%2)")
-        .arg(QString::fromUcs4(&c, 1), QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        .arg(QString::fromUcs4(&c, 1),
+             QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace

@@ -10,8 +10,8 @@ class SourceEncoding {
 public:
     struct Encoded {
         QByteArray bytes;
-        QString encoding; // the declared encoding as written; "" for UTF-8
-        QString problem;  // why the text cannot be written so; "" when it can
+        QString encoding;     // the declared encoding as written; "" for UTF-8
+        QString problem;      // why the text cannot be written so; "" when it can
         int problem_line = 0; // the line of the text that holds what the encoding lacks
     };
 

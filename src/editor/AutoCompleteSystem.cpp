@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int popup_width = 220;
@@ -44,6 +45,7 @@ AutoCompleteSystem::AutoCompleteSystem(PyCodeEditor* editor_widget, const QStrin
       module_code(module_code_text), module_name(module_name_text), oop_file_path(oop_path) {
     setObjectName(QStringLiteral("AutoCompletePopup"));
     autocomplete_enabled = get_settings().get_bool(QStringLiteral("autocomplete"));
+    as_you_type = get_settings().get_bool(QStringLiteral("autocomplete_as_you_type"));
     setStyleSheet(QStringLiteral(
         "#AutoCompletePopup { background: #1e1e1e; border: 1px solid #444; border-radius: 4px; }"
         "QListWidget { background: #1e1e1e; color: white; border: none; outline: none; padding: 2px;"
@@ -136,9 +138,38 @@ void AutoCompleteSystem::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
 }
 
+void AutoCompleteSystem::set_enabled(bool enabled) {
+    autocomplete_enabled = enabled;
+    as_you_type = get_settings().get_bool(QStringLiteral("autocomplete_as_you_type"));
+}
+
 void AutoCompleteSystem::on_text_changed_delayed() {
-    if (active && autocomplete_enabled)
+    const bool inserted = std::exchange(inserted_, false);
+    if (!autocomplete_enabled)
+        return;
+    if (active) {
         show_completions();
+    } else if (as_you_type && !inserted && editor->hasFocus() && _typed_a_name()) {
+        activate_and_show();
+    }
+}
+
+bool AutoCompleteSystem::_typed_a_name() const {
+    const QTextCursor cursor = editor->textCursor();
+    if (cursor.hasSelection() || editor->cursor_place() != PyLexer::Place::Code)
+        return false;
+    const QString line = cursor.block().text();
+    const int column = cursor.positionInBlock();
+    if (column < line.size() && is_word(line[column]))
+        return false; // inside a name: the user edits, not types
+    const bool dot = column > 1 && line[column - 1] == u'.';
+    const int end = dot ? column - 1 : column;
+    int start = end;
+    while (start > 0 && is_word(line[start - 1]))
+        --start;
+    if (dot) // after a name (not a number) or a call or subscript
+        return start < end ? !line[start].isDigit() : line[end - 1] == u')' || line[end - 1] == u']';
+    return end - start >= 3 && !line[start].isDigit();
 }
 
 void AutoCompleteSystem::show_completions() {
@@ -318,6 +349,7 @@ void AutoCompleteSystem::complete_selected() {
     cursor.setPosition(block + end, QTextCursor::KeepAnchor);
     // disarmed first: the insertion must not ask for completions again
     deactivate();
+    inserted_ = true;
     cursor.insertText(text);
     editor->setTextCursor(cursor);
     editor->setFocus();

@@ -44,7 +44,8 @@ public:
     void select_previous() override;
     void select_next() override;
     bool is_visible() const override { return isVisible(); }
-    void set_enabled(bool enabled) override { autocomplete_enabled = enabled; }
+    // Also reads "autocomplete_as_you_type", as the window loads its code.
+    void set_enabled(bool enabled) override;
 
     // The helper completion talks to: a process of its own, so that jedi never waits
     // behind a long analysis request, nor the other way round.
@@ -56,6 +57,8 @@ public:
     // The edited item: completion reads its module from the design when it is there.
     QString item_id;
     bool autocomplete_enabled = true;
+    // Arms itself after "." or three characters of a name typed in code.
+    bool as_you_type = false;
     bool active = false;
     QString module_code;
     QString module_name;
@@ -82,6 +85,8 @@ private:
     void _answer(const PythonService::Reply& reply);
     void _report(const QString& problem);
     void _hide_all();
+    // The text before the cursor asks for completion by itself.
+    bool _typed_a_name() const;
 
     // The design's modules as files, written when completion is armed.
     QString design_folder_;
@@ -91,4 +96,5 @@ private:
     bool ask_again_ = false;
     bool reported_ = false;
     bool failed_ = false;
+    bool inserted_ = false; // the last change was a candidate put in
 };

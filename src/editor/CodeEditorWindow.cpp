@@ -6,6 +6,7 @@
 #include "core/MonospaceFont.h"
 #include "editor/AutoCompleteSystem.h"
 #include "editor/CompletionHook.h"
+#include "editor/EditorDiagnostics.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/LineNumberArea.h"
 #include "editor/PyCodeEditor.h"
@@ -100,6 +101,10 @@ CodeEditorWindow::CodeEditorWindow(const QString& item_id, const QString& item_t
     connect(editor->document(), &QTextDocument::contentsChanged, this,
             &CodeEditorWindow::_update_unsaved_mark);
     load_code();
+    diagnostics = new EditorDiagnostics(editor, item_id);
+    // an item of the open design is checked at once: its red flag shows before any merge
+    if (EditorDiagnostics::check_saved(item_id, item_code_))
+        diagnostics->check_now();
 }
 
 CodeEditorWindow* CodeEditorWindow::from_request(const QVariantList& request, const QStringList& parents,
@@ -272,6 +277,7 @@ void CodeEditorWindow::save_code() {
     sender(QStringLiteral("returned-code"), QVariantList{item_id_, code});
     _update_unsaved_mark();
     status_bar->showMessage("Code saved for: " + item_title_, 2000);
+    EditorDiagnostics::check_saved(item_id_, code); // its red flag follows the saved code
 }
 
 void CodeEditorWindow::save_and_close() {

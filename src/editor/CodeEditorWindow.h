@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class EditorDiagnostics;
 class FindReplaceBar;
 class LineNumberArea;
 class PyCodeEditor;
@@ -81,6 +82,8 @@ public:
     QLabel* toolbar_title = nullptr;
     // Right end of the status bar: why completion cannot work, when it cannot.
     QLabel* completion_status = nullptr;
+    // Compile errors and warnings of the code, underlined as the user types.
+    EditorDiagnostics* diagnostics = nullptr;
     QAction* save_action = nullptr;
     // Saves and keeps the window open (Ctrl+Shift+S, which the editor's keys leave free).
     QAction* save_keep_open_action = nullptr;

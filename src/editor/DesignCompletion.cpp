@@ -88,6 +88,7 @@ std::optional<DesignCompletion::Placed> DesignCompletion::place(const QString& i
     if (!node)
         return std::nullopt;
     const QStringList code_rows = code.split(u'\n');
+    const bool cursor = line > 0;
     line = std::clamp(line, 1, int(code_rows.size()));
     column = std::clamp(column, 0, int(code_rows[line - 1].size()));
 
@@ -95,10 +96,11 @@ std::optional<DesignCompletion::Placed> DesignCompletion::place(const QString& i
     const QString folder = design_folder(*scene);
     placed.path = ProjectPaths::module_file(folder, module->title);
     QStringList marked = code_rows;
-    marked[line - 1].insert(column, cursor_marker);
+    if (cursor)
+        marked[line - 1].insert(column, cursor_marker);
     node->record["code"] = marked.join(u'\n').toStdString();
     const ModuleText written(tree, true);
-    if (!written.refused() && written.text().count(cursor_marker) == 1) {
+    if (!written.refused() && written.text().count(cursor_marker) == (cursor ? 1 : 0)) {
         QStringList file = written.text().split(u'\n');
         for (int l = 0; l < file.size(); ++l) {
             const int at = int(file[l].indexOf(cursor_marker));

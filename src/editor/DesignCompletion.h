@@ -26,8 +26,9 @@ public:
         QHash<int, std::pair<int, int>> code_lines;
         QString path;       // the module's file in the design folder
     };
-    // `code` is the editor's text, the cursor at `line` (from 1) and `column` (a character
-    // index in that line). Nothing when the item or its module is not in the design.
+    // `code` is the editor's text, the cursor at `line` (from 1; 0: no cursor) and `column`
+    // (a character index in that line). Nothing when the item or its module is not in the
+    // design.
     static std::optional<Placed> place(const QString& item_id, const QString& code, int line, int column);
 
     // Writes every module of the design, as the merge would, into a private folder of this

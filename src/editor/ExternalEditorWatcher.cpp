@@ -1,6 +1,7 @@
 #include "editor/ExternalEditorWatcher.h"
 
 #include "canvas/BaseItem.h"
+#include "editor/EditorDiagnostics.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -174,6 +175,7 @@ void ExternalEditorWatcher::_read_external_file(const QString& path) {
     _add_imports_to_module(trip.module_id, saved.imports);
     scene_->sender("external_code_update", QVariantList{id, saved.code});
     scene_->editors_follow_items({id});
+    EditorDiagnostics::check_saved(id, saved.code); // code that does not compile shows on the canvas
     scene_->status("Code updated from external editor");
 }
 

@@ -8,7 +8,9 @@
 #include "editor/IndentationNormaliser.h"
 #include "settings/Settings.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QTextBlock>
 #include <QWheelEvent>
 
@@ -119,7 +121,51 @@ void PyCodeEditor::_highlight_current_line() {
         bracket.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         selections << bracket;
     }
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
+        QTextEdit::ExtraSelection underline;
+        underline.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        underline.format.setUnderlineColor(marks_[i].error ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xFF, 0xB7, 0x4D));
+        underline.cursor = mark_cursors_[i];
+        selections << underline;
+    }
     setExtraSelections(selections);
+}
+
+void PyCodeEditor::set_marks(const QList<Mark>& marks) {
+    marks_ = marks;
+    mark_cursors_.clear();
+    // cursors: until the next check the marks move with the text typed before them
+    const int last = document()->characterCount() - 1;
+    for (const Mark& mark : marks) {
+        QTextCursor c(document());
+        c.setPosition(std::clamp(mark.start, 0, last));
+        c.setPosition(std::clamp(mark.end, 0, last), QTextCursor::KeepAnchor);
+        mark_cursors_ << c;
+    }
+    _highlight_current_line();
+}
+
+QString PyCodeEditor::mark_message_at(int position) const {
+    QStringList messages;
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
+        const QTextCursor& c = mark_cursors_[i];
+        if (position >= c.selectionStart() && position < std::max(c.selectionEnd(), c.selectionStart() + 1))
+            messages << marks_[i].message;
+    }
+    return messages.join(u'\n');
+}
+
+bool PyCodeEditor::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString message = mark_message_at(cursorForPosition(help->pos()).position());
+        if (message.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), message, this);
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void PyCodeEditor::step_font_size(int delta) {
@@ -200,7 +246,7 @@ bool PyCodeEditor::_handle_key(QKeyEvent* event) {
     const bool pairing_key = typed == u"'" || typed == u"\"" || typed == u"(" || typed == u"[" ||
                              typed == u"{" || typed == u")" || typed == u"]" || typed == u"}";
     // inside a string or a comment a typed bracket or quote is only text
-    const PyLexer::Place place = pairing_key ? _cursor_place() : PyLexer::Place::Code;
+    const PyLexer::Place place = pairing_key ? cursor_place() : PyLexer::Place::Code;
     if (place == PyLexer::Place::Comment)
         return false;
     if (place == PyLexer::Place::String) {
@@ -355,7 +401,7 @@ void PyCodeEditor::_type_quote(QChar quote) {
     setTextCursor(cursor);
 }
 
-PyLexer::Place PyCodeEditor::_cursor_place() const {
+PyLexer::Place PyCodeEditor::cursor_place() const {
     const QTextCursor cursor = textCursor();
     const QTextBlock here = document()->findBlock(cursor.selectionStart());
     PyLexer lexer;

@@ -50,8 +50,23 @@ public:
     // The editor's own completion system (whatever set_autocomplete installed).
     AutoCompleteSystem* completion() const { return completion_; }
 
+    // Where the cursor (the selection's start) stands: code, a string or a comment.
+    PyLexer::Place cursor_place() const;
+
     // Editor font one point larger or smaller within 8..30; stores and saves the setting.
     void step_font_size(int delta);
+
+    // Underlined stretches of the text (diagnostics), each with its message on hover.
+    struct Mark {
+        int start = 0;
+        int end = 0;
+        QString message;
+        bool error = false;
+    };
+    void set_marks(const QList<Mark>& marks);
+    const QList<Mark>& marks() const { return marks_; }
+    // The messages of the marks at a document position, one per line.
+    QString mark_message_at(int position) const;
 
     // Geometry of visible blocks, for the line-number strip.
     QTextBlock first_visible_block() const { return firstVisibleBlock(); }
@@ -66,14 +81,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool _handle_key(QKeyEvent* event);
     void _indent_selection();
     void _dedent_lines(bool whole_selection);
     void _type_quote(QChar quote);
-    // Where the cursor (the selection's start) stands: code, a string or a comment.
-    PyLexer::Place _cursor_place() const;
     // An odd run of backslashes stands right before the cursor.
     bool _after_escape() const;
     void _step_over_closer();
@@ -94,4 +108,6 @@ private:
     AutoCompleteSystem* completion_ = nullptr;
     bool sending_ = false;
     InsertedClosers closers_;
+    QList<Mark> marks_;
+    QList<QTextCursor> mark_cursors_; // each mark's stretch, following edits
 };

@@ -3,6 +3,7 @@
 #include "codegen/MergeRecord.h"
 #include "importer/DesignSync.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,10 +35,11 @@ public:
         QString file_text() const;
     };
 
-    // `design_ids`: every item identifier of the design, to tell an item deleted from the
-    // design since the merge from one the file gained.
+    // `modules`: the design's module trees the changes were found in, to tell an item
+    // deleted from the design since the merge from one the file gained, and to see every
+    // item that removing one would remove with it.
     ThreeWaySync(const std::vector<DesignSync::Change>& changes, const MergeRecord& record,
-                 const QSet<QString>& design_ids);
+                 const std::vector<const CodeNode*>& modules);
 
     std::vector<Entry> entries;
 
@@ -55,5 +57,9 @@ public:
     static QString back_up_design(const QString& project_file, const QByteArray& bytes, QString* backup);
 
 private:
-    void _judge(Entry& e, const MergeRecord& record, const QSet<QString>& design_ids) const;
+    void _judge(Entry& e, const MergeRecord& record) const;
+    // Whether every item of the design's subtree `id` is as the last merge wrote it.
+    bool _as_merged(const QString& id, const std::map<QString, MergeRecord::Text>& merged) const;
+
+    QHash<QString, const CodeNode*> design_; // item id -> the design's item
 };

@@ -98,12 +98,13 @@ void SyncChangesDialog::_show(int row) {
         return;
     }
     const ThreeWaySync::Entry& e = entries_[size_t(row)];
-    state_->setText(e.side == Side::File     ? QString("Edited in the file only: checked, the design takes it.")
-                    : e.side == Side::Design ? QString("Edited in the design only since the last merge: the "
-                                                       "design keeps it and the next merge writes it.")
-                                             : QString("Conflict: both sides differ from what the last merge "
-                                                       "wrote. Nothing changes unless you check it to take the "
-                                                       "file's text."));
+    state_->setText(e.side == Side::File ? QString("Edited in the file only: checked, the design takes it.")
+                    : e.side == Side::Design
+                        ? QString("Edited in the design only since the last merge: the "
+                                  "design keeps it and the next merge writes it.")
+                        : QString("Conflict: both sides differ from what the last merge "
+                                  "wrote. Nothing changes unless you check it to take the "
+                                  "file's text."));
     design_->setPlainText(e.design_text());
     file_->setPlainText(e.file_text());
     diff_->setPlainText(e.change.diff());
@@ -112,7 +113,8 @@ void SyncChangesDialog::_show(int row) {
 std::vector<DesignSync::Change> SyncChangesDialog::accepted_changes() const {
     std::vector<DesignSync::Change> out;
     for (int i = 0; i < list_->count(); ++i)
-        if ((list_->item(i)->flags() & Qt::ItemIsUserCheckable) && list_->item(i)->checkState() == Qt::Checked)
+        if ((list_->item(i)->flags() & Qt::ItemIsUserCheckable) &&
+            list_->item(i)->checkState() == Qt::Checked)
             out.push_back(entries_[size_t(i)].change);
     return out;
 }

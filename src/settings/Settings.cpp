@@ -72,6 +72,8 @@ ordered_json Settings::_defaults() {
     d["line_number_bg"] = "#232327";
     d["line_number_fg"] = "#969696";
     d["autocomplete"] = true;
+    // completion that opens by itself after "." or three letters of a name
+    d["autocomplete_as_you_type"] = false;
     d["zoom_step"] = 1.15;
     d["zoom_min"] = 0.2;
     d["zoom_max"] = 5.0;

@@ -196,6 +196,8 @@ QWidget* SettingsDialog::_build_editor() {
 
     autocomplete = new QCheckBox();
     form->addRow("AutoComplete:", autocomplete);
+    autocomplete_as_you_type = new QCheckBox();
+    form->addRow("Complete As You Type:", autocomplete_as_you_type);
     return page;
 }
 
@@ -349,6 +351,7 @@ void SettingsDialog::_load_to_ui() {
     editor_font_size->setValue(stored(settings, "editor_font_size").toInt());
     editor_tab_size->setValue(stored(settings, "editor_tab_size").toInt());
     autocomplete->setChecked(stored(settings, "autocomplete").toBool());
+    autocomplete_as_you_type->setChecked(stored(settings, "autocomplete_as_you_type").toBool());
 
     zoom_step->setValue(stored(settings, "zoom_step").toDouble());
     zoom_min->setValue(stored(settings, "zoom_min").toDouble());
@@ -385,6 +388,7 @@ SettingsDialog::Values SettingsDialog::_ui_to_settings() const {
     v.append({"line_number_bg", line_number_bg->text()});
     v.append({"line_number_fg", line_number_fg->text()});
     v.append({"autocomplete", autocomplete->isChecked()});
+    v.append({"autocomplete_as_you_type", autocomplete_as_you_type->isChecked()});
     v.append({"zoom_step", zoom_step->value()});
     v.append({"zoom_min", zoom_min->value()});
     v.append({"zoom_max", zoom_max->value()});

@@ -57,6 +57,7 @@ public:
     QSpinBox* editor_font_size = nullptr;
     QSpinBox* editor_tab_size = nullptr;
     QCheckBox* autocomplete = nullptr;
+    QCheckBox* autocomplete_as_you_type = nullptr;
     // Canvas
     QDoubleSpinBox* zoom_step = nullptr;
     QDoubleSpinBox* zoom_min = nullptr;

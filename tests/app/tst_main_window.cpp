@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -48,12 +50,46 @@ private slots:
     void standardKeysRunTheirCommandsWhereverTheFocusIs_data();
     void standardKeysRunTheirCommandsWhereverTheFocusIs();
     void ctrlFFocusesTheSearchBox();
+    void projectSitsUnderATabWithoutWindowControls();
     void ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign();
     void inspectorFollowsItsItemAndSendsOnlyEdits_data();
     void inspectorFollowsItsItemAndSendsOnlyEdits();
     void clipboardCommandsTakeTheItemTheUserMeans_data();
     void clipboardCommandsTakeTheItemTheUserMeans();
 };
+
+namespace {
+// A main window on screen working in a temporary current folder (a design without a file
+// keeps its cache folder there), its boxes answered by script.
+struct ShownWindow {
+    QTemporaryDir dir;
+    QString old_current = QDir::currentPath();
+    ScriptedDialogs boxes;
+    MainWindow w;
+    bool active = false;
+
+    explicit ShownWindow(QSize size = QSize(1000, 700)) {
+        QDir::setCurrent(dir.path());
+        w.resize(size);
+        w.show();
+        active = QTest::qWaitForWindowActive(&w);
+    }
+    ~ShownWindow() {
+        boxes.clear();
+        if (w.sub_window)
+            w.sub_window->removeEventFilter(&w);
+        QDir::setCurrent(old_current);
+    }
+    BaseItem* add_module(const QString& title) {
+        auto* module = new BaseItem("Module", nullptr, title);
+        module->set_item_id(w.scene()->new_unique_id());
+        module->module_id = module->item_id();
+        module->update_path_recursive();
+        w.scene()->addItem(module);
+        return module;
+    }
+};
+} // namespace
 
 void TestMainWindow::standardKeysRunTheirCommandsWhereverTheFocusIs_data() {
     QTest::addColumn<QString>("focus");
@@ -69,22 +105,13 @@ void TestMainWindow::standardKeysRunTheirCommandsWhereverTheFocusIs_data() {
 void TestMainWindow::standardKeysRunTheirCommandsWhereverTheFocusIs() {
     QFETCH(QString, focus);
     QFETCH(QString, keys);
-    QTemporaryDir dir;
-    const QString old_current = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    ScriptedDialogs boxes;
-    MainWindow w;
-    w.resize(1000, 700);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ShownWindow t;
+    QVERIFY(t.active);
+    MainWindow& w = t.w;
+    ScriptedDialogs& boxes = t.boxes;
     w.new_project();
-    DesignScene* s = w.scene();
-    auto* module = new BaseItem("Module", nullptr, "m");
-    module->set_item_id(s->new_unique_id());
-    module->module_id = module->item_id();
-    module->update_path_recursive();
-    s->addItem(module);
-    const QString file = dir.filePath("keys.oop");
+    BaseItem* module = t.add_module("m");
+    const QString file = t.dir.filePath("keys.oop");
     boxes.plan(file);
     QVERIFY(w.save_data());
     const bool undo = keys == "Ctrl+Z", redo = keys == "Ctrl+Shift+Z" || keys == "Ctrl+Y";
@@ -141,24 +168,14 @@ void TestMainWindow::standardKeysRunTheirCommandsWhereverTheFocusIs() {
         QVERIFY(zoom != 1.0);
         QCOMPARE(w.canvas->zoom, 1.0);
     }
-    if (w.sub_window)
-        w.sub_window->removeEventFilter(&w);
-    QDir::setCurrent(old_current);
 }
 
 void TestMainWindow::ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign() {
-    QTemporaryDir dir;
-    const QString old_current = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    ScriptedDialogs boxes;
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ShownWindow t;
+    QVERIFY(t.active);
+    MainWindow& w = t.w;
     w.new_project();
-    auto* module = new BaseItem("Module", nullptr, "m");
-    module->set_item_id(w.scene()->new_unique_id());
-    module->module_id = module->item_id();
-    w.scene()->addItem(module);
+    BaseItem* module = t.add_module("m");
     w.history()->checkpoint();
     w.search_input->setFocus();
     QTest::keyClicks(w.search_input, "zz");
@@ -167,8 +184,20 @@ void TestMainWindow::ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign() {
     QVERIFY(w.scene()->item_by_id(module->item_id()));
     QTest::keyClick(w.search_input, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w.scene()->code_items().isEmpty());
-    w.sub_window->removeEventFilter(&w);
-    QDir::setCurrent(old_current);
+}
+
+void TestMainWindow::projectSitsUnderATabWithoutWindowControls() {
+    ShownWindow t;
+    QVERIFY(t.active);
+    MainWindow& w = t.w;
+    w.new_project();
+    QVERIFY(w.sub_window);
+    // a maximised sub-window of a plain work area puts its buttons into the menu bar
+    QVERIFY(!w.menuBar()->cornerWidget(Qt::TopLeftCorner));
+    QVERIFY(!w.menuBar()->cornerWidget(Qt::TopRightCorner));
+    QVERIFY(!w.sub_window->systemMenu()); // whose Close key would clash with Ctrl+W
+    QCOMPARE(w.sub_window->geometry().size(), w.mdi_area->viewport()->size());
+    QCOMPARE(w.windowTitle(), QString("Quorvin[*] - [New Project]"));
 }
 
 void TestMainWindow::ctrlFFocusesTheSearchBox() {
@@ -243,14 +272,10 @@ void TestMainWindow::projectCommandsFollowTheProjectState() {
 }
 
 void TestMainWindow::startScreenOffersNewOpenAndRecentProjects() {
-    QTemporaryDir dir;
-    const QString old_current = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    ScriptedDialogs boxes;
-    MainWindow w;
-    w.resize(1200, 800);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ShownWindow t(QSize(1200, 800));
+    QVERIFY(t.active);
+    MainWindow& w = t.w;
+    ScriptedDialogs& boxes = t.boxes;
     QVERIFY(w.start_screen && w.start_screen->isVisible());
     // it fills the work area, under the project, also after the window changes size
     w.resize(900, 700);
@@ -260,10 +285,8 @@ void TestMainWindow::startScreenOffersNewOpenAndRecentProjects() {
     w.start_screen->new_file_button()->click();
     QVERIFY(w.sub_window);
     QVERIFY(!w.start_screen->isVisible());
-    auto* module = new BaseItem("Module", nullptr, "m");
-    module->set_item_id(w.scene()->new_unique_id());
-    w.scene()->addItem(module);
-    const QString file = dir.filePath("recent.oop");
+    t.add_module("m");
+    const QString file = t.dir.filePath("recent.oop");
     boxes.plan(file);
     QVERIFY(w.save_data());
     QVERIFY(w.close_project());
@@ -284,7 +307,6 @@ void TestMainWindow::startScreenOffersNewOpenAndRecentProjects() {
     w.start_screen->new_project_button()->click();
     QCOMPARE(boxes.last().kind, QString("directory"));
     QVERIFY(!w.sub_window);
-    QDir::setCurrent(old_current);
 }
 
 void TestMainWindow::aboutBoxGoesThroughTheDialogs() {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ private slots:
     void diskStateNoticesChangesByOthers_data();
     void diskStateNoticesChangesByOthers();
     void recoveryRoundTripsDesignAndEditorTexts();
+    void recoveryOfAnInstanceBesideIsOfferedOnceItsWriterIsGone();
     void recoveryIsRefusedWhereItIsNotOurs_data();
     void recoveryIsRefusedWhereItIsNotOurs();
 };
@@ -217,6 +219,41 @@ void TestProjectSafety::recoveryRoundTripsDesignAndEditorTexts() {
     store.remove(project);
     QVERIFY(!store.read(project));
     QVERIFY(QDir(store.folder()).isEmpty());
+}
+
+// A slot is its writer's while that runs; once it is gone, the newest of the project's
+// recoveries is offered, and the others stay for later.
+void TestProjectSafety::recoveryOfAnInstanceBesideIsOfferedOnceItsWriterIsGone() {
+    QTemporaryDir dir, data;
+    const QString project = dir.filePath("shapes.oop");
+    write_plain(project, "");
+    const RecoveryStore store(data.filePath("recovery"));
+    const auto doc = [](const char* title) {
+        return ordered_json{{"items", ordered_json::array({{{"item_id", "a1b2c3"}, {"title", title}}})},
+                            {"connections_list", ordered_json::array()}};
+    };
+    const auto offered = [&] {
+        const auto r = store.read(project);
+        return r ? r->document : ordered_json();
+    };
+    QCOMPARE(store.write(project, doc("owner's"), {}), QString());
+    QString slot;
+    std::unique_ptr<QLockFile> claim = store.claim_slot(project, &slot);
+    QVERIFY(claim);
+    QTest::qWait(20);
+    QCOMPARE(store.write(project, doc("beside"), {}, slot), QString());
+    QVERIFY(offered() == doc("owner's")); // its writer still runs
+    claim.reset();
+    const auto newest = store.read(project);
+    QVERIFY(newest);
+    QVERIFY(newest->document == doc("beside"));
+    store.discard(*newest);
+    QVERIFY(offered() == doc("owner's"));
+
+    // the lock's new holder puts a dead holder's recovery aside instead of writing over it
+    store.set_aside(project);
+    QVERIFY(!QFileInfo::exists(store.file_for(project)));
+    QVERIFY(offered() == doc("owner's"));
 }
 
 void TestProjectSafety::recoveryIsRefusedWhereItIsNotOurs_data() {

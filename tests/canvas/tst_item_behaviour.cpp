@@ -7,6 +7,7 @@
 #include "canvas/IconCache.h"
 #include "core/AppPaths.h"
 #include "canvas/ItemKinds.h"
+#include "canvas/ItemPainter.h"
 #include "canvas/NodeItem.h"
 #include "core/Bus.h"
 #include "settings/Settings.h"
@@ -150,8 +151,8 @@ void TestItemBehaviour::baseStyleFollowsState() {
     item.item_isolate = state.contains('i');
     item.is_matched = !state.contains('u');
     item.item_lock = state.contains('l');
-    QCOMPARE(item.base_style().first, bg);
-    QCOMPARE(item.base_style().second, fg);
+    QCOMPARE(ItemPainter::base_style(item).first, bg);
+    QCOMPARE(ItemPainter::base_style(item).second, fg);
 }
 
 void TestItemBehaviour::fillFollowsSelectionHoverAndHighlight_data() {
@@ -192,10 +193,10 @@ void TestItemBehaviour::colourMapIsSharedAndFollowsSettings() {
     s.set("color_Class", "#112233");
     ColorMap::invalidate();
     BaseItem c("Class");
-    QCOMPARE(c.base_style().first, QColor("#112233"));
+    QCOMPARE(ItemPainter::base_style(c).first, QColor("#112233"));
     QCOMPARE(c.color, QColor("#112233"));
-    QCOMPARE(c.base_style().second, QColor("#FFFFFF"));
-    QCOMPARE(a.base_style().first, QColor("#6495ED")); // built before the change
+    QCOMPARE(ItemPainter::base_style(c).second, QColor("#FFFFFF"));
+    QCOMPARE(ItemPainter::base_style(a).first, QColor("#6495ED")); // built before the change
     s.set("color_Class", old.isValid() ? old : QVariant(""));
     ColorMap::invalidate();
 }
@@ -214,17 +215,17 @@ void TestItemBehaviour::colourNamesAgreeWithQt() {
 void TestItemBehaviour::longTitlesBreakIntoTwoLines() {
     BaseItem item("Method");
     item.title = "area";
-    QCOMPARE(item.title_lines(item.title_available_width(), false), QStringList{"area"});
+    QCOMPARE(ItemPainter::title_lines(item.title, ItemPainter::title_available_width(item), false), QStringList{"area"});
     item.title = "abcdefghijklmnopqrstuvwxyz0123"; // 30 characters
-    QCOMPARE(item.title_lines(item.title_available_width(), false),
+    QCOMPARE(ItemPainter::title_lines(item.title, ItemPainter::title_available_width(item), false),
              (QStringList{"abcdefghijklmnop", QString("qrstuvwxyz01") + QChar(0x2026)}));
     item.title = "abcdefghijklmnopqrstuvwxyz"; // the rest fits in 13
-    QCOMPARE(item.title_lines(20, true), (QStringList{"abcdefghijklmnop", "qrstuvwxyz"}));
+    QCOMPARE(ItemPainter::title_lines(item.title, 20, true), (QStringList{"abcdefghijklmnop", "qrstuvwxyz"}));
     item.title.clear();
-    QVERIFY(item.title_lines(100, false).isEmpty());
-    QCOMPARE(item.title_start_x(), 41.0);
+    QVERIFY(ItemPainter::title_lines(item.title, 100, false).isEmpty());
+    QCOMPARE(ItemPainter::title_start_x(item), 41.0);
     item.set_third_icon("private");
-    QCOMPARE(item.title_available_width(), 200 - 41 - 12 - 26.0);
+    QCOMPARE(ItemPainter::title_available_width(item), 200 - 41 - 12 - 26.0);
 }
 
 void TestItemBehaviour::iconsDrawOnlyWhenTheirFileExists() {
@@ -234,11 +235,11 @@ void TestItemBehaviour::iconsDrawOnlyWhenTheirFileExists() {
     item.set_second_icon("lock");
     QCOMPARE(item.second_icon_file(), QString("lock.svg"));
     const bool shipped = IconCache::available("lock.svg");
-    QCOMPARE(item.title_start_x(), shipped ? 63.0 : 41.0);
+    QCOMPARE(ItemPainter::title_start_x(item), shipped ? 63.0 : 41.0);
     AppPaths::set_app_folder(empty.path());
     IconCache::clear();
     QVERIFY(!IconCache::available("lock.svg"));
-    QCOMPARE(item.title_start_x(), 41.0);
+    QCOMPARE(ItemPainter::title_start_x(item), 41.0);
     QImage img(200, 42, QImage::Format_ARGB32);
     QPainter p(&img);
     IconCache::draw(&p, QRectF(0, 0, 18, 18), "lock.svg"); // silently nothing

@@ -341,7 +341,7 @@ void TestItemCreation::datumLabelsSortAndClear() {
     f.scene._add_or_update_datum(cls, "input", "A2");
     f.scene._add_or_update_datum(cls, "input", "A2");
     f.scene._add_or_update_datum(cls, "output", "B1");
-    QCOMPARE(f.scene.datum_items.size(), 2);
+    QCOMPARE(f.scene.datum_items().size(), 2);
     DatumItem* in = f.scene.datum_of(cls, "input");
     QCOMPARE(in->letter, QString("A10 | A2"));
     QCOMPARE(in->parentItem(), static_cast<QGraphicsItem*>(cls));
@@ -350,10 +350,10 @@ void TestItemCreation::datumLabelsSortAndClear() {
     f.scene._add_or_update_datum(other, "output", "C1");
     module->remove_child(other);
     delete other;
-    QCOMPARE(f.scene.datum_items.size(), 2);
+    QCOMPARE(f.scene.datum_items().size(), 2);
     f.scene.clear_all_datums();
     QCOMPARE(f.status.last(), QString("All datums cleared."));
-    QVERIFY(f.scene.datum_items.isEmpty());
+    QVERIFY(f.scene.datum_items().isEmpty());
     for (const QGraphicsItem* g : cls->childItems())
         QVERIFY(g->type() != DatumItem::Type);
 }

@@ -179,7 +179,7 @@ void TestSceneMerge::importFailureFailsTheMergeAndKeepsTheGoodFile() {
     const QString left_out = QString::fromUtf8("Test modules not merged: test_app — select them to merge");
     QCOMPARE(f.status.back(), QString::fromUtf8("✅ All 1 modules merged; ") + left_out);
     QCOMPARE(dialogs.last().kind, QString("information"));
-    QVERIFY(dialogs.last().text.contains(left_out.toHtmlEscaped() + "<br>"));
+    QVERIFY(dialogs.last().text.contains(left_out.toHtmlEscaped()));
     const QString file = ProjectPaths::source_folder_for(f.scene.oop_file_path) + "/app.py";
     QFile good(file);
     QVERIFY(good.open(QIODevice::ReadOnly));

@@ -120,40 +120,57 @@ void TestMergeMeaning::mergedModuleMeansWhatItsItemsSay_data() {
     QTest::addColumn<QString>("expected"); // its ascii()
 
     QTest::newRow("multi-line string in a method")
-        << shapes_with({{"Class", "Text", "class Text:\n    kind = 'text'",
+        << shapes_with({{"Class",
+                         "Text",
+                         "class Text:\n    kind = 'text'",
                          {{"Method", "lines", "def lines(self):\n    return \"\"\"a\nb\n  \nc\"\"\""}}}})
-        << 0 << 0 << "shapes.Text().lines()" << "'a\\nb\\n  \\nc'";
+        << 0 << 0 << "shapes.Text().lines()"
+        << "'a\\nb\\n  \\nc'";
     QTest::newRow("multi-line string in a nested function")
-        << shapes_with({{"Class", "Maker", "class Maker:\n    pass",
-                         {{"Method", "make", "def make(self):\n    def inner():\n        return '''x\n    y\n'''\n"
-                                             "    return inner()"}}}})
-        << 0 << 0 << "shapes.Maker().make()" << "'x\\n    y\\n'";
+        << shapes_with({{"Class",
+                         "Maker",
+                         "class Maker:\n    pass",
+                         {{"Method", "make",
+                           "def make(self):\n    def inner():\n        return '''x\n    y\n'''\n"
+                           "    return inner()"}}}})
+        << 0 << 0 << "shapes.Maker().make()"
+        << "'x\\n    y\\n'";
     QTest::newRow("two-blank indentation")
         << shapes_with({{"Function", "half", "def half(x):\n  if x:\n    return x / 2\n  return 0"},
-                        {"Class", "Box", "class Box:\n  size = 2",
+                        {"Class",
+                         "Box",
+                         "class Box:\n  size = 2",
                          {{"Method", "double", "def double(self):\n  return self.size * 2"}}}})
-        << 0 << 0 << "(shapes.half(3), shapes.Box().double())" << "(1.5, 4)";
+        << 0 << 0 << "(shapes.half(3), shapes.Box().double())"
+        << "(1.5, 4)";
     QTest::newRow("tab indentation")
         << shapes_with({{"Function", "sign", "def sign(x):\n\tif x < 0:\n\t\treturn -1\n\treturn 1"},
-                        {"Class", "Tabbed", "class Tabbed:\n\tkind = 't'",
+                        {"Class",
+                         "Tabbed",
+                         "class Tabbed:\n\tkind = 't'",
                          {{"Method", "get", "def get(self):\n\treturn self.kind"}}}})
-        << 0 << 0 << "(shapes.sign(-2), shapes.Tabbed().get())" << "(-1, 't')";
+        << 0 << 0 << "(shapes.sign(-2), shapes.Tabbed().get())"
+        << "(-1, 't')";
     // the block with docstrings stands first, so only the merge without puts the cookie in force
     QTest::newRow("latin-1 coding declaration")
         << shapes_with({}, "# -*- coding: latin-1 -*-\nNAME = 'café'") << 0 << 0 << "shapes.NAME"
         << "'caf\\xe9'";
     QTest::newRow("ascii coding declaration, a character it lacks")
-        << shapes_with({}, "# coding: ascii\nNAME = 'café'") << 0 << 1 << "shapes.NAME" << "'caf\\xe9'";
+        << shapes_with({}, "# coding: ascii\nNAME = 'café'") << 0 << 1 << "shapes.NAME"
+        << "'caf\\xe9'";
     QTest::newRow("annotation naming a later class")
         << shapes_with({{"Function", "area_of", "def area_of(c: Circle):\n    return c.r ** 2"},
                         {"Class", "Circle", "class Circle:\n    r = 2"}})
         << 1 << 1 << QString() << QString();
     QTest::newRow("Enum under a Class")
-        << shapes_with({{"Class", "Light", "class Light:\n    on = False",
+        << shapes_with({{"Class",
+                         "Light",
+                         "class Light:\n    on = False",
                          {{"Enum", "Color", "class Color(Enum):\n    RED = 1\n    GREEN = 2"},
                           {"Method", "color", "def color(self):\n    return self.Color.GREEN"}}}},
                        "from enum import Enum")
-        << 0 << 0 << "(shapes.Light.Color.RED.value, shapes.Light().color().name)" << "(1, 'GREEN')";
+        << 0 << 0 << "(shapes.Light.Color.RED.value, shapes.Light().color().name)"
+        << "(1, 'GREEN')";
 }
 
 void TestMergeMeaning::mergedModuleMeansWhatItsItemsSay() {
@@ -179,8 +196,10 @@ void TestMergeMeaning::mergedModuleMeansWhatItsItemsSay() {
             continue;
         }
         QVERIFY2(merged.out.contains("Merge Completed Successfully"), qPrintable(merged.out));
-        const Run imported = run(python_, {"-c", "import sys; sys.path.insert(0, sys.argv[1]); import shapes; "
-                                                 "print(ascii(" + probe + "))",
+        const Run imported = run(python_, {"-c",
+                                           "import sys; sys.path.insert(0, sys.argv[1]); import shapes; "
+                                           "print(ascii(" +
+                                               probe + "))",
                                            dir.path() + "/src"});
         QVERIFY2(imported.status == 0, qPrintable(imported.out));
         QCOMPARE(imported.out.trimmed(), expected);

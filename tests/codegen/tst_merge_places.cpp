@@ -24,10 +24,18 @@ void TestMergePlaces::sourceFolderLinksAreFollowedOnlyInsideTheProject_data() {
     QTest::addColumn<QString>("target"); // relative to the test's folder; "P/..." inside
     QTest::addColumn<QString>("source"); // the folder the merge writes into, under P
     QTest::addColumn<bool>("refused");
-    QTest::newRow("src out of the project") << "src" << "outside" << "src" << true;
-    QTest::newRow("package folder out of the project") << "src/app" << "outside" << "src/app" << true;
-    QTest::newRow("src to a folder of the project") << "src" << "P/real" << "src" << false;
-    QTest::newRow("src to the project's parent") << "src" << "." << "src" << true;
+    QTest::newRow("src out of the project") << "src"
+                                            << "outside"
+                                            << "src" << true;
+    QTest::newRow("package folder out of the project") << "src/app"
+                                                       << "outside"
+                                                       << "src/app" << true;
+    QTest::newRow("src to a folder of the project") << "src"
+                                                    << "P/real"
+                                                    << "src" << false;
+    QTest::newRow("src to the project's parent") << "src"
+                                                 << "."
+                                                 << "src" << true;
 }
 
 void TestMergePlaces::sourceFolderLinksAreFollowedOnlyInsideTheProject() {

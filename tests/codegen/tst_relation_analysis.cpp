@@ -75,7 +75,7 @@ QStringList marker_texts(const std::vector<RelationItem>& items, const RelationR
 
 QStringList scene_marker_texts(const DesignScene& scene) {
     QStringList out;
-    for (const DatumItem* d : scene.datum_items)
+    for (const DatumItem* d : scene.datum_items())
         out.append(d->parent_code_item()->title + (d->direction == "output" ? ">" : "<") + d->letter);
     out.sort();
     return out;
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(first, (QStringList{"go<A0", "go>B0", "tally>A0"}));
         scene.analyze_and_draw_connections();
         QCOMPARE(scene_marker_texts(scene), first);
-        QCOMPARE(scene.datum_items.size(), 3);
+        QCOMPARE(scene.datum_items().size(), 3);
         QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join("; ")));
 
         BaseItem* go = _by_title(scene, "go");

@@ -5,6 +5,7 @@
 #include "editor/AutoCompleteSystem.h"
 #include "editor/CompletionContext.h"
 #include "editor/DesignCompletion.h"
+#include "editor/EditorDiagnostics.h"
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "python/PythonService.h"
@@ -75,6 +76,8 @@ private slots:
     void rowsWrapAroundFromTheEditorKeys();
     void escapeDisarmsAndAnEmptyAnswerKeepsArmed();
     void settingOffMeansNoPopupAndNoRequest();
+    void asYouTypeOpensAfterADotOrThreeLetters_data();
+    void asYouTypeOpensAfterADotOrThreeLetters();
     void killedHelperDoesNotFreezeTypingAndRestarts();
     void missingPythonIsSaidOnce();
     void aFailureAtOnePlaceIsSaidAndClears();
@@ -85,6 +88,7 @@ private slots:
     void twoWindowsEachGetTheirAnswers();
     void aDesignNeverMergedCompletes_data();
     void aDesignNeverMergedCompletes();
+    void diagnosticsReadTheItemInItsModule();
 
 private:
     void _use_engine(const QString& script);
@@ -284,6 +288,43 @@ void TestAutoComplete::settingOffMeansNoPopupAndNoRequest() {
     w->load_code();
     ctrl_space(w->editor);
     QTRY_VERIFY(ac->isVisible());
+}
+
+void TestAutoComplete::asYouTypeOpensAfterADotOrThreeLetters_data() {
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("three letters") << true << "abc" << true;
+    QTest::newRow("two letters") << true << "ab" << false;
+    QTest::newRow("after a dot") << true << "x." << true;
+    QTest::newRow("a number's dot") << true << "1." << false;
+    QTest::newRow("in a string") << true << "s = 'abcd" << false;
+    QTest::newRow("in a comment") << true << "# abcd" << false;
+    QTest::newRow("off by default") << false << "abcd" << false;
+}
+
+void TestAutoComplete::asYouTypeOpensAfterADotOrThreeLetters() {
+    QFETCH(bool, setting);
+    QFETCH(QString, typed);
+    QFETCH(bool, opens);
+    if (setting)
+        get_settings().set("autocomplete_as_you_type", true);
+    auto w = open_window();
+    get_settings().set("autocomplete_as_you_type", false);
+    AutoCompleteSystem* ac = w->editor->completion();
+    QTest::keyClicks(w->editor, typed);
+    if (opens) {
+        QTRY_VERIFY(ac->isVisible());
+        // a candidate put in does not open it again by itself
+        QTest::keyClick(w->editor, Qt::Key_Return);
+        QVERIFY(!ac->active);
+        QTest::qWait(100);
+        QVERIFY(!ac->isVisible());
+    } else {
+        QTest::qWait(150);
+        QVERIFY(!ac->isVisible());
+        QVERIFY(!ac->active);
+    }
 }
 
 void TestAutoComplete::killedHelperDoesNotFreezeTypingAndRestarts() {
@@ -528,6 +569,46 @@ void TestAutoComplete::aDesignNeverMergedCompletes() {
     }
     window.editor->document()->setModified(false);
     window.editor->setPlainText(window.item_code()); // nothing to ask about on close
+}
+
+void TestAutoComplete::diagnosticsReadTheItemInItsModule() {
+    if (!_use_jedi() || QProcess::execute(jedi_python_, {"-c", "import pyflakes"}) != 0)
+        QSKIP("no Python with jedi and pyflakes");
+    NeverMerged design;
+    BaseItem* grow = design.items.value("grow");
+    // "math" comes from the module's imports; "size" is defined nowhere
+    grow->code = "def grow(self):\n    return math.floor(size)";
+    CodeEditorWindow window(grow->item_id(), "grow", "Method", grow->code, false, 0, {"grow"});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    PyCodeEditor* editor = window.editor;
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->marks().isEmpty(), 20000);
+    QCOMPARE(window.diagnostics->problems().size(), 1);
+    const EditorDiagnostics::Problem problem = window.diagnostics->problems().first();
+    QCOMPARE(problem.line, 2);
+    QCOMPARE(problem.message, QString("undefined name 'size'"));
+    QVERIFY(!problem.error);
+    const int size_at = int(editor->toPlainText().indexOf("size"));
+    QCOMPARE(editor->marks().first().start, size_at);
+    QCOMPARE(editor->marks().first().end, size_at + 4);
+    QCOMPARE(editor->mark_message_at(size_at + 2), QString("undefined name 'size'"));
+    QVERIFY(!grow->r_flag);
+
+    // typing a syntax error: underlined as an error; saved, the item shows it on the canvas
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    QTest::keyClicks(editor, " +");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.diagnostics->problems().isEmpty() && window.diagnostics->problems().first().error,
+                             20000);
+    window.save_code();
+    QTRY_VERIFY_WITH_TIMEOUT(grow->r_flag, 20000);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    window.save_code();
+    QTRY_VERIFY_WITH_TIMEOUT(!grow->r_flag, 20000);
+    editor->document()->setModified(false);
+    editor->setPlainText(window.item_code()); // nothing to ask about on close
 }
 
 QTEST_MAIN(TestAutoComplete)

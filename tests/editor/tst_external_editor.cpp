@@ -6,6 +6,7 @@
 #include "core/Bus.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/ExternalEditor.h"
+#include "editor/DesignCompletion.h"
 #include "editor/ExternalEditorWatcher.h"
 #include "editor/JsoncText.h"
 #include "editor/PyCodeEditor.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,6 +114,7 @@ private slots:
     void outsideSaveReachesAnOpenBuiltInEditor_data();
     void outsideSaveReachesAnOpenBuiltInEditor();
     void outsideSaveForAGoneItemIsReported();
+    void outsideSaveThatDoesNotCompileRaisesTheFlag();
 
 private:
     QTemporaryDir temp_;
@@ -647,9 +650,8 @@ void TstExternalEditor::severalRoundTripsFlowBackToTheirItems() {
     QVERIFY(write(total_file, total.replace("\n", "\r\n")));
     QTRY_COMPARE(d.total->code, QString("def total(self):\n    return json.dumps(2)"));
     QTRY_COMPARE(d.count->code, QString("def count(self):\n    return 0"));
-    // (the exact text is with_imports' table; the module item reads it as its own code does)
-    QVERIFY2(d.module->code.contains("import os\n") && d.module->code.contains(")\nimport json\n"),
-             qPrintable(d.module->code));
+    QCOMPARE(d.module->code, QString("import os\nfrom typing import (\n    List,\n    Dict,\n)\nimport json\n\n"
+                                     "class Shop:\n    pass\n"));
     // the first one still flows back after the second
     QVERIFY(write(total_file, saved_method("def total(self):\n    return 5")));
     QTRY_COMPARE(d.total->code, QString("def total(self):\n    return 5"));
@@ -722,6 +724,19 @@ void TstExternalEditor::outsideSaveForAGoneItemIsReported() {
     QTRY_VERIFY(d.status.back().contains("no longer exists"));
     QVERIFY(d.status.back().contains(path));
     QVERIFY(updates(spy).isEmpty());
+}
+
+void TstExternalEditor::outsideSaveThatDoesNotCompileRaisesTheFlag() {
+    if (!python_parses())
+        QSKIP("python3 is not available");
+    Design d;
+    DesignCompletion::design() = [&d] { return &d.scene; };
+    const auto forget = qScopeGuard([] { DesignCompletion::design() = nullptr; });
+    d.open(d.total);
+    QVERIFY(write(d.file(), saved_method("def total(self):\n    return (1")));
+    QTRY_VERIFY_WITH_TIMEOUT(d.total->r_flag, 15000);
+    QVERIFY(write(d.file(), saved_method("def total(self):\n    return 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(!d.total->r_flag, 15000);
 }
 
 QTEST_MAIN(TstExternalEditor)

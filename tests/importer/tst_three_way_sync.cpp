@@ -40,7 +40,8 @@ const QByteArray SHOP = "class Cart:\n"
                         "    def count(self):\n        return 2\n\n"
                         "    def clear(self):\n        return 3\n\n"
                         "    def empty(self):\n        return 4\n\n"
-                        "    def pay(self):\n        return 7\n";
+                        "    def pay(self):\n        return 7\n\n\n"
+                        "class Till:\n    def open(self):\n        return 8\n";
 
 // The design as the project file holds it, edited record by record.
 struct Design {
@@ -110,14 +111,16 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt_data() {
 
 // total: edited in the design; count: in the file; clear: on both sides; empty: deleted
 // from the file while edited in the design; extra: added to the design; fresh: added to
-// the file; pay: deleted from the design.
+// the file; pay: deleted from the design; Till: deleted from the file while its method
+// open was edited in the design.
 void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     QFETCH(bool, doc);
     QTemporaryDir dir;
     write_plain(dir.filePath("shop.py"), SHOP);
     const QString design = dir.filePath("d.oop");
     QCOMPARE(cli({"import", dir.filePath("shop.py"), "-o", design}).status, 0);
-    QCOMPARE(cli(doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"}).status, 0);
+    QCOMPARE(cli(doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"}).status,
+             0);
 
     Design d(design);
     d.set_code("total", "return 1", "return 10");
@@ -125,17 +128,21 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     d.set_code("empty", "return 4", "return 40");
     d.add_method("extra", "def extra(self):\n    return 5");
     d.remove("pay");
+    d.set_code("open", "return 8", "return 80");
     d.save();
     const QString module = dir.filePath("src/shop.py");
     QString text = QString::fromUtf8(read_bytes(module));
     text.replace("return 2", "return 20").replace("return 3", "return 300");
-    text.remove(QRegularExpression("\n    def empty\\(self\\):.*return 4", QRegularExpression::DotMatchesEverythingOption));
-    text += "\n    def fresh(self):\n        return 6\n";
+    text.remove(QRegularExpression("\n    def empty\\(self\\):.*return 4",
+                                   QRegularExpression::DotMatchesEverythingOption));
+    text.remove(QRegularExpression("\n+class Till:.*", QRegularExpression::DotMatchesEverythingOption));
+    text += "\n\n    def fresh(self):\n        return 6\n";
     write_plain(module, text.toUtf8());
     const QByteArray design_before = read_bytes(design);
 
     const QStringList expected{
         "conflict: changed Method Cart.clear (edited in the design and in the file)",
+        "conflict: removed Class Till (edited in the design, deleted from the file)",
         "conflict: removed Method Cart.empty (edited in the design, deleted from the file)",
         "kept: added Method Cart.pay (deleted from the design since the last merge)",
         "kept: changed Method Cart.total (edited in the design since the last merge)",
@@ -146,23 +153,26 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     const Run dry = cli({"sync", design, "--dry-run"});
     QCOMPARE(dry.status, 1);
     QCOMPARE(listed(dry.out), expected);
-    QVERIFY2(dry.out.contains("    in the design:\n        def clear(self):\n            return 30\n"
-                              "    in the file:\n        def clear(self):\n            return 300\n"),
+    // an imported item's text is its lines as they stand in the file
+    QVERIFY2(dry.out.contains("    in the design:\n        \n            def clear(self):\n                return 30\n"
+                              "        \n    in the file:\n        \n            def clear(self):\n"
+                              "                return 300\n"),
              qPrintable(dry.out));
-    QVERIFY(dry.err.contains("2 conflict(s) left unchanged"));
+    QVERIFY(dry.err.contains("3 conflict(s) left unchanged"));
     QCOMPARE(read_bytes(design), design_before);
 
     const Run applied = cli({"sync", design});
     QCOMPARE(applied.status, 1);
     QCOMPARE(listed(applied.out), expected);
     Design after(design);
-    QCOMPARE(after.code("total"), QString("def total(self):\n    return 10"));
+    QCOMPARE(after.code("total"), QString("    def total(self):\n        return 10\n"));
     QVERIFY(after.code("count").contains("return 20"));
-    QCOMPARE(after.code("clear"), QString("def clear(self):\n    return 30"));
-    QCOMPARE(after.code("empty"), QString("def empty(self):\n    return 40"));
+    QCOMPARE(after.code("clear"), QString("\n    def clear(self):\n        return 30\n"));
+    QCOMPARE(after.code("empty"), QString("\n    def empty(self):\n        return 40\n"));
     QCOMPARE(after.code("extra"), QString("def extra(self):\n    return 5"));
     QVERIFY(after.code("fresh").contains("return 6"));
     QCOMPARE(after.code("pay"), QString("<gone>"));
+    QCOMPARE(after.code("open"), QString("    def open(self):\n        return 80\n"));
     QCOMPARE(read_bytes(module), text.toUtf8()); // sync never writes the module files
     // the design as it was before, beside it
     const QStringList backups = QDir(dir.path()).entryList({"d.oop.*.bak"}, QDir::Files);
@@ -174,7 +184,7 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     const Run again = cli({"sync", design, "--dry-run"});
     QCOMPARE(again.status, 1);
     QCOMPARE(listed(again.out),
-             (QStringList{expected[0], expected[1], expected[2], expected[3], expected[4]}));
+             (QStringList{expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]}));
 
     // the file still holds an edit the design lacks: the next merge keeps it as a backup
     QCOMPARE(cli({"merge", design}).status, 0);
@@ -195,11 +205,14 @@ void TestThreeWaySync::aDesignWithoutMergeRecordTakesNothingOnTrust() {
     QVERIFY(QFile::remove(dir.filePath("src/.quorvin-merge.json")));
     const QString module = dir.filePath("src/shop.py");
     QString text = QString::fromUtf8(read_bytes(module));
-    write_plain(module, text.replace("return 2", "return 20").append("\n    def fresh(self):\n        return 6\n").toUtf8());
+    write_plain(module, text.replace("return 2", "return 20")
+                            .replace("return 7\n", "return 7\n\n    def fresh(self):\n        return 6\n")
+                            .toUtf8());
     const Run dry = cli({"sync", design, "--dry-run"});
     QCOMPARE(dry.status, 1);
-    QCOMPARE(listed(dry.out), (QStringList{"conflict: changed Method Cart.count (the last merge left no record of it)",
-                                           "taken: added Method Cart.fresh"}));
+    QCOMPARE(listed(dry.out),
+             (QStringList{"conflict: changed Method Cart.count (the last merge left no record of it)",
+                          "taken: added Method Cart.fresh"}));
 }
 
 QTEST_MAIN(TestThreeWaySync)

@@ -68,6 +68,15 @@ class Completions(unittest.TestCase):
         self.assertNotIn("Item Revision", area["doc"])
 
 
+class OwnDocstring(unittest.TestCase):
+    def test_the_merge_lines_go_and_the_items_own_text_stays(self):
+        for merged in ["|| Item ID : a1 || Created at : now\n|| Item Author : ann || Item Revision : 2\n"
+                       "Area of it.\n|| not ours\n",
+                       "    # || Item ID : a1 || Created at : now\nArea of it.\n|| not ours"]:
+            with self.subTest(merged=merged):
+                self.assertEqual(completion.own_docstring(merged), "Area of it.\n|| not ours")
+
+
 class Diagnostics(unittest.TestCase):
     SOURCE = "import os\n\ndef other():\n    return nowhere\n\ndef f():\n    return missing_name\n"
 

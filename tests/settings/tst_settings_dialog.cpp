@@ -58,6 +58,8 @@ QVariant shown(const SettingsDialog& d, const QString& key) {
         return d.editor_tab_size->value();
     if (key == "autocomplete")
         return d.autocomplete->isChecked();
+    if (key == "autocomplete_as_you_type")
+        return d.autocomplete_as_you_type->isChecked();
     if (key == "zoom_step")
         return d.zoom_step->value();
     if (key == "zoom_min")
@@ -174,6 +176,7 @@ void TestSettingsDialog::fieldsShowTheStoreAndApplyKeepsThem_data() {
     row("tab size", "editor_tab_size", 8, 8, 8);
     row("tab size below range", "editor_tab_size", 1, 2, 2);
     row("autocomplete off", "autocomplete", false, false, false);
+    row("complete as you type", "autocomplete_as_you_type", true, true, true);
     row("zoom step", "zoom_step", 1.5, 1.5, 1.5);
     row("zoom step below range", "zoom_step", 1.0, 1.01, 1.01);
     row("zoom min", "zoom_min", 0.1, 0.1, 0.1);
