@@ -476,7 +476,12 @@ void CanvasView::zoom_to_fit() {
         centerOn(0, 0);
         return;
     }
-    const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-200, -200, 200, 200);
+    QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-200, -200, 200, 200);
+    fitInView(r, Qt::KeepAspectRatio);
+    // Far out, titles keep a legible screen size and reach past their boxes: leave them
+    // room on screen, not only in the scene.
+    const qreal room = 40.0 / transform().m11();
+    r.adjust(-room, -room, room, room);
     fitInView(r, Qt::KeepAspectRatio);
     zoom = transform().m11();
     fit_zoom_ = zoom;
