@@ -349,14 +349,18 @@ void MainWindow::reciver(const BusMessage& m) {
 // ---------------------------------------------------------------- lifecycle
 
 bool MainWindow::ensure_cache_folder() {
-    const QString folder = QFileInfo(oop_file_path).path();
-    const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
-    const QString cache = QDir(base).filePath("__oopcache__");
     cache_elsewhere_.clear();
+    // a design without a file has no folder of its own: none is made where the program started
+    if (oop_file_path.isEmpty()) {
+        cache_.reset();
+        cache_folder.clear();
+        return true;
+    }
+    const QString cache = QDir(QFileInfo(oop_file_path).path()).filePath("__oopcache__");
     // shared with other instances of the folder; a link in its place is refused
     auto shared = std::make_unique<CacheFolder>(cache);
     QString problem = shared->enter();
-    if (!problem.isEmpty() && !oop_file_path.isEmpty()) {
+    if (!problem.isEmpty()) {
         // a read-only folder or a full disk: the project opens all the same
         auto own = std::make_unique<CacheFolder>(CacheFolder::per_user_path(oop_file_path));
         const QString second = own->enter();
@@ -649,9 +653,24 @@ bool MainWindow::save_as_data() {
     return _write_project(oop_file_path);
 }
 
+// Every project closed leaves its cache folder, not only the last one of the run;
+// another instance working in the same folder keeps it.
+void MainWindow::_leave_cache_folder() {
+    if (!created_cache_folder_.isEmpty() && cache_ &&
+        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
+        const QString error = cache_->leave();
+        if (!error.isEmpty())
+            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
+    }
+    cache_.reset();
+    cache_folder.clear();
+    created_cache_folder_.clear();
+}
+
 void MainWindow::project_closed() {
     if (canvas && canvas->design_scene())
         canvas->design_scene()->disconnect_bus();
+    _leave_cache_folder();
     canvas = nullptr;
     sub_window = nullptr;
     status_bar = nullptr;
@@ -802,13 +821,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // no editor may outlive the project, nor run on in the cache folder removed below
     _detach_project(false);
-    // another instance working in the same folder keeps its cache folder
-    if (!created_cache_folder_.isEmpty() && cache_ &&
-        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
-        const QString error = cache_->leave();
-        if (!error.isEmpty())
-            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
-    }
+    _leave_cache_folder();
     if (undo_manager)
         undo_manager->clear();
     delete undo_manager;
