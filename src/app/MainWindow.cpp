@@ -103,6 +103,9 @@ MainWindow::~MainWindow() {
         sub_window->disconnect(this);
         sub_window->removeEventFilter(this);
     }
+    // the stack says it is clean as it goes: the mark is no more to be looked at then
+    if (history_)
+        history_->stack()->disconnect(this);
     delete undo_manager;
     undo_manager = nullptr;
 }
@@ -806,8 +809,7 @@ void MainWindow::_schedule_modified_check() {
 void MainWindow::_show_modified() {
     if (!sub_window)
         return;
-    const bool design = history_ ? !history_->stack()->isClean() : host_.design_changed();
-    setWindowModified(design || !host_.modified_editors().isEmpty());
+    setWindowModified(host_.differs_from_saved() || !host_.modified_editors().isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -44,7 +44,8 @@ public:
     // The whole map becomes the default table again (colour keys and remembered paths go too).
     void reset_to_defaults();
     // Writes the keys this store changed, merged into what the file holds now: another
-    // instance's preferences saved meanwhile stay (and are taken into memory).
+    // instance's preferences saved meanwhile stay in the file, but not in this store's
+    // memory (a running window never takes another one's look).
     bool save();
     // Style sheet and font for the theme; canvas keys into `window` when it has a canvas.
     void apply(QWidget* window = nullptr) const;
@@ -64,9 +65,10 @@ public:
 
 private:
     void _load();
-    void _take_from_file(const nlohmann::ordered_json& parsed);
+    void _take_from_file(const nlohmann::ordered_json& parsed, nlohmann::ordered_json& into) const;
     nlohmann::ordered_json data_;
     std::set<std::string> changed_; // keys set or removed since the last save
+    bool reset_ = false;            // reset to the defaults since the last save
     QString file_path_;
     bool unreadable_ = false;
 };
