@@ -427,6 +427,11 @@ void MainWindow::create_design() {
             if (BaseItem* item = design->item_by_id(id))
                 inspector_dock->reload_item_data(item->data_for_inspector_dock());
     });
+    // after Apply the dock shows the item as it took the edit (a locked one refused it)
+    connect(inspector_dock, &InspectorDock::item_applied, design, [this, design](const QString& id) {
+        if (BaseItem* item = design->item_by_id(id))
+            inspector_dock->load_item_data_to_dock(item->data_for_inspector_dock());
+    });
     connect(design, &DesignScene::item_removed, this, [this](const QString& id) {
         if (inspector_dock->current_item_id() == id)
             inspector_dock->clear_and_disable_item_dock();
