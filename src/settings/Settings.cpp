@@ -109,6 +109,12 @@ Settings& get_settings() {
 
 Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) {
     _load();
+    _note_theme();
+}
+
+void Settings::_note_theme() {
+    auto it = data_.find("theme");
+    dark_ = it != data_.end() && it->is_string() && it->get_ref<const std::string&>() == "dark";
 }
 
 namespace {
@@ -208,6 +214,8 @@ void Settings::set(const QString& key, const QVariant& value) {
         return; // unchanged: another instance's newer value on disk must not be overwritten
     changed_.insert(k);
     data_[k] = std::move(j);
+    if (k == "theme")
+        _note_theme();
 }
 
 void Settings::reset_to_defaults() {
@@ -217,6 +225,7 @@ void Settings::reset_to_defaults() {
     data_ = _defaults();
     for (auto it = data_.begin(); it != data_.end(); ++it)
         changed_.insert(it.key());
+    _note_theme();
 }
 
 bool Settings::save() {

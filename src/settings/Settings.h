@@ -51,7 +51,8 @@ public:
     void apply(QWidget* window = nullptr) const;
 
     static QString style_sheet(const QString& theme);
-    bool dark_theme() const { return get_string("theme") == "dark"; }
+    // Kept at hand: items ask it on every paint.
+    bool dark_theme() const { return dark_; }
     // The default grid colour of a theme: light lines on the light canvas, dark on the dark one.
     static QString default_grid_color(const QString& theme);
     // The stored grid colour; the light default is read as the dark default in the dark theme,
@@ -69,6 +70,8 @@ private:
     nlohmann::ordered_json data_;
     std::set<std::string> changed_; // keys set or removed since the last save
     bool reset_ = false;            // reset to the defaults since the last save
+    bool dark_ = false;             // "theme" is "dark"
+    void _note_theme();
     QString file_path_;
     bool unreadable_ = false;
 };
