@@ -1,9 +1,13 @@
-// Feeds arbitrary bytes to the project-file reader and, when they parse, to the loader
-// that restores them into a scene.
+// Feeds arbitrary bytes to the project-file reader and, when they parse, to what the
+// command line runs on a design (the check, and the module texts a merge would write)
+// and to the loader that restores them into a scene.
+#include "app/DesignTree.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
+#include "codegen/Merge.h"
 
 #include <QApplication>
 
@@ -23,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read.status != ProjectFile::ReadResult::Status::Ok)
         return 0;
     ProjectLoader::check(read.data);
+    for (const CodeNode& root : DesignTree(read.data).code_nodes(DesignTree::Fields::Merge))
+        if (ItemKinds::is_root(root.item_type()))
+            for (const bool doc : {true, false})
+                Merge::module_text(root, doc);
     DesignScene scene;
     ProjectLoader::restore(read.data, scene);
     scene.project_dict = read.data.shell;

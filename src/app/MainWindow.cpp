@@ -310,6 +310,14 @@ void MainWindow::_set_project_commands(bool enabled) {
 // ---------------------------------------------------------------- bus
 
 namespace {
+// A box lists at most 20 problems, however many a damaged file holds.
+QString capped_lines(const QStringList& lines) {
+    return QStringList(lines.mid(0, 20)).join("\n") +
+           (lines.size() > 20 ? QString("\n... and %1 more").arg(lines.size() - 20) : QString());
+}
+} // namespace
+
+namespace {
 // Messages after which the design differs from its file.
 bool changes_design(const BusMessage& m) {
     return (m.channel == QLatin1String("CodeEditorWindow") && m.command == QLatin1String("returned-code")) ||
@@ -482,7 +490,9 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         return false;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        dialogs().critical(this, "Error", "Invalid file format!");
+        dialogs().critical(this, "Error",
+                           read.unreadable ? "Could not open file:\n" + path + "\n" + read.error
+                                           : QString("Invalid file format!"));
         return false;
     }
     const ProjectGuard::OpenPlan plan = guard_.prepare_open(path);
@@ -568,16 +578,13 @@ bool MainWindow::_restore_document(ProjectData data) {
         oop_file_path.clear();
         s->oop_file_path.clear();
         dialogs().critical(this, "Load Error",
-                           "Could not load file: " + result.errors.join("\n") +
+                           "Could not load file: " + capped_lines(result.errors) +
                                "\n\nThe file was left unchanged; save the design under a new name to keep "
                                "what was restored.");
     } else if (!result.warnings.isEmpty())
         dialogs().warning(this, "Load Warning",
                           "The project file had problems that were repaired while loading:\n" +
-                              QStringList(result.warnings.mid(0, 20)).join("\n") +
-                              (result.warnings.size() > 20
-                                   ? QString("\n... and %1 more").arg(result.warnings.size() - 20)
-                                   : QString()));
+                              capped_lines(result.warnings));
     _set_project_commands(true);
     refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone

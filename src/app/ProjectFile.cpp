@@ -228,9 +228,17 @@ ReadResult read(const QString& path) {
         r.status = ReadResult::Status::Missing;
         return r;
     }
+    // a FIFO would block the open, a device never end
+    if (!QFileInfo(path).isFile()) {
+        ReadResult r;
+        r.unreadable = true;
+        r.error = QStringLiteral("it is not a regular file");
+        return r;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ReadResult r;
+        r.unreadable = true;
         r.error = file.errorString();
         return r;
     }

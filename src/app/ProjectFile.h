@@ -16,6 +16,9 @@ struct ReadResult {
     Status status = Status::Invalid;
     ProjectData data;
     QString error;
+    // Invalid because the file could not be read at all (permission denied, not a
+    // regular file), not because of what it holds; `error` says why.
+    bool unreadable = false;
 };
 
 // Deeper nesting than this is refused: writing it back would recurse without bound.

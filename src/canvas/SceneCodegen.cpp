@@ -28,7 +28,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <tuple>
 
 namespace SceneCodegen {
 
@@ -170,16 +169,10 @@ QString outcome_status(const MergeOutcome& outcome, const QString& success) {
     return text;
 }
 
-// The test modules a merge of every module leaves out, in the order given.
-template <typename Roots, typename KindOf>
-QStringList test_modules_of(const Roots& roots, KindOf kind_and_title) {
-    QStringList titles;
-    for (const auto& root : roots) {
-        const auto [kind, title, suppressed] = kind_and_title(root);
-        if (kind == QLatin1String("Test Module") && !suppressed && !titles.contains(title))
-            titles << title;
-    }
-    return titles;
+// Collects the test modules a merge of every module leaves out, each title once.
+void note_test_module(QStringList& titles, const QString& kind, const QString& title, bool suppressed) {
+    if (kind == QLatin1String("Test Module") && !suppressed && !titles.contains(title))
+        titles << title;
 }
 } // namespace
 
@@ -255,9 +248,8 @@ std::optional<PendingMerge> start_merge(DesignScene& scene, const QString& proje
     pending.run = std::make_shared<Merge>(CodeNode::pointers(pending.nodes), folder, doc, std::move(written));
     pending.success = *success;
     if (!selected)
-        pending.unselected_tests = test_modules_of(scene.root_items(), [](const BaseItem* item) {
-            return std::tuple<QString, QString, bool>(item->item_type, item->title, item->item_suppress);
-        });
+        for (const BaseItem* root : scene.root_items())
+            note_test_module(pending.unselected_tests, root->item_type, root->title, root->item_suppress);
     return pending;
 }
 
@@ -330,9 +322,8 @@ MergeOutcome code_merging(const std::vector<CodeNode>& roots, const std::vector<
         });
     pending.success = *success;
     if (selected.empty())
-        pending.unselected_tests = test_modules_of(roots, [](const CodeNode& root) {
-            return std::tuple<QString, QString, bool>(root.item_type(), root.title(), root.suppressed());
-        });
+        for (const CodeNode& root : roots)
+            note_test_module(pending.unselected_tests, root.item_type(), root.title(), root.suppressed());
     MergeOutcome outcome = conclude(pending, check.finish());
     status(outcome_status(outcome, pending.success));
     return outcome;
@@ -436,8 +427,10 @@ void find_signature_line_number(DesignScene& scene) {
         return;
     }
     const auto* module = static_cast<BaseItem*>(first);
-    const SignatureReport report =
-        SignatureReport::for_module(module->title, ProjectPaths::source_folder_for(scene.oop_file_path));
+    // a module of a package is merged into its folder below the source folder
+    const SignatureReport report = SignatureReport::for_module(
+        module->title, ProjectPaths::package_folder(ProjectPaths::source_folder_for(scene.oop_file_path),
+                                                    module->package_path));
     if (report.text.isEmpty()) {
         scene.status(report.status);
         return;

@@ -27,7 +27,10 @@ std::optional<ProjectData> read_project(const QString& path, QTextStream& err) {
         return std::nullopt;
     }
     if (read.status == ProjectFile::ReadResult::Status::Invalid) {
-        err << "Invalid file format! " << read.error << "\n";
+        if (read.unreadable)
+            err << "Could not open file " << path << ": " << read.error << "\n";
+        else
+            err << "Invalid file format! " << read.error << "\n";
         return std::nullopt;
     }
     return std::move(read.data);

@@ -27,12 +27,15 @@ enum Exit { Ok = 0, Reported = 1, Usage = 2 };
 constexpr int READ_TIMEOUT_MS = 300000;
 
 const char* const IMPORT_HELP =
-    "usage: quorvin-cli import SOURCE... -o DESIGN.oop\n"
+    "usage: quorvin-cli import SOURCE... -o DESIGN.oop [--replace]\n"
     "\n"
     "Reads Python files, and folders of them (a package: one module per .py file), into\n"
     "module items of the design, which is created when it does not exist. A module whose\n"
     "title the design holds already is refused. What the design cannot hold faithfully is\n"
-    "listed with its file and line; the module is still imported as far as it goes.\n";
+    "listed with its file and line; the module is still imported as far as it goes.\n"
+    "A folder keeps its subfolders: each module is merged back to its place below the\n"
+    "design's source folder. When that folder holds other files where the modules would be\n"
+    "merged, nothing is imported unless --replace is given.\n";
 
 const char* const SYNC_HELP =
     "usage: quorvin-cli sync DESIGN.oop [--dry-run]\n"
@@ -117,9 +120,12 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
         return out << IMPORT_HELP, out.flush(), Ok;
     QStringList paths;
     QString design;
+    bool replace = false;
     for (int i = 0; i < args.size(); ++i) {
         if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
             design = args[++i];
+        else if (args[i] == "--replace")
+            replace = true;
         else if (!args[i].startsWith("-"))
             paths << args[i];
         else
@@ -139,6 +145,15 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     std::vector<SourceImport::Problem> problems;
     const std::vector<SourceImport::Source> sources = SourceImport::collect(paths, &problems);
+    const QStringList replaced =
+        SourceImport::replaced_files(sources, ProjectPaths::source_folder_for(scene.oop_file_path));
+    if (!replaced.isEmpty() && !replace) {
+        err << "The next merge would replace these files of the source folder:\n";
+        for (const QString& file : replaced)
+            err << "    " << file << "\n";
+        err << "Nothing was imported; import with --replace to replace them.\n";
+        return Reported;
+    }
     SourceImport import(SceneImport::module_titles(scene), SceneImport::item_ids(scene),
                         SceneImport::free_room(scene));
     const QString unread =
@@ -154,6 +169,11 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
     problems.insert(problems.end(), import.problems.begin(), import.problems.end());
     for (const SourceImport::Problem& p : problems)
         err << p.display() << "\n";
+    // an import that brought nothing changes nothing: no design file appears or is rewritten
+    if (import.modules.empty()) {
+        err << "Nothing was imported; " << design << " was not written.\n";
+        return Reported;
+    }
 
     scene.sync_dict_from_scene();
     const QString error = ProjectFile::write(scene.oop_file_path, scene.project_dict);
@@ -193,10 +213,13 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()))
             modules.push_back(&root);
-    QStringList titles;
-    const QStringList files = DesignSync::files_for(modules, src, &titles);
     std::vector<SourceImport::Problem> problems;
-    const std::vector<SourceImport::Source> sources = SourceImport::collect(files, &problems);
+    const std::vector<SourceImport::Source> sources = SourceImport::merged_files(modules, src, &problems);
+    QStringList titles, files;
+    for (const SourceImport::Source& s : sources) {
+        titles << s.key();
+        files << s.path;
+    }
     for (const SourceImport::Problem& p : problems)
         err << p.display() << "\n";
     if (!problems.empty())
@@ -212,7 +235,8 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     const ThreeWaySync judged(sync.changes, record, modules);
     print_entries(judged, out);
     if (sync.changes.empty())
-        out << "The design matches the files.\n";
+        out << (sync.problems.isEmpty() ? "The design matches the files.\n"
+                                        : "No change in the files that were compared.\n");
     const int conflicts = judged.count(ThreeWaySync::Side::Both);
     const auto finish = [&](int status) {
         if (conflicts > 0)

@@ -690,6 +690,14 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable_data() {
                                            record("b00001", "Spaceship", "s", "a00001", 0, 0)}))
                                    << "critical"
                                    << "Load Error" << false;
+    {
+        ordered_json many = ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0)});
+        for (int i = 0; i < 1000; ++i)
+            many.push_back(record(QString("b%1").arg(i, 5, 16, QChar('0')).toLatin1().constData(), "Spaceship",
+                                  "s", "a00001", 0, 0));
+        QTest::newRow("a thousand unknown kinds") << doc_with(many) << "critical"
+                                                  << "Load Error" << false;
+    }
     QTest::newRow("duplicate identifiers")
         << doc_with(ordered_json::array({record("a00001", "Module", "m", nullptr, 0, 0),
                                          record("a00001", "Module", "n", nullptr, 300, 0),
@@ -750,6 +758,8 @@ void TestProjectLifecycle::badFilesAreReportedAndTheWindowStaysUsable() {
         QCOMPARE(t.boxes.boxes.size(), 1);
         QCOMPARE(t.boxes.boxes[0].kind, kind);
         QCOMPARE(t.boxes.boxes[0].title, title);
+        // however many problems there are, the box fits on the screen
+        QVERIFY(t.boxes.boxes[0].text.count('\n') < 30);
     }
     if (t.w.sub_window) {
         // no tree is deeper than a design can sensibly be

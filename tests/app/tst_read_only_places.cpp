@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ private slots:
     void mergeIntoAReadOnlyFolderNamesTheCause();
     void readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn();
     void lockOfAnEndedInstanceInAReadOnlyFolderIsNoOnesLock();
+    void unreadableProjectFileSaysWhy_data();
+    void unreadableProjectFileSaysWhy();
 };
 
 void TestReadOnlyPlaces::initTestCase() {
@@ -177,6 +180,38 @@ void TestReadOnlyPlaces::lockOfAnEndedInstanceInAReadOnlyFolderIsNoOnesLock() {
     QCOMPARE(lock.acquire(), ProjectLock::Outcome::Unavailable);
     QCOMPARE(lock.owner(), QString());
     w.close();
+}
+
+// Not "Invalid file format!" for a file that was never read: the box names the cause,
+// and nothing is opened (a FIFO does not block the window either).
+void TestReadOnlyPlaces::unreadableProjectFileSaysWhy_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no permission to read") << false << "Permission denied";
+    QTest::newRow("a FIFO") << true << "it is not a regular file";
+}
+
+void TestReadOnlyPlaces::unreadableProjectFileSaysWhy() {
+    QFETCH(bool, fifo);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString project = dir.filePath("app.oop");
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(project).constData(), 0600), 0);
+    } else {
+        write_plain(project, one_module_project());
+        QVERIFY(QFile::setPermissions(project, QFile::WriteOwner));
+    }
+    ScriptedDialogs boxes;
+    MainWindow w;
+    QVERIFY(!w.load_data(project));
+    QVERIFY(!w.scene());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].kind, QString("critical"));
+    QCOMPARE(boxes.boxes[0].title, QString("Error"));
+    QVERIFY2(boxes.boxes[0].text.startsWith("Could not open file:\n" + project + "\n") &&
+                 boxes.boxes[0].text.contains(reason),
+             qPrintable(boxes.boxes[0].text));
 }
 
 QUORVIN_TEST_MAIN_UNPRIVILEGED(TestReadOnlyPlaces)

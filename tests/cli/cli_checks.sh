@@ -29,6 +29,10 @@ expect 2 "merge without a project" "$cli" merge
 expect 2 "signatures without a module" "$cli" signatures x.oop
 expect 2 "import without a design" "$cli" import x.py
 expect 2 "sync without a design" "$cli" sync
+printf 'def broken(:\n' > "$work/broken.py"
+expect 1 "import of nothing importable" "$cli" import "$work/broken.py" "$work/missing.py" -o "$work/none.oop"
+contains "Nothing was imported; $work/none.oop was not written." "failed import says so"
+[ ! -e "$work/none.oop" ] && echo "ok: failed import writes no design" || { echo "FAIL: failed import wrote a design"; failures=$((failures + 1)); }
 
 cp -r "$examples/shapes" "$work/shapes"
 expect 0 "check of a sound project" "$cli" check "$work/shapes/shapes.oop"

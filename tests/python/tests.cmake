@@ -5,7 +5,7 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_quorvin_service test_quorvin_completion
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
   set_tests_properties(python_service PROPERTIES
-    ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1")
+    ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache/python_service")
   add_test(NAME python_check
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_quorvin_check
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
