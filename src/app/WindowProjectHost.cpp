@@ -56,7 +56,8 @@ bool WindowProjectHost::differs_from_saved() {
     const QUndoStack* stack = history->stack();
     const Judged now{stack->index(), stack->cleanIndex(), stack->count(),
                      stack->index() > 0 ? static_cast<const void*>(stack->command(stack->index() - 1)) : nullptr};
-    if (now == judged_for_)
+    // at the saved steps only a change not yet taken into a step differs: never kept
+    if (now == judged_for_ && !stack->isClean())
         return judged_;
     const QString digest = w_.calculate_project_hash();
     const QString saved = w_.saved_digest_in_history_ ? history->saved_digest() : w_.project_hash_code;
@@ -108,7 +109,8 @@ std::optional<ordered_json> WindowProjectHost::unsaved_design(QList<RecoveryStor
     if (!s)
         return std::nullopt;
     const QList<RecoveryStore::EditorText> texts = OpenEditors::typed_texts(s);
-    if (!design_changed() && texts.isEmpty())
+    // no checkpoint here: a timer must not cut the user's edit in progress into two steps
+    if (!differs_from_saved() && texts.isEmpty())
         return std::nullopt;
     if (editors)
         *editors = texts;
