@@ -5,8 +5,8 @@
 
 #include "app/ProjectFile.h"
 #include "app/SceneImport.h"
-#include "canvas/ItemKinds.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
 #include "codegen/Merge.h"
 #include "codegen/ProjectPaths.h"
 #include "importer/BatchedRead.h"
@@ -52,17 +52,12 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
-void add_ids(const CodeNode& node, QSet<QString>& ids) {
-    ids.insert(node.item_id());
-    for (const CodeNode& c : node.children)
-        add_ids(c, ids);
-}
-
 // Every identifier of the design's items.
-QSet<QString> item_ids(const std::vector<CodeNode>& roots) {
+QSet<QString> item_ids(const DesignTree& tree) {
     QSet<QString> ids;
-    for (const CodeNode& root : roots)
-        add_ids(root, ids);
+    ids.reserve(qsizetype(tree.nodes.size()));
+    for (const DesignTree::Node& node : tree.nodes)
+        ids.insert(node.record.item_id);
     return ids;
 }
 
@@ -227,7 +222,7 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     nlohmann::json reading;
     if (!sources.empty() && !read_sources(sources, true, &reading, err))
         return Reported;
-    const QSet<QString> ids = item_ids(roots);
+    const QSet<QString> ids = item_ids(*tree);
     const MergeRecord record = MergeRecord::read(MergeRecord::path_in(src));
     const DesignSync sync(modules, titles, reading, ids);
     for (const QString& p : sync.problems)

@@ -209,7 +209,7 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    const std::optional<DesignTree> tree = load_tree(project, err);
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err));
     if (!tree)
         return Reported;
     const QString written =
@@ -249,7 +249,8 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    const std::vector<CodeNode>& roots = kept_until_exit(DesignTree(data).code_nodes(DesignTree::Fields::Merge));
+    const DesignTree& tree = kept_until_exit(DesignTree(data));
+    const std::vector<CodeNode>& roots = kept_until_exit(tree.code_nodes(DesignTree::Fields::Merge));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())
