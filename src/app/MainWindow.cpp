@@ -103,6 +103,9 @@ MainWindow::~MainWindow() {
         sub_window->disconnect(this);
         sub_window->removeEventFilter(this);
     }
+    // the stack says it is clean as it goes: the mark is no more to be looked at then
+    if (history_)
+        history_->stack()->disconnect(this);
     delete undo_manager;
     undo_manager = nullptr;
 }
@@ -357,14 +360,18 @@ void MainWindow::reciver(const BusMessage& m) {
 // ---------------------------------------------------------------- lifecycle
 
 bool MainWindow::ensure_cache_folder() {
-    const QString folder = QFileInfo(oop_file_path).path();
-    const QString base = oop_file_path.isEmpty() ? QDir::currentPath() : folder;
-    const QString cache = QDir(base).filePath("__oopcache__");
     cache_elsewhere_.clear();
+    // a design without a file has no folder of its own: none is made where the program started
+    if (oop_file_path.isEmpty()) {
+        cache_.reset();
+        cache_folder.clear();
+        return true;
+    }
+    const QString cache = QDir(QFileInfo(oop_file_path).path()).filePath("__oopcache__");
     // shared with other instances of the folder; a link in its place is refused
     auto shared = std::make_unique<CacheFolder>(cache);
     QString problem = shared->enter();
-    if (!problem.isEmpty() && !oop_file_path.isEmpty()) {
+    if (!problem.isEmpty()) {
         // a read-only folder or a full disk: the project opens all the same
         auto own = std::make_unique<CacheFolder>(CacheFolder::per_user_path(oop_file_path));
         const QString second = own->enter();
@@ -427,6 +434,11 @@ void MainWindow::create_design() {
         if (inspector_dock->current_item_id() == id)
             if (BaseItem* item = design->item_by_id(id))
                 inspector_dock->reload_item_data(item->data_for_inspector_dock());
+    });
+    // after Apply the dock shows the item as it took the edit (a locked one refused it)
+    connect(inspector_dock, &InspectorDock::item_applied, design, [this, design](const QString& id) {
+        if (BaseItem* item = design->item_by_id(id))
+            inspector_dock->load_item_data_to_dock(item->data_for_inspector_dock());
     });
     connect(design, &DesignScene::item_removed, this, [this](const QString& id) {
         if (inspector_dock->current_item_id() == id)
@@ -656,9 +668,24 @@ bool MainWindow::save_as_data() {
     return _write_project(oop_file_path);
 }
 
+// Every project closed leaves its cache folder, not only the last one of the run;
+// another instance working in the same folder keeps it.
+void MainWindow::_leave_cache_folder() {
+    if (!created_cache_folder_.isEmpty() && cache_ &&
+        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
+        const QString error = cache_->leave();
+        if (!error.isEmpty())
+            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
+    }
+    cache_.reset();
+    cache_folder.clear();
+    created_cache_folder_.clear();
+}
+
 void MainWindow::project_closed() {
     if (canvas && canvas->design_scene())
         canvas->design_scene()->disconnect_bus();
+    _leave_cache_folder();
     canvas = nullptr;
     sub_window = nullptr;
     status_bar = nullptr;
@@ -794,8 +821,7 @@ void MainWindow::_schedule_modified_check() {
 void MainWindow::_show_modified() {
     if (!sub_window)
         return;
-    const bool design = history_ ? !history_->stack()->isClean() : host_.design_changed();
-    setWindowModified(design || !host_.modified_editors().isEmpty());
+    setWindowModified(host_.differs_from_saved() || !host_.modified_editors().isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -809,13 +835,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // no editor may outlive the project, nor run on in the cache folder removed below
     _detach_project(false);
-    // another instance working in the same folder keeps its cache folder
-    if (!created_cache_folder_.isEmpty() && cache_ &&
-        cache_->path() == QFileInfo(created_cache_folder_).absoluteFilePath()) {
-        const QString error = cache_->leave();
-        if (!error.isEmpty())
-            std::cout << "[Cleanup] Error: " << error.toStdString() << std::endl;
-    }
+    _leave_cache_folder();
     if (undo_manager)
         undo_manager->clear();
     delete undo_manager;

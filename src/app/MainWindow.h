@@ -146,6 +146,7 @@ private:
     // The lifecycle's steps that build the project's sub-window and fill it from a file.
     bool open_project_file(const QString& path, const std::function<void()>& close_current);
     void create_design();
+    void _leave_cache_folder();
 
     friend class WindowProjectHost;
     WindowProjectHost host_{*this};

@@ -127,9 +127,9 @@ TerminalLauncher::Command TerminalLauncher::fallback_command(Platform platform) 
 
 QString TerminalLauncher::working_folder(const QString& oop_file_path, QString* status_text) {
     if (!oop_file_path.isEmpty() && QFileInfo::exists(oop_file_path)) {
-        const QString parent = QFileInfo(QFileInfo(oop_file_path).absolutePath()).absolutePath();
-        const QString src = QDir(parent).filePath("src");
-        const QString folder = QFileInfo(src).isDir() ? src : parent;
+        // the project folder: a new project keeps its file there, beside src/ and README,
+        // whose commands ("python -m NAME", "python -m unittest") run from it
+        const QString folder = QFileInfo(oop_file_path).absolutePath();
         if (status_text)
             *status_text = "Project: " + QDir::toNativeSeparators(folder);
         return folder;

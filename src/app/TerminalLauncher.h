@@ -66,7 +66,8 @@ public:
     static Command command_for_file(const QString& path, Platform platform, bool full = true);
     // Used when no file was ever chosen or the remembered one is gone.
     static Command fallback_command(Platform platform);
-    // The folder the terminal starts in, and the status text naming it.
+    // The folder the terminal starts in (the one holding the project file), and the
+    // status text naming it.
     static QString working_folder(const QString& oop_file_path, QString* status_text = nullptr);
     // The process that opens the terminal; nothing with `error` when the paths cannot be
     // handed over safely. `script_path` is the Windows launch script.

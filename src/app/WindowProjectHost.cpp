@@ -1,5 +1,6 @@
 #include "app/WindowProjectHost.h"
 
+
 #include "app/DesignHistory.h"
 #include "app/MainWindow.h"
 #include "app/OpenEditors.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QUndoStack>
 
 using nlohmann::ordered_json;
 
@@ -31,16 +33,37 @@ QString WindowProjectHost::project_display_name() const {
 }
 
 bool WindowProjectHost::design_changed() {
+    // a change made just now becomes a step first, so the "*" shows what is asked about
+    if (DesignHistory* history = w_.history())
+        history->checkpoint();
+    const bool changed = differs_from_saved();
+    w_._show_modified();
+    return changed;
+}
+
+bool WindowProjectHost::differs_from_saved() {
     DesignScene* s = w_.scene();
     if (!s)
         return false;
-    // the history sees every change of a record: back at the saved design, nothing changed
     DesignHistory* history = w_.history();
-    if (history && history->at_saved_design())
+    if (!history)
+        return s->has_code_items() && w_.calculate_project_hash() != w_.project_hash_code;
+    // the history sees every change of a record: back at the saved design, nothing changed
+    if (history->at_saved_design())
         return false;
+    // Steps can also put the design back by hand: the digest tells, once per state of the
+    // steps, so a pause after an edit of a large design costs one digest at most.
+    const QUndoStack* stack = history->stack();
+    const Judged now{stack->index(), stack->cleanIndex(), stack->count(),
+                     stack->index() > 0 ? static_cast<const void*>(stack->command(stack->index() - 1)) : nullptr};
+    // at the saved steps only a change not yet taken into a step differs: never kept
+    if (now == judged_for_ && !stack->isClean())
+        return judged_;
     const QString digest = w_.calculate_project_hash();
-    const QString saved = w_.saved_digest_in_history_ && history ? history->saved_digest() : w_.project_hash_code;
-    return s->has_code_items() && digest != saved;
+    const QString saved = w_.saved_digest_in_history_ ? history->saved_digest() : w_.project_hash_code;
+    judged_ = s->has_code_items() && digest != saved;
+    judged_for_ = now;
+    return judged_;
 }
 
 QStringList WindowProjectHost::modified_editors() const {
@@ -86,7 +109,8 @@ std::optional<ordered_json> WindowProjectHost::unsaved_design(QList<RecoveryStor
     if (!s)
         return std::nullopt;
     const QList<RecoveryStore::EditorText> texts = OpenEditors::typed_texts(s);
-    if (!design_changed() && texts.isEmpty())
+    // no checkpoint here: a timer must not cut the user's edit in progress into two steps
+    if (!differs_from_saved() && texts.isEmpty())
         return std::nullopt;
     if (editors)
         *editors = texts;

@@ -33,6 +33,18 @@ public:
     void guard_status(const QString& text) override;
     void guard_took_over(bool writable) override;
 
+    // Whether the design differs from the saved one, as the history's steps stand now
+    // (no checkpoint): what the window's "*" shows and the close question asks about.
+    bool differs_from_saved();
+
 private:
     MainWindow& w_;
+    // the last answer of differs_from_saved() and the steps it was given for
+    struct Judged {
+        int index = -1, clean_index = -2, count = -1;
+        const void* top = nullptr;
+        bool operator==(const Judged&) const = default;
+    };
+    Judged judged_for_;
+    bool judged_ = false;
 };

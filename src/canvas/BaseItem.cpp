@@ -420,8 +420,6 @@ void BaseItem::refresh_item_data(const QVariant& payload) {
     flag("r_flag", "red_flag", r_flag);
     update_tooltip();
     update();
-    setSelected(false);
-    deselect_subtree();
 }
 
 // ---- bus ----

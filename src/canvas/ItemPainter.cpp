@@ -3,7 +3,9 @@
 #include "canvas/BaseItem.h"
 #include "canvas/ColorMap.h"
 #include "canvas/IconCache.h"
+#include "canvas/ItemContrast.h"
 #include "core/MonospaceFont.h"
+#include "settings/Settings.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -116,15 +118,17 @@ std::pair<QColor, QColor> ItemPainter::base_style(const BaseItem& item) {
         e.bg = Qt::white;
         e.fg = Qt::black;
     }
-    if (item.item_lock)
+    if (item.item_lock) {
         e.bg = e.bg.darker(200);
+        e.fg = ItemContrast::readable_on(e.fg, e.bg); // a light kind's dark title would sink
+    }
     return {e.bg, e.fg};
 }
 
 ItemLook ItemPainter::look_of(const BaseItem& item) {
     const auto [bg, fg] = base_style(item);
     const bool selected = item.isSelected();
-    QColor fill = bg, border(40, 40, 40);
+    QColor fill = bg, border = ItemContrast::border(get_settings().dark_theme());
     qreal border_width = 1.2;
     if (selected) {
         fill = bg.lighter(125);

@@ -1,5 +1,7 @@
 #include "core/QtDialogs.h"
 
+#include "core/LongTextBox.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -21,6 +23,8 @@ void set_dialogs(Dialogs* d) {
 QMessageBox::StandardButton QtDialogs::message(Kind kind, QWidget* parent, const QString& title,
                                                const QString& text, QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton default_button) {
+    if (kind != Kind::About && LongTextBox::is_long(text))
+        return LongTextBox(kind, parent, title, text).ask(buttons, default_button);
     switch (kind) {
     case Kind::Information:
         return QMessageBox::information(parent, title, text, buttons, default_button);
@@ -62,6 +66,8 @@ QString QtDialogs::text_input(QWidget* parent, const QString& title, const QStri
 
 int QtDialogs::choose(Kind kind, QWidget* parent, const QString& title, const QString& text,
                       const QStringList& choices, int default_choice) {
+    if (LongTextBox::is_long(text))
+        return LongTextBox(kind, parent, title, text).choose(choices, default_choice);
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);

@@ -395,9 +395,13 @@ void InspectorDock::apply_all_changes() {
     // a title that follows from the code is never sent back
     if (!is_module_kind(type_label->text()))
         fields.remove("title");
+    const QString id = current_item_id_;
     if (!fields.isEmpty())
-        sender(QVariantList{current_item_id_, fields});
-    clear_and_disable_item_dock();
+        sender(QVariantList{id, fields});
+    // The item stays selected and shown, so Delete or a new child still reach it: what is
+    // shown is the new baseline until its owner shows the item as it now is.
+    loaded_fields_ = _shown_fields();
+    emit item_applied(id);
 }
 
 void InspectorDock::open_todo() {

@@ -52,6 +52,12 @@ public:
     // of the canvas do not apply here.
     static const QHash<QString, QPair<QColor, QColor>>& COLOR_MAP();
 
+signals:
+    // Apply was pressed for the item `item_id`, which the dock still shows.
+    void item_applied(const QString& item_id);
+
+public:
+
     TodoEntries::List todo_list;
     bool g_flag = false;
     bool r_flag = false;

@@ -222,7 +222,12 @@ QString ProjectTemplates::gitignore() {
                           ".DS_Store\n"
                           "Thumbs.db\n"
                           ".pytest_cache/\n"
-                          ".coverage\n");
+                          ".coverage\n"
+                          // what Quorvin itself leaves beside the project: the open
+                          // project's lock, the merge record, the backups sync makes
+                          ".*.oop.lock\n"
+                          ".quorvin-merge.json\n"
+                          "*.bak\n");
 }
 
 QString ProjectTemplates::toml_safe(const QString& text) {

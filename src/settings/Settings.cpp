@@ -109,6 +109,12 @@ Settings& get_settings() {
 
 Settings::Settings(const QString& file_path) : data_(_defaults()), file_path_(file_path) {
     _load();
+    _note_theme();
+}
+
+void Settings::_note_theme() {
+    auto it = data_.find("theme");
+    dark_ = it != data_.end() && it->is_string() && it->get_ref<const std::string&>() == "dark";
 }
 
 namespace {
@@ -131,20 +137,20 @@ void Settings::_load() {
     const DiskState state = read_file(file_path_, &parsed);
     unreadable_ = state == DiskState::Unreadable;
     if (state == DiskState::Read)
-        _take_from_file(parsed);
+        _take_from_file(parsed, data_);
 }
 
-void Settings::_take_from_file(const ordered_json& parsed) {
+void Settings::_take_from_file(const ordered_json& parsed, ordered_json& into) const {
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const std::string& key = it.key();
         if (changed_.count(key))
             continue; // this instance's own value wins
-        if (data_.contains(key)) {
-            if (same_kind(data_[key], it.value()))
-                data_[key] = it.value();
+        if (into.contains(key)) {
+            if (same_kind(into[key], it.value()))
+                into[key] = it.value();
         } else if (is_colour_key(key) && is_colour_text(it.value())) {
             // the settings dialog writes these; without reading them back a restart would drop them
-            data_[key] = it.value();
+            into[key] = it.value();
         }
     }
 }
@@ -208,14 +214,18 @@ void Settings::set(const QString& key, const QVariant& value) {
         return; // unchanged: another instance's newer value on disk must not be overwritten
     changed_.insert(k);
     data_[k] = std::move(j);
+    if (k == "theme")
+        _note_theme();
 }
 
 void Settings::reset_to_defaults() {
+    reset_ = true; // the next save drops what the file holds besides
     for (auto it = data_.begin(); it != data_.end(); ++it)
         changed_.insert(it.key());
     data_ = _defaults();
     for (auto it = data_.begin(); it != data_.end(); ++it)
         changed_.insert(it.key());
+    _note_theme();
 }
 
 bool Settings::save() {
@@ -226,9 +236,11 @@ bool Settings::save() {
     lock.tryLock(2000);
     ordered_json on_disk;
     const DiskState state = read_file(file_path_, &on_disk);
-    if (state == DiskState::Read) {
-        // what other instances saved since we read the file stays, except the keys we changed
-        _take_from_file(on_disk);
+    // What other instances saved since we read the file stays in the file, except the keys
+    // we changed; it is not taken into memory, so this window keeps its own look.
+    ordered_json out = data_;
+    if (state == DiskState::Read && !reset_) {
+        _take_from_file(on_disk, out);
     } else if (state == DiskState::Unreadable) {
         // never replace a file we could not read without keeping it
         const QString bad = file_path_ + ".bad";
@@ -237,10 +249,11 @@ bool Settings::save() {
             return false;
     }
     unreadable_ = false;
-    const std::string text = data_.dump(4, ' ', false, ordered_json::error_handler_t::replace);
+    const std::string text = out.dump(4, ' ', false, ordered_json::error_handler_t::replace);
     if (!AtomicFile::write(file_path_, QByteArray::fromStdString(text)).isEmpty())
         return false;
     changed_.clear();
+    reset_ = false;
     return true;
 }
 

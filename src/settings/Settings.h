@@ -44,13 +44,15 @@ public:
     // The whole map becomes the default table again (colour keys and remembered paths go too).
     void reset_to_defaults();
     // Writes the keys this store changed, merged into what the file holds now: another
-    // instance's preferences saved meanwhile stay (and are taken into memory).
+    // instance's preferences saved meanwhile stay in the file, but not in this store's
+    // memory (a running window never takes another one's look).
     bool save();
     // Style sheet and font for the theme; canvas keys into `window` when it has a canvas.
     void apply(QWidget* window = nullptr) const;
 
     static QString style_sheet(const QString& theme);
-    bool dark_theme() const { return get_string("theme") == "dark"; }
+    // Kept at hand: items ask it on every paint.
+    bool dark_theme() const { return dark_; }
     // The default grid colour of a theme: light lines on the light canvas, dark on the dark one.
     static QString default_grid_color(const QString& theme);
     // The stored grid colour; the light default is read as the dark default in the dark theme,
@@ -64,9 +66,12 @@ public:
 
 private:
     void _load();
-    void _take_from_file(const nlohmann::ordered_json& parsed);
+    void _take_from_file(const nlohmann::ordered_json& parsed, nlohmann::ordered_json& into) const;
     nlohmann::ordered_json data_;
     std::set<std::string> changed_; // keys set or removed since the last save
+    bool reset_ = false;            // reset to the defaults since the last save
+    bool dark_ = false;             // "theme" is "dark"
+    void _note_theme();
     QString file_path_;
     bool unreadable_ = false;
 };

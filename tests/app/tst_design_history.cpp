@@ -160,6 +160,8 @@ private slots:
     void unsavedMarkFollowsTheSavedDesign();
     void closingAnOpenedDesignAsksOnlyWhileItDiffers();
     void changeThatChangesNothingLeavesNoMark();
+    void markAndCloseQuestionAgree_data();
+    void markAndCloseQuestionAgree();
     void foldsOpenedBySearchAreNoStep();
     void openedDesignIsTheBaseAndTheSavedPoint();
 };
@@ -345,6 +347,48 @@ void TestDesignHistory::changeThatChangesNothingLeavesNoMark() {
     QVERIFY(d.w.isWindowModified());
     QTRY_VERIFY(!d.w.isWindowModified());
     QCOMPARE(d.w.history()->stack()->count(), 0);
+}
+
+// The "*" and the close question give one answer: a change made back by hand or undone
+// is neither marked nor asked about, one made just now is both.
+void TestDesignHistory::markAndCloseQuestionAgree_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("moved") << "move" << true;
+    QTest::newRow("moved back by hand") << "move back" << false;
+    QTest::newRow("undone") << "undo" << false;
+    QTest::newRow("moved without a pause") << "fresh" << true;
+}
+
+void TestDesignHistory::markAndCloseQuestionAgree() {
+    QFETCH(QString, edit);
+    QFETCH(bool, unsaved);
+    Design d;
+    d.boxes.plan(d.dir.filePath("saved.oop"));
+    QVERIFY(d.w.save_data());
+    const QPointF at = d.n->pos();
+    d.n->setPos(edit.isEmpty() ? at : at + QPointF(40, 0));
+    if (edit != "fresh")
+        d.w.history()->checkpoint();
+    if (edit == "move back") {
+        d.n->setPos(at);
+        d.w.history()->checkpoint();
+    } else if (edit == "undo") {
+        QVERIFY(d.w.history()->undo());
+    }
+    if (edit != "fresh") {
+        // the window looks again once the user pauses
+        QTest::mouseRelease(d.w.canvas->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(d.w.isWindowModified(), unsaved);
+    }
+    d.boxes.clear();
+    d.boxes.plan_button(QMessageBox::Cancel);
+    const bool closed = d.w.close_project();
+    QCOMPARE(d.boxes.boxes.size(), unsaved ? 1 : 0);
+    QCOMPARE(closed, !unsaved);
+    if (unsaved)
+        QVERIFY(d.w.isWindowModified());
 }
 
 void TestDesignHistory::foldsOpenedBySearchAreNoStep() {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -54,6 +55,8 @@ private slots:
     void ctrlZInTheSearchBoxTakesBackTypingBeforeTheDesign();
     void inspectorFollowsItsItemAndSendsOnlyEdits_data();
     void inspectorFollowsItsItemAndSendsOnlyEdits();
+    void applyKeepsTheItemSelectedAndShown_data();
+    void applyKeepsTheItemSelectedAndShown();
     void clipboardCommandsTakeTheItemTheUserMeans_data();
     void clipboardCommandsTakeTheItemTheUserMeans();
 };
@@ -456,6 +459,54 @@ void TestMainWindow::inspectorFollowsItsItemAndSendsOnlyEdits() {
         w.inspector_dock->apply_all_changes();
         QCOMPARE(f->title, title);
         QCOMPARE(f->item_tag, QString("core"));
+        boxes.clear();
+        w.sub_window->removeEventFilter(&w);
+    }
+    QDir::setCurrent(old_current);
+}
+
+// After Apply the item stays selected and in the dock, as it now is: a Delete or a new
+// child goes on reaching it, and a locked item that refused shows its own values again.
+void TestMainWindow::applyKeepsTheItemSelectedAndShown_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("comment"); // what the item and the dock end with
+    QTest::newRow("applied") << false << "reads files";
+    QTest::newRow("refused by a locked item") << true << "";
+}
+
+void TestMainWindow::applyKeepsTheItemSelectedAndShown() {
+    QFETCH(bool, locked);
+    QFETCH(QString, comment);
+    QTemporaryDir dir;
+    const QString old_current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        ScriptedDialogs boxes;
+        MainWindow w;
+        w.new_project();
+        DesignScene* s = w.scene();
+        BaseItem* m = add_item(s, nullptr, "Module", "m");
+        BaseItem* f = add_item(s, m, "Function", "first");
+        const QString id = f->item_id();
+        f->item_lock = locked;
+        s->clearSelection();
+        f->setSelected(true);
+        InspectorDock* dock = w.inspector_dock;
+        dock->load_item_data_to_dock(f->data_for_inspector_dock());
+        dock->comment_edit->setPlainText("reads files");
+        QTest::mouseClick(dock->apply_btn, Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), locked ? 1 : 0);
+        QCOMPARE(f->comment, comment);
+        QVERIFY(f->isSelected());
+        QCOMPARE(dock->current_item_id(), id);
+        QCOMPARE(dock->comment_edit->toPlainText(), comment);
+        QVERIFY(dock->apply_btn->isEnabled());
+        if (!locked) {
+            boxes.plan_button(QMessageBox::Yes);
+            s->delete_items_with_undo();
+            QVERIFY(!s->item_by_id(id));
+            QVERIFY(s->item_by_id(m->item_id()));
+        }
         boxes.clear();
         w.sub_window->removeEventFilter(&w);
     }

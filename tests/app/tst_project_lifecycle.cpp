@@ -148,6 +148,7 @@ private slots:
     void refusedCloseAbandonsTheNextOpenOrNewDesign();
     void failedSaveOnClosingKeepsTheProjectOpen();
     void closingTheMainWindowAsksAfterItemsWereAddedToAnEmptyFile();
+    void everyClosedProjectLeavesItsCacheFolder();
     void failuresShowTheirBox_data();
     void failuresShowTheirBox();
     void closingTheSubWindowAsksOnlyAfterAChange_data();
@@ -414,6 +415,32 @@ void TestProjectLifecycle::closingTheMainWindowAsksAfterItemsWereAddedToAnEmptyF
     QVERIFY(read_bytes(path).contains("\"added\""));
     // the cache folder made beside the file is gone with the window
     QVERIFY(!QFileInfo::exists(t.path("__oopcache__")));
+}
+
+// Each project leaves its cache folder when it closes, however it ends (another project
+// opened, the project closed); a design without a file makes none, not even in the
+// folder the program started from.
+void TestProjectLifecycle::everyClosedProjectLeavesItsCacheFolder() {
+    Window t; // the current folder is the test's folder
+    t.w.new_project();
+    QVERIFY(t.scene());
+    QVERIFY(!QFileInfo::exists(t.path("__oopcache__")));
+    for (const QString& name : {"a", "b"}) {
+        QVERIFY(QDir(t.dir.path()).mkdir(name));
+        write_bytes(t.path(name + "/" + name + ".oop"), QByteArray());
+    }
+    QVERIFY(t.w.load_data(t.path("a/a.oop")));
+    QVERIFY(QFileInfo(t.path("a/__oopcache__/.instances")).isDir());
+    QVERIFY(t.w.load_data(t.path("b/b.oop")));
+    QVERIFY(!QFileInfo::exists(t.path("a/__oopcache__")));
+    QVERIFY(QFileInfo(t.path("b/__oopcache__/.instances")).isDir());
+    QVERIFY(t.w.close_project());
+    QVERIFY(!QFileInfo::exists(t.path("b/__oopcache__")));
+    t.w.new_project();
+    t.boxes.plan_button(QMessageBox::Discard); // a design never saved is offered at exit
+    QVERIFY(t.w.close());
+    QCOMPARE(QDir(t.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"a", "b"}));
 }
 
 // ---------------------------------------------------------------- failures

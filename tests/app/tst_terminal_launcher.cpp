@@ -64,7 +64,7 @@ private slots:
     void chosenFileIsRememberedAcrossRuns();
     void cancelledChoiceKeepsCommand();
     void goneRememberedFileFallsBack();
-    void workingFolderIsAboveProjectOrItsSrc();
+    void workingFolderIsTheProjectFolder();
     void withoutProjectFileTerminalStartsOnDesktop();
     void startFailureIsReportedShortly();
     void runCommandsAreBoundInMainWindow();
@@ -177,8 +177,7 @@ void TstTerminalLauncher::firstInstalledTerminalIsUsed() {
     QFETCH(QString, program);
     QFETCH(QStringList, before_shell);
     QTemporaryDir project;
-    QVERIFY(QDir(project.path()).mkpath("src")); // the terminal starts here
-    QVERIFY(QDir(project.path()).mkpath("p"));
+    QVERIFY(QDir(project.path()).mkpath("p")); // the terminal starts here
     const QString oop = project.filePath("p/x.oop");
     QVERIFY(touch(oop));
     Recorder r;
@@ -194,7 +193,7 @@ void TstTerminalLauncher::firstInstalledTerminalIsUsed() {
     }
     QCOMPARE(r.started.size(), 1);
     const TerminalLauncher::Launch& l = r.started[0];
-    const QString dir = project.filePath("src");
+    const QString dir = project.filePath("p");
     QCOMPARE(l.program, program);
     QCOMPARE(l.dir, dir);
     QStringList expected_own = before_shell;
@@ -309,23 +308,28 @@ void TstTerminalLauncher::goneRememberedFileFallsBack() {
     QCOMPARE(r.started.size(), 1);
 }
 
-void TstTerminalLauncher::workingFolderIsAboveProjectOrItsSrc() {
+// A new project keeps its file in the project folder, beside src/: the terminal starts
+// there, where the README's commands run, never in the folder above or in a src/.
+void TstTerminalLauncher::workingFolderIsTheProjectFolder() {
     QTemporaryDir dir;
     const QString project = dir.filePath("shop");
-    QVERIFY(QDir().mkpath(project));
+    QVERIFY(QDir().mkpath(project + "/src/shop"));
+    QVERIFY(QDir(dir.path()).mkdir("src"));
     const QString oop = project + "/shop.oop";
     QVERIFY(touch(oop, "{}"));
     QString text;
-    QCOMPARE(TerminalLauncher::working_folder(oop, &text), dir.path());
-    QCOMPARE(text, "Project: " + QDir::toNativeSeparators(dir.path()));
-    QVERIFY(QDir(dir.path()).mkdir("src"));
-    QCOMPARE(TerminalLauncher::working_folder(oop), dir.filePath("src"));
+    QCOMPARE(TerminalLauncher::working_folder(oop, &text), project);
+    QCOMPARE(text, "Project: " + QDir::toNativeSeparators(project));
 
     Recorder r;
     r.launcher.run_project(oop);
     QCOMPARE(r.started.size(), 1);
-    QCOMPARE(r.started[0].dir, dir.filePath("src"));
-    QCOMPARE(r.started[0].args[0], "--working-directory=" + dir.filePath("src"));
+    QCOMPARE(r.started[0].dir, project);
+    QCOMPARE(r.started[0].args.mid(0, 6),
+             (QStringList{"--working-directory=" + project, "--", "bash", "-c",
+                          "cd -- \"$1\" && shift && \"$@\"; exec bash", "bash"}));
+    QCOMPARE(r.started[0].args.value(6), project);
+    QCOMPARE(r.shown.first(), text);
 }
 
 void TstTerminalLauncher::withoutProjectFileTerminalStartsOnDesktop() {

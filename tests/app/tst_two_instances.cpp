@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QLockFile>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -115,6 +117,19 @@ QString run_command(MainWindow& w, ScriptedDialogs& boxes, const QString& comman
         get_settings().set(arg.section(' ', 0, 0), number ? QVariant(n) : QVariant(arg.section(' ', 1)));
         return "ok";
     }
+    if (command == "get")
+        return get_settings().get(arg).toString();
+    if (command == "look") { // the canvas's colour beside its grid lines, and their spacing
+        if (!w.scene())
+            return "none";
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        QPainter painter(&pixel);
+        w.scene()->render(&painter, QRectF(0, 0, 1, 1), QRectF(7, 7, 1, 1));
+        painter.end();
+        return pixel.pixelColor(0, 0).name() + " " + QString::number(w.scene()->grid_size);
+    }
+    if (command == "close")
+        return w.close_project() ? "true" : "false";
     if (command == "save_settings")
         return get_settings().save() ? "true" : "false";
     if (command == "paths")
@@ -247,6 +262,8 @@ private slots:
     void secondInstanceIsToldAndSavesAskAfterTheOtherSaved();
     void changeOnDiskIsOfferedOnFocus();
     void killedInstanceOffersItsUnsavedWorkBack();
+    void settingsSavedBesideAnotherKeepEachLook();
+    void sharedCacheFolderGoesWithTheLastProjectClosed();
     void instanceBesideTakesTheLockOverAndKeepsItsWork_data();
     void instanceBesideTakesTheLockOverAndKeepsItsWork();
 };
@@ -366,6 +383,63 @@ void TestTwoInstances::killedInstanceOffersItsUnsavedWorkBack() {
     next.send("plan " + QString::number(QMessageBox::Discard));
     QCOMPARE(next.send("quit"), QString("true"));
     QVERIFY(recovered_text().isEmpty());
+}
+
+// Both instances' preferences end up in the one file, but neither window takes the
+// other's: a save merges into the file, not into the memory of the one that saves.
+void TestTwoInstances::settingsSavedBesideAnotherKeepEachLook() {
+    QTemporaryDir home, work;
+    const QString project = work.filePath("shapes.oop");
+    write_plain(project, project_with({"alpha"}));
+    Instance first(home.path());
+    Instance second(home.path());
+    const QString grid = first.send("get grid_size");
+    QCOMPARE(second.send("get theme"), QString("light"));
+    first.send("set theme dark");
+    QCOMPARE(first.send("save_settings"), QString("true"));
+    second.send("set grid_size 45");
+    QCOMPARE(second.send("save_settings"), QString("true"));
+    const ordered_json settings =
+        ordered_json::parse(read_bytes(first.send("paths").section('\t', 0, 0)).toStdString());
+    QVERIFY(settings["theme"] == "dark");
+    QVERIFY(settings["grid_size"] == 45);
+    QCOMPARE(second.send("get theme"), QString("light"));
+    QCOMPARE(first.send("get grid_size"), grid);
+
+    // opening saves the recent projects: the design still opens in the window's own look
+    QCOMPARE(second.send("open " + project), QString("true"));
+    const QString light = second.send("look");
+    first.send("plan Open Anyway");
+    QCOMPARE(first.send("open " + project), QString("true"));
+    QVERIFY(first.send("look") != light);
+    QCOMPARE(second.send("close"), QString("true"));
+    QCOMPARE(second.send("open " + project), QString("true"));
+    QCOMPARE(second.send("look"), light);
+    QCOMPARE(second.send("get theme"), QString("light"));
+}
+
+// Instances with projects of one folder share its cache folder: each project closed
+// takes its own registration out of it, and the last one the folder.
+void TestTwoInstances::sharedCacheFolderGoesWithTheLastProjectClosed() {
+    QTemporaryDir home, work, other;
+    for (const QString& name : {"one", "two"})
+        write_plain(work.filePath(name + ".oop"), project_with({name}));
+    write_plain(other.filePath("three.oop"), project_with({"three"}));
+    const QDir registrations(work.filePath("__oopcache__/.instances"));
+    const auto registered = [&] { return registrations.entryList({"*.lock"}, QDir::Files | QDir::Hidden); };
+    Instance first(home.path());
+    Instance second(home.path());
+    QCOMPARE(first.send("open " + work.filePath("one.oop")), QString("true"));
+    QCOMPARE(second.send("open " + work.filePath("two.oop")), QString("true"));
+    QCOMPARE(registered().size(), 2);
+    QCOMPARE(first.send("open " + other.filePath("three.oop")), QString("true"));
+    QCOMPARE(registered(), QStringList{registered().value(0)});
+    QVERIFY(registered().value(0).startsWith(QString::number(second.pid()) + "-"));
+    QVERIFY(QFileInfo(other.filePath("__oopcache__")).isDir());
+    QCOMPARE(second.send("close"), QString("true"));
+    QVERIFY(!QFileInfo::exists(work.filePath("__oopcache__")));
+    QCOMPARE(first.send("close"), QString("true"));
+    QVERIFY(!QFileInfo::exists(other.filePath("__oopcache__")));
 }
 
 namespace {

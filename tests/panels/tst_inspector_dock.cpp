@@ -55,7 +55,7 @@ private slots:
     void absentFieldsShowTheirDefaults();
     void classTitleCannotBeTypedInto();
     void longTitleAndDateDoNotWidenTheDock();
-    void applySendsOneRefreshWithAllFieldsAndEmpties();
+    void applySendsOneRefreshOfTheEditsAndKeepsTheItem();
     void moduleLayoutIsSwitchedForModulesOnly();
     void flagsFromRecordAreExclusiveAndApplied_data();
     void flagsFromRecordAreExclusiveAndApplied();
@@ -159,7 +159,7 @@ void TestInspectorDock::classTitleCannotBeTypedInto() {
     QCOMPARE(dock.title_edit->text(), QString("shops"));
 }
 
-void TestInspectorDock::applySendsOneRefreshWithAllFieldsAndEmpties() {
+void TestInspectorDock::applySendsOneRefreshOfTheEditsAndKeepsTheItem() {
     RefreshSpy spy;
     InspectorDock dock;
     dock.show();
@@ -179,19 +179,13 @@ void TestInspectorDock::applySendsOneRefreshWithAllFieldsAndEmpties() {
     };
     QCOMPARE(spy.payloads.front(), QVariant(QVariantList{"a1b2c3", expected}));
 
-    QCOMPARE(dock.title_label->text(), QString("No item selected"));
-    QVERIFY(dock.status_box->styleSheet().isEmpty());
-    QCOMPARE(dock.current_item_id(), QString());
-    QVERIFY(!dock.apply_btn->isEnabled());
-    QVERIFY(!dock.todo_btn->isEnabled());
-    QVERIFY(!dock.author_edit->isEnabled());
-    QVERIFY(!dock.docstring_edit->isEnabled());
-    QVERIFY(dock.title_edit->isReadOnly());
-    QCOMPARE(dock.title_edit->text(), QString());
-    QCOMPARE(dock.todo_btn->text(), QString("ToDo List (0)"));
-    QVERIFY(!dock.green_flag_btn->isChecked());
+    // the item stays shown, what was applied its new baseline
+    QCOMPARE(dock.current_item_id(), QString("a1b2c3"));
+    QVERIFY(dock.apply_btn->isEnabled());
+    QCOMPARE(dock.author_edit->text(), QString("grace"));
+    QVERIFY(dock.green_flag_btn->isChecked());
 
-    // Nothing is shown: a second Apply sends nothing.
+    // Nothing edited since: a second Apply sends nothing.
     dock.apply_all_changes();
     QCOMPARE(spy.payloads.size(), 1);
 }

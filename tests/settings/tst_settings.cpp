@@ -152,7 +152,12 @@ void TestSettings::twoStoresOnOneFileKeepEachOthersKeys() {
     QCOMPARE(reread.get_string("theme"), QString("dark"));
     QCOMPARE(reread.get_int("grid_size"), 45);
     QCOMPARE(reread.kind_color("Module"), QColor("#010203"));
-    QCOMPARE(second.get_string("theme"), QString("dark")); // taken into memory
+    // the file has the other's values, the store keeps its own: its window's look stays
+    QCOMPARE(second.get_string("theme"), QString("light"));
+    QVERIFY(!second.kind_color("Module").isValid());
+    second.set("ai_prompt", "mine");
+    QVERIFY(second.save());
+    QCOMPARE(Settings(path).get_string("theme"), QString("dark"));
 
     // a key changed by both: the later save wins; a reset wins over everything
     first.set("grid_size", 60);
