@@ -1,6 +1,9 @@
 #include "app/ProjectPrefetch.h"
 
+#include "app/OpenSizeGuard.h"
 #include "app/ProjectDiskState.h"
+
+#include <QFileInfo>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -31,7 +34,8 @@ Prefetched read_now(const QString& path) {
 } // namespace
 
 void start(const QString& path) {
-    if (path.isEmpty())
+    // a very large file is read behind the size guard's progress dialog instead
+    if (path.isEmpty() || QFileInfo(path).size() > OpenSizeGuard::limits().bytes)
         return;
     // Qt takes the first thread that asks for its thread data as its main thread; the
     // reader below creates a QFile, so this thread asks first.
