@@ -28,13 +28,23 @@ py=/usr/bin/python3
 export PATH="/usr/bin:$PATH"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 
-# ms of wall time and KB of peak memory of one run: "MS KB"
+# ms of wall time and KB of peak memory of one run: "MS KB"; a run that fails (status 2 or
+# more: 1 is problems reported, as an import of the standard library does) is counted
+# in $work/failed and its last words kept in $work/failure
 timed() {
-  local t0 t1
+  local t0 t1 status=0
   t0=$EPOCHREALTIME
-  $pin /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || true
+  $pin /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || status=$?
   t1=$EPOCHREALTIME
+  if [ $status -gt 1 ]; then echo x >>"$work/failed"; tail -3 "$work/stderr" >"$work/failure"; fi
   echo "$(( (${t1/./} - ${t0/./}) / 1000 )) $(tail -1 "$work/rss")"
+}
+# says so when a run of the figure just measured failed
+failures() {
+  if [ -s "$work/failed" ]; then
+    echo "   ^ $(wc -l <"$work/failed") run(s) failed: $(tr '\n' ' ' <"$work/failure")"
+  fi
+  : >"$work/failed"
 }
 # processes still holding the mark of the run that just ended (its helpers)
 leftovers() {
@@ -73,6 +83,7 @@ pair() {
   echo "$key $o $f $om $fm" >>"$work/results"
   printf "%-34s %8d ms %8d ms  %5.2fx   %6d MB %6d MB\n" "$name" "$o" "$f" \
     "$(awk "BEGIN {print $o / ($f > 0 ? $f : 1)}")" $((om / 1024)) $((fm / 1024))
+  failures
 }
 # the figure as measured in-process by ours (a line "N ms"), beside a floor's whole process
 pair_inner() {
@@ -81,10 +92,12 @@ pair_inner() {
   while [ "$1" != "--" ]; do ours+=("$1"); shift; done; shift
   floor=("$@")
   : >"$work/o"; : >"$work/f"
-  local r mark
+  local r mark ms
   for ((r = 0; r < runs; r++)); do
     mark="$key-$r-$RANDOM"
-    QUORVIN_BENCH_RUN=$mark $pin "${ours[@]}" 2>/dev/null | awk '/ ms$/ {print $(NF-1)}' | tail -1 >>"$work/o"
+    ms=$(QUORVIN_BENCH_RUN=$mark $pin "${ours[@]}" 2>/dev/null | awk '/ ms$/ {print $(NF-1)}' | tail -1)
+    if [ -z "$ms" ]; then echo x >>"$work/failed"; echo "no time printed" >"$work/failure"; ms=0; fi
+    echo "$ms" >>"$work/o"
     left_total=$((left_total + $(leftovers "$mark")))
     res=$(timed "${floor[@]}"); echo "${res% *}" >>"$work/f"
   done
@@ -92,13 +105,14 @@ pair_inner() {
   o=$(median <"$work/o"); f=$(median <"$work/f")
   echo "$key $o $f 0 0" >>"$work/results"
   printf "%-34s %8d ms %8d ms  %5.2fx\n" "$name" "$o" "$f" "$(awk "BEGIN {print $o / ($f > 0 ? $f : 1)}")"
+  failures
 }
 
 header() { printf "%-34s %11s %11s %7s   %9s %9s\n" "figure" "ours" "floor" "ratio" "ours mem" "floor mem"; }
 
 echo "floors: $floors (run in place), python: $($py --version 2>&1), runs: $runs, pin: ${pin:-none}"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
-: >"$work/results"
+: >"$work/results"; : >"$work/failed"
 qt_floor=yes; $py -c "import PyQt6" 2>/dev/null || qt_floor=
 [ -n "${DISPLAY:-}" ] || echo "(no DISPLAY: the window figure is left out)"
 
@@ -137,11 +151,13 @@ pair "quorvin-cli import" "import" -- bash -c 'rm -f "$2"; exec "$1" import "$3"
 
 if [ ${#sizes[@]} -gt 1 ]; then
   echo
-  echo "== growth ${sizes[-1]} / ${sizes[0]} items (ours; at most 6 for linear)"
+  echo "== growth ${sizes[-1]} / ${sizes[0]} items (at most 6 for linear; the floor's beside it shows the machine's drift)"
   awk -v a="${sizes[0]}" -v b="${sizes[-1]}" '
     { k = $1; n = k; sub(/.*-/, "", n); base = k; sub(/-[0-9]+$/, "", base)
-      if (n == a) t0[base] = $2; if (n == b) t1[base] = $2 }
-    END { for (k in t0) if (k in t1) printf "%-34s %6.2f\n", k, t1[k] / (t0[k] > 0 ? t0[k] : 1) }' "$work/results" | sort
+      if (n == a) { o0[base] = $2; f0[base] = $3 } if (n == b) { o1[base] = $2; f1[base] = $3 } }
+    END { for (k in o0) if (k in o1)
+            printf "%-34s ours %6.2f   floor %6.2f\n", k, o1[k] / (o0[k] > 0 ? o0[k] : 1), f1[k] / (f0[k] > 0 ? f0[k] : 1) }' \
+    "$work/results" | sort
 fi
 echo
 echo "helpers left running after our commands: $left_total"

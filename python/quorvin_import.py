@@ -1,6 +1,10 @@
 """Reading existing Python source into design items, with `ast` only (nothing is executed).
 
-A module text becomes: the module's own code (everything before the first definition,
+An import reads a module as it stands (the source layout, `read_source_layout`): its items in
+the file's order, each text its own lines as written, so the merge gives the file back byte
+for byte. The reading below is for files the merge laid out itself, read back by sync.
+
+In that layout a module text becomes: the module's own code (everything before the first definition,
 plus later statements that may move up without changing their meaning), its functions
 and classes with their members as items, and an entry point for the statements that
 must run after the definitions. Every item keeps its code exactly as written (comments
@@ -459,19 +463,14 @@ class _Reader:
         return item
 
     def _first_line(self, node, previous_end):
-        """Where a definition's lines begin: comment lines after the previous statement join it."""
+        """Where a definition's lines begin: the comment lines right above it join it (the
+        merge writes an item's comments there); comments a blank line away stay above."""
         start = _start(node)
         lines = self.module.lines
         number = start - 1
-        while number > previous_end:
-            text = lines[number - 1].strip()
-            if text and text[0] != "#":
-                break
+        while number > previous_end and lines[number - 1].strip().startswith("#"):
             number -= 1
-        first = number + 1
-        while first < start and not lines[first - 1].strip():
-            first += 1
-        return first
+        return number + 1
 
     def class_members(self, node, level):
         column = node.body[0].col_offset if node.body else 0
@@ -665,6 +664,182 @@ def _last_written(functions, classes):
     return functions[-1]  # a module with definitions has one or the other
 
 
+
+# --- the source layout: the file as it was read -------------------------------------------
+
+METADATA_ID = re.compile(r"^[ \t]*# \|\| Item ID : (\w+) \|\|")
+METADATA_AUTHOR = re.compile(r"^[ \t]*# \|\| Item Author : ")
+MEMBER_NODES = FUNCTION_NODES
+
+
+def _is_blank(line):
+    return not line.strip()
+
+
+def _is_comment(line):
+    return line.lstrip().startswith("#")
+
+
+class _SourceReader:
+    """Cuts a module into items by whole lines, so that the items' texts one after the other,
+    in sibling order, give back the file byte for byte. Each item's text runs from the line
+    after the statement before it (its blank lines and comments) to its own last line;
+    statements between definitions are items of their own ("Module Code", or "Module Entry
+    Point" for a check of __name__), a class statement between members stays with the member
+    above it."""
+
+    def __init__(self, name, text, with_ids):
+        self.text = text
+        self.lines = text.split("\n")
+        self.with_ids = with_ids
+        self.string_lines = None
+
+    def _code(self, first, last, skip=None):
+        """Lines first..last with their line ends (the file's last line has none of its own),
+        less the lines of `skip` (first, last)."""
+        lines = self.lines[first - 1:skip[0] - 1] + self.lines[skip[1]:last] if skip else \
+            self.lines[first - 1:last]
+        return "\n".join(lines) + ("\n" if lines and last < len(self.lines) else "")
+
+    def _metadata(self, first, start):
+        """The identifier of the two comment lines a merge with docstrings wrote right above
+        line `start`, and `start` less those lines ("" and `start` when there are none)."""
+        if not self.with_ids or start - 2 < first:
+            return "", None
+        match = METADATA_ID.match(self.lines[start - 3]) if start - 3 >= 0 else None
+        if not match or not METADATA_AUTHOR.match(self.lines[start - 2]):
+            return "", None
+        return match.group(1), (start - 2, start - 1)
+
+    def _item(self, kind, title, node, first, last, start, docstring=""):
+        item_id, cut = self._metadata(first, start)
+        code = self._code(first, last, cut)
+        if self.with_ids and "# || Item ID : " in code:
+            code = self._without_stale_metadata(code, start - first - (2 if cut else 0))
+        item = {"kind": kind, "title": title, "code": code, "line": node.lineno}
+        if docstring:
+            item["docstring"] = docstring
+        if item_id:
+            item["item_id"] = item_id
+        return item
+
+    @staticmethod
+    def _without_stale_metadata(code, above):
+        """The code less the comment pairs a merge wrote above an item the user deleted since:
+        among the `above` lines before the item's own, they are the program's, not the user's."""
+        lines = code.split("\n")
+        kept, index = [], 0
+        while index < len(lines):
+            if index + 1 < min(above, len(lines)) and METADATA_ID.match(lines[index]) and \
+                    METADATA_AUTHOR.match(lines[index + 1]):
+                index += 2
+                continue
+            kept.append(lines[index])
+            index += 1
+        return "\n".join(kept)
+
+    def _docstring(self, node):
+        text = ast.get_docstring(node, clean=False) if node.body else None
+        if not isinstance(text, str):
+            return ""
+        return text.expandtabs().lstrip() if "\n" not in text else inspect.cleandoc(text)
+
+    def _header_end(self, node, start):
+        """The last line of a definition's header when its first body statement starts at `start`."""
+        number = start - 1
+        while number > node.lineno and (_is_blank(self.lines[number - 1]) or _is_comment(self.lines[number - 1])):
+            number -= 1
+        return number
+
+    def read(self):
+        tree = ast.parse(self.text)
+        segments = []  # [is_definition, [statements]]
+        for statement in tree.body:
+            if isinstance(statement, DEFINITION_NODES):
+                segments.append([True, [statement]])
+            elif segments and not segments[-1][0]:
+                segments[-1][1].append(statement)
+            else:
+                segments.append([False, [statement]])
+        count = len(self.lines)
+        docstring = self._docstring(tree)
+        if not any(is_definition for is_definition, _ in segments):
+            return {"code": self.text, "docstring": docstring, "layout": "source", "items": [], "problems": []}
+        if not segments[0][0]:
+            head_end = segments.pop(0)[1][-1].end_lineno
+        else:
+            # the comments right above the first definition are its own; what stands above them is the module's
+            head_end = _start(segments[0][1][0]) - 1
+            while head_end >= 1 and _is_comment(self.lines[head_end - 1]):
+                head_end -= 1
+            while head_end >= 1 and _is_blank(self.lines[head_end - 1]):
+                head_end -= 1
+        items = []
+        previous_end = head_end
+        for index, (is_definition, statements) in enumerate(segments):
+            last = count if index == len(segments) - 1 else statements[-1].end_lineno
+            first = previous_end + 1
+            node = statements[0]
+            if isinstance(node, ast.ClassDef):
+                items.append(self._class(node, class_kind(node), first, last, 0))
+            elif is_definition:
+                text = self._code(node.lineno, node.end_lineno)
+                items.append(self._item(function_kind(node, text), node.name, node, first, last, _start(node),
+                                        self._docstring(node)))
+            else:
+                main = any(_names(s).calls_main for s in statements)
+                items.append(self._item("Entry Point", "Module Entry Point" if main else "Module Code", node,
+                                        first, last, node.lineno))
+            previous_end = statements[-1].end_lineno
+        return {"code": self._code(1, head_end) if head_end else "", "docstring": docstring, "layout": "source",
+                "items": items, "problems": []}
+
+    def _class(self, node, kind, first, last, level):
+        body = node.body
+        members = [i for i, s in enumerate(body)
+                   if isinstance(s, MEMBER_NODES) or (isinstance(s, ast.ClassDef) and level == 0)]
+        if not members:
+            return self._item(kind, node.name, node, first, last, _start(node), self._docstring(node))
+        head_last = body[members[0] - 1].end_lineno if members[0] > 0 else \
+            self._header_end(node, _start(body[members[0]]))
+        item = self._item(kind, node.name, node, first, head_last, _start(node), self._docstring(node))
+        children = []
+        previous_end = head_last
+        position = members[0]
+        while position < len(body):
+            member = body[position]
+            position += 1
+            member_kind_ = "Nested Class" if isinstance(member, ast.ClassDef) else member_kind(member)
+            if member_kind_ == "Property":
+                # the setter and deleter of a property stay with its getter
+                while position < len(body) and isinstance(body[position], FUNCTION_NODES) and \
+                        body[position].name == member.name and member_kind(body[position]) == "Property":
+                    position += 1
+            # a class statement after a member stays with it: it may use the member
+            while position < len(body) and not (isinstance(body[position], MEMBER_NODES) or
+                                                (isinstance(body[position], ast.ClassDef) and level == 0)):
+                position += 1
+            end = last if position == len(body) else body[position - 1].end_lineno
+            if member_kind_ == "Nested Class":
+                children.append(self._class(member, member_kind_, previous_end + 1, end, 1))
+            else:
+                children.append(self._item(member_kind_, member.name, member, previous_end + 1, end, _start(member),
+                                           self._docstring(member)))
+            previous_end = end
+        item["children"] = children
+        return item
+
+
+def read_source_layout(name, text, with_ids=False):
+    """The items of one module text in the source layout; {"error": ...} when it does not parse."""
+    try:
+        return _SourceReader(name, text, with_ids).read()
+    except SyntaxError as exc:
+        return {"error": "%s (line %s)" % (exc.msg, exc.lineno)}
+    except (ValueError, RecursionError, MemoryError) as exc:
+        return {"error": "%s: %s" % (type(exc).__name__, exc)}
+
+
 def read_module(name, text, with_ids=False):
     """The items of one module text; {"error": ...} when it does not parse."""
     text = text.replace("\r\n", "\n").replace("\r", "\n")  # the line ends Python reads
@@ -680,11 +855,13 @@ def read_module(name, text, with_ids=False):
 def read_sources(params):
     """Items of a batch of module texts.
 
-    params: {"modules": [{"name": text, "code": text}, ...], "with_ids": bool}
+    params: {"modules": [{"name": text, "code": text, "layout": "source"?}, ...], "with_ids": bool}
     result: {"modules": [{"name", "code", "docstring", "item_id", "functions": [item...],
                           "classes": [item...], "entry": {"code", "line"}?, "problems": [{"line", "text"}]}
                          or {"name", "error"}, ...]}
     item: {"kind", "title", "code", "line", "docstring"?, "item_id"?, "children": [item...]?}
+    With "layout": "source" a module reads as {"name", "code", "docstring", "layout": "source",
+    "items": [item...], "problems"}: its items in the file's order, their texts as written.
     """
     modules = params.get("modules") if isinstance(params, dict) else None
     if not isinstance(modules, list):
@@ -708,6 +885,11 @@ def _read_entry(entry, with_ids):
     code = entry.get("code") if isinstance(entry, dict) else None
     if not isinstance(code, str):
         return {"name": str(name), "error": "code is not a text"}
-    result = read_module(name, code, with_ids)
+    if entry.get("layout") == "source":
+        if "\r" in code.replace("\r\n", ""):
+            code = code.replace("\r\n", "\n").replace("\r", "\n")  # a lone CR ends a line for Python only
+        result = read_source_layout(name, code, with_ids)
+    else:
+        result = read_module(name, code, with_ids)
     result["name"] = name
     return result

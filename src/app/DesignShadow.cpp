@@ -130,7 +130,8 @@ bool DesignShadow::shows(const Entry& e, const BaseItem& item) {
         !same(r.item_modifire, item.item_modifire) || !same(r.comment, item.comment) ||
         !same(r.item_tag, item.item_tag) || !same(r.created_at, item.created_at) ||
         !same(r.author, item.author) || !same(r.revision, item.revision) ||
-        !same(r.icon_text, item.icon_text))
+        !same(r.icon_text, item.icon_text) || !same(r.layout, item.layout) ||
+        !same(r.package_path, item.package_path))
         return false;
     if (parent ? !r.parent_id || !same(*r.parent_id, parent->item_id()) : r.parent_id != item.parent_id)
         return false;

@@ -52,6 +52,10 @@ ordered_json merge_record(const ItemRecord& r) {
     j["docstring"] = r.docstring.toStdString();
     j["code"] = r.code.toStdString();
     j["item_suppress"] = r.item_suppress;
+    if (!r.layout.isEmpty())
+        j["layout"] = r.layout.toStdString();
+    if (!r.package_path.isEmpty())
+        j["package_path"] = r.package_path.toStdString();
     return j;
 }
 

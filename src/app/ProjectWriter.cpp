@@ -290,6 +290,10 @@ template <class Out, class Item> void item_record(Out& o, const Item& item) {
     field(o, ",\n            \"color\": ", color_of(item));
     field(o, ",\n            \"comment\": ", item.comment);
     field(o, ",\n            \"icon_text\": ", item.icon_text);
+    if (!item.layout.isEmpty())
+        field(o, ",\n            \"layout\": ", item.layout);
+    if (!item.package_path.isEmpty())
+        field(o, ",\n            \"package_path\": ", item.package_path);
     o.raw("\n        }");
 }
 

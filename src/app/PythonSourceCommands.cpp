@@ -50,6 +50,13 @@ void PythonSourceCommands::import_python_code(QWidget* parent, DesignScene* scen
     auto problems = std::make_shared<std::vector<SourceImport::Problem>>();
     const auto sources =
         std::make_shared<std::vector<SourceImport::Source>>(SourceImport::collect({path}, problems.get()));
+    const QStringList replaced =
+        SourceImport::replaced_files(*sources, ProjectPaths::source_folder_for(scene->oop_file_path));
+    if (!replaced.isEmpty() &&
+        dialogs().question(parent, "Import Python Code",
+                           "The next merge would replace these files of the source folder:\n\n" +
+                               replaced.join("\n") + "\n\nImport anyway?") != QMessageBox::Yes)
+        return;
     QPointer<DesignScene> target(scene);
     QPointer<QWidget> owner(parent);
     read_in_background(
@@ -88,14 +95,18 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
     }
     const QString src = ProjectPaths::source_folder_for(scene->oop_file_path);
     const auto modules = std::make_shared<std::vector<CodeNode>>(SceneImport::module_snapshots(*scene));
+    std::vector<SourceImport::Problem> problems;
+    const auto sources = SourceImport::merged_files(CodeNode::pointers(*modules), src, &problems);
     auto titles = std::make_shared<QStringList>();
-    const QStringList files = DesignSync::files_for(CodeNode::pointers(*modules), src, titles.get());
+    QStringList files;
+    for (const SourceImport::Source& s : sources) {
+        titles->append(s.key());
+        files << s.path;
+    }
     if (files.isEmpty()) {
         scene->status("No merged module files found in " + src);
         return;
     }
-    std::vector<SourceImport::Problem> problems;
-    const auto sources = SourceImport::collect(files, &problems);
     QPointer<DesignScene> target(scene);
     QPointer<QWidget> owner(parent);
     read_in_background(
@@ -113,7 +124,8 @@ void PythonSourceCommands::update_design_from_files(QWidget* parent, DesignScene
             if (!sync.problems.isEmpty())
                 dialogs().warning(owner, "Update Design From Files", sync.problems.join("\n"));
             if (sync.changes.empty()) {
-                target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
+                if (sync.problems.isEmpty())
+                    target->status(QString::fromUtf8("\u2705 The design matches the merged files"));
                 return;
             }
             const ThreeWaySync judged(sync.changes, MergeRecord::read(MergeRecord::path_in(src)),

@@ -4,6 +4,7 @@
 #include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
+#include "codegen/ProjectPaths.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ QSet<QString> module_titles(const DesignScene& scene) {
     QSet<QString> titles;
     for (const BaseItem* root : scene.root_items())
         if (ItemKinds::is_root(root->item_type))
-            titles.insert(root->title);
+            titles.insert(ProjectPaths::module_key(root->package_path, root->title));
     return titles;
 }
 

@@ -277,6 +277,8 @@ ItemRecord BaseItem::get_record() const {
     r.color = ColorMap::name_of(color);
     r.comment = comment;
     r.icon_text = icon_text;
+    r.layout = layout;
+    r.package_path = package_path;
     return r;
 }
 
@@ -318,6 +320,10 @@ QVariantMap BaseItem::data_for_inspector_dock() const {
     m["comment"] = comment;
     m["g_flag"] = g_flag;
     m["r_flag"] = r_flag;
+    if (ItemKinds::is_root(item_type)) {
+        m["layout"] = layout;
+        m["package_path"] = package_path;
+    }
     return m;
 }
 
@@ -360,6 +366,8 @@ void BaseItem::apply_record(ItemRecord r) {
         color = QColor(r.color);
     take(K::Comment, r.comment, comment);
     take(K::IconText, r.icon_text, icon_text);
+    take(K::Layout, r.layout, layout);
+    take(K::PackagePath, r.package_path, package_path);
     if (!is_foldable)
         is_folded = false;
     setPos(r.holds(K::X) ? r.x : pos().x(), r.holds(K::Y) ? r.y : pos().y());
@@ -388,6 +396,8 @@ void BaseItem::refresh_item_data(const QVariant& payload) {
     copy("item_tag", item_tag);
     copy("comment", comment);
     copy("docstring", docstring);
+    if (ItemKinds::is_root(item_type))
+        copy("layout", layout);
     if (auto it = m.constFind("todo_list"); it != m.constEnd()) {
         todo_list = ordered_json::array();
         if (it->typeId() == QMetaType::QVariantList)

@@ -55,6 +55,9 @@ public:
     QString author = ItemRecord::NEW_AUTHOR;
     QString revision = ItemRecord::NEW_REVISION;
     QString comment;
+    // A module's: "source" when it is written back as it was read, and its package folder.
+    QString layout;
+    QString package_path;
     nlohmann::ordered_json todo_list = nlohmann::ordered_json::array();
     int line = 0;
     bool g_flag = false;

@@ -8,8 +8,10 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,19 @@ struct LabelFont {
         f.setPixelSize(pixels);
         f.setBold(bold);
         return f;
+    }
+    qreal min_width = metrics.horizontalAdvance(QStringLiteral("Mm\u2026"));
+    QHash<QString, QStaticText> texts; // laid out once, drawn every frame
+    const QStaticText& text(const QString& t) {
+        auto it = texts.constFind(t);
+        if (it != texts.constEnd())
+            return *it;
+        if (texts.size() > 20000)
+            texts.clear();
+        QStaticText st(t);
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), font);
+        return *texts.insert(t, st);
     }
     qreal width(const QString& text) {
         auto it = widths.constFind(text);
@@ -74,32 +89,53 @@ private:
 };
 } // namespace
 
+std::vector<CanvasTitles::Seen> CanvasTitles::_seen(const DesignScene& scene) {
+    std::vector<Seen> modules, classes;
+    auto seen = [](BaseItem* item) {
+        const auto [bg, fg] = ItemPainter::base_style(*item);
+        return Seen{item, item->scenePos(), item->title, item->isVisible(), bg.rgba(), fg.rgba()};
+    };
+    for (BaseItem* root : scene.root_items()) {
+        modules.push_back(seen(root));
+        // classes sit under modules and classes only
+        std::vector<BaseItem*> stack{root};
+        while (!stack.empty()) {
+            BaseItem* item = stack.back();
+            stack.pop_back();
+            if (item != root)
+                classes.push_back(seen(item));
+            for (auto it = item->children.crbegin(); it != item->children.crend(); ++it)
+                if (ItemKinds::is_class_like((*it)->item_type))
+                    stack.push_back(*it);
+        }
+    }
+    modules.insert(modules.end(), classes.begin(), classes.end());
+    return modules;
+}
+
+bool CanvasTitles::_changed(const DesignScene& scene) const {
+    if (scene.scene_order().size() != item_count_)
+        return true;
+    for (const Seen& s : seen_) {
+        if (!s.item || s.item->isVisible() != s.visible || s.item->title != s.title ||
+            s.item->scenePos() != s.at)
+            return true;
+        const auto [bg, fg] = ItemPainter::base_style(*s.item);
+        if (bg.rgba() != s.fill || fg.rgba() != s.text)
+            return true;
+    }
+    return false;
+}
+
 QList<CanvasTitles::Candidate> CanvasTitles::candidates_of(const DesignScene& scene) {
     QList<Candidate> modules, classes;
-    auto candidate = [](const BaseItem* item, bool module) {
-        const auto [bg, fg] = ItemPainter::base_style(*item);
-        return Candidate{item->scenePos(), item->title, bg, fg, module, item->get_total_height()};
-    };
-    for (const BaseItem* root : scene.root_items()) {
-        if (!root->isVisible() || root->title.isEmpty())
+    for (const Seen& s : _seen(scene)) {
+        if (!s.visible || s.title.isEmpty())
             continue;
-        modules.append(candidate(root, true));
-        // classes sit under modules and classes only
-        std::vector<const BaseItem*> stack{root};
-        while (!stack.empty()) {
-            const BaseItem* item = stack.back();
-            stack.pop_back();
-            if (item->is_folded)
-                continue;
-            for (auto it = item->children.crbegin(); it != item->children.crend(); ++it) {
-                const BaseItem* c = *it;
-                if (!c->isVisible() || !ItemKinds::is_class_like(c->item_type))
-                    continue;
-                stack.push_back(c);
-            }
-            if (item != root && !item->title.isEmpty())
-                classes.append(candidate(item, false));
-        }
+        const bool module = !s.item->parent_base_item();
+        (module ? modules : classes)
+            .append(Candidate{s.at, s.title, QColor::fromRgba(s.fill), QColor::fromRgba(s.text), module,
+                              s.item->get_total_height()});
     }
     std::stable_sort(modules.begin(), modules.end(),
                      [](const Candidate& a, const Candidate& b) { return a.height > b.height; });
@@ -118,7 +154,7 @@ QList<CanvasTitles::Label> CanvasTitles::lay_out(const QList<Candidate>& candida
         QString text = c.text;
         QList<int> met = placed.meeting(rect, out);
         // a module's title may move a line or two up or down its edge to find room
-        for (const int lines : {-1, 1, -2, 2}) {
+        for (const int lines : {1, -1, 2, -2}) {
             if (met.isEmpty() || !c.module)
                 break;
             const QRectF moved = rect.translated(0, lines * rect.height());
@@ -133,7 +169,7 @@ QList<CanvasTitles::Label> CanvasTitles::lay_out(const QList<Candidate>& candida
             for (int i : met)
                 right = std::min(right, out[i].rect.left() - 2 / scale);
             const qreal room = (right - rect.left()) * scale - 2 * PAD;
-            if (room < font.metrics.horizontalAdvance(QStringLiteral("Mm\u2026")))
+            if (room < font.min_width)
                 continue;
             text = font.metrics.elidedText(c.text, Qt::ElideRight, room);
             rect.setWidth((font.metrics.horizontalAdvance(text) + 2 * PAD) / scale);
@@ -150,8 +186,20 @@ void CanvasTitles::draw(QPainter* painter, const QRectF& exposed, DesignScene& s
     const QTransform t = painter->worldTransform();
     const qreal scale = t.m11();
     QList<Label> labels;
-    if (t.type() <= QTransform::TxScale && scale > 0 && !ItemPainter::full_detail(scale))
-        labels = lay_out(candidates_of(scene), scale);
+    if (t.type() <= QTransform::TxScale && scale > 0 && !ItemPainter::full_detail(scale)) {
+        // read again only what changed: a frame of a large design would spend longer
+        // reading the design than drawing it
+        if (_changed(scene)) {
+            seen_ = _seen(scene);
+            item_count_ = scene.scene_order().size();
+            candidates_ = candidates_of(scene);
+            laid_out_scale_ = -1;
+        }
+        labels = scale == laid_out_scale_ ? labels_ : lay_out(candidates_, scale);
+        laid_out_scale_ = scale;
+    } else {
+        laid_out_scale_ = -1;
+    }
     if (scale == scale_ && labels != labels_) {
         // a title moved, changed or went: the scene around it is repainted once more
         QRectF dirty;
@@ -175,22 +223,31 @@ void CanvasTitles::draw(QPainter* painter, const QRectF& exposed, DesignScene& s
         return;
     painter->save();
     painter->resetTransform();
-    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setRenderHint(QPainter::TextAntialiasing);
+    // a vector picture keeps the titles as text; on screen they are laid out once
+    const QPaintEngine* engine = painter->paintEngine();
+    const bool raster = engine && engine->type() == QPaintEngine::Raster;
     for (const Label& l : std::as_const(labels_)) {
         if (!l.rect.intersects(exposed))
             continue;
-        const QRectF box = t.mapRect(l.rect);
-        QColor fill = l.fill;
-        fill.setAlpha(235);
-        painter->setPen(
-            QPen(l.text_colour.lightness() > 128 ? QColor(0, 0, 0, 90) : QColor(255, 255, 255, 90), 1));
-        painter->setBrush(fill);
-        painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        painter->setFont(label_font(l.module).font);
+        const QRect box = t.mapRect(l.rect).toRect();
+        // opaque: blending thousands of plates costs more than the rest of the frame
+        painter->fillRect(box, l.fill);
+        painter->setPen(l.text_colour.lightness() > 128 ? l.fill.darker(150) : l.fill.lighter(150));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        LabelFont& font = label_font(l.module);
+        painter->setFont(font.font);
         painter->setPen(l.text_colour);
-        painter->drawText(box.adjusted(PAD, 0, -PAD + 1, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.text);
+        if (raster) {
+            const QStaticText& st = font.text(l.text);
+            painter->drawStaticText(
+                QPointF(box.left() + PAD, box.top() + (box.height() - st.size().height()) / 2), st);
+        } else {
+            painter->drawText(QRectF(box).adjusted(PAD, 0, -PAD + 1, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.text);
+        }
     }
     painter->restore();
 }

@@ -3,15 +3,19 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
+class BaseItem;
 class DesignScene;
 class QPainter;
 
 // Module titles, and class titles where there is room, written at a readable size over a
 // canvas zoomed out so far that items show their box colour alone. Modules come first,
-// the larger first; a title goes on its item's top edge, or a line or two above or below it; one that
+// the larger first; a title goes on its item's top edge, or a line or two below or above it; one that
 // would still overlap a title already placed is shortened to the room it has, or left
 // out, so no two overlap.
 class CanvasTitles {
@@ -45,6 +49,22 @@ public:
     void draw(QPainter* painter, const QRectF& exposed, DesignScene& scene);
 
 private:
+    // What the titles were read from: modules and class-like items, shown or not, so that
+    // a frame can tell in a glance over them whether anything a title shows has changed.
+    struct Seen {
+        QPointer<BaseItem> item;
+        QPointF at;
+        QString title;
+        bool visible = false;
+        QRgb fill = 0, text = 0;
+    };
+    static std::vector<Seen> _seen(const DesignScene& scene);
+    bool _changed(const DesignScene& scene) const;
+
+    std::vector<Seen> seen_;
+    size_t item_count_ = 0;
+    QList<Candidate> candidates_;
+    qreal laid_out_scale_ = -1;
     qreal scale_ = -1;
     QList<Label> labels_;
 };

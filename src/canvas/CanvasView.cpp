@@ -1,5 +1,7 @@
 #include "canvas/CanvasView.h"
 
+#include "canvas/FarView.h"
+
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasSelection.h"
 #include "canvas/ConnectionItem.h"
@@ -53,6 +55,12 @@ CanvasView::CanvasView(StatusCallback status_cb, const nlohmann::ordered_json& p
     setDragMode(RubberBandDrag);
     setRubberBandSelectionMode(Qt::IntersectsItemShape);
     centerOn(0, 0);
+}
+
+void CanvasView::paintEvent(QPaintEvent* event) {
+    // far out, the scene draws the module trees itself (see FarView)
+    FarView::set(*main_scene, FarView::applies(transform().m11()));
+    QGraphicsView::paintEvent(event);
 }
 
 CanvasView::~CanvasView() {

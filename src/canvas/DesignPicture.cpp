@@ -2,6 +2,7 @@
 
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
+#include "canvas/FarView.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -22,7 +23,9 @@ QRectF tree_area(const BaseItem* root) {
 // (the picture shows the design, not the selection).
 class PictureState {
 public:
-    PictureState(DesignScene& scene, const QStringList& modules) : selected_(scene.selectedItems()) {
+    PictureState(DesignScene& scene, const QStringList& modules)
+        : scene_(&scene), far_(FarView::is_set(scene)), selected_(scene.selectedItems()) {
+        FarView::set(scene, false); // every item draws itself, at the picture's own scale
         for (QGraphicsItem* item : std::as_const(selected_))
             item->setSelected(false);
         if (modules.isEmpty())
@@ -38,9 +41,12 @@ public:
             root->setVisible(true);
         for (QGraphicsItem* item : std::as_const(selected_))
             item->setSelected(true);
+        FarView::set(*scene_, far_);
     }
 
 private:
+    DesignScene* scene_;
+    bool far_;
     QList<QGraphicsItem*> selected_;
     QList<BaseItem*> hidden_;
 };

@@ -5,6 +5,7 @@
 
 #include "canvas/BaseItem.h"
 #include "canvas/CanvasTitles.h"
+#include "canvas/FarView.h"
 #include "canvas/ColorMap.h"
 #include "canvas/ConnectionItem.h"
 #include "canvas/DatumItem.h"
@@ -398,18 +399,19 @@ void DesignScene::drawBackground(QPainter* painter, const QRectF& rect) {
     const int g = std::max(1, grid_size);
     // Lines closer than a few device pixels merge into a flat tone; they are left out.
     const qreal device_spacing = g * painter->worldTransform().m11();
-    if (device_spacing < 4)
-        return;
-    QPen pen(grid_color, 0);
-    painter->setPen(pen);
-    // one-pixel lines on the pixel grid: antialiasing would only smear them, at a high price
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    QVector<QLineF> lines;
-    for (long long x = grid_start(rect.left(), g); x < rect.right(); x += g)
-        lines.append(QLineF(x, rect.top(), x, rect.bottom()));
-    for (long long y = grid_start(rect.top(), g); y < rect.bottom(); y += g)
-        lines.append(QLineF(rect.left(), y, rect.right(), y));
-    painter->drawLines(lines);
+    if (device_spacing >= 4) {
+        QPen pen(grid_color, 0);
+        painter->setPen(pen);
+        // one-pixel lines on the pixel grid: antialiasing would only smear them, at a high price
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QVector<QLineF> lines;
+        for (long long x = grid_start(rect.left(), g); x < rect.right(); x += g)
+            lines.append(QLineF(x, rect.top(), x, rect.bottom()));
+        for (long long y = grid_start(rect.top(), g); y < rect.bottom(); y += g)
+            lines.append(QLineF(rect.left(), y, rect.right(), y));
+        painter->drawLines(lines);
+    }
+    FarView::draw(painter, rect, *this);
 }
 
 void DesignScene::drawForeground(QPainter* painter, const QRectF& rect) {

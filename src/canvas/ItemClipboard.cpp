@@ -122,6 +122,8 @@ BaseItem* build(DesignScene& scene, const ordered_json& record, BaseItem* parent
     item->author = text(record, "author", "Unknown");
     item->code = text(record, "code", "");
     item->icon_text = text(record, "icon_text", "");
+    item->layout = text(record, "layout", "");
+    item->package_path = text(record, "package_path", "");
     item->docstring = text(record, "docstring", "");
     item->item_tag = text(record, "item_tag", "");
     item->comment = text(record, "comment", "");

@@ -193,16 +193,11 @@ void ItemPainter::clear_looks() {
 }
 
 void ItemPainter::paint(QPainter* painter, const BaseItem& item, qreal lod) {
-    const ItemLook look = look_of(item);
     if (!full_detail(lod)) {
-        const QRectF r(0, 0, BaseItem::ROW_WIDTH, BaseItem::ROW_HEIGHT);
-        painter->setPen(look.selected ? QPen(QColor::fromRgba(look.border), look.border_width_x10 / 10.0)
-                                      : QPen(Qt::NoPen));
-        painter->setBrush(QColor::fromRgba(look.fill));
-        painter->drawRect(r);
-        painter->fillRect(QRectF(8, 8, 25, 25), QColor(235, 235, 235));
+        _draw_box_only(painter, item, lod);
         return;
     }
+    const ItemLook look = look_of(item);
     const QTransform world = painter->worldTransform();
     if (!_draw_kept_look(painter, look))
         look.draw(painter);
@@ -220,6 +215,25 @@ void ItemPainter::paint(QPainter* painter, const BaseItem& item, qreal lod) {
         _draw(painter, info_, kInfo, false);
     }
     painter->setWorldTransform(world);
+}
+
+// Far out, thousands of items are on screen at once: the box's colour, the badge while it
+// is more than a speck, and the selection's border.
+void ItemPainter::_draw_box_only(QPainter* painter, const BaseItem& item, qreal lod) {
+    const QRectF r(0, 0, BaseItem::ROW_WIDTH, BaseItem::ROW_HEIGHT);
+    QColor fill = base_style(item).first;
+    if (item.is_highlighted())
+        fill = fill.lighter(135);
+    if (item.isSelected()) {
+        fill = fill.lighter(125);
+        painter->setPen(QPen(QColor(74, 144, 226), 3.0));
+        painter->setBrush(fill);
+        painter->drawRect(r);
+    } else {
+        painter->fillRect(r, fill);
+    }
+    if (lod * 25 >= 2)
+        painter->fillRect(QRectF(8, 8, 25, 25), QColor(235, 235, 235));
 }
 
 bool ItemPainter::_draw_kept_look(QPainter* painter, const ItemLook& look) {
@@ -277,12 +291,21 @@ void ItemPainter::_draw(QPainter* painter, const Shaped& shaped, const QRectF& b
 void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold) {
     const qreal start = title_start_x(item);
     const qreal available = title_available_width(item);
-    if (title_ != item.title || bold_ != bold || available_ != available) {
-        title_ = item.title;
+    // a module of a package shows its folder above its title: "__init__" alone says little
+    const QString shown =
+        item.package_path.isEmpty() ? item.title : item.package_path + QLatin1Char('/') + item.title;
+    if (title_ != shown || bold_ != bold || available_ != available) {
+        title_ = shown;
         bold_ = bold;
         available_ = available;
         lines_.clear();
-        for (const QString& text : title_lines(item.title, available, bold)) {
+        const QFontMetricsF& metrics = bold ? fonts().title_bold_fm : fonts().title_fm;
+        const QStringList texts =
+            item.package_path.isEmpty()
+                ? title_lines(item.title, available, bold)
+                : QStringList{metrics.elidedText(item.package_path + QLatin1Char('/'), Qt::ElideLeft, available),
+                              metrics.elidedText(item.title, Qt::ElideRight, available)};
+        for (const QString& text : texts) {
             Shaped shaped;
             _shape(shaped, text, bold ? fonts().title_bold : fonts().title);
             lines_.append(std::move(shaped));

@@ -53,6 +53,7 @@ private:
     // (a vector device, a rotation, a large zoom).
     static bool _draw_kept_look(QPainter* painter, const ItemLook& look);
     void _draw_title(QPainter* painter, const BaseItem& item, bool bold);
+    static void _draw_box_only(QPainter* painter, const BaseItem& item, qreal level_of_detail);
 
     QString title_;
     bool bold_ = false;

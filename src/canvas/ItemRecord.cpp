@@ -13,6 +13,7 @@ constexpr const char* NAMES[ItemRecord::KEY_COUNT] = {
     "todo_list", "parent_id",  "path",     "item_suppress", "item_modifire",
     "line",      "module_id",  "g_flag",   "r_flag",        "is_folded",
     "x",         "y",          "color",    "comment",       "icon_text",
+    "layout",    "package_path",
 };
 
 QString text_of(const FieldValue& v) {
@@ -185,6 +186,12 @@ void ItemRecord::set(Key key, const FieldValue& v) {
     case IconText:
         text(icon_text);
         break;
+    case Layout:
+        text(layout);
+        break;
+    case PackagePath:
+        text(package_path);
+        break;
     case KEY_COUNT:
         break;
     }
@@ -252,5 +259,10 @@ ordered_json ItemRecord::to_json() const {
     text(Color, color);
     text(Comment, comment);
     text(IconText, icon_text);
+    // absent unless set, so the records of every other design keep their 25 keys
+    if (!layout.isEmpty())
+        text(Layout, layout);
+    if (!package_path.isEmpty())
+        text(PackagePath, package_path);
     return r;
 }

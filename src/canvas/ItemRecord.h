@@ -25,7 +25,8 @@ struct FieldValue {
     static FieldValue of(const nlohmann::ordered_json& value);
 };
 
-// One item as a project file, the clipboard or an undo record holds it: the 25 fields,
+// One item as a project file, the clipboard or an undo record holds it: the 25 fields
+// (and a module's two of its own),
 // typed, with the keys that were present and those whose value had the wrong type (the
 // field then keeps its default). Readers fill it straight from the parsed text.
 struct ItemRecord {
@@ -55,6 +56,10 @@ struct ItemRecord {
         Color,
         Comment,
         IconText,
+        // Module records only, written when set: "source" for a module written back as it
+        // was read, and the folder of its package below the source folder ("a/b").
+        Layout,
+        PackagePath,
         KEY_COUNT
     };
     // What a new item holds, and a restored one whose record has nothing usable there.
@@ -69,7 +74,7 @@ struct ItemRecord {
     QString item_id, created_at, author, item_type, title, revision, item_tag, docstring, code;
     nlohmann::ordered_json todo_list = nlohmann::ordered_json::array();
     std::optional<QString> parent_id; // null or missing: none
-    QString path, item_modifire, module_id, color, comment, icon_text;
+    QString path, item_modifire, module_id, color, comment, icon_text, layout, package_path;
     bool item_lock = false, item_suppress = false, g_flag = false, r_flag = false, is_folded = false;
     long long line = 0;
     double x = 0, y = 0;

@@ -427,8 +427,10 @@ void find_signature_line_number(DesignScene& scene) {
         return;
     }
     const auto* module = static_cast<BaseItem*>(first);
-    const SignatureReport report =
-        SignatureReport::for_module(module->title, ProjectPaths::source_folder_for(scene.oop_file_path));
+    // a module of a package is merged into its folder below the source folder
+    const SignatureReport report = SignatureReport::for_module(
+        module->title, ProjectPaths::package_folder(ProjectPaths::source_folder_for(scene.oop_file_path),
+                                                    module->package_path));
     if (report.text.isEmpty()) {
         scene.status(report.status);
         return;

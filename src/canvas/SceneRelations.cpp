@@ -74,21 +74,23 @@ std::vector<nlohmann::json> syntax_requests(const RelationAnalysis::Texts& texts
     return params;
 }
 
-// The readings of the texts from the answers to syntax_requests(), in the order of the texts.
-std::vector<SyntaxReading> readings_of(const std::vector<PythonService::Reply>& replies, size_t count,
-                                       QString* error) {
-    std::vector<SyntaxReading> out(count);
-    size_t at = 0;
-    for (const PythonService::Reply& reply : replies) {
+// The readings of the texts from the answers to syntax_requests(texts), in their order.
+std::vector<SyntaxReading> readings_of(const std::vector<PythonService::Reply>& replies,
+                                       const RelationAnalysis::Texts& texts, QString* error) {
+    std::vector<SyntaxReading> out(texts.size());
+    const std::vector<std::pair<size_t, size_t>> chunks = chunks_of(texts);
+    for (size_t c = 0; c < chunks.size() && c < replies.size(); ++c) {
+        const PythonService::Reply& reply = replies[c];
         const auto it = reply.ok ? reply.result.find("modules") : reply.result.end();
         if (it == reply.result.end() || !it->is_array()) {
             // the first chunk that failed says why; its texts stay unread
             if (error->isEmpty())
                 *error = reply.ok ? QStringLiteral("the Python helper gave no readings") : reply.error;
-            return out;
+            continue;
         }
-        for (size_t i = 0; i < it->size() && at < count; ++i)
-            out[at++] = reading_from((*it)[i]);
+        const auto [first, end] = chunks[c];
+        for (size_t i = first; i < end && i - first < it->size(); ++i)
+            out[i] = reading_from((*it)[i - first]);
     }
     return out;
 }
@@ -96,7 +98,7 @@ std::vector<SyntaxReading> readings_of(const std::vector<PythonService::Reply>& 
 } // namespace
 
 std::vector<SyntaxReading> python_syntax_readings(const RelationAnalysis::Texts& texts, QString* error) {
-    return readings_of(call_each("syntax_readings", syntax_requests(texts), 30000), texts.size(), error);
+    return readings_of(call_each("syntax_readings", syntax_requests(texts), 30000), texts, error);
 }
 
 Run snapshot(const DesignScene& scene) {
@@ -185,7 +187,7 @@ void next_stage(BackgroundRequest* request, std::shared_ptr<const Run> run, QPoi
     auto work = [run, replies = std::move(replies), asked = std::move(asked)] {
         if (replies) {
             QString error;
-            const std::vector<SyntaxReading> readings = readings_of(*replies, asked.size(), &error);
+            const std::vector<SyntaxReading> readings = readings_of(*replies, asked, &error);
             run->analysis->supply(asked, readings, error);
         }
         Stage stage;

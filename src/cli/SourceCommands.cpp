@@ -5,8 +5,8 @@
 
 #include "app/ProjectFile.h"
 #include "app/SceneImport.h"
-#include "canvas/ItemKinds.h"
 #include "canvas/DesignScene.h"
+#include "canvas/ItemKinds.h"
 #include "codegen/Merge.h"
 #include "codegen/ProjectPaths.h"
 #include "importer/BatchedRead.h"
@@ -27,12 +27,15 @@ enum Exit { Ok = 0, Reported = 1, Usage = 2 };
 constexpr int READ_TIMEOUT_MS = 300000;
 
 const char* const IMPORT_HELP =
-    "usage: quorvin-cli import SOURCE... -o DESIGN.oop\n"
+    "usage: quorvin-cli import SOURCE... -o DESIGN.oop [--replace]\n"
     "\n"
     "Reads Python files, and folders of them (a package: one module per .py file), into\n"
     "module items of the design, which is created when it does not exist. A module whose\n"
     "title the design holds already is refused. What the design cannot hold faithfully is\n"
-    "listed with its file and line; the module is still imported as far as it goes.\n";
+    "listed with its file and line; the module is still imported as far as it goes.\n"
+    "A folder keeps its subfolders: each module is merged back to its place below the\n"
+    "design's source folder. When that folder holds other files where the modules would be\n"
+    "merged, nothing is imported unless --replace is given.\n";
 
 const char* const SYNC_HELP =
     "usage: quorvin-cli sync DESIGN.oop [--dry-run]\n"
@@ -49,17 +52,12 @@ bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
 }
 
-void add_ids(const CodeNode& node, QSet<QString>& ids) {
-    ids.insert(node.item_id());
-    for (const CodeNode& c : node.children)
-        add_ids(c, ids);
-}
-
 // Every identifier of the design's items.
-QSet<QString> item_ids(const std::vector<CodeNode>& roots) {
+QSet<QString> item_ids(const DesignTree& tree) {
     QSet<QString> ids;
-    for (const CodeNode& root : roots)
-        add_ids(root, ids);
+    ids.reserve(qsizetype(tree.nodes.size()));
+    for (const DesignTree::Node& node : tree.nodes)
+        ids.insert(node.record.item_id);
     return ids;
 }
 
@@ -117,9 +115,12 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
         return out << IMPORT_HELP, out.flush(), Ok;
     QStringList paths;
     QString design;
+    bool replace = false;
     for (int i = 0; i < args.size(); ++i) {
         if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
             design = args[++i];
+        else if (args[i] == "--replace")
+            replace = true;
         else if (!args[i].startsWith("-"))
             paths << args[i];
         else
@@ -139,6 +140,15 @@ int import_sources(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     std::vector<SourceImport::Problem> problems;
     const std::vector<SourceImport::Source> sources = SourceImport::collect(paths, &problems);
+    const QStringList replaced =
+        SourceImport::replaced_files(sources, ProjectPaths::source_folder_for(scene.oop_file_path));
+    if (!replaced.isEmpty() && !replace) {
+        err << "The next merge would replace these files of the source folder:\n";
+        for (const QString& file : replaced)
+            err << "    " << file << "\n";
+        err << "Nothing was imported; import with --replace to replace them.\n";
+        return Reported;
+    }
     SourceImport import(SceneImport::module_titles(scene), SceneImport::item_ids(scene),
                         SceneImport::free_room(scene));
     const QString unread =
@@ -198,10 +208,13 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()))
             modules.push_back(&root);
-    QStringList titles;
-    const QStringList files = DesignSync::files_for(modules, src, &titles);
     std::vector<SourceImport::Problem> problems;
-    const std::vector<SourceImport::Source> sources = SourceImport::collect(files, &problems);
+    const std::vector<SourceImport::Source> sources = SourceImport::merged_files(modules, src, &problems);
+    QStringList titles, files;
+    for (const SourceImport::Source& s : sources) {
+        titles << s.key();
+        files << s.path;
+    }
     for (const SourceImport::Problem& p : problems)
         err << p.display() << "\n";
     if (!problems.empty())
@@ -209,7 +222,7 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     nlohmann::json reading;
     if (!sources.empty() && !read_sources(sources, true, &reading, err))
         return Reported;
-    const QSet<QString> ids = item_ids(roots);
+    const QSet<QString> ids = item_ids(*tree);
     const MergeRecord record = MergeRecord::read(MergeRecord::path_in(src));
     const DesignSync sync(modules, titles, reading, ids);
     for (const QString& p : sync.problems)
@@ -217,7 +230,8 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
     const ThreeWaySync judged(sync.changes, record, modules);
     print_entries(judged, out);
     if (sync.changes.empty())
-        out << "The design matches the files.\n";
+        out << (sync.problems.isEmpty() ? "The design matches the files.\n"
+                                        : "No change in the files that were compared.\n");
     const int conflicts = judged.count(ThreeWaySync::Side::Both);
     const auto finish = [&](int status) {
         if (conflicts > 0)

@@ -55,6 +55,7 @@ const char* const MERGE_HELP =
     "Writes the module files of the design, as \"Merge Codes\" does in the application\n"
     "(\"Merge Code Without Docstrings\" with --no-docstrings). With --module, only the named\n"
     "modules are merged, as if they were selected; a Test Module is merged only when named.\n"
+    "A module of a package is named by its title or by its package path and title (a/b/m).\n"
     "Every written file is compiled by Python (never run): a file that does not compile, or\n"
     "whose import would fail, is reported on standard output as FILE:LINE: item TITLE: message,\n"
     "and the exit status is 1. The project file is not changed.\n";
@@ -113,30 +114,33 @@ select_modules(const DesignTree& tree, const std::vector<CodeNode>& roots, const
     std::vector<char> chosen(roots.size(), 0);
     for (const QString& title : titles) {
         const ItemRecord* first = nullptr;
-        int module = -1; // its place among the roots
+        std::vector<size_t> named; // places among the roots: a title names the modules of every package
         for (size_t r = 0, n = 0; n < tree.nodes.size(); ++n) {
             const DesignTree::Node& node = tree.nodes[n];
             const bool root = node.parent < 0;
-            if (node.record.title == title) {
+            const bool module = root && ItemKinds::is_root(node.record.item_type);
+            if (node.record.title == title ||
+                (module && ProjectPaths::module_key(node.record.package_path, node.record.title) == title)) {
                 first = first ? first : &node.record;
-                if (root && ItemKinds::is_root(node.record.item_type))
-                    module = int(r);
+                if (module)
+                    named.push_back(r);
             }
             r += root;
         }
-        if (module < 0) {
+        if (named.empty()) {
             if (!first)
                 err << "No module titled \"" << title << "\"\n";
             else
                 err << "\"" << title << "\" is a " << first->item_type << ", not a module\n";
             return std::nullopt;
         }
-        if (roots[size_t(module)].suppressed()) {
-            err << roots[size_t(module)].item_type() << " \"" << title
-                << "\" is suppressed: it is never merged\n";
-            return std::nullopt;
+        for (const size_t module : named) {
+            if (roots[module].suppressed()) {
+                err << roots[module].item_type() << " \"" << title << "\" is suppressed: it is never merged\n";
+                return std::nullopt;
+            }
+            chosen[module] = 1;
         }
-        chosen[size_t(module)] = 1;
     }
     std::vector<const CodeNode*> modules;
     for (size_t i = 0; i < chosen.size(); ++i)
@@ -208,7 +212,7 @@ int export_ai(const QStringList& args, ConsoleDialogs& boxes) {
     }
     if (project.isEmpty())
         return usage(EXPORT_HELP);
-    const std::optional<DesignTree> tree = load_tree(project, err);
+    const std::optional<DesignTree>& tree = kept_until_exit(load_tree(project, err));
     if (!tree)
         return Reported;
     const QString written =
@@ -248,7 +252,8 @@ int signatures(const QStringList& args) {
 int check_merge(const QString& project, const ProjectData& data, bool doc) {
     if (data.items_list != ProjectData::List::Array)
         return 0;
-    const std::vector<CodeNode>& roots = kept_until_exit(DesignTree(data).code_nodes(DesignTree::Fields::Merge));
+    const DesignTree& tree = kept_until_exit(DesignTree(data));
+    const std::vector<CodeNode>& roots = kept_until_exit(tree.code_nodes(DesignTree::Fields::Merge));
     std::vector<const CodeNode*> modules;
     for (const CodeNode& root : roots)
         if (ItemKinds::is_root(root.item_type()) && !root.suppressed())

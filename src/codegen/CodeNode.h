@@ -24,6 +24,9 @@ struct CodeNode {
     QString title() const { return text("title"); }
     QString code() const { return text("code"); }
     bool suppressed() const { return flag("item_suppress"); }
+    // A module written back as it was read: its children in sibling order, texts as they are.
+    bool source_layout() const { return text("layout") == QLatin1String("source"); }
+    QString package_path() const { return text("package_path"); }
 
     // Trees from a flat list of records (the project file's "items"): a record joins
     // the record named by its "parent_id", children in list order. Records whose

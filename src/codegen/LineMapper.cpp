@@ -3,6 +3,7 @@
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/PyLexer.h"
+#include "codegen/SourceLayoutText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -169,6 +170,13 @@ std::optional<QString> LineMapper::read_module_file(const QString& path) {
 }
 
 QHash<QString, int> LineMapper::map_module(const CodeNode& module, const QString& file_text) {
+    if (module.source_layout())
+        for (const bool doc : {false, true}) {
+            QString text;
+            QHash<QString, int> lines = SourceLayoutText::item_lines(module, doc, &text);
+            if (text == file_text)
+                return lines; // the file as the merge wrote it: each item's line is known
+        }
     const QStringList lines = file_lines(file_text);
     SignatureLines map(signature_map(lines));
     QHash<QString, int> out;
@@ -185,7 +193,8 @@ QHash<QString, int> LineMapper::update_line_numbers_after_merge(const std::vecto
     for (const CodeNode* module : modules) {
         if (!module)
             continue;
-        const QString path = ProjectPaths::module_file(src_folder, module->title());
+        QString why;
+        const QString path = ProjectPaths::module_file(src_folder, module->package_path(), module->title(), &why);
         const std::optional<QString> text = read_module_file(path);
         if (!text)
             continue;

@@ -72,8 +72,9 @@ QString folder_problem(const QString& folder) {
 Merge::Merge(const std::vector<const CodeNode*>& modules, const QString& src_path_, bool doc_,
              Written written, int threads)
     : src_path(src_path_), doc(doc_), written_(std::move(written)) {
+    // modules of different packages may share a title
     for (const CodeNode* m : modules)
-        module_name << (m ? m->title() : QString());
+        module_name << (m ? ProjectPaths::module_key(m->package_path(), m->title()) : QString());
     module_extract(modules, threads);
     _show_statistics();
 }
@@ -140,7 +141,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
         }
         results_.push_back(std::move(result));
         // a refused module's box already says the merge is cancelled
-        if (built.has_code() && !built.refused() && !write_module(stored, module->title(), storing))
+        if (built.has_code() && !built.refused() && !write_module(stored, *module, storing))
             return; // no folder to write into
         storing.push_back(std::move(stored));
         _finish_stores(storing, files_at_once);
@@ -160,7 +161,7 @@ QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
     for (const QString& file : paths) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
-            record.digests[QFileInfo(file).fileName()] = digest(f.readAll());
+            record.digests[QDir(src_path).relativeFilePath(file)] = digest(f.readAll());
     }
     return AtomicFile::write_own(path, record.text());
 }
@@ -281,12 +282,14 @@ bool Merge::_make_folder() {
     return false;
 }
 
-bool Merge::write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing) {
+bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing) {
+    const QString module_title = module.title();
     // The folder is made for the first file only: a run that writes nothing leaves none.
     QString why = ProjectPaths::title_problem(module_title);
     if (why.isEmpty() && !_make_folder())
         return false;
-    const QString path = why.isEmpty() ? ProjectPaths::module_file(src_path, module_title, &why) : QString();
+    const QString folder = why.isEmpty() ? _package_folder(module.package_path(), &why) : QString();
+    const QString path = folder.isEmpty() ? QString() : ProjectPaths::module_file(folder, module_title, &why);
     MergedModule& result = results_[stored.result];
     if (path.isEmpty()) {
         stored.boxes.push_back(
@@ -295,7 +298,8 @@ bool Merge::write_module(Stored& stored, const QString& module_title, std::deque
         return true;
     }
     result.path = path;
-    stored.file_name = QFileInfo(path).fileName();
+    // the record names a package's files by their path below the source folder
+    stored.file_name = QDir(src_path).relativeFilePath(path);
     // one file at a time for names a case-blind file system takes for the same file
     for (const Stored& s : storing)
         if (s.file_name.compare(stored.file_name, Qt::CaseInsensitive) == 0) {
@@ -340,6 +344,18 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
             result.layout = ModuleLayout();
         }
     }
+}
+
+QString Merge::_package_folder(const QString& package, QString* why) {
+    const QString folder = ProjectPaths::package_folder(src_path, package, why);
+    if (folder.isEmpty() || package.isEmpty())
+        return folder;
+    if (!QDir().mkpath(folder)) {
+        *why = folder_problem(folder);
+        return QString();
+    }
+    // made now, a link put there meanwhile is refused all the same
+    return ProjectPaths::package_folder(src_path, package, why);
 }
 
 QMap<QString, int> Merge::statistics() const {

@@ -39,8 +39,11 @@ struct MergedModule {
 // folder and reports in plain data (MergeBox list; the last box of a run is always the
 // "Merge Statistics" box). The whole run happens in the constructor.
 //
+// A module of a package ("package_path" a/b) goes to a/b/<title>.py below the source folder.
+//
 // Hand edits are never lost. Beside the modules the run keeps DIGEST_FILE, a map of
-// module file name to the SHA-256 of the bytes the last merge wrote there. It lives
+// module file path below the source folder to the SHA-256 of the bytes the last merge
+// wrote there. It lives
 // in the source folder, not in "__oopcache__", because the cache folder is removed
 // whenever the program closes. When a module file exists and its bytes differ both
 // from that digest (or no digest is known) and from the new text, its old content is
@@ -124,7 +127,9 @@ private:
     };
     void module_extract(const std::vector<const CodeNode*>& modules, int threads);
     // False when the source folder could not be made (the run then ends).
-    bool write_module(Stored& stored, const QString& module_title, std::deque<Stored>& storing);
+    bool write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing);
+    // The folder of a package's modules, made when missing; "" with `why` set when refused.
+    QString _package_folder(const QString& package, QString* why);
     bool _make_folder();
     // Takes in the written files, oldest first, until at most `keep` are under way.
     void _finish_stores(std::deque<Stored>& storing, size_t keep);

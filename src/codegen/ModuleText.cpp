@@ -3,6 +3,7 @@
 #include "codegen/CodeParser.h"
 #include "codegen/PyLexer.h"
 #include "codegen/SourceEncoding.h"
+#include "codegen/SourceLayoutText.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ void MergeCounts::add(const std::vector<CountedItem>& items) {
 }
 
 ModuleText::ModuleText(const CodeNode& module, bool doc) : doc_(doc) {
+    if (module.source_layout()) {
+        has_code_ = true; // an empty file read is an empty file written
+        SourceLayoutText::write(module, doc, *this);
+        refuse_encoding(module);
+        return;
+    }
     item_info_extract(module, nullptr, 0);
     const QString code = module.code();
     if (code.isEmpty())
@@ -161,6 +168,14 @@ void ModuleText::doc_block(const CodeNode& item, const QString& block_indent, in
     put(block_indent + quote, index, code_line);
 }
 
+void ModuleText::refuse_no_signature(const CodeNode& item, const CodeNode& parent) {
+    missing_signature_ = refused_ = true;
+    boxes_.push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
+                      QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
+                                     "Merging Cancel....")
+                          .arg(item.item_type(), item.title(), parent.item_type(), parent.title())});
+}
+
 QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* parent, const QString& indent) {
     const QString unindented_block = indent + QStringLiteral("    ");
     const QString code = item.code();
@@ -177,11 +192,7 @@ QString ModuleText::item_info_extract(const CodeNode& item, const CodeNode* pare
     // One scan gives what get_signature_only and get_decorators_only would.
     const MainLine main_line = CodeParser::_find_main_line(code);
     if (!main_line.main_line) {
-        missing_signature_ = refused_ = true;
-        boxes_.push_back({QStringLiteral("error"), QStringLiteral("No Signature"),
-                          QStringLiteral("%1 <b>%2</b> in %3 <b>%4</b> has no correct signature. "
-                                         "Merging Cancel....")
-                              .arg(item.item_type(), item.title(), parent->item_type(), parent->title())});
+        refuse_no_signature(item, *parent);
         return unindented_block;
     }
     const QStringList lines = code.split(QLatin1Char('\n'));

@@ -70,8 +70,11 @@ public:
     static QString block_quote(QStringList& inner);
 
 private:
+    friend class SourceLayoutWriter; // the text of a module written back as it was read
     void put(const QString& piece, int item, int code_line, bool step = false);
     bool refuse_nul(const CodeNode& item, const CodeNode* parent);
+    // The "No Signature" error: the module is not written.
+    void refuse_no_signature(const CodeNode& item, const CodeNode& parent);
     void refuse_encoding(const CodeNode& module);
     // Writes one item at `indent`; gives the indentation of what stands inside it.
     QString item_info_extract(const CodeNode& item, const CodeNode* parent, const QString& indent);

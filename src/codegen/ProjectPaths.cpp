@@ -105,6 +105,36 @@ QString ProjectPaths::module_file(const QString& folder, const QString& title, Q
     return QDir::cleanPath(target);
 }
 
+QString ProjectPaths::package_folder(const QString& src_folder, const QString& package, QString* error) {
+    if (package.isEmpty())
+        return src_folder;
+    QString folder = src_folder;
+    for (const QString& part : package.split(QLatin1Char('/'))) {
+        QString why;
+        if (part == QLatin1String(".") || !title_is_safe(part, &why))
+            return fail(error, QStringLiteral("the package path \"%1\" is refused: %2")
+                                   .arg(package, why.isEmpty() ? QStringLiteral("it holds \".\"") : why)),
+                   QString();
+        folder = QDir(folder).filePath(part);
+        const QFileInfo info(folder);
+        if (info.isSymLink())
+            return fail(error, QStringLiteral("the package folder %1 is a symbolic link").arg(folder)), QString();
+        if (info.exists() && !info.isDir())
+            return fail(error, QStringLiteral("%1 is not a folder").arg(folder)), QString();
+    }
+    return folder;
+}
+
+QString ProjectPaths::module_file(const QString& src_folder, const QString& package, const QString& title,
+                                  QString* error) {
+    const QString folder = package_folder(src_folder, package, error);
+    return folder.isEmpty() ? QString() : module_file(folder, title, error);
+}
+
+QString ProjectPaths::module_key(const QString& package, const QString& title) {
+    return package.isEmpty() ? title : package + QLatin1Char('/') + title;
+}
+
 const QStringList& ProjectPaths::python_keywords() {
     static const QStringList keywords{
         "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",

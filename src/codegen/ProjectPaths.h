@@ -27,6 +27,16 @@ public:
     // refuse or reserve, a target that is a symbolic link or a folder). `folder` must
     // exist; the comparison is on canonical paths, component by component.
     static QString module_file(const QString& folder, const QString& title, QString* error = nullptr);
+    // The folder of a module of package `package` ("a/b", "" for none) under the source
+    // folder, or "" with `error` set when a component could not name a folder of its own
+    // there (empty, ".", "..", refused like a title) or is a symbolic link.
+    static QString package_folder(const QString& src_folder, const QString& package, QString* error = nullptr);
+    // The file of a module of a package: package_folder, then module_file ("" when the
+    // folder does not exist yet).
+    static QString module_file(const QString& src_folder, const QString& package, const QString& title,
+                               QString* error);
+    // What tells modules apart in a design: the title, after its package path when it has one.
+    static QString module_key(const QString& package, const QString& title);
     // Why `title` cannot name a module file ("the title holds a path separator", ...),
     // or "" when it can; module_file refuses exactly these and unsafe targets.
     static QString title_problem(const QString& title);

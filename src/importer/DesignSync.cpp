@@ -4,6 +4,7 @@
 #include "codegen/CodeParser.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/PyLexer.h"
+#include "codegen/SourceLayoutText.h"
 #include "importer/SourceImport.h"
 
 #include <QFileInfo>
@@ -53,6 +54,28 @@ QString trimmed_lines(const QString& code) {
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines.join(QLatin1Char('\n'));
+}
+
+// The file a source-layout reading was made of, less the merge's identifier comments: the
+// module's code and every item's text, one after the other.
+void join_reading(const nlohmann::json& items, QStringList& pieces) {
+    if (!items.is_array())
+        return;
+    for (const auto& item : items)
+        if (item.is_object()) {
+            pieces << text_of(item, "code");
+            join_reading(item.value("children", nlohmann::json()), pieces);
+        }
+}
+
+QString joined_reading(const nlohmann::json& file) {
+    QStringList pieces;
+    const QString code = text_of(file, "code");
+    const auto items = file.value("items", nlohmann::json::array());
+    if (!code.isEmpty() || items.empty())
+        pieces << code;
+    join_reading(items, pieces);
+    return pieces.join(QString());
 }
 
 } // namespace
@@ -106,13 +129,14 @@ QStringList DesignSync::files_for(const std::vector<const CodeNode*>& modules, c
                                   QStringList* titles) {
     QStringList files;
     for (const CodeNode* m : modules) {
-        if (!m || m->suppressed() || m->code().isEmpty())
+        if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
             continue;
-        const QString path = ProjectPaths::module_file(src_path, m->title());
+        QString why;
+        const QString path = ProjectPaths::module_file(src_path, m->package_path(), m->title(), &why);
         if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
         files << path;
-        titles->append(m->title());
+        titles->append(ProjectPaths::module_key(m->package_path(), m->title()));
     }
     return files;
 }
@@ -128,23 +152,30 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const nlohmann::json& file = (*list)[size_t(i)];
         if (!file.is_object() || file.contains("error")) {
-            problems << QStringLiteral("%1.py could not be read: %2")
+            problems << QStringLiteral("%1.py does not compile, so it was not compared: %2")
                             .arg(titles[i],
                                  file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
             continue;
         }
         for (const CodeNode* m : modules)
-            if (m && m->title() == titles[i] && ItemKinds::is_root(m->item_type())) {
+            if (m && ProjectPaths::module_key(m->package_path(), m->title()) == titles[i] &&
+                ItemKinds::is_root(m->item_type())) {
                 _compare_module(*m, file);
                 break;
             }
     }
 }
 
+bool DesignSync::_same(const CodeNode& design, const QString& file_code) const {
+    const QString kind = design.item_type();
+    return exact_ ? SourceLayoutText::same_text(design.code(), file_code)
+                  : merged_form(design.code(), kind) == merged_form(file_code, kind);
+}
+
 void DesignSync::_code(const CodeNode& design, const QString& file_code, const QString& module,
                        const QString& shown_title) {
     const QString kind = design.item_type();
-    if (merged_form(design.code(), kind) == merged_form(file_code, kind))
+    if (_same(design, file_code))
         return;
     Change c;
     c.kind = Change::Kind::Changed;
@@ -158,8 +189,22 @@ void DesignSync::_code(const CodeNode& design, const QString& file_code, const Q
 }
 
 void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& file) {
-    const QString module = design.title();
-    _code(design, text_of(file, "code"), module, module);
+    // a package's module is named by its path: its file, and the merge's record of it
+    const QString module = ProjectPaths::module_key(design.package_path(), design.title());
+    // a module written back as it was read is read back alike: text for text, in its order
+    exact_ = design.source_layout() && text_of(file, "layout") == QLatin1String("source");
+    if (!exact_)
+        _code(design, text_of(file, "code"), module, module);
+    if (exact_) {
+        // the file is what the merge writes: nothing changed, whichever item a blank line is read to
+        QString written;
+        SourceLayoutText::item_lines(design, false, &written);
+        if (written == joined_reading(file))
+            return;
+        _code(design, text_of(file, "code"), module, module);
+        _compare(design, {{"children", file.value("items", nlohmann::json::array())}}, module, QString());
+        return;
+    }
     nlohmann::json children = nlohmann::json::array();
     for (const char* group : {"functions", "classes"})
         if (file.contains(group) && file[group].is_array())
@@ -178,38 +223,48 @@ void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& f
 void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
                           const QString& parent_title) {
     std::vector<bool> matched(design.children.size(), false);
-    auto find = [&](const nlohmann::json& item) -> int {
+    const auto& children = file.value("children", nlohmann::json::array());
+    const auto entry = [](const QString& kind) { return kind == QLatin1String("Entry Point"); };
+    // pass 0: by identifier; 1: by title, an entry point by its text; 2: an entry point by order
+    const auto find = [&](const nlohmann::json& item, int pass) -> int {
         const QString id = text_of(item, "item_id");
         const QString kind = text_of(item, "kind");
         const QString title = text_of(item, "title");
-        for (int pass = 0; pass < 2; ++pass)
-            for (size_t i = 0; i < design.children.size(); ++i) {
-                const CodeNode& c = design.children[i];
-                if (matched[i] || !written_under(design, c))
-                    continue;
-                if (pass == 0 ? (!id.isEmpty() && c.item_id() == id)
-                              : (group_of(c.item_type()) == group_of(kind) &&
-                                 (c.title() == title || kind == QLatin1String("Entry Point"))))
-                    return int(i);
-            }
+        for (size_t i = 0; i < design.children.size(); ++i) {
+            const CodeNode& c = design.children[i];
+            if (matched[i] || !(exact_ ? !c.suppressed() : written_under(design, c)))
+                continue;
+            // an identifier that a hand edit left above another kind of definition names none
+            if (group_of(c.item_type()) != group_of(kind))
+                continue;
+            const bool found = pass == 0   ? !id.isEmpty() && c.item_id() == id
+                               : pass == 1 ? (entry(kind) ? _same(c, text_of(item, "code")) : c.title() == title)
+                                           : entry(kind);
+            if (found)
+                return int(i);
+        }
         return -1;
     };
+    std::vector<int> match(children.size(), -1);
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t f = 0; f < children.size(); ++f)
+            if (match[f] < 0 && children[f].is_object() && (match[f] = find(children[f], pass)) >= 0)
+                matched[size_t(match[f])] = true;
     int anchor = -1; // the design child the next added item follows
-    int added_after_anchor = 0;
-    const auto& children = file.value("children", nlohmann::json::array());
-    for (const auto& item : children) {
+    // the changes are applied in order: every item added before stands in the list already
+    int added = 0;
+    for (size_t f = 0; f < children.size(); ++f) {
+        const auto& item = children[f];
         if (!item.is_object())
             continue;
         const QString title = text_of(item, "title");
         const QString shown = parent_title.isEmpty() ? title : parent_title + "." + title;
-        const int index = find(item);
+        const int index = match[f];
         if (index >= 0) {
-            matched[size_t(index)] = true;
             anchor = index;
-            added_after_anchor = 0;
             const CodeNode& d = design.children[size_t(index)];
             _code(d, text_of(item, "code"), module, shown);
-            if (ItemKinds::is_class_like(d.item_type()))
+            if (ItemKinds::is_class_like(d.item_type()) || (exact_ && item.contains("children")))
                 _compare(d, item, module, shown);
             continue;
         }
@@ -220,7 +275,7 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
         c.kind = Change::Kind::Added;
         c.module = module;
         c.parent_id = design.item_id();
-        c.position = anchor + 1 + added_after_anchor++;
+        c.position = anchor + 1 + added++;
         c.item_type = kind;
         c.title = shown;
         c.new_code = text_of(item, "code");
@@ -229,7 +284,7 @@ void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, co
     }
     for (size_t i = 0; i < design.children.size(); ++i) {
         const CodeNode& c = design.children[i];
-        if (matched[i] || !written_under(design, c))
+        if (matched[i] || !(exact_ ? !c.suppressed() : written_under(design, c)))
             continue;
         if (c.item_type() == QLatin1String("Entry Point") && c.code().isEmpty())
             continue; // the merge writes no empty entry point

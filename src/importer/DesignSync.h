@@ -20,10 +20,10 @@ public:
     struct Change {
         enum class Kind { Changed, Added, Removed };
         Kind kind = Kind::Changed;
-        QString module;    // title of the module
+        QString module;    // the module: its title, after its package path when it has one
         QString item_id;   // Changed, Removed: the design item; Added: ""
         QString parent_id; // Added: the item the new one goes under
-        int position = 0;  // Added: its index among the parent's children
+        int position = 0;  // Added: its index among the parent's children once the changes before it are applied
         QString item_type;
         QString title;
         QString old_code;
@@ -56,8 +56,11 @@ private:
     void _compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
                   const QString& parent_title);
     void _compare_module(const CodeNode& design, const nlohmann::json& file);
+    // Whether the file's text of an item is what the merge writes for `design`.
+    bool _same(const CodeNode& design, const QString& file_code) const;
     void _code(const CodeNode& design, const QString& file_code, const QString& module,
                const QString& shown_title);
 
     QSet<QString> taken_ids_;
+    bool exact_ = false; // the module being compared is in the source layout
 };

@@ -4,6 +4,7 @@
 #include "canvas/ItemKinds.h"
 #include "codegen/ModuleArrangement.h"
 #include "codegen/ModuleImports.h"
+#include "codegen/ProjectPaths.h"
 #include "codegen/SourceEncoding.h"
 
 #include <QDateTime>
@@ -81,20 +82,11 @@ void add_problems(std::vector<SourceImport::Problem>* out, const QString& file, 
             out->push_back({file, int_of(p, "line"), text_of(p, "text")});
 }
 
-// A design's modules merge into one folder: a module of a subpackage would lose its place.
-void report_subfolders(const QDir& root, const QStringList& files,
-                       std::vector<SourceImport::Problem>* problems) {
-    for (const QString& file : files) {
-        const QString folder = QFileInfo(root.relativeFilePath(file)).path();
-        if (folder != QLatin1String("."))
-            problems->push_back({file, 0,
-                                 QStringLiteral("in the subfolder \"%1\": the merge writes every module into "
-                                                "one folder, so this module would not be found where it was")
-                                     .arg(folder)});
-    }
-}
-
 } // namespace
+
+QString SourceImport::Source::key() const {
+    return ProjectPaths::module_key(package, title);
+}
 
 QString SourceImport::Problem::display() const {
     return line > 0 ? QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(text)
@@ -103,7 +95,7 @@ QString SourceImport::Problem::display() const {
 
 std::vector<SourceImport::Source> SourceImport::collect(const QStringList& paths,
                                                         std::vector<Problem>* problems) {
-    QStringList files;
+    std::vector<std::pair<QString, QString>> files; // path, package
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
@@ -113,51 +105,113 @@ std::vector<SourceImport::Source> SourceImport::collect(const QStringList& paths
             while (it.hasNext())
                 found << it.next();
             found.sort(); // the same design from the same folder, whatever the file system's order
-            files << found;
-            report_subfolders(QDir(info.absoluteFilePath()), found, problems);
+            // a package keeps its name: its modules import each other by it
+            const QDir root(info.absoluteFilePath());
+            const bool package = QFileInfo(root.filePath(QStringLiteral("__init__.py"))).isFile();
+            for (const QString& file : found) {
+                QString folder = QFileInfo(root.relativeFilePath(file)).path();
+                if (folder == QLatin1String("."))
+                    folder.clear();
+                if (package)
+                    folder = folder.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + folder;
+                files.emplace_back(file, folder);
+            }
         } else if (info.isFile()) {
-            files << info.absoluteFilePath();
+            files.emplace_back(info.absoluteFilePath(), QString());
         } else {
             problems->push_back({path, 0, QStringLiteral("no such file or folder")});
         }
     }
     std::vector<Source> sources;
-    QSet<QString> titles;
-    for (const QString& file : files) {
-        const QString title = QFileInfo(file).completeBaseName();
-        if (titles.contains(title)) {
+    QSet<QString> keys;
+    for (const auto& [file, package] : files) {
+        Source source;
+        source.package = package;
+        source.title = QFileInfo(file).completeBaseName();
+        if (keys.contains(source.key())) {
             problems->push_back(
-                {file, 0, QStringLiteral("a module titled \"%1\" is imported already").arg(title)});
+                {file, 0, QStringLiteral("a module titled \"%1\" is imported already").arg(source.key())});
             continue;
         }
-        QFile f(file);
-        if (f.size() > MAX_SOURCE_BYTES) {
-            problems->push_back({file, 0, QStringLiteral("the file is too large to import")});
+        if (!read(file, &source, problems))
             continue;
-        }
-        if (!f.open(QIODevice::ReadOnly)) {
-            problems->push_back({file, 0, f.errorString()});
+        keys.insert(source.key());
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+bool SourceImport::read(const QString& file, Source* source, std::vector<Problem>* problems) {
+    QFile f(file);
+    if (f.size() > MAX_SOURCE_BYTES) {
+        problems->push_back({file, 0, QStringLiteral("the file is too large to import")});
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        problems->push_back({file, 0, f.errorString()});
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes.remove(0, 3); // Python reads a file with a byte order mark as UTF-8 alike
+    QString why; // Python reads a file by its coding declaration
+    const QString text = SourceEncoding::decode(bytes, &why);
+    if (!why.isEmpty()) {
+        problems->push_back({file, 0, why});
+        return false;
+    }
+    source->title = QFileInfo(file).completeBaseName();
+    source->path = file;
+    source->text = text;
+    return true;
+}
+
+QStringList SourceImport::replaced_files(const std::vector<Source>& sources, const QString& src_folder) {
+    QStringList replaced;
+    if (src_folder.isEmpty())
+        return replaced;
+    for (const Source& s : sources) {
+        QString why;
+        const QString target = ProjectPaths::module_file(src_folder, s.package, s.title, &why);
+        if (target.isEmpty() || !QFileInfo(target).isFile())
             continue;
-        }
-        QByteArray bytes = f.readAll();
-        if (bytes.startsWith("\xef\xbb\xbf"))
-            bytes.remove(0, 3); // Python reads a file with a byte order mark as UTF-8 alike
-        QString why; // Python reads a file by its coding declaration
-        const QString text = SourceEncoding::decode(bytes, &why);
-        if (!why.isEmpty()) {
-            problems->push_back({file, 0, why});
+        QFile existing(target), source(s.path);
+        if (!existing.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly) ||
+            existing.readAll() != source.readAll())
+            replaced << target;
+    }
+    return replaced;
+}
+
+std::vector<SourceImport::Source> SourceImport::merged_files(const std::vector<const CodeNode*>& modules,
+                                                             const QString& src_folder,
+                                                             std::vector<Problem>* problems) {
+    std::vector<Source> sources;
+    for (const CodeNode* m : modules) {
+        if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
             continue;
-        }
-        titles.insert(title);
-        sources.push_back({title, file, text});
+        QString why;
+        const QString path = ProjectPaths::module_file(src_folder, m->package_path(), m->title(), &why);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        Source source;
+        if (!read(path, &source, problems))
+            continue;
+        source.title = m->title();
+        source.package = m->package_path();
+        source.source_layout = m->source_layout();
+        sources.push_back(std::move(source));
     }
     return sources;
 }
 
 nlohmann::json SourceImport::request(const std::vector<Source>& sources, bool with_ids) {
     nlohmann::json modules = nlohmann::json::array();
-    for (const Source& s : sources)
+    for (const Source& s : sources) {
         modules.push_back({{"name", utf8(s.title)}, {"code", utf8(s.text)}});
+        if (s.source_layout)
+            modules.back()["layout"] = "source";
+    }
     return {{"modules", std::move(modules)}, {"with_ids", with_ids}};
 }
 
@@ -288,11 +342,11 @@ void SourceImport::add(const std::vector<Source>& sources, const nlohmann::json&
     for (size_t i = 0; i < sources.size(); ++i) {
         const Source& source = sources[i];
         const nlohmann::json& reading = (*list)[i];
-        if (taken_titles_.contains(source.title)) {
+        if (taken_titles_.contains(source.key())) {
             problems.push_back(
                 {source.path, 0,
                  QStringLiteral("the design holds a module titled \"%1\" already; not imported")
-                     .arg(source.title)});
+                     .arg(source.key())});
             continue;
         }
         if (!reading.is_object() || reading.contains("error")) {
@@ -339,7 +393,12 @@ CodeNode SourceImport::_module(const Source& source, const nlohmann::json& readi
     const std::string id = fresh_id(taken_ids_);
     module.record = make_record(kind, utf8(source.title), id, nullptr, "/", id,
                                 string_of(reading, "docstring"), string_of(reading, "code"), 1);
-    for (const char* group : {"functions", "classes"}) {
+    if (string_of(reading, "layout") == "source")
+        module.record["layout"] = "source";
+    if (!source.package.isEmpty())
+        module.record["package_path"] = utf8(source.package);
+    // the source layout: the items in the file's order; else functions, classes, entry point
+    for (const char* group : {"items", "functions", "classes"}) {
         const auto list = reading.find(group);
         if (list == reading.end() || !list->is_array())
             continue;

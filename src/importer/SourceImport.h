@@ -21,6 +21,10 @@ public:
         QString title;
         QString path;
         QString text;
+        QString package;          // its folder below the imported one ("a/b"), "" for none
+        bool source_layout = true; // read as the file stands (import); false: as the merge lays it out
+        // The title after the package path: what tells the modules of a design apart.
+        QString key() const;
     };
     // Something the design cannot hold faithfully, or a file that could not be imported.
     struct Problem {
@@ -37,13 +41,23 @@ public:
     };
 
     // The .py files named by `paths`: a file as it is, a folder with every .py file below
-    // it (a package). Unreadable files and repeated titles become problems.
+    // it, each with its package path (a folder that holds "__init__.py" is a package, so its
+    // own name leads the paths). Unreadable files and repeated module keys become problems.
     static std::vector<Source> collect(const QStringList& paths, std::vector<Problem>* problems);
+    // The merged files of `modules` in `src_folder`, read as each module is laid out; the
+    // modules without a file are left out.
+    static std::vector<Source> merged_files(const std::vector<const CodeNode*>& modules, const QString& src_folder,
+                                            std::vector<Problem>* problems);
+    // The files of `src_folder` that merging `sources` would replace with other bytes (the
+    // file each module is written to is there already and differs from its source).
+    static QStringList replaced_files(const std::vector<Source>& sources, const QString& src_folder);
+    // Reads one file into `source` (title, path, text); false with a problem when it cannot.
+    static bool read(const QString& file, Source* source, std::vector<Problem>* problems);
     // The helper request ("read_sources"); `with_ids` reads the "|| Item ID" of merged files.
     static nlohmann::json request(const std::vector<Source>& sources, bool with_ids);
 
-    // Module trees from the helper's answer to `request(sources)`. A title that the design
-    // holds already (`taken_titles`) is refused for that module; identifiers avoid
+    // Module trees from the helper's answer to `request(sources)`. A module key (title after
+    // package path) that the design holds already (`taken_titles`) is refused for that module; identifiers avoid
     // `taken_ids`. Modules are laid out on the grid from `placement`, without overlap.
     SourceImport(const std::vector<Source>& sources, const nlohmann::json& result,
                  const QSet<QString>& taken_titles, QSet<QString> taken_ids, const Placement& placement);

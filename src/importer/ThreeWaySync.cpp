@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -188,7 +189,8 @@ QString ThreeWaySync::record_taken(const QString& src_path, const std::vector<De
             erase_subtree(items, c.item_id);
     }
     for (const QString& name : files) {
-        const QString file_name = QFileInfo(name).fileName();
+        // a package's module is recorded by its path below the source folder
+        const QString file_name = QDir(src_path).relativeFilePath(name);
         if (unsettled.contains(file_name))
             continue;
         QFile f(name);

@@ -5,6 +5,7 @@
 #include "panels/TodoDialog.h"
 #include "settings/Settings.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -176,6 +177,12 @@ QWidget* InspectorDock::_build_general_tab() {
     form->addRow(new QLabel);
     form->addRow("Issues", comment_edit);
     form->addRow("Flags:", flags);
+    source_layout_check = new QCheckBox("Written back as it was read");
+    source_layout_check->setToolTip("The merge writes this module's items in their order, each text as it "
+                                    "stands, with no blank lines or blocks of its own");
+    package_label = selectable_label("color: #4DD0E1;");
+    form->addRow("Layout", source_layout_check);
+    form->addRow("Package", package_label);
     return page;
 }
 
@@ -238,6 +245,7 @@ void InspectorDock::enable_item_dock(bool enabled) {
          std::initializer_list<QWidget*>{author_edit, revision_edit, title_edit, tag_edit, comment_edit,
                                          docstring_edit, green_flag_btn, red_flag_btn})
         w->setEnabled(enabled);
+    source_layout_check->setEnabled(enabled && is_module_kind(type_label->text()));
     if (enabled)
         _set_title_editable(false);
 }
@@ -251,6 +259,8 @@ void InspectorDock::clear_and_disable_item_dock() {
         e->clear();
     comment_edit->clear();
     docstring_edit->clear();
+    source_layout_check->setChecked(false);
+    package_label->clear();
     todo_list.clear();
     update_todo_display();
     clear_flags();
@@ -290,6 +300,9 @@ void InspectorDock::load_item_data_to_dock(const QVariantMap& record) {
     id_label->setText(id);
     created_label->setText(text_or("created_at", "Unknown"));
     type_label->setText(kind);
+    source_layout_check->setEnabled(is_module_kind(kind));
+    source_layout_check->setChecked(text_or("layout", {}) == "source");
+    package_label->setText(text_or("package_path", {}));
     author_edit->setText(text_or("author", "Unknown"));
     revision_edit->setText(text_or("revision", "1.0"));
     tag_edit->setText(text_or("item_tag", {}));
@@ -327,7 +340,7 @@ QVariantMap InspectorDock::_shown_fields() const {
         for (QChar& c : title)
             if (c.isSpace())
                 c = '_';
-    return {
+    QVariantMap shown{
         {"author", author_edit->text()},
         {"revision", revision_edit->text()},
         {"title", title},
@@ -338,6 +351,9 @@ QVariantMap InspectorDock::_shown_fields() const {
         {"g_flag", g_flag},
         {"r_flag", r_flag},
     };
+    if (is_module_kind(type_label->text()))
+        shown.insert("layout", source_layout_check->isChecked() ? QStringLiteral("source") : QString());
+    return shown;
 }
 
 QVariantMap InspectorDock::_edited_fields() const {
@@ -364,6 +380,8 @@ void InspectorDock::_show_field(const QString& key, const QVariant& value) {
         set_todo_list(TodoEntries::normalise(value));
     else if (key == "docstring")
         docstring_edit->setPlainText(value.toString());
+    else if (key == "layout")
+        source_layout_check->setChecked(value.toString() == "source");
     else if (key == "g_flag" || key == "r_flag")
         (key == "g_flag" ? green_flag_btn : red_flag_btn)->setChecked(value.toBool());
 }

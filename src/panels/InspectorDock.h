@@ -11,6 +11,7 @@
 
 struct BusMessage;
 class QFrame;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -70,6 +71,9 @@ public:
     QPushButton* green_flag_btn = nullptr;
     QPushButton* red_flag_btn = nullptr;
     QPlainTextEdit* docstring_edit = nullptr;
+    // A module's: written back as it was read (the source layout), and its package folder.
+    QCheckBox* source_layout_check = nullptr;
+    QLabel* package_label = nullptr;
     QPushButton* todo_btn = nullptr;
     QPushButton* apply_btn = nullptr;
 

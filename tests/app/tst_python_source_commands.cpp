@@ -68,14 +68,47 @@ private slots:
         QVERIFY(geometry->scenePos().x() >= old_tree.right()); // placed beside, not over
         QVERIFY(scene->code_items().size() > before);
 
-        boxes.clear();
-        boxes.plan_button(QMessageBox::Yes); // a folder
-        boxes.plan(PACKAGE);
-        w.commands->action("import_python_action_m")->trigger();
+        // a package's modules keep its path: its "figures" is not the design's
+        for (int round = 0; round < 2; ++round) {
+            boxes.clear();
+            boxes.plan_button(QMessageBox::Yes); // a folder
+            boxes.plan(PACKAGE);
+            w.commands->action("import_python_action_m")->trigger();
+            if (round == 0)
+                QTRY_VERIFY(scene->root_items().size() == 5);
+        }
         QTRY_VERIFY(boxes.last().kind == "warning");
-        QVERIFY2(boxes.last().text.contains("the design holds a module titled \"figures\" already"),
+        QVERIFY2(boxes.last().text.contains("the design holds a module titled \"shapes/figures\" already"),
                  qPrintable(boxes.last().text));
-        QTRY_VERIFY(item_titled(scene, "__init__"));
+        QStringList modules;
+        for (const BaseItem* root : scene->root_items())
+            modules << root->package_path + ":" + root->title;
+        modules.sort();
+        QCOMPARE(modules, (QStringList{":figures", ":geometry", "shapes:__init__", "shapes:figures", "shapes:geometry"}));
+    }
+
+    // A file of the source folder that the next merge would replace is named first; No
+    // imports nothing.
+    void importAsksBeforeAMergeWouldReplaceAFile() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QCOMPARE(cli({"import", PACKAGE + "/figures.py", "-o", design}), 0);
+        QVERIFY(QDir(dir.path()).mkpath("src"));
+        QFile held(dir.filePath("src/geometry.py"));
+        QVERIFY(held.open(QIODevice::WriteOnly) && held.write("KEEP = 1\n") > 0);
+        held.close();
+        ScriptedDialogs boxes;
+        MainWindow w;
+        QVERIFY(w.load_data(design));
+        const int before = w.scene()->code_items().size();
+        boxes.plan_button(QMessageBox::No); // one file, not a folder
+        boxes.plan(PACKAGE + "/geometry.py");
+        boxes.plan_button(QMessageBox::No); // do not replace
+        w.commands->action("import_python_action_m")->trigger();
+        QCOMPARE(boxes.last().kind, QString("question"));
+        QVERIFY2(boxes.last().text.contains(QFileInfo(held).absoluteFilePath()), qPrintable(boxes.last().text));
+        QTest::qWait(200); // nothing is read in the background either
+        QCOMPARE(w.scene()->code_items().size(), before);
     }
 
     // Every change is listed with its diff; only the checked ones are applied.
@@ -89,10 +122,12 @@ private slots:
         QString text = QString::fromUtf8(file.readAll());
         file.close();
         text.replace("return math.pi * self.radius ** 2", "return math.pi * self.radius * self.radius");
-        const qsizetype from = text.indexOf("\n\nclass ShapeError"), to = text.indexOf("\n\nclass Figure");
+        // a definition's lines begin after the blank lines above it (and the merge's comments)
+        const auto above = [&text](const char* line) { return text.lastIndexOf("\n\n", text.indexOf(line)); };
+        const qsizetype from = above("class ShapeError"), to = above("class Figure");
         QVERIFY(from > 0 && to > from);
         text.remove(from, to - from);
-        text.replace("\n\nclass Kind", "\n\ndef added():\n    return 1\n\nclass Kind");
+        text.insert(above("class Kind"), "\n\ndef added():\n    return 1\n");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
         file.close();
@@ -139,7 +174,7 @@ private slots:
                  (QStringList{"taken: added Function added in figures",
                               "taken: changed Method Circle.area in figures",
                               "taken: removed Exception ShapeError in figures"}));
-        QVERIFY(first_diff.contains("+    return math.pi * self.radius * self.radius"));
+        QVERIFY(first_diff.contains("+        return math.pi * self.radius * self.radius"));
         QVERIFY(item_titled(scene, "area")->code.contains("self.radius * self.radius"));
         QVERIFY(area_editor && !area_editor->is_changed());
         QCOMPARE(area_editor->editor->toPlainText(), item_titled(scene, "area")->code);

@@ -9,6 +9,8 @@
 #include "canvas/CanvasView.h"
 #include "canvas/DesignPicture.h"
 #include "canvas/DesignScene.h"
+#include "canvas/FarView.h"
+#include "canvas/ItemPainter.h"
 #include "canvas/OverviewPane.h"
 #include "canvas/RelationLines.h"
 #include "canvas/SceneArrangement.h"
@@ -109,6 +111,7 @@ private slots:
     void layersFollowImports();
     void titlesNeverOverlapAndModulesComeFirst();
     void titlesShowOnlyWhereItemsLoseTheirOwn();
+    void farViewDrawsTheTreesAndHandsThemBack();
     void pictureRefusesWhatItCannotWrite();
     void overviewMovesTheCanvasAndFollowsTheTheme();
     void relationLinesJoinBasesAndImports();
@@ -263,6 +266,38 @@ void TestDesignOverview::titlesShowOnlyWhereItemsLoseTheirOwn() {
     };
     QVERIFY(ink_beside(0.05) > 0);
     QCOMPARE(ink_beside(1.0), 0);
+}
+
+// Far out, Qt is spared walking every item: the scene draws the boxes, and the items
+// draw themselves again once the canvas zooms back in.
+void TestDesignOverview::farViewDrawsTheTreesAndHandsThemBack() {
+    CanvasView view([](const QString&) {});
+    view.resize(600, 400);
+    BaseItem* module = add_module(*view.design_scene(), "geometry", QString());
+    BaseItem* cls = add_child(*view.design_scene(), module, "Class", "Shape");
+    BaseItem* method = nullptr;
+    for (int i = 0; i < 6; ++i) // the last one well below the titles written over the boxes
+        method = add_child(*view.design_scene(), cls, "Method", QString("m%1").arg(i));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto colour_at = [&](const BaseItem* item) {
+        const QImage frame = view.grab().toImage();
+        // the middle of the box's lower right part, clear of badge and titles
+        const QPoint p = view.mapFromScene(item->scenePos() + QPointF(190, 38));
+        return frame.pixelColor(p);
+    };
+    view.setTransform(QTransform::fromScale(0.1, 0.1));
+    view.centerOn(module);
+    const QColor far_method = colour_at(method);
+    QVERIFY(FarView::is_set(*view.design_scene()));
+    QCOMPARE(module->opacity(), 0.0);
+    QCOMPARE(far_method.name(), ItemPainter::base_style(*method).first.name());
+    view.setTransform(QTransform());
+    view.centerOn(method);
+    const QColor near_method = colour_at(method);
+    QVERIFY(!FarView::is_set(*view.design_scene()));
+    QCOMPARE(module->opacity(), 1.0);
+    QCOMPARE(near_method.name(), ItemPainter::base_style(*method).first.name());
 }
 
 void TestDesignOverview::pictureRefusesWhatItCannotWrite() {

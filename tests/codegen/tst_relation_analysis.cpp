@@ -273,6 +273,32 @@ private slots:
         QVERIFY2(r.reader_error.isEmpty(), qPrintable(r.reader_error));
     }
 
+    // Texts of a large design are read by several helpers at once: each reading is still
+    // that of its own text, whichever helper read it and in whatever order they answered.
+    void readingsSpreadOverHelpersStayWithTheirTexts() {
+        RelationAnalysis::Texts texts;
+        const QString filler = "# " + QString(200, 'x') + "\n";
+        for (int m = 0; m < 40; ++m) {
+            QString code = QString("from source%1 import name%1\nvalue = make%1()\n").arg(m);
+            // some texts are long, so that the helpers' shares differ in number of texts
+            code += filler.repeated(m % 3 == 0 ? 300 : 20);
+            texts.emplace_back(QString("m%1").arg(m), code);
+        }
+        texts.emplace_back("broken", "def (:\n");
+        QString error;
+        const std::vector<SyntaxReading> readings = SceneRelations::python_syntax_readings(texts, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(readings.size(), texts.size());
+        for (int m = 0; m < 40; ++m) {
+            const SyntaxReading& r = readings[size_t(m)];
+            QVERIFY(r.parsed);
+            QCOMPARE(r.imports, (std::vector<std::pair<QString, QString>>{
+                                    {QString("name%1").arg(m), QString("source%1").arg(m)}}));
+            QCOMPARE(r.assign_plain.value("value"), QString("make%1").arg(m));
+        }
+        QVERIFY(!readings.back().parsed);
+    }
+
     // --- the scene side ---
 
     void sceneRunPlacesMarkersAndRepeatsIdentically() {

@@ -153,8 +153,10 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     const Run dry = cli({"sync", design, "--dry-run"});
     QCOMPARE(dry.status, 1);
     QCOMPARE(listed(dry.out), expected);
-    QVERIFY2(dry.out.contains("    in the design:\n        def clear(self):\n            return 30\n"
-                              "    in the file:\n        def clear(self):\n            return 300\n"),
+    // an imported item's text is its lines as they stand in the file
+    QVERIFY2(dry.out.contains("    in the design:\n        \n            def clear(self):\n                return 30\n"
+                              "        \n    in the file:\n        \n            def clear(self):\n"
+                              "                return 300\n"),
              qPrintable(dry.out));
     QVERIFY(dry.err.contains("3 conflict(s) left unchanged"));
     QCOMPARE(read_bytes(design), design_before);
@@ -163,14 +165,14 @@ void TestThreeWaySync::eachDifferenceGoesToTheSideThatMadeIt() {
     QCOMPARE(applied.status, 1);
     QCOMPARE(listed(applied.out), expected);
     Design after(design);
-    QCOMPARE(after.code("total"), QString("def total(self):\n    return 10"));
+    QCOMPARE(after.code("total"), QString("    def total(self):\n        return 10\n"));
     QVERIFY(after.code("count").contains("return 20"));
-    QCOMPARE(after.code("clear"), QString("def clear(self):\n    return 30"));
-    QCOMPARE(after.code("empty"), QString("def empty(self):\n    return 40"));
+    QCOMPARE(after.code("clear"), QString("\n    def clear(self):\n        return 30\n"));
+    QCOMPARE(after.code("empty"), QString("\n    def empty(self):\n        return 40\n"));
     QCOMPARE(after.code("extra"), QString("def extra(self):\n    return 5"));
     QVERIFY(after.code("fresh").contains("return 6"));
     QCOMPARE(after.code("pay"), QString("<gone>"));
-    QCOMPARE(after.code("open"), QString("def open(self):\n    return 80"));
+    QCOMPARE(after.code("open"), QString("    def open(self):\n        return 80\n"));
     QCOMPARE(read_bytes(module), text.toUtf8()); // sync never writes the module files
     // the design as it was before, beside it
     const QStringList backups = QDir(dir.path()).entryList({"d.oop.*.bak"}, QDir::Files);

@@ -4,6 +4,7 @@
 
 #include "ScriptedDialogs.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +56,7 @@ private slots:
     void classTitleCannotBeTypedInto();
     void longTitleAndDateDoNotWidenTheDock();
     void applySendsOneRefreshWithAllFieldsAndEmpties();
+    void moduleLayoutIsSwitchedForModulesOnly();
     void flagsFromRecordAreExclusiveAndApplied_data();
     void flagsFromRecordAreExclusiveAndApplied();
     void flagButtonsFollowIssuesText();
@@ -192,6 +194,27 @@ void TestInspectorDock::applySendsOneRefreshWithAllFieldsAndEmpties() {
     // Nothing is shown: a second Apply sends nothing.
     dock.apply_all_changes();
     QCOMPARE(spy.payloads.size(), 1);
+}
+
+void TestInspectorDock::moduleLayoutIsSwitchedForModulesOnly() {
+    RefreshSpy spy;
+    InspectorDock dock;
+    dock.show();
+    QVariantMap imported = record("Module", "figures");
+    imported["layout"] = "source";
+    imported["package_path"] = "shapes/two";
+    dock.load_item_data_to_dock(imported);
+    QVERIFY(dock.source_layout_check->isEnabled() && dock.source_layout_check->isChecked());
+    QCOMPARE(dock.package_label->text(), QString("shapes/two"));
+    QTest::mouseClick(dock.source_layout_check, Qt::LeftButton);
+    QTest::mouseClick(dock.apply_btn, Qt::LeftButton);
+    QCOMPARE(spy.payloads, (QVariantList{QVariant(QVariantList{"a1b2c3", QVariantMap{{"layout", ""}}})}));
+
+    dock.load_item_data_to_dock(record("Class", "Figure"));
+    QVERIFY(!dock.source_layout_check->isEnabled() && !dock.source_layout_check->isChecked());
+    dock.author_edit->setText("grace");
+    dock.apply_all_changes();
+    QCOMPARE(spy.payloads.back(), QVariant(QVariantList{"a1b2c3", QVariantMap{{"author", "grace"}}}));
 }
 
 void TestInspectorDock::flagsFromRecordAreExclusiveAndApplied_data() {

@@ -109,3 +109,40 @@ class StatementPlacement(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SourceLayout(unittest.TestCase):
+    """Read as the file stands: the texts of the module and its items, joined in order, are the file."""
+
+    @staticmethod
+    def joined(result):
+        pieces = [result["code"]] if result["code"] or not result["items"] else []
+
+        def walk(items):
+            for item in items:
+                pieces.append(item["code"])
+                walk(item.get("children", ()))
+        walk(result["items"])
+        return "".join(pieces)
+
+    def test_the_texts_joined_are_the_file(self):
+        for text in ["", "\n", "# only\n", "def f(): pass", "x = 1\n\n\ndef f():\n    pass\n\n\ny = f()\n# end",
+                     "class C:\n    '''Doc.'''\n    # m\n    def m(self):\n        return '''a\nb'''\n    n = m\n",
+                     "# licence\n\n# about f\ndef f():\n\tpass\n"]:
+            with self.subTest(text=text):
+                result = reader.read_source_layout("m", text)
+                self.assertEqual(self.joined(result), text)
+
+    def test_a_first_definition_takes_the_comments_right_above_it(self):
+        result = reader.read_source_layout("m", "# licence\n\n# about f\ndef f():\n    pass\n")
+        self.assertEqual(result["code"], "# licence\n")
+        self.assertEqual(result["items"][0]["code"], "\n# about f\ndef f():\n    pass\n")
+
+    def test_identifier_comments_name_the_item_and_leave_its_text(self):
+        text = ("import os\n\n# || Item ID : abc123 || Created at : now\n# || Item Author : a || Item Revision : 1\n"
+                "def f():\n    pass\n")
+        result = reader.read_source_layout("m", text, with_ids=True)
+        self.assertEqual(result["items"][0]["item_id"], "abc123")
+        self.assertEqual(result["items"][0]["code"], "\ndef f():\n    pass\n")
+        # without ids they are comments like any other
+        self.assertNotIn("item_id", reader.read_source_layout("m", text)["items"][0])
