@@ -8,10 +8,8 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-#include <chrono>
-#include <future>
-#include <memory>
-#include <thread>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 OpenSizeGuard::Limits& OpenSizeGuard::limits() {
     static Limits l;
@@ -86,15 +84,16 @@ std::optional<ProjectFile::ReadResult> OpenSizeGuard::_read_with_progress(QWidge
     // The parse cannot be stopped: Cancel leaves it to finish on its own and drop its result.
     progress.setLabelText(QString("Reading the records of %1 (%2)...").arg(QFileInfo(path).fileName(), amount(size)));
     progress.setRange(0, 0);
-    auto parsed = std::make_shared<std::promise<ProjectFile::ReadResult>>();
-    std::future<ProjectFile::ReadResult> result = parsed->get_future();
-    std::thread([parsed, bytes = std::move(bytes)] { parsed->set_value(ProjectFile::parse(bytes)); }).detach();
-    while (result.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready) {
+    // (the pool waits for it before the program ends)
+    QFuture<ProjectFile::ReadResult> parsed =
+        QtConcurrent::run([bytes = std::move(bytes)] { return ProjectFile::parse(bytes); });
+    while (!parsed.isFinished()) {
         QApplication::processEvents(QEventLoop::AllEvents, 30);
         if (progress.wasCanceled())
             return std::nullopt;
+        QThread::msleep(10);
     }
-    return result.get();
+    return parsed.result();
 }
 
 bool OpenSizeGuard::_accept(QWidget* parent, const QString& path, qint64 size, qint64 items) {

@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/OpenSizeGuard.h"
+#include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 
 #include <QApplication>
@@ -76,19 +77,26 @@ void TestOpenSizeGuard::designAboveTheItemLimitIsAskedAbout() {
     MainWindow w;
     const QString a = _design("a.oop", 2), b = _design("b.oop", 5);
     QVERIFY(w.load_data(a));
-    QCOMPARE(w.scene()->root_items().size(), 2);
+    // an unsaved module, not to be saved: it goes only once the other design is built
+    auto* unsaved = new BaseItem("Module", nullptr, "unsaved");
+    unsaved->set_item_id(w.scene()->new_unique_id());
+    w.scene()->addItem(unsaved);
     OpenSizeGuard::limits().items = item_limit;
     OpenSizeGuard::limits().free_memory = free_memory;
+    boxes.plan_button(QMessageBox::Discard);
     if (!answer.isEmpty())
         boxes.plan(answer);
     boxes.boxes.clear();
     QCOMPARE(w.load_data(b), opened);
-    QCOMPARE(boxes.boxes.isEmpty() ? QString() : boxes.boxes.front().title, box);
-    if (!says.isEmpty())
-        QVERIFY2(boxes.boxes.front().text.contains(says), qPrintable(boxes.boxes.front().text));
-    // nothing half open: the design shown is the one whose file is open
+    QCOMPARE(boxes.boxes.size(), box.isEmpty() ? 1 : 2); // the Save / Discard question first
+    if (!box.isEmpty()) {
+        QCOMPARE(boxes.last().title, box);
+        QVERIFY2(boxes.last().text.contains(says), qPrintable(boxes.last().text));
+    }
+    // nothing half open: the design shown is the one whose file is open, or the one before
+    // with its unsaved module
     QCOMPARE(w.oop_file_path, opened ? b : a);
-    QCOMPARE(w.scene()->root_items().size(), opened ? 5 : 2);
+    QCOMPARE(w.scene()->root_items().size(), opened ? 5 : 3);
 }
 
 void TestOpenSizeGuard::largeFileIsReadBehindAProgressDialogThatCancels() {
