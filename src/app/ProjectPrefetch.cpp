@@ -3,9 +3,8 @@
 #include "app/OpenSizeGuard.h"
 #include "app/ProjectDiskState.h"
 
-#include <QFileInfo>
-
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
