@@ -4,6 +4,7 @@
 #include "canvas/ConnectionItem.h"
 #include "canvas/DesignScene.h"
 #include "canvas/ItemCode.h"
+#include "canvas/ItemContextMenu.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/ItemPainter.h"
 #include "canvas/ItemRecord.h"
@@ -785,86 +786,14 @@ void BaseItem::toggle_suppress(bool on) {
         c->toggle_suppress(on);
 }
 
-void BaseItem::build_context_menu(QMenu* menu) {
-    menu->setTitle(QString("⚙️ Actions - %1 : %2").arg(item_type, title));
-    QMenu* lock = menu->addMenu("🔒 Lock / Unlock");
-    if (item_lock)
-        QObject::connect(lock->addAction("🔓 Unlock"), &QAction::triggered, this, [this] { toggle_lock(false); });
-    else
-        QObject::connect(lock->addAction("🔒 Lock"), &QAction::triggered, this, [this] { toggle_lock(true); });
-    menu->addSeparator();
-    QMenu* suppress = menu->addMenu("⛔ Suppress");
-    if (item_suppress)
-        QObject::connect(suppress->addAction("✅ Unsuppress"), &QAction::triggered, this,
-                         [this] { toggle_suppress(false); });
-    else
-        QObject::connect(suppress->addAction("🚫 Suppress"), &QAction::triggered, this,
-                         [this] { toggle_suppress(true); });
-    menu->addSeparator();
-    if (item_lock || item_suppress)
-        return;
-
-    static const QStringList with_access = {"Class",        "Nested Class", "Method",         "Static Method",
-                                            "Class Method", "Magic Method", "Function",       "Async Function",
-                                            "Generator"};
-    const QIcon apply = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
-    if (with_access.contains(item_type)) {
-        QMenu* mods = menu->addMenu("🏷️ Modifiers");
-        struct Choice {
-            const char* label;
-            const char* value;
-        };
-        for (const Choice& c : {Choice{"🌍 Public", ""}, Choice{"🛡️ Protected (_)", "protect"},
-                                Choice{"🔒 Private (__)", "private"}}) {
-            QAction* a = mods->addAction(QString::fromUtf8(c.label));
-            const QString value = QString::fromLatin1(c.value);
-            const bool current = value.isEmpty() ? (item_modifire.isEmpty() || item_modifire == "parent")
-                                                 : item_modifire == value;
-            if (current)
-                a->setIcon(apply);
-            QObject::connect(a, &QAction::triggered, this, [this, value] { set_third_icon(value); });
-        }
-    } else if (item_type == "Entry Point") {
-        QMenu* mods = menu->addMenu("🏷️ Modifiers");
-        QAction* a = mods->addAction("⬆️ Parent Reference (__)");
-        if (item_modifire == "parent")
-            a->setIcon(apply);
-        QObject::connect(a, &QAction::triggered, this, [this] { set_third_icon("parent"); });
-    } else {
-        menu->addMenu("🏷️ Modifiers (Not available)")->setEnabled(false);
-    }
-    QMenu* actions = menu->addMenu("🔧 Actions");
-    QObject::connect(actions->addAction("📋 Copy"), &QAction::triggered, this, [this] {
-        if (DesignScene* s = design_scene())
-            s->item_copy(this);
-    });
-    QObject::connect(actions->addAction("✂️ Cut"), &QAction::triggered, this, [this] {
-        if (DesignScene* s = design_scene())
-            s->item_cut(this);
-    });
-    QObject::connect(actions->addAction("📎 Paste"), &QAction::triggered, this, [this] {
-        if (DesignScene* s = design_scene())
-            s->item_paste(this);
-    });
-    actions->addSeparator();
-    QObject::connect(actions->addAction("🗑️ Delete"), &QAction::triggered, this, [this] { delete_item(); });
-}
-
 void BaseItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
     if (!isSelected()) {
         if (scene())
             scene()->clearSelection();
         set_selected_recursive(true);
     }
-    QMenu menu;
-    build_context_menu(&menu);
-    // the title of a QMenu shows only as a submenu: a header action carries it here
-    QAction* header = new QAction(menu.title(), &menu);
-    header->setEnabled(false);
-    menu.insertAction(menu.actions().value(0), header);
-    menu.insertSeparator(menu.actions().value(1));
     QPointer<BaseItem> guard(this);
-    menu.exec(event->screenPos());
+    ItemContextMenu::exec(*this, event->screenPos());
     if (guard)
         event->accept();
 }

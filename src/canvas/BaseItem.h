@@ -175,8 +175,6 @@ public:
     void remove_all_connections();
     // Selects or deselects this item and its whole subtree.
     void set_selected_recursive(bool on);
-    // Fills `menu` with the context-menu entries for the item's current state.
-    void build_context_menu(QMenu* menu);
     static bool message_dialog(const QString& title, const QString& message, const QString& type = "info",
                                const QString& detailed = QString());
 

@@ -244,29 +244,6 @@ void DesignScene::sender(const QString& command, const QVariant& payload, const 
     get_bus().send(channel, command, payload);
 }
 
-DesignScene::IsolationFactory& DesignScene::isolation_factory() {
-    static IsolationFactory factory;
-    return factory;
-}
-
-void DesignScene::find_item_for_isolating() {
-    if (!isolate_items_widget && isolation_factory())
-        isolate_items_widget = isolation_factory()(this);
-    if (!isolate_items_widget)
-        return;
-    isolate_items_widget->show();
-    isolate_items_widget->raise();
-    isolate_items_widget->activateWindow();
-}
-
-void DesignScene::isolate_items(const QStringList& item_ids) {
-    ItemIsolation::isolate_items(*this, item_ids);
-}
-
-void DesignScene::unisolate_items() {
-    ItemIsolation::unisolate_items(*this);
-}
-
 void DesignScene::reciver(const BusMessage& m) {
     if (m.channel == QLatin1String("BaseItem") && m.command == QLatin1String("open_external_editor")) {
         external_editor(m.payload.toMap());

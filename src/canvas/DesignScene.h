@@ -6,6 +6,7 @@
 #include "canvas/EditorRegistry.h"
 #include "canvas/ItemCreation.h"
 #include "canvas/ItemFilters.h"
+#include "canvas/ItemIsolation.h"
 #include "canvas/ItemRecord.h"
 #include "canvas/SceneFolding.h"
 #include "codegen/RelationAnalysis.h"
@@ -173,19 +174,19 @@ public:
     CodeHistory code_history;
     virtual void find_parent_classes_and_set_modifier(); // inheritance marking
     void code_merging(const QString& project_file_path, bool doc);
+
+    // --- filters (ItemFilters) and isolation (ItemIsolation) ---
     int filter_items_by_title(const QString& text) { return filters_.filter_items_by_title(*this, text); }
     int toggle_red_flag_filter() { return filters_.toggle_red_flag_filter(*this); }
     int toggle_todo_filter() { return filters_.toggle_todo_filter(*this); }
-
-    // Isolation search. The application installs the factory that builds the search
-    // dialog for a scene (the canvas does not know the panels); the scene keeps the one
-    // dialog for its lifetime.
-    using IsolationFactory = std::function<QWidget*(DesignScene* scene)>;
-    static IsolationFactory& isolation_factory();
+    using IsolationFactory = ItemIsolation::Factory;
+    static IsolationFactory& isolation_factory() { return ItemIsolation::factory(); }
+    // The one isolation search dialog of this scene.
     QPointer<QWidget> isolate_items_widget;
-    void find_item_for_isolating();
-    void isolate_items(const QStringList& item_ids);
-    void unisolate_items();
+    void find_item_for_isolating() { ItemIsolation::show_dialog(*this); }
+    void isolate_items(const QStringList& item_ids) { ItemIsolation::isolate_items(*this, item_ids); }
+    void unisolate_items() { ItemIsolation::unisolate_items(*this); }
+
     void find_signature_line_number();
     void ai_export();
 

@@ -4,6 +4,7 @@
 #include "canvas/DesignScene.h"
 
 #include <QRegularExpression>
+#include <QWidget>
 #include <QSet>
 
 namespace {
@@ -147,4 +148,19 @@ void ItemIsolation::unisolate_items(DesignScene& scene) {
         item->item_isolate = false;
         item->update();
     }
+}
+
+ItemIsolation::Factory& ItemIsolation::factory() {
+    static Factory factory;
+    return factory;
+}
+
+void ItemIsolation::show_dialog(DesignScene& scene) {
+    if (!scene.isolate_items_widget && factory())
+        scene.isolate_items_widget = factory()(&scene);
+    if (!scene.isolate_items_widget)
+        return;
+    scene.isolate_items_widget->show();
+    scene.isolate_items_widget->raise();
+    scene.isolate_items_widget->activateWindow();
 }

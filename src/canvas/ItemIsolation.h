@@ -7,9 +7,11 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 
 class BaseItem;
 class DesignScene;
+class QWidget;
 
 // What the isolation dialog asks for.
 struct IsolationQuery {
@@ -52,6 +54,13 @@ public:
     // above them open.
     static void isolate_items(DesignScene& scene, const QStringList& item_ids);
     static void unisolate_items(DesignScene& scene);
+
+    // The search dialog: the application installs the factory that builds it for a scene
+    // (the canvas does not know the panels); the scene keeps its one dialog for its lifetime.
+    using Factory = std::function<QWidget*(DesignScene* scene)>;
+    static Factory& factory();
+    // Shows the scene's dialog, built on first need.
+    static void show_dialog(DesignScene& scene);
 
 private:
     struct CodeLines {

@@ -5,6 +5,7 @@
 #include "canvas/ColorMap.h"
 #include "canvas/DesignScene.h"
 #include "canvas/IconCache.h"
+#include "canvas/ItemContextMenu.h"
 #include "core/AppPaths.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/ItemPainter.h"
@@ -372,7 +373,7 @@ void TestItemBehaviour::lockAndSuppressPropagate() {
 void TestItemBehaviour::contextMenuFollowsState() {
     Tree t;
     QMenu menu;
-    t.cls->build_context_menu(&menu);
+    ItemContextMenu::build(*t.cls, &menu);
     QCOMPARE(menu.title(), QString("⚙️ Actions - Class : Shape"));
     QCOMPARE(entries(&menu), (QStringList{"🔒 Lock / Unlock [🔒 Lock]", "-", "⛔ Suppress [🚫 Suppress]", "-",
                                           "🏷️ Modifiers [🌍 Public, 🛡️ Protected (_), 🔒 Private (__)]",
@@ -382,25 +383,25 @@ void TestItemBehaviour::contextMenuFollowsState() {
 
     QMenu locked;
     t.cls->toggle_lock(true);
-    t.cls->build_context_menu(&locked);
+    ItemContextMenu::build(*t.cls, &locked);
     QCOMPARE(entries(&locked), (QStringList{"🔒 Lock / Unlock [🔓 Unlock]", "-", "⛔ Suppress [🚫 Suppress]", "-"}));
 
     QMenu property;
     BaseItem* p = t.child(t.inner, "Property", "size");
     p->toggle_lock(false);
-    p->build_context_menu(&property);
+    ItemContextMenu::build(*p, &property);
     QVERIFY(entries(&property).contains("🏷️ Modifiers (Not available) (disabled) []"));
 
     QMenu entry;
     BaseItem* ep = t.child(t.module, "Entry Point", "Module Entry Point");
-    ep->build_context_menu(&entry);
+    ItemContextMenu::build(*ep, &entry);
     QVERIFY(entries(&entry).contains("🏷️ Modifiers [⬆️ Parent Reference (__)]"));
 }
 
 void TestItemBehaviour::contextMenuDeleteAndModifierActions() {
     Tree t;
     QMenu menu;
-    t.method->build_context_menu(&menu);
+    ItemContextMenu::build(*t.method, &menu);
     find_action(&menu, "🔒 Private (__)")->trigger();
     QCOMPARE(t.method->item_modifire, QString("private"));
     QSignalSpy spy(&get_bus(), &Bus::data);

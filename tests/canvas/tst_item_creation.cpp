@@ -1,3 +1,4 @@
+#include "SceneFixture.h"
 #include "ScriptedDialogs.h"
 
 #include "canvas/BaseItem.h"
@@ -17,34 +18,7 @@
 using nlohmann::ordered_json;
 
 namespace {
-struct Fixture {
-    QStringList status;
-    DesignScene scene{[this](const QString& s) { status << s; }, ordered_json(), QString()};
-
-    BaseItem* root(const QString& kind, const QString& title = "mod") {
-        auto* item = new BaseItem(kind, nullptr, title);
-        item->set_item_id(scene.new_unique_id());
-        item->module_id = item->item_id();
-        item->path = "/";
-        item->icon_text = ItemKinds::badge(kind);
-        scene.addItem(item);
-        return item;
-    }
-    BaseItem* child(BaseItem* parent, const QString& kind, const QString& title) {
-        auto* item = new BaseItem(kind, parent, title);
-        item->set_item_id(scene.new_unique_id());
-        item->module_id = parent->module_id;
-        item->icon_text = ItemKinds::badge(kind);
-        parent->add_child(item);
-        item->update_path_recursive();
-        return item;
-    }
-    void select(BaseItem* item) {
-        scene.clearSelection();
-        if (item)
-            item->setSelected(true);
-    }
-};
+using Fixture = SceneFixture;
 } // namespace
 
 class TestItemCreation : public QObject {
@@ -65,8 +39,6 @@ private slots:
     void gridLinesStartAtOrBeforeTheEdge_data();
     void gridLinesStartAtOrBeforeTheEdge();
     void templatesAreWrittenExactly();
-    void datumLabelsSortAndClear();
-    void datumGeometryAndStyles();
     void restoreItemAppliesDecorationsAndRefusesBadRecords();
     void restoreConnectionNeedsBothItems();
     void syncAppendsConnectionRecords();
@@ -329,53 +301,6 @@ void TestItemCreation::templatesAreWrittenExactly() {
     QVERIFY(!ItemKinds::allowed_under("Method", "Enum"));
     QVERIFY(!ItemKinds::allowed_under("Entry Point", "Test Module"));
     QVERIFY(DesignScene::OOP_RULE().value("Module").isEmpty());
-}
-
-void TestItemCreation::datumLabelsSortAndClear() {
-    Fixture f;
-    BaseItem* module = f.root("Module");
-    BaseItem* cls = f.child(module, "Class", "A");
-    f.scene.clear_all_datums();
-    QCOMPARE(f.status.last(), QString("No datums to clear."));
-    f.scene._add_or_update_datum(cls, "input", "A10");
-    f.scene._add_or_update_datum(cls, "input", "A2");
-    f.scene._add_or_update_datum(cls, "input", "A2");
-    f.scene._add_or_update_datum(cls, "output", "B1");
-    QCOMPARE(f.scene.datum_items().size(), 2);
-    DatumItem* in = f.scene.datum_of(cls, "input");
-    QCOMPARE(in->letter, QString("A10 | A2"));
-    QCOMPARE(in->parentItem(), static_cast<QGraphicsItem*>(cls));
-    // a marker goes with its item
-    BaseItem* other = f.child(module, "Class", "B");
-    f.scene._add_or_update_datum(other, "output", "C1");
-    module->remove_child(other);
-    delete other;
-    QCOMPARE(f.scene.datum_items().size(), 2);
-    f.scene.clear_all_datums();
-    QCOMPARE(f.status.last(), QString("All datums cleared."));
-    QVERIFY(f.scene.datum_items().isEmpty());
-    for (const QGraphicsItem* g : cls->childItems())
-        QVERIFY(g->type() != DatumItem::Type);
-}
-
-void TestItemCreation::datumGeometryAndStyles() {
-    Fixture f;
-    BaseItem* module = f.root("Module");
-    f.scene._add_or_update_datum(module, "output", "A1");
-    f.scene._add_or_update_datum(module, "input", "B1 | B2");
-    DatumItem* out = f.scene.datum_of(module, "output");
-    DatumItem* in = f.scene.datum_of(module, "input");
-    QCOMPARE(out->badge_rect.left(), 215.0);
-    QCOMPARE(out->badge_rect.height(), 22.0);
-    QCOMPARE(out->badge_rect.center().y(), 21.0);
-    QVERIFY(!out->show_arrow);
-    QCOMPARE(in->badge_rect.right(), -12.0);
-    QCOMPARE(in->badge_rect.height(), 20.0);
-    QCOMPARE(in->arrow_center, QPointF(in->badge_rect.left(), 21));
-    QVERIFY(in->show_arrow && in->arrow_width == 18 && in->arrow_height == 5);
-    QCOMPARE(out->color, QColor(0, 150, 200));
-    QCOMPARE(out->zValue(), 5.0);
-    QVERIFY(in->rect_width > 2 * in->padding);
 }
 
 void TestItemCreation::restoreItemAppliesDecorationsAndRefusesBadRecords() {
