@@ -342,6 +342,9 @@ def main():
     stdout = open(sys.stdout.fileno(), "w", encoding="utf-8", closefd=False)
     # Whatever a library prints must not end up in the answer stream.
     sys.stdout = sys.stderr
+    # the greeting: the app names an interpreter that prints anything else at once
+    stdout.write(json.dumps({"quorvin_helper": PROTOCOL_VERSION}) + "\n")
+    stdout.flush()
     for line in stdin:
         answer = handle_line(line)
         if answer is None:

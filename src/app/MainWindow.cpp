@@ -4,9 +4,9 @@
 #include "app/CacheFolder.h"
 #include "app/MainCommands.h"
 #include "app/OpenEditors.h"
+#include "app/OpenSizeGuard.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
-#include "app/ProjectPrefetch.h"
 #include "app/ProjectWriter.h"
 #include "app/RecentProjects.h"
 #include "app/StartScreen.h"
@@ -484,7 +484,10 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
     get_settings().save();
 
     // the file is read before the open project is let go: a file that cannot be opened keeps it
-    ProjectFile::ReadResult read = ProjectPrefetch::read(path);
+    std::optional<ProjectFile::ReadResult> guarded = OpenSizeGuard::read(this, path);
+    if (!guarded) // cancelled, or too large for the memory free
+        return false;
+    ProjectFile::ReadResult read = std::move(*guarded);
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         dialogs().warning(this, "Error", "File not found:\n" + path);
         return false;

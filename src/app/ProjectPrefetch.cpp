@@ -1,8 +1,10 @@
 #include "app/ProjectPrefetch.h"
 
+#include "app/OpenSizeGuard.h"
 #include "app/ProjectDiskState.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -31,7 +33,8 @@ Prefetched read_now(const QString& path) {
 } // namespace
 
 void start(const QString& path) {
-    if (path.isEmpty())
+    // a very large file is read behind the size guard's progress dialog instead
+    if (path.isEmpty() || QFileInfo(path).size() > OpenSizeGuard::limits().bytes)
         return;
     // Qt takes the first thread that asks for its thread data as its main thread; the
     // reader below creates a QFile, so this thread asks first.

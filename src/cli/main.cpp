@@ -2,6 +2,7 @@
 // through the same loader as the GUI and runs the very same scene operations.
 #include "CliProject.h"
 #include "ConsoleDialogs.h"
+#include "ClippedLines.h"
 #include "KeptUntilExit.h"
 #include "PictureCommand.h"
 #include "SourceCommands.h"
@@ -28,8 +29,10 @@
 
 namespace {
 
-QTextStream out(stdout);
-QTextStream err(stderr);
+ClippedLines out_lines(stdout);
+ClippedLines err_lines(stderr);
+QTextStream out(&out_lines);
+QTextStream err(&err_lines);
 
 enum Exit { Ok = 0, Reported = 1, Usage = 2 };
 

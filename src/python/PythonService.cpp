@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "python/AsciiJsonWriter.h"
+#include "python/HelperGreeting.h"
 #include "settings/Settings.h"
 
 #include <QElapsedTimer>
@@ -205,12 +206,13 @@ bool PythonService::_ensure_started(QString* error, bool wait_for_start) {
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcess* p = process_.get();
     connect(p, &QProcess::readyReadStandardOutput, this, &PythonService::_read_lines);
-    connect(p, &QProcess::finished, this, [this] { _helper_lost(helper_stopped); });
+    connect(p, &QProcess::finished, this, [this] { _helper_lost(_stopped_error()); });
     connect(p, &QProcess::errorOccurred, this, [this, program](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
             _helper_lost("Python could not be started (" + program + ")");
     });
     started_with_ = program;
+    greeted_ = false;
     // Writes before the start completes are buffered by QProcess.
     p->start(program, {"-u", script});
     if (wait_for_start && !p->waitForStarted(5000)) {
@@ -270,7 +272,7 @@ PythonService::Reply PythonService::call(const QString& method, const nlohmann::
         reply = reply_from(*call_answer_);
         call_answer_.reset();
     } else {
-        reply = unavailable_reply(is_running() ? helper_late : helper_stopped);
+        reply = unavailable_reply(!process_ ? lost_error_ : is_running() ? helper_late : _stopped_error());
         // a helper that is late or gone starts fresh on the next call
         _helper_lost(reply.error);
     }
@@ -344,6 +346,14 @@ void PythonService::_read_lines() {
             if (more.isEmpty())
                 break;
             answers_.append(more);
+            if (!greeted_ && !_greeting_fits(answers_, false))
+                return;
+            continue;
+        }
+        if (!greeted_) { // the first line: nothing was taken before it
+            if (!_greeting_fits(answers_.left(end), true))
+                return;
+            answers_start_ = answers_scanned_ = end + 1;
             continue;
         }
         nlohmann::json answer = nlohmann::json::parse(answers_.constData() + answers_start_,
@@ -421,7 +431,22 @@ void PythonService::_head_timed_out() {
         _helper_lost(helper_late);
 }
 
+bool PythonService::_greeting_fits(const QByteArray& start, bool line_done) {
+    const QString problem = HelperGreeting::problem(start, line_done, started_with_);
+    if (problem.isEmpty()) {
+        greeted_ = line_done;
+        return true;
+    }
+    _helper_lost(problem);
+    return false;
+}
+
+QString PythonService::_stopped_error() const {
+    return greeted_ ? helper_stopped : "the Python helper stopped before it was ready (" + started_with_ + ")";
+}
+
 void PythonService::_helper_lost(const QString& error) {
+    lost_error_ = error;
     head_timer_.stop();
     if (process_) {
         QProcess* p = process_.release();

@@ -115,6 +115,10 @@ private:
     void _head_timed_out();
     // Kills the helper and answers every open request as unavailable with `error`.
     void _helper_lost(const QString& error);
+    // Checks the helper's first bytes against its greeting; false (the helper lost) when
+    // they cannot be it.
+    bool _greeting_fits(const QByteArray& start, bool line_done);
+    QString _stopped_error() const;
     std::string _encode(qint64 id, const QString& method, const nlohmann::json& params) const;
 
     std::unique_ptr<QProcess> process_;
@@ -125,6 +129,8 @@ private:
     qsizetype answers_scanned_ = 0;
     QString script_override_;
     QString started_with_;
+    bool greeted_ = false;
+    QString lost_error_;
     qint64 next_id_ = 1;
     // Requests with the helper, in the order sent (the helper answers in that order).
     std::deque<Pending> sent_;

@@ -15,3 +15,9 @@ endif()
 if(TARGET tst_merge_meaning AND TARGET quorvin-cli)
   add_dependencies(tst_merge_meaning quorvin-cli)
 endif()
+
+# The output device of quorvin-cli, and the command itself printing a huge title.
+if(TARGET tst_clipped_lines AND TARGET quorvin-cli)
+  target_sources(tst_clipped_lines PRIVATE ${CMAKE_SOURCE_DIR}/src/cli/ClippedLines.cpp)
+  add_dependencies(tst_clipped_lines quorvin-cli)
+endif()

@@ -26,6 +26,7 @@ namespace {
 // Answers "completions" by what the source holds: "slow" sleeps 5 s, "none" gives no
 // candidate, "many" 30 of them, anything else 3; the first has 201 characters of help.
 const char* scripted_engine = R"(import json, sys, time
+print('{"quorvin_helper": 1}', flush=True)
 for line in sys.stdin:
     r = json.loads(line)
     p = r.get('params') or {}

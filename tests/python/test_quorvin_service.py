@@ -138,7 +138,8 @@ class Protocol(unittest.TestCase):
         ]
         done = subprocess.run([sys.executable, SCRIPT], input="\n".join(requests) + "\n",
                               capture_output=True, text=True, encoding="utf-8", timeout=30)
-        answers = [json.loads(l) for l in done.stdout.splitlines()]
+        greeting, *answers = [json.loads(l) for l in done.stdout.splitlines()]
+        self.assertEqual(greeting, {"quorvin_helper": service.PROTOCOL_VERSION})
         self.assertEqual([a["id"] for a in answers], [None, 7, 8])
         self.assertEqual(answers[1]["result"]["modules"][0]["imports"], [["ß", "ü"]])
         self.assertEqual(done.returncode, 0)

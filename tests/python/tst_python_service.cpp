@@ -96,6 +96,39 @@ private slots:
         QVERIFY2(good.ok, qPrintable(good.error));
     }
 
+    // Whatever the interpreter prints first, it is named long before a request times out.
+    void wrongInterpreterIsNamedAtStart_data() {
+        QTest::addColumn<QByteArray>("script"); // the interpreter: a shell script
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a banner") << QByteArray("echo 'Python 2.7.18 (default)'; exec sleep 30")
+                                  << "does not run Quorvin's Python helper: it printed \"Python 2.7.18 (default)\"";
+        QTest::newRow("a prompt, no line end") << QByteArray("printf '>>> '; exec sleep 30")
+                                               << "it printed \">>>\"";
+        QTest::newRow("another protocol") << QByteArray("echo '{\"quorvin_helper\": 7}'; exec sleep 30")
+                                          << "speaks protocol 7, this program protocol 1";
+        QTest::newRow("ends before greeting") << QByteArray("echo 'SyntaxError' >&2; exit 1")
+                                              << "stopped before it was ready";
+    }
+    void wrongInterpreterIsNamedAtStart() {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, error);
+        _script("other.sh", "#!/bin/sh\n" + script + "\n");
+        get_settings().set("python_interpreter", dir_.path() + "/other.sh");
+        PythonService service;
+        service.set_script_path(QUORVIN_SOURCE_DIR "/python/quorvin_service.py");
+        QElapsedTimer clock;
+        clock.start();
+        const auto bad = service.call("ping", nlohmann::json::object(), 20000);
+        QVERIFY2(bad.error.contains(error), qPrintable(bad.error));
+        QVERIFY2(bad.error.contains("other.sh"), qPrintable(bad.error));
+        QVERIFY(bad.unavailable);
+        QString later; // the asynchronous path names it too
+        service.request("ping", {}, nullptr, [&](const PythonService::Reply& r) { later = r.error; });
+        QTRY_VERIFY(!later.isEmpty());
+        QVERIFY2(later.contains(error), qPrintable(later));
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
     void missingScriptIsReported() {
         PythonService service;
         service.set_script_path(dir_.path() + "/absent.py");
@@ -250,6 +283,7 @@ private:
             QFile f(path);
             if (f.open(QIODevice::WriteOnly))
                 f.write("import json, sys, time\n"
+                        "print('{\"quorvin_helper\": 1}', flush=True)\n"
                         "for line in sys.stdin:\n"
                         "    r = json.loads(line)\n"
                         "    p = r.get('params') or {}\n"
