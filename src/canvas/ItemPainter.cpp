@@ -304,9 +304,10 @@ void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold
         available_ = available;
         lines_.clear();
         const QFontMetricsF& metrics = bold ? fonts().title_bold_fm : fonts().title_fm;
+        // the folder takes a line of its own only when the whole path does not fit on one
         const QStringList texts =
-            item.package_path.isEmpty()
-                ? title_lines(item.title, available, bold)
+            item.package_path.isEmpty() || metrics.horizontalAdvance(shown) <= available
+                ? title_lines(shown, available, bold)
                 : QStringList{metrics.elidedText(item.package_path + QLatin1Char('/'), Qt::ElideLeft, available),
                               metrics.elidedText(item.title, Qt::ElideRight, available)};
         for (const QString& text : texts) {

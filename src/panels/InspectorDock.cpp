@@ -177,10 +177,15 @@ QWidget* InspectorDock::_build_general_tab() {
     form->addRow(new QLabel);
     form->addRow("Issues", comment_edit);
     form->addRow("Flags:", flags);
-    source_layout_check = new QCheckBox("Written back as it was read");
-    source_layout_check->setToolTip("The merge writes this module's items in their order, each text as it "
-                                    "stands, with no blank lines or blocks of its own");
+    // a short label: the dock keeps the width the window gives it
+    source_layout_check = new QCheckBox("As read");
+    source_layout_check->setToolTip("Written back as it was read: the merge writes this module's items in "
+                                    "their order, each text as it stands, with no blank lines or blocks of "
+                                    "its own");
     package_label = selectable_label("color: #4DD0E1;");
+    package_label->setWordWrap(true);
+    // only the box and its text take a click, not the row's empty rest
+    source_layout_check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     form->addRow("Layout", source_layout_check);
     form->addRow("Package", package_label);
     return page;
