@@ -147,8 +147,10 @@ void TestDesignOverview::importedPackageIsArrangedAndDrawnWithItsTitles() {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
             texts << xml.readElementText().trimmed();
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    // a package module's folder stands before its title on the same line
     for (const BaseItem* root : scene.root_items())
-        QVERIFY2(texts.contains(root->title), qPrintable(root->title));
+        QVERIFY2(texts.contains(root->title) || texts.contains(root->package_path + '/' + root->title),
+                 qPrintable(root->title));
 
     // one module alone, as PNG
     const QString png = dir.filePath("tree.png");
