@@ -19,7 +19,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build/default}" && pwd)"; shift || true
 sizes=("$@"); [ ${#sizes[@]} -gt 0 ] || sizes=(20000 100000)
-floors="${FLOORS:-/work/shared/floors}"
+floors="${FLOORS:-$here/../shared/floors}"
 runs="${RUNS:-5}"
 pin="${PIN:-}"
 stdlib="${STDLIB:-/usr/lib/python3.11}"
