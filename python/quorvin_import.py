@@ -287,9 +287,6 @@ class _Module:
         self.problems = []
         self.string_lines = None
         self.tree = None
-        # docstrings kept in the code: a blank line of theirs that loses its blanks reads the
-        # same to help(), inspect.cleandoc and doctest
-        self.docstring_lines = set()
 
     def report(self, line, text):
         self.problems.append({"line": line, "text": text})
@@ -435,8 +432,6 @@ class _Reader:
         if self.with_ids and docstring:
             item_id, docstring = _split_item_id(docstring)
         cut = lines and (item_id or not keep_in_code)
-        if lines and not cut:
-            self.module.docstring_lines.update(range(lines[0], lines[1] + 1))
         return docstring, item_id, [lines] if cut else []
 
     def item(self, node, kind, first, column, children_of=None, last=None):
