@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <future>
+
 namespace {
 
 enum Exit { Ok = 0, Reported = 1, Usage = 2 };
@@ -219,11 +221,14 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << p.display() << "\n";
     if (!problems.empty())
         return Reported;
+    // the merge record is read while the helpers read the files
+    std::future<MergeRecord> record_read =
+        std::async(std::launch::async, [file = MergeRecord::path_in(src)] { return MergeRecord::read(file); });
     nlohmann::json reading;
     if (!sources.empty() && !read_sources(sources, true, &reading, err))
         return Reported;
     const QSet<QString> ids = item_ids(*tree);
-    const MergeRecord record = MergeRecord::read(MergeRecord::path_in(src));
+    const MergeRecord record = record_read.get();
     const DesignSync sync(modules, titles, reading, ids);
     for (const QString& p : sync.problems)
         err << p << "\n";
