@@ -5,10 +5,14 @@
 #include "codegen/ProjectPaths.h"
 #include "codegen/PyLexer.h"
 #include "codegen/SourceLayoutText.h"
+#include "core/ParallelRanges.h"
 #include "importer/SourceImport.h"
 
 #include <QFileInfo>
 #include <QHash>
+
+#include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -157,17 +161,46 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
         if (m && ItemKinds::is_root(m->item_type()))
             if (const QString key = ProjectPaths::module_key(m->package_path(), m->title()); !by_key.contains(key))
                 by_key.insert(key, m);
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const nlohmann::json& file = (*list)[size_t(i)];
+    const auto compare = [&](DesignSync& into, size_t i) {
+        const nlohmann::json& file = (*list)[i];
         if (!file.is_object() || file.contains("error")) {
-            problems << QStringLiteral("%1.py does not compile, so it was not compared: %2")
-                            .arg(titles[i],
-                                 file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
-            continue;
+            into.problems << QStringLiteral("%1.py does not compile, so it was not compared: %2")
+                                 .arg(titles[qsizetype(i)],
+                                      file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
+            return;
         }
-        if (const CodeNode* m = by_key.value(titles[i]))
-            _compare_module(*m, file);
+        if (const CodeNode* m = by_key.value(titles[qsizetype(i)]))
+            into._compare_module(*m, file);
+    };
+    const size_t count = size_t(titles.size());
+    // The modules are compared side by side. New identifiers are drawn one after the
+    // other, so when a file adds items the comparison is made again in order.
+    std::vector<std::vector<Change>> found(count);
+    std::vector<QStringList> said(count);
+    std::atomic<bool> adds{false};
+    ParallelRanges::run(count, 32, [&](size_t from, size_t to) {
+        DesignSync part;
+        part.taken_ids_ = taken_ids_;
+        for (size_t i = from; i < to && !adds; ++i) {
+            compare(part, i);
+            for (const Change& c : part.changes)
+                if (c.kind == Change::Kind::Added)
+                    adds = true;
+            found[i] = std::move(part.changes);
+            said[i] = std::move(part.problems);
+            part.changes.clear();
+            part.problems.clear();
+        }
+    });
+    if (!adds) {
+        for (size_t i = 0; i < count; ++i) {
+            problems << said[i];
+            std::move(found[i].begin(), found[i].end(), std::back_inserter(changes));
+        }
+        return;
     }
+    for (size_t i = 0; i < count; ++i)
+        compare(*this, i);
 }
 
 bool DesignSync::_same(const CodeNode& design, const QString& file_code) const {
