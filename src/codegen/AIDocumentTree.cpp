@@ -101,8 +101,10 @@ QStringList modifiers_of(const std::string& text) {
 AIDocumentTree::AIDocumentTree(const ordered_json& items) {
     const int n = items.is_array() ? int(items.size()) : 0;
     records_.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        records_[size_t(i)] = read_record(items[size_t(i)]);
+    ParallelRanges::run(size_t(n), 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            records_[i] = read_record(items[i]);
+    });
     std::unordered_map<std::string_view, int> index;
     index.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
