@@ -157,7 +157,7 @@ QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
     const QString problem = AtomicFile::own_file_problem(path);
     if (!problem.isEmpty())
         return problem;
-    MergeRecord record = MergeRecord::read(path);
+    MergeRecord record = MergeRecord::read_for_merge(path);
     for (const QString& file : paths) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
@@ -183,7 +183,7 @@ void Merge::_read_digests() {
                  .arg(digest_problem_)});
         return;
     }
-    record_ = MergeRecord::read(path);
+    record_ = MergeRecord::read_for_merge(path);
 }
 
 void Merge::_write_digests() {
@@ -332,7 +332,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
             continue;
         result.replaced = std::move(out.replaced);
         record_.digests[stored.file_name] = out.digest;
-        record_.texts[stored.file_name] = MergeRecord::texts_of(*stored.module);
+        record_.set_texts_of(stored.file_name, *stored.module);
         digests_changed_ = true;
         result.written = true;
         ++modules_processed;
