@@ -224,6 +224,14 @@ Merge::FileOutcome store_file(const FileJob& job) {
         }
         const QByteArray before = old.readAll();
         old.close();
+        // The file holds these very bytes: rewriting it would only wait for the disk. It
+        // stays only where a rewrite could succeed, so a run reports what it did before.
+        if (before == bytes && QFileInfo(job.path).isWritable() &&
+            QFileInfo(QFileInfo(job.path).absolutePath()).isWritable()) {
+            out.digest = digest(bytes);
+            out.written = true;
+            return out;
+        }
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
         if (hand_edited && before != bytes) {
             const QString backup = AtomicFile::free_backup_name(job.path);
