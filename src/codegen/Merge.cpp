@@ -115,10 +115,11 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
              QStringLiteral("Module [%1] is/are not Unique").arg(shown.join(QStringLiteral(", ")))});
         return;
     }
+    // the first texts are built while the record of the last merge is read
+    ModuleTexts texts(modules, doc, threads);
     _read_digests();
     results_.reserve(modules.size());
     std::deque<Stored> storing;
-    ModuleTexts texts(modules, doc, threads);
     for (size_t i = 0; i < modules.size(); ++i) {
         const CodeNode* module = modules[i];
         if (!module)
