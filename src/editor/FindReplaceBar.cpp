@@ -195,6 +195,14 @@ std::pair<int, int> FindReplaceBar::_first_match(const QRegularExpression& patte
     return {-1, 0};
 }
 
+std::optional<QRegularExpression> FindReplaceBar::_needle_pattern() {
+    if (find_input->text().isEmpty()) {
+        _set_status(QStringLiteral("Enter search text"), Tone::Warning);
+        return std::nullopt;
+    }
+    return build_search_pattern(find_input->text());
+}
+
 bool FindReplaceBar::_show_match(std::pair<int, int> match, const QString& needle) {
     if (match.first < 0) {
         _set_status(QStringLiteral("No matches found"));
@@ -207,11 +215,7 @@ bool FindReplaceBar::_show_match(std::pair<int, int> match, const QString& needl
 
 void FindReplaceBar::find_next() {
     const QString needle = find_input->text();
-    if (needle.isEmpty()) {
-        _set_status(QStringLiteral("Enter search text"), Tone::Warning);
-        return;
-    }
-    const auto pattern = build_search_pattern(needle);
+    const auto pattern = _needle_pattern();
     if (!pattern)
         return;
     auto match = _first_match(*pattern, editor_->textCursor().position() + 1);
@@ -222,11 +226,7 @@ void FindReplaceBar::find_next() {
 
 void FindReplaceBar::find_previous() {
     const QString needle = find_input->text();
-    if (needle.isEmpty()) {
-        _set_status(QStringLiteral("Enter search text"), Tone::Warning);
-        return;
-    }
-    const auto pattern = build_search_pattern(needle);
+    const auto pattern = _needle_pattern();
     if (!pattern)
         return;
     // The last occurrence ending at or before position - 1, else the last of all.
@@ -297,11 +297,7 @@ QList<std::pair<int, int>> FindReplaceBar::_all_matches(const QRegularExpression
 
 void FindReplaceBar::replace_all() {
     const QString needle = find_input->text();
-    if (needle.isEmpty()) {
-        _set_status(QStringLiteral("Enter search text"));
-        return;
-    }
-    const auto pattern = build_search_pattern(needle);
+    const auto pattern = _needle_pattern();
     if (!pattern)
         return;
     const auto found = _all_matches(*pattern);
@@ -332,12 +328,7 @@ void FindReplaceBar::replace_all() {
 }
 
 void FindReplaceBar::count_matches() {
-    const QString needle = find_input->text();
-    if (needle.isEmpty()) {
-        _set_status(QStringLiteral("Enter search text"), Tone::Warning);
-        return;
-    }
-    const auto pattern = build_search_pattern(needle);
+    const auto pattern = _needle_pattern();
     if (!pattern)
         return;
     const int count = int(_all_matches(*pattern).size());

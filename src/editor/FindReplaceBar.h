@@ -60,6 +60,8 @@ private:
     void _set_status(const QString& text, Tone tone);
     void _select(int start, int length);
     std::pair<int, int> _first_match(const QRegularExpression& pattern, int from) const;
+    // the find field's pattern; nothing (and the reason on the status line) when it has none
+    std::optional<QRegularExpression> _needle_pattern();
     bool _show_match(std::pair<int, int> match, const QString& needle);
     QList<std::pair<int, int>> _all_matches(const QRegularExpression& pattern) const;
 
