@@ -61,6 +61,8 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 using nlohmann::ordered_json;
 
@@ -578,6 +580,11 @@ bool MainWindow::_restore_document(ProjectData data, bool may_defer) {
     auto stages = std::make_unique<StagedOpen>(data, *s);
     // keys other than the two lists are written back unchanged
     s->project_dict = std::move(data.shell);
+    // the records are in the tree now: freeing a large design's takes a while nobody waits for
+    try {
+        std::thread([gone = std::move(data.items)] {}).detach();
+    } catch (const std::system_error&) {
+    }
     const ProjectLoader::Result& problems = stages->problems();
     if (may_defer && problems.errors.isEmpty() && problems.warnings.isEmpty() && canvas->isVisible()) {
         stages->build_shown(DeferredOpen::first_frame_area(*canvas));
