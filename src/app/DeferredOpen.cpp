@@ -131,13 +131,14 @@ bool DeferredOpen::_draws_only(QObject* watched, const QEvent* event) const {
         // the window's layout animations end
         return qobject_cast<QAbstractAnimation*>(watched) != nullptr;
     case QEvent::MetaCall:
-        // Qt's own queued calls (a widget of Qt's own class, the scene's and the view's
-        // bookkeeping of dirty regions and of the item index), and observers that only
-        // read the clock; a call queued to one of our objects may act
+        // Qt's own queued calls to its widgets and to the scene's and the view's
+        // bookkeeping (dirty regions, the item index), and observers that only read the
+        // clock; a call queued to one of our objects, or to a watcher or a model whose
+        // signals reach ours, may act
         for (const QPointer<QObject>& o : passed())
             if (o == watched)
                 return true;
-        return watched->metaObject()->className()[0] == 'Q' ||
+        return (watched->isWidgetType() && watched->metaObject()->className()[0] == 'Q') ||
                (view_ && (watched == view_ || watched == view_->viewport() || is_within(watched, view_->scene())));
     default:
         return false;
