@@ -59,6 +59,7 @@ private slots:
     void initTestCase();
     void projectInAReadOnlyFolderOpensAndSavesElsewhere();
     void mergeIntoAReadOnlyFolderNamesTheCause();
+    void mergeOfUnchangedFilesIntoAFolderMadeReadOnlyFails();
     void readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn();
     void lockOfAnEndedInstanceInAReadOnlyFolderIsNoOnesLock();
     void unreadableProjectFileSaysWhy_data();
@@ -117,6 +118,24 @@ void TestReadOnlyPlaces::mergeIntoAReadOnlyFolderNamesTheCause() {
     const Merge merge(CodeNode::pointers(modules), src, false);
     QCOMPARE(merge.boxes().front().title, QString("Write Error"));
     QVERIFY2(merge.boxes().front().text.contains("the folder " + src + " is read-only"),
+             qPrintable(merge.boxes().front().text));
+    QVERIFY(merge.statistics_text().contains("Merge Completed With Errors"));
+}
+
+// The files hold the merged bytes already; the run reports what a rewrite comes to.
+void TestReadOnlyPlaces::mergeOfUnchangedFilesIntoAFolderMadeReadOnlyFails() {
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    CodeNode module;
+    module.record = {{"item_id", "a00001"}, {"item_type", "Module"}, {"title", "app"}, {"code", "import os"}};
+    const std::vector<CodeNode> modules{module};
+    QVERIFY(Merge(CodeNode::pointers(modules), src, false).failures() == 0);
+    ReadOnly guard(src);
+    const Merge merge(CodeNode::pointers(modules), src, false);
+    QVERIFY(merge.failures() > 0);
+    QCOMPARE(merge.boxes().front().title, QString("Write Error"));
+    QVERIFY2(merge.boxes().front().text.contains("Could not write " + src + "/app.py: the folder " + src +
+                                                 " is read-only"),
              qPrintable(merge.boxes().front().text));
     QVERIFY(merge.statistics_text().contains("Merge Completed With Errors"));
 }
