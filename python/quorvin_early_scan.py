@@ -10,7 +10,10 @@ analysis decides.
 
 It reads modules whose top level runs straight through (imports, assignments, classes,
 functions; no if, for, while, try, with or raise there), so that every class and function
-is a statement of the module itself. What the bytecode cannot show is read from the text
+is a statement of the module itself. One if statement may end the module (the entry point,
+"if __name__ == ..."), as long as it makes no class or function: the exact analysis reads
+only what it binds, and its uses read as plain statements only make the answer more
+cautious. What the bytecode cannot show is read from the text
 outside class and function bodies: code the compiler dropped (a test on a constant),
 match statements, and names bound by an annotation alone.
 """
@@ -47,7 +50,11 @@ _MODULE_STORES = _ops("STORE_NAME", "STORE_GLOBAL")
 _MODULE_WRITES = _MODULE_STORES | _ops("DELETE_NAME", "DELETE_GLOBAL", "STORE_FAST",
                                         "DELETE_FAST", "STORE_DEREF", "DELETE_DEREF")
 # a branch or a raise at the top level of a module or class: not straight code
-_REFUSED = bytes(sorted(set(dis.hasjrel + dis.hasjabs) | _ops("RAISE_VARARGS")))
+_BRANCHES = frozenset(dis.hasjrel + dis.hasjabs)
+_REFUSED = bytes(sorted(_BRANCHES | _ops("RAISE_VARARGS")))
+_RAISE = dis.opmap["RAISE_VARARGS"]
+_LOAD_BUILD_CLASS = dis.opmap["LOAD_BUILD_CLASS"]
+_IF_READ = re.compile(b"[" + re.escape(_REFUSED + bytes([_LOAD_BUILD_CLASS, dis.opmap["LOAD_CONST"]])) + b"]")
 _MODULE_READ = re.compile(
     b"[" + re.escape(bytes(sorted(_BY_NAME | _BY_SLOT | {_LOAD_CONST}))) + b"]")
 
@@ -62,6 +69,12 @@ _CONSTANT_AFTER = re.compile(
 _IS_BEFORE = re.compile(r"(?<![\w.])is[ \t]+$")
 _CONSTANT_WORDS = frozenset(("True", "False", "None", "__debug__"))
 _ANNOTATION_TAIL = r"(?:[\s)\\]|#[^\n]*(?![^\n]))*:(?!=)"
+# A last top-level if statement: its own lines and those of its elif and else branches
+# are the only ones after it that start at the margin. A break or continue there may make
+# the compiler drop what follows it, and a binding with it.
+_TOP_LEVEL_IF = re.compile(r"(?<![^\n])if\b")
+_BRANCH_LINE = re.compile(r"(?:else|elif)\b|#")
+_ENDS_A_BLOCK = re.compile(r"\b(?:break|continue)\b")
 
 
 def early_use_possible(module, text):
@@ -70,7 +83,7 @@ def early_use_possible(module, text):
         return True
     if "\r" in text:
         text = text.replace("\r\n", "\n").replace("\r", "\n")  # lines as the compiler counts
-    scan = _DefinitionTimeScan(module)
+    scan = _DefinitionTimeScan(module, _last_if_line(text))
     if scan.refused or _not_compiled_text(text, scan.left_out):
         return True
     annotated = scan.annotations
@@ -81,7 +94,7 @@ def early_use_possible(module, text):
 class _DefinitionTimeScan:
     """The names the definition-time code of a straight-line module uses and binds."""
 
-    def __init__(self, module):
+    def __init__(self, module, last_if=None):
         self.refused = False
         self.uses = {}            # name -> first line of a use
         self.first_binding = {}   # name -> first line of a module-level store
@@ -90,7 +103,7 @@ class _DefinitionTimeScan:
         self._future = bool(module.co_flags & _CO_FUTURE_ANNOTATIONS)
         # an annotation without a value at the top level binds its name without code
         self.annotations = dis.opmap["SETUP_ANNOTATIONS"] in module.co_code[::2]
-        self._read_module(module)
+        self._read_module(module, last_if)
         for code in _nested(module):
             if self.refused:
                 return
@@ -99,23 +112,24 @@ class _DefinitionTimeScan:
             elif code.co_name == "<lambda>":
                 self._bind_locals(code)  # a walrus in a lambda binds the lambda's local
 
-    def _refuse_unless_straight(self, code):
+    def _refuse_unless_straight(self, code, last_if=None, positions=None):
         raw = code.co_code[::2]
-        if (code.co_exceptiontable or any(op in raw for op in _REFUSED)
-                or (self._future and dis.opmap["SETUP_ANNOTATIONS"] in raw)):
+        if code.co_exceptiontable or (self._future and dis.opmap["SETUP_ANNOTATIONS"] in raw):
             self.refused = True  # compound statements, or annotations kept as text
+        elif any(op in raw for op in _REFUSED):
+            self.refused = last_if is None or not _branches_only_in_last_if(code, raw, positions, last_if)
 
     def _use(self, name, line):
         if line < self.uses.get(name, line + 1):
             self.uses[name] = line
 
-    def _read_module(self, module):
-        self._refuse_unless_straight(module)
+    def _read_module(self, module, last_if):
+        positions = list(module.co_positions())
+        self._refuse_unless_straight(module, last_if, positions)
         if self.refused:
             return
         ops = module.co_code[::2]
         args = module.co_code[1::2]
-        positions = list(module.co_positions())
         referenced = set()
         for match in _MODULE_READ.finditer(ops):
             at = match.start()
@@ -216,6 +230,47 @@ def _argument(ops, args, at):
         shift += 8
         at -= 1
     return arg
+
+
+def _last_if_line(text):
+    """The first line of an if statement that ends the module, or None."""
+    start = len(text)
+    while True:
+        start = text.rfind("if", 0, start)
+        if start < 0:
+            return None
+        if _TOP_LEVEL_IF.match(text, start):
+            break
+    rest = text[start:]
+    for line in rest.split("\n")[1:]:
+        if line[:1] not in ("", " ", "\t") and not _BRANCH_LINE.match(line):
+            return None
+    if _ENDS_A_BLOCK.search(rest):
+        return None
+    return text.count("\n", 0, start) + 1
+
+
+def _branches_only_in_last_if(module, ops, positions, first_line):
+    """Whether every branch of the module's code lies on the lines of its last if
+    statement, and nothing there raises or makes a class or function."""
+    args = module.co_code[1::2]
+    for match in _IF_READ.finditer(ops):
+        at = match.start()
+        op = ops[at]
+        line = positions[at][0]
+        inside = line is not None and line >= first_line
+        if op == _RAISE or (op in _BRANCHES and not inside):
+            return False
+        if not inside:
+            continue
+        if op == _LOAD_BUILD_CLASS:
+            return False
+        if op == _LOAD_CONST:
+            const = module.co_consts[_argument(ops, args, at)]
+            if (hasattr(const, "co_code") and const.co_flags & _CO_OPTIMIZED
+                    and const.co_name not in _COMPREHENSIONS and const.co_name != "<lambda>"):
+                return False
+    return True
 
 
 def _after_copy(ops, at):

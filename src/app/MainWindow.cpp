@@ -89,6 +89,15 @@ MainWindow::MainWindow()
     DesignCompletion::design() = [window = QPointer<MainWindow>(this)]() -> DesignScene* {
         return window ? window->scene() : nullptr;
     };
+    // an outside editor's round trip stands on the open project's cache folder
+    ExternalCodeEditorLogic::project_cache_folder() = [window = QPointer<MainWindow>(this)](
+                                                          const QString& project_file, QString* problem) {
+        if (window)
+            return window->cache_folder_for(project_file, problem);
+        if (problem)
+            *problem = QStringLiteral("there is no cache folder");
+        return QString();
+    };
     DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* {
         return new IsolationItems(scene);
     };
@@ -400,6 +409,19 @@ bool MainWindow::ensure_cache_folder() {
     statusBar()->showMessage("[Cache] Cache folder is ready ");
     cache_folder = cache_->path();
     return true;
+}
+
+QString MainWindow::cache_folder_for(const QString& project_file, QString* problem) {
+    QString why = cache_elsewhere_.isEmpty() ? QStringLiteral("there is no cache folder") : cache_elsewhere_;
+    if (cache_ && QFileInfo(project_file) == QFileInfo(oop_file_path)) {
+        // made again when it went missing since the project opened
+        why = cache_->enter();
+        if (why.isEmpty())
+            return cache_->path();
+    }
+    if (problem)
+        *problem = why;
+    return QString();
 }
 
 void MainWindow::new_project() {

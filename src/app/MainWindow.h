@@ -95,6 +95,9 @@ public:
     bool save_data();
     bool save_as_data();
     bool ensure_cache_folder();
+    // The cache folder of the open project `project_file`, made again when it went missing;
+    // "" with `problem` set when there is none.
+    QString cache_folder_for(const QString& project_file, QString* problem);
     QString calculate_project_hash();
     void project_closed();
     void close_open();

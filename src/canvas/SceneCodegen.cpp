@@ -468,15 +468,14 @@ QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_pat
     if (!project_file_path.isEmpty())
         file = project_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
-    std::optional<nlohmann::ordered_json> document = exporter.export_document(output_path);
-    if (!document) {
+    if (!exporter.export_document(output_path)) {
         status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
     }
-    // Freeing a large design's document and records takes a while that nobody waits for;
-    // without a thread to spare they are freed here.
+    // Freeing a large design's records takes a while that nobody waits for; without a
+    // thread to spare they are freed here.
     try {
-        std::thread([gone = std::move(*document), records = std::move(exporter.project_dict)] {}).detach();
+        std::thread([records = std::move(exporter.project_dict)] {}).detach();
     } catch (const std::system_error&) {
     }
     if (!exporter.error().isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectPrefetch.h"
 #include "canvas/DesignScene.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ bool report(const ProjectLoader::Result& result, QTextStream& err) {
 } // namespace
 
 std::optional<ProjectData> read_project(const QString& path, QTextStream& err) {
-    ProjectFile::ReadResult read = ProjectFile::read(path);
+    ProjectFile::ReadResult read = ProjectPrefetch::read(path); // read now unless already begun
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         err << "File not found: " << path << "\n";
         return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
+#include "app/ProjectPrefetch.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/SceneCodegen.h"
 #include "codegen/CompileQueue.h"
@@ -26,6 +27,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -87,6 +92,16 @@ int usage(const char* text) {
 
 bool wants_help(const QStringList& args) {
     return args.contains("--help") || args.contains("-h");
+}
+
+// The design a merge or check reads is read on a worker thread meanwhile: starting the
+// helpers keeps this thread busy for a while.
+void start_reading_design(const QStringList& args) {
+    for (const QString& a : args)
+        if (a.endsWith(QLatin1String(".oop")) && QFileInfo(a).isFile()) {
+            ProjectPrefetch::start(a);
+            return;
+        }
 }
 
 // The helpers start while the project is read: one for a small design, the whole set for
@@ -295,7 +310,7 @@ int check(const QStringList& args) {
     }
     if (project.isEmpty())
         return usage(CHECK_HELP);
-    ProjectFile::ReadResult& read = kept_until_exit(ProjectFile::read(project));
+    ProjectFile::ReadResult& read = kept_until_exit(ProjectPrefetch::read(project));
     if (read.status == ProjectFile::ReadResult::Status::Missing) {
         out << "File not found: " << project << "\n";
         return Reported;
@@ -318,6 +333,11 @@ int check(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+    // A command builds a whole design in memory and frees little before it exits: the heap
+    // grows in large steps instead of a system call for every few pages.
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -326,6 +346,8 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty())
         return usage(USAGE);
     const QString command = args.takeFirst();
+    if (QStringList{"merge", "check"}.contains(command) && !wants_help(args))
+        start_reading_design(args);
     if (QStringList{"merge", "check", "sync", "import"}.contains(command) && !wants_help(args))
         start_python_helpers(args);
     ConsoleDialogs boxes(out);

@@ -115,10 +115,11 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
              QStringLiteral("Module [%1] is/are not Unique").arg(shown.join(QStringLiteral(", ")))});
         return;
     }
+    // the first texts are built while the record of the last merge is read
+    ModuleTexts texts(modules, doc, threads);
     _read_digests();
     results_.reserve(modules.size());
     std::deque<Stored> storing;
-    ModuleTexts texts(modules, doc, threads);
     for (size_t i = 0; i < modules.size(); ++i) {
         const CodeNode* module = modules[i];
         if (!module)
@@ -157,7 +158,7 @@ QString Merge::adopt_files(const QString& src_path, const QStringList& paths) {
     const QString problem = AtomicFile::own_file_problem(path);
     if (!problem.isEmpty())
         return problem;
-    MergeRecord record = MergeRecord::read(path);
+    MergeRecord record = MergeRecord::read_for_merge(path);
     for (const QString& file : paths) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
@@ -183,7 +184,7 @@ void Merge::_read_digests() {
                  .arg(digest_problem_)});
         return;
     }
-    record_ = MergeRecord::read(path);
+    record_ = MergeRecord::read_for_merge(path);
 }
 
 void Merge::_write_digests() {
@@ -224,6 +225,14 @@ Merge::FileOutcome store_file(const FileJob& job) {
         }
         const QByteArray before = old.readAll();
         old.close();
+        // The file holds these very bytes: rewriting it would only wait for the disk. It
+        // stays only where a rewrite could succeed, so a run reports what it did before.
+        if (before == bytes && QFileInfo(job.path).isWritable() &&
+            QFileInfo(QFileInfo(job.path).absolutePath()).isWritable()) {
+            out.digest = digest(bytes);
+            out.written = true;
+            return out;
+        }
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
         if (hand_edited && before != bytes) {
             const QString backup = AtomicFile::free_backup_name(job.path);
@@ -332,7 +341,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
             continue;
         result.replaced = std::move(out.replaced);
         record_.digests[stored.file_name] = out.digest;
-        record_.texts[stored.file_name] = MergeRecord::texts_of(*stored.module);
+        record_.set_texts_of(stored.file_name, *stored.module);
         digests_changed_ = true;
         result.written = true;
         ++modules_processed;

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
+#include <string>
 
 // What the last merge wrote into a source folder, kept beside the modules: per module
 // file the SHA-256 of its bytes (so a hand-edited file is backed up before it is replaced)
@@ -26,12 +28,27 @@ public:
 
     // The record at `path`; empty when it is absent or cannot be read.
     static MergeRecord read(const QString& path);
+    // The same for a run that rewrites it: the items of each file are read only when the
+    // record is written again, and only for the files the run did not replace (a merge
+    // replaces most), so `texts` stays empty.
+    static MergeRecord read_for_merge(const QString& path);
     QByteArray text() const;
     static QString digest_of(const QByteArray& bytes);
 
     // The items of a module tree that a merge writes (suppressed subtrees are left out).
     static std::map<QString, Text> texts_of(const CodeNode& module);
+    // Records texts_of(module) as the items of `file_name`, without copying them out
+    // of the tree twice.
+    void set_texts_of(const QString& file_name, const CodeNode& module);
 
     std::map<QString, QString> digests;               // file name -> hex digest
     std::map<QString, std::map<QString, Text>> texts; // file name -> item id -> text
+
+private:
+    struct Unread;
+    static std::shared_ptr<const Unread> _parse(const QByteArray& bytes, std::map<QString, QString>& digests);
+    void _append_texts(std::string& out) const;
+
+    std::shared_ptr<const Unread> unread_;   // files' items as read, not parsed yet
+    std::map<QString, std::string> written_; // file name -> its items as JSON text
 };

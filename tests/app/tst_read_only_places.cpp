@@ -11,6 +11,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "codegen/Merge.h"
+#include "editor/ExternalEditor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +59,7 @@ private slots:
     void initTestCase();
     void projectInAReadOnlyFolderOpensAndSavesElsewhere();
     void mergeIntoAReadOnlyFolderNamesTheCause();
+    void mergeOfUnchangedFilesIntoAFolderMadeReadOnlyFails();
     void readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn();
     void lockOfAnEndedInstanceInAReadOnlyFolderIsNoOnesLock();
     void unreadableProjectFileSaysWhy_data();
@@ -120,6 +122,24 @@ void TestReadOnlyPlaces::mergeIntoAReadOnlyFolderNamesTheCause() {
     QVERIFY(merge.statistics_text().contains("Merge Completed With Errors"));
 }
 
+// The files hold the merged bytes already; the run reports what a rewrite comes to.
+void TestReadOnlyPlaces::mergeOfUnchangedFilesIntoAFolderMadeReadOnlyFails() {
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    CodeNode module;
+    module.record = {{"item_id", "a00001"}, {"item_type", "Module"}, {"title", "app"}, {"code", "import os"}};
+    const std::vector<CodeNode> modules{module};
+    QVERIFY(Merge(CodeNode::pointers(modules), src, false).failures() == 0);
+    ReadOnly guard(src);
+    const Merge merge(CodeNode::pointers(modules), src, false);
+    QVERIFY(merge.failures() > 0);
+    QCOMPARE(merge.boxes().front().title, QString("Write Error"));
+    QVERIFY2(merge.boxes().front().text.contains("Could not write " + src + "/app.py: the folder " + src +
+                                                 " is read-only"),
+             qPrintable(merge.boxes().front().text));
+    QVERIFY(merge.statistics_text().contains("Merge Completed With Errors"));
+}
+
 // A shared folder someone else left "__oopcache__" in: the project opens read-only, its
 // cache folder in the user's own cache location, and the status bar says why.
 void TestReadOnlyPlaces::readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn() {
@@ -146,6 +166,11 @@ void TestReadOnlyPlaces::readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn() 
                                  folder + "/__oopcache__ is read-only"),
                  qPrintable(status));
         QVERIFY(QDir(folder + "/__oopcache__").isEmpty());
+        // an outside editor's round trip stands on it, made again when it went missing
+        QVERIFY(QDir(own).removeRecursively());
+        QString problem;
+        QCOMPARE(ExternalCodeEditorLogic::project_cache_folder()(project, &problem), own);
+        QVERIFY(QFileInfo(own).isDir());
         w.close();
         QVERIFY(!QFileInfo::exists(own)); // removed with the project, like the one beside it
     }

@@ -14,6 +14,7 @@
 #include "codegen/LineMapper.h"
 #include "codegen/Merge.h"
 #include "codegen/MergeDryRun.h"
+#include "codegen/MergeRecord.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 #include "python/PythonService.h"
@@ -25,6 +26,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using nlohmann::ordered_json;
 
@@ -122,6 +125,7 @@ private slots:
     void ownFilesOfTheMergeAreNeverWrittenThroughLinks_data();
     void ownFilesOfTheMergeAreNeverWrittenThroughLinks();
     void handEditsAreKeptAsBackups();
+    void fileHoldingTheMergedBytesIsLeftAsItIs();
     void statisticsCountEachItemOnceInKindOrder();
     void boxesAreShownThroughTheDialogInterface();
     void snapshotFromFlatRecordsKeepsListOrder();
@@ -809,6 +813,29 @@ void TestMerge::handEditsAreKeptAsBackups() {
     QCOMPARE(backups().size(), 2);
     QCOMPARE(read(third.results()[0].backup_path), QString("import sys\nprint('tuned')\n"));
     QCOMPARE(read(dir.filePath("app.py")), QString("import sys\n"));
+}
+
+void TestMerge::fileHoldingTheMergedBytesIsLeftAsItIs() {
+    QTemporaryDir dir;
+    std::vector<CodeNode> modules{node("a00001", "Module", "app", "import os"),
+                                  node("b00001", "Module", "lib", "import re")};
+    const auto inode = [&dir](const char* name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    { const Merge first(CodeNode::pointers(modules), dir.path(), false); }
+    const ino_t app = inode("app.py"), lib = inode("lib.py");
+
+    modules[1].record["code"] = "import sys";
+    const Merge second(CodeNode::pointers(modules), dir.path(), false);
+    QCOMPARE(inode("app.py"), app);
+    QVERIFY(inode("lib.py") != lib);
+    // reported as written, and recorded as before
+    QVERIFY(second.results()[0].written);
+    QVERIFY(second.statistics_text().contains("• Files Created: 2<br>"));
+    const MergeRecord now = MergeRecord::read(MergeRecord::path_in(dir.path()));
+    QCOMPARE(now.digests.at("app.py"), MergeRecord::digest_of("import os\n"));
+    QCOMPARE(now.texts.at("app.py").at("a00001").code, QString("import os"));
 }
 
 void TestMerge::statisticsCountEachItemOnceInKindOrder() {

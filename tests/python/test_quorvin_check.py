@@ -178,6 +178,24 @@ class EarlyUsesWithoutSyntaxTree(unittest.TestCase):
         ("class A(Later): pass\nif True:\n    class Later: pass\n", [(1, "Later", 2)]),
         ("class A(join): pass\nfrom os.path import *\njoin = 1\n", [(1, "join", 3)]),
         ("from os.path import *\nclass A(join): pass\n", []),
+        # an if statement that ends the module binds what the tree walk finds in it
+        ("class A(Later): pass\nif __name__ == '__main__':\n    Later = 1\n", [(1, "Later", 2)]),
+        ("class A:\n    x = i\nif __name__ == '__main__':\n    y = [i for i in range(3)]\n",
+         [(2, "i", 3)]),
+        ("class A:\n    x = Later\nif __name__ == '__main__':\n    f = lambda: (Later := 1)\n",
+         [(2, "Later", 3)]),
+        ("class A:\n    x = Later\nif __name__ == '__main__':\n    def g():\n        Later = 1\n",
+         [(2, "Later", 3)]),
+        ("class A:\n    x = Later\nif __name__ == '__main__':\n    class B:\n        Later = 1\n",
+         [(2, "Later", 3)]),
+        ("class A:\n    x = Later\nif __name__ == '__main__':\n    for i in ():\n        break\n"
+         "        (lambda: (Later := 1))\n", [(2, "Later", 3)]),
+        ("class A:\n    x = Later\nif __name__ == '__main__':\n    pass\nelse:\n    Later = 1\n",
+         [(2, "Later", 3)]),
+        ("x = 1 if y else 2\nclass A(Later): pass\nif x:\n    pass\nclass Later: pass\n",
+         [(2, "Later", 5)]),
+        ("x = '''\nif y:\n'''\nclass A(Later): pass\nclass Later: pass\n", [(4, "Later", 5)]),
+        ("if __name__ == '__main__':\n    print(Later)\n", []),
         ("import os\nclass A:\n    sep = os.sep\n    def f(self):\n        return Later\n"
          "class Later: pass\n", []),
         # comments full of parentheses and signs after a test or a name: read in linear time
@@ -201,6 +219,8 @@ class EarlyUsesWithoutSyntaxTree(unittest.TestCase):
                  "    def m(self, a, b=math.pi):\n        return Later(a + b)\nclass Later: pass\n")
         with mock.patch.object(check, "early_uses", wraps=check.early_uses) as exact:
             self.assertEqual(run(plain)["early_uses"], [])
+            entry_point = "if __name__ == '__main__':\n    for a in (1, 2):\n        print(A(a))\n"
+            self.assertEqual(run(plain + entry_point)["early_uses"], [])
             exact.assert_not_called()
             self.assertTrue(run("class A(Later): pass\nclass Later: pass\n")["early_uses"])
             exact.assert_called_once()
