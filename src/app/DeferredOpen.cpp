@@ -143,7 +143,8 @@ bool DeferredOpen::_draws_only(QObject* watched, const QEvent* event) const {
             qobject_cast<QAbstractAnimation*>(watched))
             return true;
         return (watched->isWidgetType() && watched->metaObject()->className()[0] == 'Q') ||
-               (view_ && (watched == view_ || watched == view_->viewport() || is_within(watched, view_->scene())));
+               (view_ &&
+                (watched == view_ || watched == view_->viewport() || is_within(watched, view_->scene())));
     default:
         return false;
     }
