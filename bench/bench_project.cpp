@@ -40,17 +40,19 @@ QString open_into(DesignScene& scene, const QString& path) {
     QCoreApplication::processEvents();
     return digest;
 }
+
+// One untimed open first: the first run pays for growing the heap and faulting pages in,
+// which says nothing about how opening scales.
+void warm_up(const QString& path) {
+    DesignScene warm;
+    open_into(warm, path);
+}
 } // namespace
 
 static void BM_OpenProject(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = project_file(dir, int(state.range(0)));
-    // one untimed open first: the first run pays for growing the heap and faulting pages in,
-    // which says nothing about how opening scales
-    {
-        DesignScene warm;
-        open_into(warm, path);
-    }
+    warm_up(path);
     for (auto _ : state) {
         auto* scene = new DesignScene;
         benchmark::DoNotOptimize(open_into(*scene, path));
@@ -66,10 +68,7 @@ BENCHMARK(BM_OpenProject)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::k
 static void BM_OpenFirstStage(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = project_file(dir, int(state.range(0)));
-    {
-        DesignScene warm;
-        open_into(warm, path);
-    }
+    warm_up(path);
     for (auto _ : state) {
         auto* scene = new DesignScene;
         ProjectFile::ReadResult read = ProjectFile::read(path);
