@@ -1,5 +1,7 @@
 #include "codegen/CompileQueue.h"
 
+#include "core/FreedAside.h"
+
 #include <algorithm>
 #include <span>
 
@@ -83,5 +85,6 @@ CompileCheck CompileQueue::finish() {
         for (CompileProblem& p : answer.problems)
             check.problems.push_back(std::move(p));
     }
+    free_aside(std::move(files_)); // the layouts of a large run
     return check;
 }
