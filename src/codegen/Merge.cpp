@@ -208,7 +208,15 @@ struct FileJob {
     QString src_path;
     QString text;
     std::optional<QString> known_digest; // of the bytes the last merge wrote there
+    const CodeNode* module = nullptr;    // read only, as the texts are built from it
 };
+
+Merge::FileOutcome written(Merge::FileOutcome out, const FileJob& job, const QByteArray& bytes) {
+    out.digest = digest(bytes);
+    out.record_items = MergeRecord::items_json_of(*job.module);
+    out.written = true;
+    return out;
+}
 
 // Writes one module file (keeping a hand-edited old one as a backup first); only files
 // and plain values, so several run at once while the next modules are built.
@@ -228,11 +236,8 @@ Merge::FileOutcome store_file(const FileJob& job) {
         // The file holds these very bytes: rewriting it would only wait for the disk. It
         // stays only where a rewrite could succeed, so a run reports what it did before.
         if (before == bytes && QFileInfo(job.path).isWritable() &&
-            QFileInfo(QFileInfo(job.path).absolutePath()).isWritable()) {
-            out.digest = digest(bytes);
-            out.written = true;
-            return out;
-        }
+            QFileInfo(QFileInfo(job.path).absolutePath()).isWritable())
+            return written(std::move(out), job, bytes);
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
         if (hand_edited && before != bytes) {
             const QString backup = AtomicFile::free_backup_name(job.path);
@@ -260,9 +265,7 @@ Merge::FileOutcome store_file(const FileJob& job) {
                              QStringLiteral("❌ Could not write %1: %2").arg(job.path, cause)});
         return out;
     }
-    out.digest = digest(bytes);
-    out.written = true;
-    return out;
+    return written(std::move(out), job, bytes);
 }
 } // namespace
 
@@ -315,7 +318,7 @@ bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stor
             _finish_stores(storing, 0);
             break;
         }
-    FileJob job{path, src_path, result.text, std::nullopt};
+    FileJob job{path, src_path, result.text, std::nullopt, &module};
     if (const auto known = record_.digests.find(stored.file_name); known != record_.digests.end())
         job.known_digest = known->second;
     stored.outcome = std::async(std::launch::async | std::launch::deferred,
@@ -341,7 +344,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
             continue;
         result.replaced = std::move(out.replaced);
         record_.digests[stored.file_name] = out.digest;
-        record_.set_texts_of(stored.file_name, *stored.module);
+        record_.set_items_json(stored.file_name, std::move(out.record_items));
         digests_changed_ = true;
         result.written = true;
         ++modules_processed;

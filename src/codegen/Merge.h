@@ -114,6 +114,7 @@ public:
         QString digest;
         QString backup_path;
         QByteArray replaced; // the old bytes, when they differ and no backup was kept
+        std::string record_items; // the module's items as the merge record keeps them
     };
 
 private:

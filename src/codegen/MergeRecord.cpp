@@ -269,22 +269,24 @@ MergeRecord MergeRecord::read(const QString& path) {
     return record;
 }
 
-void MergeRecord::set_texts_of(const QString& file_name, const CodeNode& module) {
-    texts.erase(file_name);
+std::string MergeRecord::items_json_of(const CodeNode& module) {
     std::map<std::string_view, TreeItem> items;
+    if (!collect(module, std::string_view(), items))
+        return items_json(texts_of(module));
     std::string out = "{";
-    if (collect(module, std::string_view(), items)) {
-        for (const auto& [id, t] : items) {
-            if (out.size() > 1)
-                out += ',';
-            append_item(out, id, t.parent_id, t.title, t.code);
-        }
-        out += '}';
-    } else {
-        out = items_json(texts_of(module));
+    for (const auto& [id, t] : items) {
+        if (out.size() > 1)
+            out += ',';
+        append_item(out, id, t.parent_id, t.title, t.code);
     }
-    written_[file_name] = std::move(out);
+    return out += '}';
 }
+
+void MergeRecord::set_items_json(const QString& file_name, std::string json) {
+    texts.erase(file_name);
+    written_[file_name] = std::move(json);
+}
+
 
 void MergeRecord::_append_texts(std::string& out) const {
     // the files of all three kinds, in the order of their names
