@@ -7,6 +7,7 @@
 #include "codegen/SourceEncoding.h"
 #include "core/AtomicFile.h"
 #include "core/Dialogs.h"
+#include "core/TaskThreads.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -119,7 +120,8 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
     ModuleTexts texts(modules, doc, threads);
     _read_digests();
     results_.reserve(modules.size());
-    std::deque<Stored> storing;
+    TaskThreads writers(files_at_once);
+    std::deque<Stored> storing; // its files are written before the threads end
     for (size_t i = 0; i < modules.size(); ++i) {
         const CodeNode* module = modules[i];
         if (!module)
@@ -142,7 +144,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
         }
         results_.push_back(std::move(result));
         // a refused module's box already says the merge is cancelled
-        if (built.has_code() && !built.refused() && !write_module(stored, *module, storing))
+        if (built.has_code() && !built.refused() && !write_module(stored, *module, storing, writers))
             return; // no folder to write into
         storing.push_back(std::move(stored));
         _finish_stores(storing, files_at_once);
@@ -294,7 +296,8 @@ bool Merge::_make_folder() {
     return false;
 }
 
-bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing) {
+bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing,
+                         TaskThreads& writers) {
     const QString module_title = module.title();
     // The folder is made for the first file only: a run that writes nothing leaves none.
     QString why = ProjectPaths::title_problem(module_title);
@@ -321,8 +324,7 @@ bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stor
     FileJob job{path, src_path, result.text, std::nullopt, &module};
     if (const auto known = record_.digests.find(stored.file_name); known != record_.digests.end())
         job.known_digest = known->second;
-    stored.outcome = std::async(std::launch::async | std::launch::deferred,
-                                [job = std::move(job)] { return store_file(job); });
+    stored.outcome = writers.run([job = std::move(job)] { return store_file(job); });
     return true;
 }
 
