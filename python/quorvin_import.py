@@ -279,6 +279,36 @@ def _kept(first, last, skip):
     return kept
 
 
+def _string_lines(tree):
+    """The lines after the first of every string literal that spans several.
+
+    A node on one line holds no such literal, so its subtree is passed over: most
+    statements of a body are one line, and walking them all costs more than the parse.
+    """
+    lines = set()
+    node_type, constant, joined = ast.AST, ast.Constant, ast.JoinedStr
+    stack = [tree]
+    pop, push = stack.pop, stack.append
+    while stack:
+        node = pop()
+        if isinstance(node, constant):  # no nodes below
+            if isinstance(node.value, (str, bytes)) and node.end_lineno and node.end_lineno > node.lineno:
+                lines.update(range(node.lineno + 1, node.end_lineno + 1))
+            continue
+        if isinstance(node, joined) and node.end_lineno and node.end_lineno > node.lineno:
+            lines.update(range(node.lineno + 1, node.end_lineno + 1))
+        for name in node._fields:
+            value = getattr(node, name, None)
+            for child in value if isinstance(value, list) else (value,):
+                # contexts and operators hold nothing; a node on one line holds no long string
+                if isinstance(child, node_type) and child._fields:
+                    first = getattr(child, "lineno", None)
+                    last = getattr(child, "end_lineno", None)
+                    if first is None or last is None or last > first:
+                        push(child)
+    return lines
+
+
 class _Module:
     def __init__(self, name, text):
         self.name = name
@@ -294,12 +324,7 @@ class _Module:
     def _inside_strings(self):
         """Line numbers that continue a string literal (their text is the string's)."""
         if self.string_lines is None:
-            self.string_lines = set()
-            for node in ast.walk(self.tree):
-                if isinstance(node, (ast.Constant, ast.JoinedStr)) and node.end_lineno and \
-                        node.end_lineno > node.lineno and \
-                        (isinstance(node, ast.JoinedStr) or isinstance(node.value, (str, bytes))):
-                    self.string_lines.update(range(node.lineno + 1, node.end_lineno + 1))
+            self.string_lines = _string_lines(self.tree)
         return self.string_lines
 
     def cut(self, first, last, column, skip=()):

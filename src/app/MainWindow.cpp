@@ -2,6 +2,7 @@
 
 #include "app/DesignHistory.h"
 #include "app/CacheFolder.h"
+#include "app/DeferredOpen.h"
 #include "app/MainCommands.h"
 #include "app/OpenEditors.h"
 #include "app/OpenSizeGuard.h"
@@ -9,6 +10,7 @@
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
 #include "app/RecentProjects.h"
+#include "app/StagedOpen.h"
 #include "app/StartScreen.h"
 #include "app/TerminalLauncher.h"
 #include "app/UndoManager.h"
@@ -59,6 +61,8 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 using nlohmann::ordered_json;
 
@@ -82,6 +86,15 @@ MainWindow::MainWindow()
     // completion reads the open design, merged or not
     DesignCompletion::design() = [window = QPointer<MainWindow>(this)]() -> DesignScene* {
         return window ? window->scene() : nullptr;
+    };
+    // an outside editor's round trip stands on the open project's cache folder
+    ExternalCodeEditorLogic::project_cache_folder() = [window = QPointer<MainWindow>(this)](
+                                                          const QString& project_file, QString* problem) {
+        if (window)
+            return window->cache_folder_for(project_file, problem);
+        if (problem)
+            *problem = QStringLiteral("there is no cache folder");
+        return QString();
     };
     DesignScene::isolation_factory() = [](DesignScene* scene) -> QWidget* {
         return new IsolationItems(scene);
@@ -117,6 +130,7 @@ ordered_json& MainWindow::project_dict() {
 }
 
 DesignScene* MainWindow::scene() const {
+    _settle_open();
     return canvas ? canvas->design_scene() : nullptr;
 }
 
@@ -395,6 +409,19 @@ bool MainWindow::ensure_cache_folder() {
     return true;
 }
 
+QString MainWindow::cache_folder_for(const QString& project_file, QString* problem) {
+    QString why = cache_elsewhere_.isEmpty() ? QStringLiteral("there is no cache folder") : cache_elsewhere_;
+    if (cache_ && QFileInfo(project_file) == QFileInfo(oop_file_path)) {
+        // made again when it went missing since the project opened
+        why = cache_->enter();
+        if (why.isEmpty())
+            return cache_->path();
+    }
+    if (problem)
+        *problem = why;
+    return QString();
+}
+
 void MainWindow::new_project() {
     lifecycle_.create();
 }
@@ -524,7 +551,8 @@ bool MainWindow::open_project_file(const QString& path, const std::function<void
         _set_project_commands(true);
         show_oop_file_in_explorer();
     } else {
-        restored = _restore_document(std::move(read.data));
+        // the open's own messages below stand last: nothing may follow them then
+        restored = _restore_document(std::move(read.data), !plan.read_only && cache_elsewhere_.isEmpty());
     }
     guard_.opened(path, plan);
     const QString cache_note = cache_elsewhere_.isEmpty() ? QString() : "; " + cache_elsewhere_;
@@ -569,11 +597,25 @@ void MainWindow::check_project_on_disk() {
     }
 }
 
-bool MainWindow::_restore_document(ProjectData data) {
+bool MainWindow::_restore_document(ProjectData data, bool may_defer) {
     DesignScene* s = scene();
-    const ProjectLoader::Result result = ProjectLoader::restore(data, *s);
+    auto stages = std::make_unique<StagedOpen>(data, *s);
     // keys other than the two lists are written back unchanged
     s->project_dict = std::move(data.shell);
+    // the records are in the tree now: freeing a large design's takes a while nobody waits for
+    try {
+        std::thread([gone = std::move(data.items)] {}).detach();
+    } catch (const std::system_error&) {
+    }
+    const ProjectLoader::Result& problems = stages->problems();
+    if (may_defer && problems.errors.isEmpty() && problems.warnings.isEmpty() && canvas->isVisible()) {
+        stages->build_shown(DeferredOpen::first_frame_area(*canvas));
+        _set_project_commands(true);
+        deferred_open_ = std::make_unique<DeferredOpen>(std::move(stages), *canvas,
+                                                        [this](const ProjectLoader::Result&) { _finish_restore(); });
+        return true;
+    }
+    const ProjectLoader::Result result = stages->finish();
     const bool failed = !result.errors.isEmpty();
     if (failed) {
         // Saving what could be restored over the file would drop the records that could
@@ -589,10 +631,26 @@ bool MainWindow::_restore_document(ProjectData data) {
                           "The project file had problems that were repaired while loading:\n" +
                               capped_lines(result.warnings));
     _set_project_commands(true);
+    _finish_restore();
+    return !failed;
+}
+
+void MainWindow::_finish_restore() {
     refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone
     show_oop_file_in_explorer();
-    return !failed;
+}
+
+void MainWindow::_settle_open() const {
+    if (deferred_open_)
+        deferred_open_->finish();
+}
+
+int MainWindow::opened_item_count() const {
+    if (deferred_open_ && deferred_open_->pending())
+        return deferred_open_->item_count();
+    const DesignScene* s = scene();
+    return s ? int(s->scene_order().size()) : 0;
 }
 
 QString MainWindow::calculate_project_hash() {
@@ -717,6 +775,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     QMdiSubWindow* old = sub_window;
     if (!old)
         return;
+    deferred_open_.reset(); // what was not built yet goes with the design
     guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);

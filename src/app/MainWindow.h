@@ -25,6 +25,7 @@ class QLabel;
 class RecentProjects;
 class StartScreen;
 class DesignHistory;
+class DeferredOpen;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -94,6 +95,9 @@ public:
     bool save_data();
     bool save_as_data();
     bool ensure_cache_folder();
+    // The cache folder of the open project `project_file`, made again when it went missing;
+    // "" with `problem` set when there is none.
+    QString cache_folder_for(const QString& project_file, QString* problem);
     QString calculate_project_hash();
     void project_closed();
     void close_open();
@@ -130,7 +134,12 @@ private:
     void _set_project_commands(bool enabled);
     bool _write_project(const QString& path);
     bool _handle_escape();
-    bool _restore_document(ProjectData data);
+    // `may_defer`: the trees out of view may follow the first frame (see DeferredOpen).
+    bool _restore_document(ProjectData data, bool may_defer = false);
+    // The rest of an open once every item is built: marks, the saved design, the explorer.
+    void _finish_restore();
+    // Completes an open whose rest is still to follow the first frame.
+    void _settle_open() const;
     void _detach_project(bool in_own_close);
     // The design as it is now is the file's (opened, or new): the base of the history and
     // the saved design.
@@ -163,8 +172,14 @@ private:
     bool saved_digest_in_history_ = false;
     RecentProjects* recent_projects_ = nullptr;
     std::unique_ptr<DesignHistory> history_;
+    std::unique_ptr<DeferredOpen> deferred_open_;
     void _bind_history();
 
 public:
-    DesignHistory* history() const { return history_.get(); }
+    DesignHistory* history() const {
+        _settle_open();
+        return history_.get();
+    }
+    // The number of items the open project holds (those still to be built included).
+    int opened_item_count() const;
 };

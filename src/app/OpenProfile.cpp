@@ -1,5 +1,6 @@
 #include "app/OpenProfile.h"
 
+#include "app/DeferredOpen.h"
 #include "app/MainWindow.h"
 #include "app/ProjectFile.h"
 #include "app/ProjectPrefetch.h"
@@ -14,7 +15,9 @@
 #include <cstdlib>
 
 OpenProfile::OpenProfile(MainWindow& window, QString path, QElapsedTimer since_start)
-    : window_(window), path_(std::move(path)), since_start_(since_start) {}
+    : window_(window), path_(std::move(path)), since_start_(since_start) {
+    DeferredOpen::let_through(this);
+}
 
 int OpenProfile::exec() {
     // the loop runs first, as it would under a user's click on "Open"
@@ -49,7 +52,7 @@ bool OpenProfile::eventFilter(QObject* watched, QEvent* event) {
 
 void OpenProfile::_idle_after_paint() {
     const qint64 paint_ms = phase_.elapsed();
-    const int items = window_.scene() ? int(window_.scene()->code_items().size()) : 0;
+    const int items = window_.opened_item_count();
     std::printf("opened %d items in %lld ms (read %lld ms, restore %lld ms, first paint %lld ms)\n", items,
                 since_start_.elapsed(), read_ms_, restore_ms_, paint_ms);
     std::fflush(stdout);

@@ -9,7 +9,9 @@ class MainWindow;
 // `quorvin --profile-open FILE.oop`: opens the file in the shown window as a user would,
 // waits until the design is drawn and the event loop is idle, prints one line
 // "opened N items in T ms (read R ms, restore S ms, first paint P ms)" and ends the
-// process (status 0, or 1 when the open failed). T counts from the start of the process.
+// process (status 0, or 1 when the open failed). T counts from the start of the process
+// to the first frame of the design on screen; what an open builds after that frame
+// (DeferredOpen: the trees out of view, the marks, the history's picture) is not in it.
 class OpenProfile : public QObject {
 public:
     OpenProfile(MainWindow& window, QString path, QElapsedTimer since_start);

@@ -1,6 +1,7 @@
 #include "app/ProjectLoader.h"
 
 #include "app/DesignTree.h"
+#include "app/StagedOpen.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionRecord.h"
@@ -137,26 +138,5 @@ ProjectLoader::Result ProjectLoader::walk(const ProjectData& data, const OnItem&
 }
 
 ProjectLoader::Result ProjectLoader::restore(const ProjectData& data, DesignScene& scene) {
-    DesignTree tree(data);
-    std::vector<BaseItem*> made(tree.nodes.size(), nullptr);
-    scene.reserve_items(qsizetype(tree.nodes.size()));
-    for (size_t n = 0; n < tree.nodes.size(); ++n) {
-        DesignTree::Node& node = tree.nodes[n];
-        BaseItem* parent = node.parent >= 0 ? made[size_t(node.parent)] : nullptr;
-        if (node.parent < 0 || parent) // the record goes into its item: the tree is not read again
-            made[n] = scene.restore_item(std::move(node.record), parent, false);
-    }
-
-    Result result = tree.problems;
-    result.connections = 0;
-    for (const ConnectionRecord& c : data.connections)
-        if (scene.restore_connection(c))
-            ++result.connections;
-
-    // the items stand where the tree placed them; the layout takes them as they are
-    for (int root : tree.roots)
-        if (made[size_t(root)] && !tree.nodes[size_t(root)].stray)
-            made[size_t(root)]->_rebuild_tree();
-    result.items = int(std::count_if(made.begin(), made.end(), [](BaseItem* item) { return item; }));
-    return result;
+    return StagedOpen(data, scene).finish();
 }

@@ -396,9 +396,15 @@ void BaseItem::refresh_item_data(const QVariant& payload) {
     copy("title", title);
     copy("item_tag", item_tag);
     copy("comment", comment);
+    const QString docstring_before = docstring;
     copy("docstring", docstring);
     if (ItemKinds::is_root(item_type))
         copy("layout", layout);
+    // written back as it was read, the text is what reaches the file: the docstring goes into it
+    const BaseItem* root = get_root();
+    const bool into_code = docstring != docstring_before && root && root->layout == QLatin1String("source");
+    if (into_code)
+        code = ItemCode::with_docstring(code, item_type, docstring);
     if (auto it = m.constFind("todo_list"); it != m.constEnd()) {
         todo_list = ordered_json::array();
         if (it->typeId() == QMetaType::QVariantList)
@@ -420,6 +426,8 @@ void BaseItem::refresh_item_data(const QVariant& payload) {
     flag("r_flag", "red_flag", r_flag);
     update_tooltip();
     update();
+    if (DesignScene* s = into_code ? design_scene() : nullptr)
+        emit s->item_code_changed(item_id_);
 }
 
 // ---- bus ----
@@ -705,8 +713,13 @@ void BaseItem::open_external_editor() {
 void BaseItem::item_code_body(const QString& new_code) {
     if (new_code.isEmpty())
         return;
-    const auto [doc, kept] = ItemCode::returned_code(new_code, item_type);
-    if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
+    const BaseItem* root = get_root();
+    const bool as_read = root && root->layout == QLatin1String("source");
+    const auto [doc, kept] = ItemCode::returned_code(new_code, item_type, as_read);
+    if (as_read) {
+        if (!doc.isEmpty()) // the field shows the docstring the file holds
+            docstring = doc;
+    } else if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
         const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), "dd MMM yy | HH:mm:ss");
         docstring += "\n[" + stamp + "]:\n" + doc;
     }

@@ -214,6 +214,8 @@ public:
     bool has_item_id(const QString& item_id) const { return items_by_id_.contains(item_id); }
     // Makes room for `count` more items before a restore adds them one by one.
     void reserve_items(qsizetype count);
+    // The scene-order place the next item or connection entering the scene takes.
+    quint64 next_place() const { return next_order_; }
     // Makes the ports of the items within `radius` of a point: ports are made on first need,
     // and the pointer is about to hover, press or drop on them.
     void ensure_ports_near(const QPointF& point, qreal radius);

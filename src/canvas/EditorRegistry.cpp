@@ -2,6 +2,7 @@
 
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
+#include "codegen/ProjectPaths.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,7 @@ void EditorRegistry::open(DesignScene& scene, const QVariantList& data) {
     if (BaseItem* item = scene.item_by_id(id))
         if (BaseItem* module = scene.item_by_id(item->module_id)) {
             module_code = module->code;
-            module_name = module->title;
+            module_name = ProjectPaths::module_key(module->package_path, module->title);
         }
     auto it = scene.code_editors.find(id);
     if (it != scene.code_editors.end()) {

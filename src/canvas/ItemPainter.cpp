@@ -38,6 +38,11 @@ const PaintFonts& fonts() {
 }
 
 const QRectF kInfo(40, 28, 180, 14);
+// Under a title of two lines the info line steps down and the title up: centred as one line
+// is, the last title line ran into the info line. The title's step is small, or it meets the
+// top of the box.
+constexpr qreal kInfoStepDown = 2;
+constexpr qreal kTitleStepUp = 1;
 // Above this zoom few items are on screen and a kept look would be large: draw directly.
 constexpr qreal kLargestKeptScale = 2.0;
 // Looks kept per scale before they are dropped and drawn anew (states times kinds is far less).
@@ -207,16 +212,16 @@ void ItemPainter::paint(QPainter* painter, const BaseItem& item, qreal lod) {
         look.draw(painter);
     const QColor fg = QColor::fromRgba(look.text);
     painter->setPen(fg);
-    _draw_title(painter, item, look.selected || item.is_child_of_selected());
     QString info;
     if (look.folded)
         info = QString::number(item.get_all_descendants().size()) + " items   ";
     if (item.line > 0)
         info += "Line: " + QString::number(item.line);
+    _draw_title(painter, item, look.selected || item.is_child_of_selected(), !info.isEmpty());
     if (!info.isEmpty()) {
         if (info_.source != info)
             _shape(info_, info, fonts().info);
-        _draw(painter, info_, kInfo, false);
+        _draw(painter, info_, lines_.size() > 1 ? kInfo.translated(0, kInfoStepDown) : kInfo, false);
     }
     painter->setWorldTransform(world);
 }
@@ -292,7 +297,7 @@ void ItemPainter::_draw(QPainter* painter, const Shaped& shaped, const QRectF& b
 }
 
 // Draws in the painter's current pen.
-void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold) {
+void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold, bool info_below) {
     const qreal start = title_start_x(item);
     const qreal available = title_available_width(item);
     // a module of a package shows its folder above its title: "__init__" alone says little
@@ -321,6 +326,8 @@ void ItemPainter::_draw_title(QPainter* painter, const BaseItem& item, bool bold
     const QFontMetricsF& fm = bold ? fonts().title_bold_fm : fonts().title_fm;
     const qreal h = fm.height();
     qreal top = std::max<qreal>((BaseItem::ROW_HEIGHT - h * lines_.size()) / 2, 2) - 3;
+    if (info_below && lines_.size() > 1)
+        top -= kTitleStepUp;
     for (const Shaped& line : std::as_const(lines_)) {
         _draw(painter, line, QRectF(start, top, available, h), false);
         top += h;

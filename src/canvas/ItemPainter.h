@@ -52,7 +52,8 @@ private:
     // Draws the look from a kept pixmap when the painter allows it; false when it does not
     // (a vector device, a rotation, a large zoom).
     static bool _draw_kept_look(QPainter* painter, const ItemLook& look);
-    void _draw_title(QPainter* painter, const BaseItem& item, bool bold);
+    // `info_below`: the info line ("Line: N") is drawn under the title.
+    void _draw_title(QPainter* painter, const BaseItem& item, bool bold, bool info_below);
     static void _draw_box_only(QPainter* painter, const BaseItem& item, qreal level_of_detail);
 
     QString title_;

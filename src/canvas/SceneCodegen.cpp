@@ -468,12 +468,10 @@ QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_pat
     if (!project_file_path.isEmpty())
         file = project_file_path;
     AIProjectExporter exporter(std::move(input), file, get_settings().get_string("ai_prompt"));
-    std::optional<nlohmann::ordered_json> document = exporter.export_document(output_path);
-    if (!document) {
+    if (!exporter.export_document(output_path)) {
         status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
     }
-    free_aside(std::move(*document));
     free_aside(std::move(exporter.project_dict));
     if (!exporter.error().isEmpty()) {
         dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());

@@ -111,7 +111,8 @@ Run snapshot(const DesignScene& scene) {
     std::vector<RelationItem> items;
     items.reserve(size_t(run.order.size()));
     for (const BaseItem* item : std::as_const(run.order)) {
-        RelationItem r{item->item_id(), item->item_type, item->title, item->module_id, item->code, -1, {}};
+        RelationItem r{item->item_id(), item->item_type, item->title, item->module_id, item->code, -1, {},
+                       item->package_path};
         if (auto* parent = dynamic_cast<const BaseItem*>(item->parentItem()))
             r.parent = index.value(parent, -1);
         r.children.reserve(size_t(item->children.size()));

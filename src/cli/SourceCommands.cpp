@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <future>
+
 namespace {
 
 enum Exit { Ok = 0, Reported = 1, Usage = 2 };
@@ -209,7 +211,9 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (ItemKinds::is_root(root.item_type()))
             modules.push_back(&root);
     std::vector<SourceImport::Problem> problems;
-    const std::vector<SourceImport::Source> sources = SourceImport::merged_files(modules, src, &problems);
+    // what the comparison reads stays until the process ends, which frees none of it
+    const std::vector<SourceImport::Source>& sources =
+        kept_until_exit(SourceImport::merged_files(modules, src, &problems));
     QStringList titles, files;
     for (const SourceImport::Source& s : sources) {
         titles << s.key();
@@ -219,15 +223,22 @@ int sync_design(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << p.display() << "\n";
     if (!problems.empty())
         return Reported;
-    nlohmann::json reading;
+    // the merge record is read while the helpers read the files
+    std::future<MergeRecord> record_read =
+        std::async(std::launch::async, [file = MergeRecord::path_in(src)] { return MergeRecord::read(file); });
+    nlohmann::json& reading = kept_until_exit(nlohmann::json());
     if (!sources.empty() && !read_sources(sources, true, &reading, err))
         return Reported;
-    const QSet<QString> ids = item_ids(*tree);
-    const MergeRecord record = MergeRecord::read(MergeRecord::path_in(src));
-    const DesignSync sync(modules, titles, reading, ids);
+    // Nothing asks Python anything more: the helpers end while the readings are compared,
+    // and the exit only reaps them.
+    for (int h = 0; h < python_helper_count(); ++h)
+        python_helper(h).kill_now();
+    const QSet<QString>& ids = kept_until_exit(item_ids(*tree));
+    const MergeRecord& record = kept_until_exit(record_read.get());
+    const DesignSync& sync = kept_until_exit(DesignSync(modules, titles, reading, ids));
     for (const QString& p : sync.problems)
         err << p << "\n";
-    const ThreeWaySync judged(sync.changes, record, modules);
+    const ThreeWaySync& judged = kept_until_exit(ThreeWaySync(sync.changes, record, modules));
     print_entries(judged, out);
     if (sync.changes.empty())
         out << (sync.problems.isEmpty() ? "The design matches the files.\n"

@@ -28,6 +28,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 ClippedLines out_lines(stdout);
@@ -329,6 +333,11 @@ int check(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+    // A command builds a whole design in memory and frees little before it exits: the heap
+    // grows in large steps instead of a system call for every few pages.
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,15 +1,14 @@
 #include "codegen/AIProjectExporter.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonStringWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
-#include <unordered_map>
 
 using nlohmann::ordered_json;
 
@@ -35,45 +34,12 @@ bool is_function_kind(const std::string& k) {
     return one_of(k, {"Function", "Async Function", "Generator", "Decorator"});
 }
 
-// The string under `key`; `fallback` when missing or not a string.
-std::string str(const ordered_json& record, const char* key, const std::string& fallback = std::string()) {
-    if (!record.is_object())
-        return fallback;
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-// The same without a copy, "" when missing.
-const std::string& sref(const ordered_json& record, const char* key) {
-    static const std::string empty;
-    if (!record.is_object())
-        return empty;
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get_ref<const std::string&>() : empty;
-}
-
-QString qstr(const ordered_json& record, const char* key, const QString& fallback = QString()) {
-    if (!record.is_object())
-        return fallback;
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string&>())
-                                                 : fallback;
-}
-
 const ordered_json& items_of(const ordered_json& dict) {
     static const ordered_json empty = ordered_json::array();
     if (!dict.is_object())
         return empty;
     const auto it = dict.find("items");
     return it != dict.end() && it->is_array() ? *it : empty;
-}
-
-bool is_root(const ordered_json& record) {
-    if (!record.is_object())
-        return false;
-    const auto it = record.find("parent_id");
-    return it == record.end() || it->is_null() ||
-           (it->is_string() && it->get_ref<const std::string&>().empty());
 }
 
 } // namespace
@@ -88,20 +54,13 @@ AIProjectExporter::AIProjectExporter(ordered_json dict, std::optional<QString> f
         project_name = QStringLiteral("Unnamed Project");
 }
 
-std::optional<ordered_json> AIProjectExporter::export_document(const QString& output_path) {
+bool AIProjectExporter::export_document(const QString& output_path) {
     written_path_.clear();
     error_.clear();
     if (items_of(project_dict).empty())
-        return std::nullopt;
-    _collect_metadata();
-    _build_tree();
-    export_data = ordered_json::object();
-    export_data["_comment"] = _create_ai_comment().toStdString();
-    // Moved, not copied: a large design's tree is most of the document.
-    export_data["metadata"] = std::move(metadata);
-    export_data["tree"] = std::move(tree);
-    metadata = ordered_json::object();
-    tree = ordered_json::object();
+        return false;
+    const AIDocumentTree tree(items_of(project_dict));
+    _collect_metadata(tree);
 
     QString path = output_path;
     if (path.isEmpty()) {
@@ -112,27 +71,28 @@ std::optional<ordered_json> AIProjectExporter::export_document(const QString& ou
         if (!path.endsWith(QLatin1String(".txt")))
             path += QStringLiteral(".txt");
     }
-    _save_file(path);
-    return std::move(export_data);
+    _save_file(path, tree);
+    return true;
 }
 
-void AIProjectExporter::_collect_metadata() {
-    const ordered_json& items = items_of(project_dict);
+void AIProjectExporter::_collect_metadata(const AIDocumentTree& tree) {
+    using Record = AIDocumentTree::Record;
+    const auto str = [](const std::string* s, const char* fallback) { return s ? *s : std::string(fallback); };
     ordered_json module_names = ordered_json::array();
     ordered_json module_versions = ordered_json::object();
     ordered_json class_names = ordered_json::array();
     ordered_json item_types = ordered_json::object();
     int modules = 0, classes = 0, methods = 0, functions = 0;
-    for (const ordered_json& r : items) {
-        const std::string kind = str(r, "item_type", "Unknown");
+    for (const Record& r : tree.records()) {
+        const std::string kind = str(r.kind, "Unknown");
         if (is_module_kind(kind)) {
             ++modules;
-            const std::string title = str(r, "title", "Unknown");
+            const std::string title = str(r.title, "Unknown");
             module_names.push_back(title);
-            module_versions[title] = str(r, "revision", "1.0");
+            module_versions[title] = str(r.revision, "1.0");
         } else if (is_class_kind(kind)) {
             ++classes;
-            class_names.push_back(str(r, "title", "Unknown"));
+            class_names.push_back(str(r.title, "Unknown"));
         } else if (is_method_kind(kind)) {
             ++methods;
         } else if (is_function_kind(kind)) {
@@ -154,122 +114,13 @@ void AIProjectExporter::_collect_metadata() {
     metadata["class_names"] = class_names;
     metadata["total_methods"] = methods;
     metadata["total_functions"] = functions;
-    metadata["total_items"] = int(items.size());
+    metadata["total_items"] = int(tree.records().size());
     metadata["item_types"] = item_types;
     metadata["total_connections"] = connections;
     metadata["export_date"] = _get_current_date().toStdString();
     metadata["format_version"] = "1.0";
     metadata["project_file_path"] =
         project_file_path ? project_file_path->toStdString() : std::string("Unknown");
-}
-
-void AIProjectExporter::_build_tree() {
-    const ordered_json& items = items_of(project_dict);
-    const int n = int(items.size());
-    std::unordered_map<std::string, int> index;
-    index.reserve(n);
-    for (int i = 0; i < n; ++i)
-        if (items[i].is_object() && items[i].contains("item_id"))
-            index[sref(items[i], "item_id")] = i; // a repeated identifier keeps the later record
-    children_of_.assign(n, {});
-    for (int i = 0; i < n; ++i) {
-        if (is_root(items[i]) || !items[i].is_object())
-            continue;
-        // Only the indexed record of an identifier takes part in the tree.
-        const auto self = index.find(sref(items[i], "item_id"));
-        if (!items[i].contains("item_id") || self == index.end() || self->second != i)
-            continue;
-        const auto parent = index.find(sref(items[i], "parent_id"));
-        if (parent != index.end())
-            children_of_[parent->second].push_back(i);
-    }
-    // Kind, then title, compared as UTF-8 bytes, which orders by code point.
-    for (std::vector<int>& kids : children_of_)
-        std::stable_sort(kids.begin(), kids.end(), [&items](int a, int b) {
-            const std::string& ka = sref(items[a], "item_type");
-            const std::string& kb = sref(items[b], "item_type");
-            if (ka != kb)
-                return ka < kb;
-            return sref(items[a], "title") < sref(items[b], "title");
-        });
-
-    std::vector<int> roots, module_roots;
-    for (int i = 0; i < n; ++i) {
-        if (!is_root(items[i]))
-            continue;
-        roots.push_back(i);
-        if (is_module_kind(sref(items[i], "item_type")))
-            module_roots.push_back(i);
-    }
-    tree = ordered_json::object();
-    const std::vector<int>& tops = module_roots.empty() ? roots : module_roots;
-    // Reserved: growing would copy every subtree built so far (its keys are const).
-    tree.get_ref<ordered_json::object_t&>().reserve(tops.size());
-    std::vector<char> visited(n, 0);
-    for (int r : tops)
-        tree["Module: " + str(items[r], "title", "Unknown")] = _build_tree_item(r, visited);
-}
-
-ordered_json AIProjectExporter::_build_tree_item(int index, std::vector<char>& visited) const {
-    const ordered_json& r = items_of(project_dict)[index];
-    visited[index] = 1; // a record whose parents form a cycle is built once
-    ordered_json item = ordered_json::object();
-    item.get_ref<ordered_json::object_t&>().reserve(10); // every key an item can have
-    item["type"] = str(r, "item_type", "Unknown");
-    item["code"] = _extract_code_with_lines(sref(r, "code"));
-    if (const std::string& title = sref(r, "title"); !title.empty())
-        item["title"] = title;
-    if (const std::string& path = sref(r, "path"); !path.empty())
-        item["path"] = path;
-
-    if (const QString modifier = qstr(r, "item_modifire").trimmed(); !modifier.isEmpty()) {
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        const QStringList pieces =
-            modifier.contains(QLatin1Char(',')) ? modifier.split(QLatin1Char(',')) : modifier.split(blanks);
-        ordered_json modifiers = ordered_json::array();
-        for (const QString& p : pieces)
-            if (!p.trimmed().isEmpty())
-                modifiers.push_back(p.trimmed().toStdString());
-        if (!modifiers.empty())
-            item["modifiers"] = std::move(modifiers);
-    }
-
-    const std::string& docstring = sref(r, "docstring");
-    const std::string& comment = sref(r, "comment");
-    if (!docstring.empty())
-        item["docstring"] = docstring;
-    else if (!comment.empty())
-        item["docstring"] = comment;
-    for (const char* key : {"item_tag", "author", "revision"}) {
-        const std::string& value = sref(r, key);
-        if (!value.empty())
-            item[key == std::string("item_tag") ? "tags" : key] = value;
-    }
-    ordered_json children = ordered_json::array();
-    children.get_ref<ordered_json::array_t&>().reserve(children_of_[index].size());
-    for (int k : children_of_[index])
-        if (!visited[k])
-            children.push_back(_build_tree_item(k, visited));
-    if (!children.empty())
-        item["children"] = std::move(children);
-    return item;
-}
-
-std::string AIProjectExporter::_extract_code_with_lines(const std::string& code) {
-    if (code.empty())
-        return "0|(No code)";
-    std::string out;
-    out.reserve(code.size() + code.size() / 8 + 8);
-    int number = 1;
-    out += "1|";
-    for (const char c : code) {
-        out += c;
-        if (c == '\n') {
-            out += std::to_string(++number);
-            out += '|';
-        }
-    }
-    return out;
 }
 
 QString AIProjectExporter::_create_ai_comment() const {
@@ -314,62 +165,44 @@ QString AIProjectExporter::_get_default_output_path() const {
     return QDir::current().filePath(name + QLatin1Char('_') + stamp + QStringLiteral("_AI_Export.txt"));
 }
 
-namespace {
-// Collects the serializer's characters into pieces of 64 KiB for the sink, so the
-// document's text never exists whole.
-class SinkAdapter : public nlohmann::detail::output_adapter_protocol<char> {
-public:
-    explicit SinkAdapter(const AtomicFile::Sink& sink) : sink_(sink) { buffer_.reserve(capacity); }
-    ~SinkAdapter() override { flush(); }
-    void write_character(char c) override {
-        buffer_.push_back(c);
-        if (buffer_.size() >= capacity)
-            flush();
-    }
-    void write_characters(const char* s, std::size_t length) override {
-        buffer_.append(s, length);
-        if (buffer_.size() >= capacity)
-            flush();
-    }
-    void flush() {
-        if (!buffer_.empty() && ok_)
-            ok_ = sink_(buffer_.data(), qint64(buffer_.size()));
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t capacity = 64 * 1024;
-    const AtomicFile::Sink& sink_;
-    std::string buffer_;
-    bool ok_ = true;
-};
-} // namespace
-
-void AIProjectExporter::write_document(const ordered_json& document, const AtomicFile::Sink& sink) {
-    auto adapter = std::make_shared<SinkAdapter>(sink);
-    nlohmann::detail::serializer<ordered_json> serializer(adapter, ' ',
+// The document as the serializer writes it at two blanks with UTF-8 as it is: the
+// comment and metadata through it, the tree from the records.
+void AIProjectExporter::_write(const AIDocumentTree& tree, const AtomicFile::Sink& sink) const {
+    std::string text = "{\n  \"_comment\": ";
+    JsonStringWriter::append(text, _create_ai_comment().toStdString(), false);
+    text += ",\n  \"metadata\": ";
+    nlohmann::detail::serializer<ordered_json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
                                                           ordered_json::error_handler_t::replace);
-    serializer.dump(document, true, false, 2);
-    adapter->flush();
+    serializer.dump(metadata, true, false, 2, 2);
+    text += ",\n  \"tree\": ";
+    if (tree.empty()) {
+        text += "{}\n}";
+        sink(text.data(), qint64(text.size()));
+        return;
+    }
+    text += "{\n";
+    // handed on in pieces of a few hundred KiB: the file is written unbuffered
+    constexpr size_t piece = 256 * 1024;
+    bool ok = true;
+    for (const std::string& member : tree.members()) {
+        text += member;
+        if (text.size() >= piece) {
+            ok = ok && sink(text.data(), qint64(text.size()));
+            text.clear();
+        }
+    }
+    text += "\n  }\n}";
+    if (ok)
+        sink(text.data(), qint64(text.size()));
 }
 
-QByteArray AIProjectExporter::document_text(const ordered_json& document) {
-    QByteArray text;
-    write_document(document, [&text](const char* data, qint64 size) {
-        text.append(data, size);
-        return true;
-    });
-    return text;
-}
-
-bool AIProjectExporter::_save_file(const QString& path) {
+bool AIProjectExporter::_save_file(const QString& path, const AIDocumentTree& tree) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         error_ = QStringLiteral("Could not create the folder %1").arg(info.absolutePath());
         return false;
     }
-    error_ = AtomicFile::write_streamed(
-        path, [this](const AtomicFile::Sink& sink) { write_document(export_data, sink); });
+    error_ = AtomicFile::write_streamed(path, [&](const AtomicFile::Sink& sink) { _write(tree, sink); });
     if (!error_.isEmpty())
         return false;
     written_path_ = info.absoluteFilePath();

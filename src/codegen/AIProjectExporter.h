@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codegen/AIDocumentTree.h"
 #include "codegen/CodeNode.h"
 #include "core/AtomicFile.h"
 
@@ -9,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <string>
 #include <vector>
 
 // Builds and writes the document handed to a language-model assistant: the prompt
@@ -21,10 +21,10 @@ public:
     AIProjectExporter(nlohmann::ordered_json project_dict, std::optional<QString> project_file_path,
                       QString ai_prompt);
 
-    // The export: the document, or nothing when there are no records (then nothing
-    // is written). Without `output_path` the file goes beside the project file. A
-    // failed write still returns the document; `error()` then tells why.
-    std::optional<nlohmann::ordered_json> export_document(const QString& output_path = QString());
+    // The export: false when there are no records (then nothing is written). Without
+    // `output_path` the file goes beside the project file. A failed write still returns
+    // true; `error()` then tells why.
+    bool export_document(const QString& output_path = QString());
 
     const QString& written_path() const { return written_path_; }
     const QString& error() const { return error_; }
@@ -38,30 +38,21 @@ public:
     static nlohmann::ordered_json input_from(const std::vector<const CodeNode*>& roots);
     // The same, taking the records out of a snapshot made for the export alone.
     static nlohmann::ordered_json input_from(std::vector<CodeNode>&& roots);
-    // The document as written: two-blank indentation, non-ASCII characters as they are.
-    static QByteArray document_text(const nlohmann::ordered_json& document);
-    // The same text handed to `sink` in pieces.
-    static void write_document(const nlohmann::ordered_json& document, const AtomicFile::Sink& sink);
 
-    // The parts of the document: `metadata` and `tree` are built here and moved into
-    // `export_data` when the document is assembled, which export_document() hands out.
     nlohmann::ordered_json project_dict;
     std::optional<QString> project_file_path;
     QString project_name;
+    // Built by export_document(); the tree is written straight from the records.
     nlohmann::ordered_json metadata;
-    nlohmann::ordered_json tree;
-    nlohmann::ordered_json export_data;
 
 private:
     static std::vector<const nlohmann::ordered_json*>
     _export_order(const std::vector<const CodeNode*>& roots);
-    void _collect_metadata();
-    void _build_tree();
-    nlohmann::ordered_json _build_tree_item(int record, std::vector<char>& visited) const;
-    static std::string _extract_code_with_lines(const std::string& code);
+    void _collect_metadata(const AIDocumentTree& tree);
     QString _create_ai_comment() const;
     QString _get_default_output_path() const;
-    bool _save_file(const QString& path);
+    bool _save_file(const QString& path, const AIDocumentTree& tree);
+    void _write(const AIDocumentTree& tree, const AtomicFile::Sink& sink) const;
     QString _get_current_date() const;
     QDateTime _now() const { return now_.isValid() ? now_ : QDateTime::currentDateTime(); }
 
@@ -69,5 +60,4 @@ private:
     QDateTime now_;
     QString written_path_;
     QString error_;
-    std::vector<std::vector<int>> children_of_; // record index -> child record indices, sorted
 };

@@ -1,6 +1,7 @@
 #include "codegen/InheritanceTable.h"
 
 #include "codegen/CodeParser.h"
+#include "core/ParallelRanges.h"
 
 #include <QStringList>
 
@@ -50,8 +51,15 @@ InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const C
         const bool is_module = kind == QLatin1String("Module") || kind == QLatin1String("Test Module");
         collect(*root, is_module ? root->title() : QString(), classes);
     }
-    for (const ClassEntry& entry : classes) {
-        const std::optional<QString> params = CodeParser::extract_parameters(entry.node->code(), "Class");
+    // the signatures are read side by side in a large design; the table is made in order
+    std::vector<std::optional<QString>> parameters(classes.size());
+    ParallelRanges::run(classes.size(), 512, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            parameters[i] = CodeParser::extract_parameters(classes[i].node->code(), "Class");
+    });
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const ClassEntry& entry = classes[i];
+        const std::optional<QString>& params = parameters[i];
         if (!params)
             continue;
         const QString id = entry.node->item_id();

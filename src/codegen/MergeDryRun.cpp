@@ -24,8 +24,7 @@ MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QStr
         ModuleText built = texts.take(i);
         for (MergeBox& box : built.boxes())
             refusals.push_back(std::move(box));
-        if (!built.has_code())
-            continue;
+        // a refused title is named also while the module has no code to write yet
         const QString title = module->title();
         const QString why = ProjectPaths::title_problem(title);
         if (!why.isEmpty()) {
@@ -33,6 +32,8 @@ MergeDryRun::MergeDryRun(const std::vector<const CodeNode*>& modules, const QStr
                                 QStringLiteral("Module %1 would not be written: %2.").arg(title, why)});
             continue;
         }
+        if (!built.has_code())
+            continue;
         if (const QString warning = ProjectPaths::import_warning(title); !warning.isEmpty())
             title_warnings << warning;
         if (built.refused())

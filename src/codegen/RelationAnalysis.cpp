@@ -162,7 +162,7 @@ QString RelationAnalysis::_item_key(int index) const {
 RelationAnalysis::ModuleCode RelationAnalysis::_module_code(int module) const {
     const RelationItem& m = items_[size_t(module)];
     if (!source_folder_.isEmpty() && QFileInfo(source_folder_).isDir()) {
-        const QString path = ProjectPaths::module_file(source_folder_, m.title);
+        const QString path = ProjectPaths::module_file(source_folder_, m.package_path, m.title, nullptr);
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
             const QString text = QString::fromUtf8(file.readAll());
@@ -340,9 +340,11 @@ void RelationAnalysis::_label() {
             module_letter_.insert(id, module_letter(p));
             module_index_.insert(id, modules[size_t(p)]);
         }
-        const QString& title = items_[size_t(modules[size_t(p)])].title;
-        if (!letter_of_module_title_.contains(title))
-            letter_of_module_title_.insert(title, module_letter_.value(id));
+        const RelationItem& module = items_[size_t(modules[size_t(p)])];
+        // a module of a package is imported by its dotted name too
+        for (const QString& name : {module.title, QString(module.package_path).replace('/', '.') + '.' + module.title})
+            if (!name.startsWith('.') && !letter_of_module_title_.contains(name))
+                letter_of_module_title_.insert(name, module_letter_.value(id));
     }
     item_keys_.reserve(n);
     for (int i = 0; i < n; ++i)

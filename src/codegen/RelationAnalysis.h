@@ -20,6 +20,7 @@ struct RelationItem {
     QString code;
     int parent = -1;           // index in the item list, -1 for a root
     std::vector<int> children; // indexes, in sibling order
+    QString package_path;      // a module's package folder ("a/b"), "" for none
 };
 
 // What the syntax tree of one code text tells: from-imports (imported name -> module
@@ -116,7 +117,8 @@ private:
 
     QHash<QString, QString> module_letter_;          // module id -> letter
     QHash<QString, int> module_index_;               // module id -> item index (first)
-    QHash<QString, QString> letter_of_module_title_; // first module of a title -> its letter
+    // first module of a title, and of a dotted package name ("a.b.title") -> its letter
+    QHash<QString, QString> letter_of_module_title_;
     QHash<QString, ModuleCode> module_code_;
     QHash<QString, QString> labels_; // key -> label
     QStringList key_order_;

@@ -30,7 +30,8 @@ SignatureReport SignatureReport::for_module(const QString& module_title, const Q
         report.status = QStringLiteral("Source path not found!");
         return report;
     }
-    const QString path = ProjectPaths::module_file(src_folder, module_title);
+    const QString folder = ProjectPaths::package_folder(src_folder, module_title.section(u'/', 0, -2));
+    const QString path = folder.isEmpty() ? QString() : ProjectPaths::module_file(folder, module_title.section(u'/', -1));
     // A refused title names no file inside the folder: nothing outside it is read.
     const std::optional<QString> text =
         !path.isEmpty() && QFileInfo(path).isFile() ? LineMapper::read_module_file(path) : std::nullopt;

@@ -16,8 +16,9 @@ struct SignatureRow {
 // The text listing every signature of one merged module with its line number.
 class SignatureReport {
 public:
-    // Reads title.py in `src_folder`. When there is nothing to show, `status` holds
-    // the status-bar text and `text` is empty.
+    // Reads title.py in `src_folder`; a module of a package is named by its key
+    // ("a/b/title", read from a/b/title.py there). When there is nothing to show, `status`
+    // holds the status-bar text and `text` is empty.
     static SignatureReport for_module(const QString& module_title, const QString& src_folder);
     // The report of a file text, for a module and a file path to name in it.
     static SignatureReport from_text(const QString& module_title, const QString& file_path,

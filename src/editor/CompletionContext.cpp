@@ -44,7 +44,8 @@ QString CompletionContext::merged_file_text(const QString& module_name, const QS
     const QString folder = ProjectPaths::source_folder_for(oop_file_path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return QString();
-    const QString path = ProjectPaths::module_file(folder, module_name);
+    const QString path = ProjectPaths::module_file(folder, module_name.section(u'/', 0, -2),
+                                                   module_name.section(u'/', -1), nullptr);
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || file.size() > max_merged_file_size ||
         !file.open(QIODevice::ReadOnly))

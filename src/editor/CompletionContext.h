@@ -14,7 +14,8 @@ struct CompletionContext {
 
     // `code`, `editor_line` (from 1) and `column` (from 0) describe the snippet and its
     // cursor; `item_line` is the item's signature line in its merged file (1 or less:
-    // unknown). The merged file is module_name + ".py" in the project's source folder.
+    // unknown). `module_name` is the module's key (its package path before its title,
+    // "a/b/title"); its merged file lies at that path + ".py" below the project's source folder.
     static CompletionContext build(const QString& code, int editor_line, int column, int item_line,
                                    const QString& module_code, const QString& module_name,
                                    const QString& oop_file_path);

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -94,7 +95,7 @@ std::optional<DesignCompletion::Placed> DesignCompletion::place(const QString& i
 
     Placed placed;
     const QString folder = design_folder(*scene);
-    placed.path = ProjectPaths::module_file(folder, module->title);
+    placed.path = ProjectPaths::module_file(folder, module->package_path, module->title, nullptr);
     QStringList marked = code_rows;
     if (cursor)
         marked[line - 1].insert(column, cursor_marker);
@@ -136,22 +137,29 @@ QString DesignCompletion::write_design_folder() {
     const QString folder = design_folder(*scene);
     if (!QDir().mkpath(folder) || !AtomicFile::own_folder_problem(folder).isEmpty())
         return QString();
-    QSet<QString> written;
+    const QDir top(folder);
+    QSet<QString> written; // paths below the folder
     for (BaseItem* root : scene->root_items()) {
         if (!is_module(root))
             continue;
-        const QString path = ProjectPaths::module_file(folder, root->title);
-        if (path.isEmpty() || written.contains(QFileInfo(path).fileName()))
+        // a module of a package stands in its folder, where its imports find it
+        const QString package = ProjectPaths::package_folder(folder, root->package_path);
+        if (package.isEmpty() || !QDir().mkpath(package))
+            continue;
+        const QString path = ProjectPaths::module_file(package, root->title);
+        if (path.isEmpty() || written.contains(top.relativeFilePath(path)))
             continue;
         const ModuleText text(SceneCodegen::snapshot(root), true);
         if (text.refused() || !text.has_code())
             continue;
         if (AtomicFile::write_own(path, text.text().toUtf8()).isEmpty())
-            written.insert(QFileInfo(path).fileName());
+            written.insert(top.relativeFilePath(path));
     }
     // modules renamed or deleted since the last time must not be found any more
-    for (const QString& name : QDir(folder).entryList({"*.py"}, QDir::Files))
-        if (!written.contains(name))
-            QFile::remove(QDir(folder).filePath(name));
+    for (QDirIterator it(folder, {"*.py"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (!written.contains(top.relativeFilePath(path)))
+            QFile::remove(path);
+    }
     return folder;
 }

@@ -99,13 +99,14 @@ ExternalCodeEditorLogic::ExternalCodeEditorLogic(const QString& module_code, con
       file_exists([](const QString& path) { return QFileInfo::exists(path); }),
       running_applications(default_running_applications),
       profile_folder([] { return qEnvironmentVariable("USERPROFILE", QDir::homePath()); }) {
-    if (!project_file_path.isEmpty()) {
-        const QDir project_folder = QFileInfo(project_file_path).absoluteDir();
-        src_path = project_folder.filePath("src");
-        if (!QFileInfo(src_path).isDir())
-            project_folder.mkpath("__oopcache__");
-    }
+    if (!project_file_path.isEmpty())
+        src_path = QFileInfo(project_file_path).absoluteDir().filePath("src");
     imports = extract_imports(module_code);
+}
+
+ExternalCodeEditorLogic::CacheFolderSource& ExternalCodeEditorLogic::project_cache_folder() {
+    static CacheFolderSource source;
+    return source;
 }
 
 ExternalCodeEditorLogic::ImportParser& ExternalCodeEditorLogic::import_parser() {
@@ -490,9 +491,20 @@ bool ExternalCodeEditorLogic::open_editor() {
     const QString folder =
         temp_folder_override().isEmpty() ? AppPaths::private_temp_folder() : temp_folder_override();
     const QString path = QDir(folder).filePath(file_name());
-    // our own file in the private folder: never written through a link someone planted
-    if (!AtomicFile::write_own(path, file_text().toUtf8()).isEmpty())
+    // without a src folder the round trip stands on the project's cache folder
+    QString problem;
+    if (!project_file_path.isEmpty() && !QFileInfo(src_path).isDir() && project_cache_folder() &&
+        project_cache_folder()(project_file_path, &problem).isEmpty()) {
+        dialogs().warning(nullptr, "Error", "Failed to open editor: " + problem + ".");
         return false;
+    }
+    // our own file in the private folder: never written through a link someone planted
+    problem = folder.isEmpty() ? QStringLiteral("there is no private temporary folder")
+                               : AtomicFile::write_own(path, file_text().toUtf8());
+    if (!problem.isEmpty()) {
+        dialogs().warning(nullptr, "Error", "Failed to open editor: could not write " + path + ": " + problem);
+        return false;
+    }
     temp_file_path = path;
     if (choice.trimmed().toLower() == "vscode")
         write_vscode_workspace();

@@ -58,6 +58,10 @@ public:
     static ImportParser& import_parser();
     // Where the file goes; "" is the per-user temporary folder.
     static QString& temp_folder_override();
+    // The cache folder of the open project `project_file`, made sure of: its path, or ""
+    // with `problem` set. The application installs it; without one none is asked for.
+    using CacheFolderSource = std::function<QString(const QString& project_file, QString* problem)>;
+    static CacheFolderSource& project_cache_folder();
 
     static Platform current_platform() { return current_host_platform(); }
     static QStringList extract_imports(const QString& module_code);

@@ -5,9 +5,14 @@
 #include "codegen/ProjectPaths.h"
 #include "codegen/PyLexer.h"
 #include "codegen/SourceLayoutText.h"
+#include "core/ParallelRanges.h"
 #include "importer/SourceImport.h"
 
 #include <QFileInfo>
+#include <QHash>
+
+#include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -149,21 +154,53 @@ DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStrin
         problems << QStringLiteral("the Python helper gave no reading of the files");
         return;
     }
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const nlohmann::json& file = (*list)[size_t(i)];
+    // each title names the first module of its key
+    QHash<QString, const CodeNode*> by_key;
+    by_key.reserve(qsizetype(modules.size()));
+    for (const CodeNode* m : modules)
+        if (m && ItemKinds::is_root(m->item_type()))
+            if (const QString key = ProjectPaths::module_key(m->package_path(), m->title()); !by_key.contains(key))
+                by_key.insert(key, m);
+    const auto compare = [&](DesignSync& into, size_t i) {
+        const nlohmann::json& file = (*list)[i];
         if (!file.is_object() || file.contains("error")) {
-            problems << QStringLiteral("%1.py does not compile, so it was not compared: %2")
-                            .arg(titles[i],
-                                 file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
-            continue;
+            into.problems << QStringLiteral("%1.py does not compile, so it was not compared: %2")
+                                 .arg(titles[qsizetype(i)],
+                                      file.is_object() ? text_of(file, "error") : QStringLiteral("no reading"));
+            return;
         }
-        for (const CodeNode* m : modules)
-            if (m && ProjectPaths::module_key(m->package_path(), m->title()) == titles[i] &&
-                ItemKinds::is_root(m->item_type())) {
-                _compare_module(*m, file);
-                break;
-            }
+        if (const CodeNode* m = by_key.value(titles[qsizetype(i)]))
+            into._compare_module(*m, file);
+    };
+    const size_t count = size_t(titles.size());
+    // The modules are compared side by side. New identifiers are drawn one after the
+    // other, so when a file adds items the comparison is made again in order.
+    std::vector<std::vector<Change>> found(count);
+    std::vector<QStringList> said(count);
+    std::atomic<bool> adds{false};
+    ParallelRanges::run(count, 32, [&](size_t from, size_t to) {
+        DesignSync part;
+        part.taken_ids_ = taken_ids_;
+        for (size_t i = from; i < to && !adds; ++i) {
+            compare(part, i);
+            for (const Change& c : part.changes)
+                if (c.kind == Change::Kind::Added)
+                    adds = true;
+            found[i] = std::move(part.changes);
+            said[i] = std::move(part.problems);
+            part.changes.clear();
+            part.problems.clear();
+        }
+    });
+    if (!adds) {
+        for (size_t i = 0; i < count; ++i) {
+            problems << said[i];
+            std::move(found[i].begin(), found[i].end(), std::back_inserter(changes));
+        }
+        return;
     }
+    for (size_t i = 0; i < count; ++i)
+        compare(*this, i);
 }
 
 bool DesignSync::_same(const CodeNode& design, const QString& file_code) const {
@@ -205,7 +242,9 @@ void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& f
         _compare(design, {{"children", file.value("items", nlohmann::json::array())}}, module, QString());
         return;
     }
-    nlohmann::json children = nlohmann::json::array();
+    // built in place: a reading is copied once, not again for every level it is handed down
+    nlohmann::json as_item = nlohmann::json::object();
+    nlohmann::json& children = as_item["children"] = nlohmann::json::array();
     for (const char* group : {"functions", "classes"})
         if (file.contains(group) && file[group].is_array())
             for (const auto& item : file[group])
@@ -216,14 +255,15 @@ void DesignSync::_compare_module(const CodeNode& design, const nlohmann::json& f
         entry["title"] = "Module Entry Point";
         children.push_back(std::move(entry));
     }
-    nlohmann::json as_item = {{"children", std::move(children)}};
     _compare(design, as_item, module, QString());
 }
 
 void DesignSync::_compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
                           const QString& parent_title) {
     std::vector<bool> matched(design.children.size(), false);
-    const auto& children = file.value("children", nlohmann::json::array());
+    static const nlohmann::json no_children = nlohmann::json::array();
+    const auto listed = file.find("children"); // a reference: value() would copy the subtree
+    const nlohmann::json& children = listed != file.end() ? *listed : no_children;
     const auto entry = [](const QString& kind) { return kind == QLatin1String("Entry Point"); };
     // pass 0: by identifier; 1: by title, an entry point by its text; 2: an entry point by order
     const auto find = [&](const nlohmann::json& item, int pass) -> int {

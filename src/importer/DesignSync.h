@@ -53,6 +53,7 @@ public:
     static QString merged_form(const QString& code, const QString& item_type);
 
 private:
+    DesignSync() = default; // a part of a comparison made side by side
     void _compare(const CodeNode& design, const nlohmann::json& file, const QString& module,
                   const QString& parent_title);
     void _compare_module(const CodeNode& design, const nlohmann::json& file);

@@ -152,6 +152,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void everyChangeUndoesAndRedoesToTheSameRecords_data();
     void everyChangeUndoesAndRedoesToTheSameRecords();
+    void arrangingModulesIsOneStep();
     void itemsThatStayKeepTheirObjects();
     void editMenuNamesTheChangeAndRedoFollows();
     void historyHoldsTwoHundredSteps();
@@ -223,6 +224,24 @@ void TestDesignHistory::everyChangeUndoesAndRedoesToTheSameRecords() {
     QVERIFY(d.w.history()->undo());
     QCOMPARE(d.records(), before);
     QCOMPARE(stack->count(), 1); // undo and redo are no steps of their own
+}
+
+// View › Arrange Modules moves every module at once: one step takes them all back.
+void TestDesignHistory::arrangingModulesIsOneStep() {
+    Design d;
+    d.n->setPos(40, 900);
+    d.m->setPos(700, 300);
+    d.w.history()->reset();
+    const std::string before = d.records();
+    d.w.commands->action("arrange_modules_action_m")->trigger();
+    d.w.history()->checkpoint();
+    QVERIFY(d.m->pos() != QPointF(700, 300) && d.n->pos() != QPointF(40, 900));
+    QUndoStack* stack = d.w.history()->stack();
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), QString("Move 2 items"));
+    QVERIFY(d.w.history()->undo());
+    QCOMPARE(d.records(), before);
+    QCOMPARE(d.m->pos(), QPointF(700, 300));
 }
 
 void TestDesignHistory::itemsThatStayKeepTheirObjects() {

@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +60,8 @@ private slots:
     void applyKeepsTheItemSelectedAndShown();
     void clipboardCommandsTakeTheItemTheUserMeans_data();
     void clipboardCommandsTakeTheItemTheUserMeans();
+    void exportPictureAsksWhatAndWhere_data();
+    void exportPictureAsksWhatAndWhere();
 };
 
 namespace {
@@ -628,6 +631,57 @@ void TestMainWindow::clipboardCommandsTakeTheItemTheUserMeans() {
     }
     QDir::setCurrent(old_current);
     ItemClipboard::set_file_path_for_tests(QString());
+}
+
+void TestMainWindow::exportPictureAsksWhatAndWhere_data() {
+    QTest::addColumn<int>("which");         // the choice: whole design, visible area, cancel
+    QTest::addColumn<QString>("name");      // the file chosen below the folder, "" when cancelled
+    QTest::addColumn<QStringList>("kinds"); // the boxes, in order
+    QTest::addColumn<QString>("written");   // the picture's file, "" for none
+    QTest::newRow("the whole design, its suffix added")
+        << 0 << "design" << QStringList{"question", "save_file"} << "design.svg";
+    QTest::newRow("the visible area as PNG") << 1 << "view.png" << QStringList{"question", "save_file"}
+                                             << "view.png";
+    QTest::newRow("cancelled at the question") << 2 << "" << QStringList{"question"} << "";
+    QTest::newRow("cancelled at the file") << 0 << "" << QStringList{"question", "save_file"} << "";
+    QTest::newRow("a folder that does not exist")
+        << 0 << "missing/design.svg" << QStringList{"question", "save_file", "critical"} << "";
+}
+
+// File › Export Picture asks what to draw and where, writes the picture and says so.
+void TestMainWindow::exportPictureAsksWhatAndWhere() {
+    QFETCH(int, which);
+    QFETCH(QString, name);
+    QFETCH(QStringList, kinds);
+    QFETCH(QString, written);
+    ShownWindow shown;
+    MainWindow& w = shown.w;
+    w.new_project();
+    shown.add_module("alpha");
+    shown.add_module("beta")->setPos(400, 0);
+    QTemporaryDir out;
+    shown.boxes.plan(which);
+    shown.boxes.plan(name.isEmpty() ? QString() : out.filePath(name));
+    w.commands->action("export_picture_action_m")->trigger();
+    QStringList seen;
+    for (const ScriptedDialogs::Box& box : std::as_const(shown.boxes.boxes))
+        seen << box.kind;
+    QCOMPARE(seen, kinds);
+    QCOMPARE(shown.boxes.boxes.first().choices, (QStringList{"Whole Design", "Visible Area", "Cancel"}));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             written.isEmpty() ? QStringList() : QStringList{written});
+    if (written.endsWith(".svg")) {
+        QFile svg(out.filePath(written));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll();
+        QVERIFY(text.contains("<svg") && text.contains("alpha") && text.contains("beta"));
+    } else if (!written.isEmpty()) {
+        QVERIFY(!QImage(out.filePath(written)).isNull());
+    }
+    if (!written.isEmpty())
+        QCOMPARE(w.status_bar->currentMessage(), QString::fromUtf8("✅ Picture written: ") + out.filePath(written));
+    if (kinds.contains("critical"))
+        QCOMPARE(shown.boxes.last().title, QString("Export Picture"));
 }
 
 QTEST_MAIN(TestMainWindow)

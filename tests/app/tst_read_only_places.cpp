@@ -11,6 +11,7 @@
 #include "canvas/BaseItem.h"
 #include "canvas/DesignScene.h"
 #include "codegen/Merge.h"
+#include "editor/ExternalEditor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,6 +166,11 @@ void TestReadOnlyPlaces::readOnlyFolderHoldingTheCacheOpensWithACacheOfItsOwn() 
                                  folder + "/__oopcache__ is read-only"),
                  qPrintable(status));
         QVERIFY(QDir(folder + "/__oopcache__").isEmpty());
+        // an outside editor's round trip stands on it, made again when it went missing
+        QVERIFY(QDir(own).removeRecursively());
+        QString problem;
+        QCOMPARE(ExternalCodeEditorLogic::project_cache_folder()(project, &problem), own);
+        QVERIFY(QFileInfo(own).isDir());
         w.close();
         QVERIFY(!QFileInfo::exists(own)); // removed with the project, like the one beside it
     }

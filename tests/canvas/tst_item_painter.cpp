@@ -64,6 +64,8 @@ private slots:
     void keptLookDrawsLikeItsVectors();
     void titleStaysInItsPlaceAtEveryZoom_data();
     void titleStaysInItsPlaceAtEveryZoom();
+    void twoTitleLinesStandClearOfTheLineNumber_data();
+    void twoTitleLinesStandClearOfTheLineNumber();
 };
 
 using Change = std::function<void(BaseItem&)>;
@@ -160,6 +162,39 @@ void TestItemPainter::titleStaysInItsPlaceAtEveryZoom() {
     QVERIFY2(found.top() >= device(0, 4).y(), qPrintable(QString::number(found.top())));
     QVERIFY(found.height() > 25 * scale);
     QVERIFY(found.width() > 90 * scale);
+}
+
+void TestItemPainter::twoTitleLinesStandClearOfTheLineNumber_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("zoom 1") << 1.0;
+    QTest::newRow("zoomed in") << 2.5;
+}
+
+// A title of two lines (underscores at the foot of its last line) and "Line: N" under it
+// are three bands of ink with clear rows between them.
+void TestItemPainter::twoTitleLinesStandClearOfTheLineNumber() {
+    QFETCH(qreal, scale);
+    BaseItem item("Method", nullptr, "compute_the_total_of_everything");
+    item.icon_text = "m";
+    item.line = 5;
+    ItemPainter painter;
+    const QPointF origin(8, 6);
+    const QImage img = paint(item, painter, scale, origin);
+    auto device = [&](qreal x, qreal y) { return (QPointF(x, y) * scale + origin).toPoint(); };
+    const QRect area(device(38, 2), device(190, 41));
+    const QColor fill = ItemPainter::base_style(item).first;
+    QList<std::pair<int, int>> bands; // first and last row of each run of rows with ink
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const bool inked = !ink(img, fill, QRect(area.left(), y, area.width(), 1)).isEmpty();
+        if (inked && (bands.isEmpty() || bands.last().second != y - 1))
+            bands.append({y, y});
+        else if (inked)
+            bands.last().second = y;
+    }
+    QString seen;
+    for (const auto& [first, last] : bands)
+        seen += QString(" %1-%2").arg(first).arg(last);
+    QVERIFY2(bands.size() == 3, qPrintable(seen));
 }
 
 QTEST_MAIN(TestItemPainter)

@@ -133,6 +133,16 @@ echo 'print("secret")' > "$work/secret.py"
 expect 1 "signatures outside the source folder" "$cli" signatures "$work/shapes/shapes.oop" ../../secret
 if grep -qF 'secret' "$work/out" && grep -qF 'print' "$work/out"; then echo "FAIL: read outside"; failures=$((failures + 1)); else echo "ok: nothing outside read"; fi
 
+# The signatures of a package's module, named by its path
+mkdir -p "$work/pkg/geo"
+: > "$work/pkg/geo/__init__.py"
+printf 'class Point:\n    def norm(self):\n        return 0\n' > "$work/pkg/geo/plane.py"
+expect 0 "import of a package" "$cli" import "$work/pkg/geo" -o "$work/pkg/pkg.oop"
+expect 0 "merge of a package" "$cli" merge "$work/pkg/pkg.oop" --no-docstrings
+expect 0 "signatures of a package's module" "$cli" signatures "$work/pkg/pkg.oop" geo/plane
+contains "$work/pkg/src/geo/plane.py" "the module's file in its package folder"
+contains "norm" "its signatures listed"
+
 # No helper outlives its command: every process that inherited the run's mark is gone
 # once the command has exited. A design over 4 MB starts the whole set of helpers.
 python3 - "$work/shapes/shapes.oop" "$work/big/big.oop" <<'PY'

@@ -15,6 +15,7 @@ class TestClippedLines : public QObject {
 private slots:
     void linesKeepTheirStartAndEnd_data();
     void linesKeepTheirStartAndEnd();
+    void commandPrintsAHugeTitleShortened_data();
     void commandPrintsAHugeTitleShortened();
 };
 
@@ -63,12 +64,19 @@ void TestClippedLines::linesKeepTheirStartAndEnd() {
         QCOMPARE(written(text, piece), expected);
 }
 
+void TestClippedLines::commandPrintsAHugeTitleShortened_data() {
+    QTest::addColumn<QByteArray>("code"); // the module's own, JSON-escaped
+    QTest::newRow("a module with code") << QByteArray("import os\\n");
+    QTest::newRow("a module without code of its own") << QByteArray();
+}
+
 // A design whose module title is 20 MB: the command names it in a line a terminal shows.
 void TestClippedLines::commandPrintsAHugeTitleShortened() {
+    QFETCH(QByteArray, code);
     QTemporaryDir dir;
     QFile design(dir.filePath("title.oop"));
     QVERIFY(design.open(QIODevice::WriteOnly));
-    design.write("{\"items\": [{\"item_type\": \"Module\", \"item_id\": \"a00001\", \"code\": \"import os\\n\", \"title\": \"" +
+    design.write("{\"items\": [{\"item_type\": \"Module\", \"item_id\": \"a00001\", \"code\": \"" + code + "\", \"title\": \"" +
                  QByteArray(20 << 20, 'x') +
                  "\"}, {\"item_type\": \"Function\", \"item_id\": \"a00002\", \"title\": \"f\", "
                  "\"parent_id\": \"a00001\", \"code\": \"def f():\\n    pass\\n\"}], \"connections_list\": []}");

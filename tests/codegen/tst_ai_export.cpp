@@ -62,6 +62,14 @@ std::vector<CodeNode> shapes_design() {
 
 const QDateTime kNow(QDate(2024, 12, 15), QTime(6, 0, 0));
 
+// The document an export wrote.
+ordered_json written(const AIProjectExporter& exporter) {
+    QFile file(exporter.written_path());
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return ordered_json::parse(file.readAll().toStdString());
+}
+
 } // namespace
 
 class TestAiExport : public QObject {
@@ -69,7 +77,7 @@ class TestAiExport : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void documentIsExactlyAsSpecified();
-    void largeDocumentIsWrittenWholeAcrossPieces();
+    void largeDocumentIsWrittenAsTheSerializerWritesIt();
     void commentBlockFollowsThePrompt();
     void modifiersSplitAtCommasOrBlanks_data();
     void modifiersSplitAtCommasOrBlanks();
@@ -87,8 +95,7 @@ void TestAiExport::documentIsExactlyAsSpecified() {
     AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)),
                                dir.filePath("geo.oop"), "  ");
     exporter.set_now(kNow);
-    const auto document = exporter.export_document();
-    QVERIFY(document);
+    QVERIFY(exporter.export_document());
     const QString path = dir.filePath("geo_20241215_060000_AI_Export.txt");
     QCOMPARE(exporter.written_path(), path);
     QFile file(path);
@@ -166,19 +173,34 @@ void TestAiExport::documentIsExactlyAsSpecified() {
 })json")
                                  .arg(dir.filePath("geo.oop"));
     QCOMPARE(QString::fromUtf8(file.readAll()), expected);
-    QCOMPARE(QString::fromUtf8(AIProjectExporter::document_text(*document)), expected);
 }
 
-// The text leaves in pieces: a document of several pieces, with a character cut by a piece
-// boundary and bytes that are not UTF-8, must still come out as one dump.
-void TestAiExport::largeDocumentIsWrittenWholeAcrossPieces() {
-    nlohmann::ordered_json document = nlohmann::ordered_json::array();
-    for (int i = 0; i < 8000; ++i)
-        document.push_back({{"title", "Caf\xc3\xa9 " + std::to_string(i)}, {"code", "x = 1\n\xff"}});
-    const std::string expected =
-        document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    QVERIFY(expected.size() > 3 * 64 * 1024);
-    QCOMPARE(AIProjectExporter::document_text(document).toStdString(), expected);
+// A design of many modules is written module by module, side by side, and leaves in
+// pieces: the text must still be exactly what the serializer writes for what it holds,
+// with bytes that are not UTF-8 replaced and every other character as it is.
+void TestAiExport::largeDocumentIsWrittenAsTheSerializerWritesIt() {
+    std::vector<CodeNode> design;
+    for (int m = 0; m < 800; ++m) {
+        const std::string id = std::to_string(100000 + m);
+        CodeNode module{record(id, "Module", "m\xc3\xa9" + std::to_string(m), "", "/", m)};
+        for (int c = 0; c < 4; ++c)
+            module.children.push_back(CodeNode{record(id + std::to_string(c), "Class", "K" + std::to_string(c), id,
+                                                      "/" + id, c, "class K:\n    s = \"\xe2\x82\xac\\\t\x01\"\n    t = \"\xff \xe2\x82\"")});
+        design.push_back(std::move(module));
+    }
+    QTemporaryDir dir;
+    AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), dir.filePath("big.oop"),
+                               "Review \xf0\x9f\x98\x80");
+    QVERIFY(exporter.export_document(dir.filePath("big.txt")));
+    QFile file(dir.filePath("big.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    QVERIFY(text.size() > 2 * 256 * 1024); // several pieces
+    const ordered_json document = ordered_json::parse(text);
+    QCOMPARE(document.dump(2, ' ', false), text);
+    QCOMPARE(document["tree"].size(), size_t(800));
+    QCOMPARE(document["tree"]["Module: m\xc3\xa9" "299"]["children"][3]["code"].get<std::string>(),
+             std::string("1|class K:\n2|    s = \"\xe2\x82\xac\\\t\x01\"\n3|    t = \"\xef\xbf\xbd \xef\xbf\xbd\""));
 }
 
 void TestAiExport::commentBlockFollowsThePrompt() {
@@ -187,8 +209,8 @@ void TestAiExport::commentBlockFollowsThePrompt() {
     AIProjectExporter exporter(AIProjectExporter::input_from(CodeNode::pointers(design)), std::nullopt,
                                "\n  Review this design. Größe zählt.  \n");
     exporter.set_now(kNow);
-    const auto document = exporter.export_document(dir.filePath("out"));
-    QVERIFY(document);
+    QVERIFY(exporter.export_document(dir.filePath("out")));
+    const ordered_json document = written(exporter);
     const QString expected = "Review this design. Größe zählt.\n\n"
                              "    ---\n"
                              "    PROJECT INFO:\n"
@@ -208,8 +230,8 @@ void TestAiExport::commentBlockFollowsThePrompt() {
                              "    - Each item: type, code (with line numbers 1|code), docstring, children\n"
                              "    ---\n"
                              "    ";
-    QCOMPARE(QString::fromStdString((*document)["_comment"].get<std::string>()), expected);
-    QCOMPARE(QString::fromStdString((*document)["metadata"]["project_file_path"].get<std::string>()),
+    QCOMPARE(QString::fromStdString(document["_comment"].get<std::string>()), expected);
+    QCOMPARE(QString::fromStdString(document["metadata"]["project_file_path"].get<std::string>()),
              QString("Unknown"));
     QFile file(dir.filePath("out.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -233,9 +255,9 @@ void TestAiExport::modifiersSplitAtCommasOrBlanks() {
     r["item_modifire"] = modifier.toStdString();
     QTemporaryDir dir;
     AIProjectExporter exporter({{"items", {r}}}, std::nullopt, QString());
-    const auto document = exporter.export_document(dir.filePath("probe"));
-    QVERIFY(document);
-    const ordered_json& item = (*document)["tree"]["Module: m"];
+    QVERIFY(exporter.export_document(dir.filePath("probe")));
+    const ordered_json document = written(exporter);
+    const ordered_json& item = document["tree"]["Module: m"];
     QStringList actual;
     if (item.contains("modifiers"))
         for (const auto& m : item["modifiers"])
@@ -251,13 +273,13 @@ void TestAiExport::suppressedItemsAreCountedOnlyThroughTheirChildren() {
     QCOMPARE(input["items"].size(), size_t(3));
     QTemporaryDir dir;
     AIProjectExporter exporter(input, dir.filePath("geo.oop"), QString());
-    const auto document = exporter.export_document();
-    QVERIFY(document);
-    const ordered_json& meta = (*document)["metadata"];
+    QVERIFY(exporter.export_document());
+    const ordered_json document = written(exporter);
+    const ordered_json& meta = document["metadata"];
     QCOMPARE(meta["total_classes"].get<int>(), 0);
     QVERIFY(meta["class_names"].empty());
     QCOMPARE(meta["total_methods"].get<int>(), 2);
-    QVERIFY(!(*document)["tree"]["Module: shapes"].contains("children"));
+    QVERIFY(!document["tree"]["Module: shapes"].contains("children"));
 }
 
 void TestAiExport::outputPathFollowsTheProjectFile_data() {
@@ -294,9 +316,9 @@ void TestAiExport::outputPathFollowsTheProjectFile() {
         AIProjectExporter::input_from(CodeNode::pointers(design)),
         project_file.isEmpty() ? std::nullopt : std::optional(dir.filePath(project_file)), QString());
     exporter.set_now(kNow);
-    const auto document = exporter.export_document(given.isEmpty() ? QString() : dir.filePath(given));
+    const bool exported = exporter.export_document(given.isEmpty() ? QString() : dir.filePath(given));
     QDir::setCurrent(cwd);
-    QVERIFY(document);
+    QVERIFY(exported);
     QCOMPARE(exporter.written_path(), dir.filePath(expected));
     QVERIFY(QFile::exists(dir.filePath(expected)));
 }
@@ -334,13 +356,13 @@ void TestAiExport::malformedRecordsNeverFail() {
     items.push_back({{"item_id", "r1"}, {"item_type", "Class"}, {"title", std::string("bad \xff utf8")}});
     QTemporaryDir dir;
     AIProjectExporter exporter({{"items", items}, {"connections_list", {1, 2}}}, dir.filePath("x.oop"), "p");
-    const auto document = exporter.export_document();
-    QVERIFY(document);
-    QCOMPARE((*document)["metadata"]["total_items"].get<int>(), 5);
-    QCOMPARE((*document)["metadata"]["total_connections"].get<int>(), 2);
-    // No module among the roots: every root is listed.
-    QVERIFY((*document)["tree"].contains("Module: Unknown"));
+    QVERIFY(exporter.export_document());
     QVERIFY(!exporter.written_path().isEmpty());
+    const ordered_json document = written(exporter);
+    QCOMPARE(document["metadata"]["total_items"].get<int>(), 5);
+    QCOMPARE(document["metadata"]["total_connections"].get<int>(), 2);
+    // No module among the roots: every root is listed.
+    QVERIFY(document["tree"].contains("Module: Unknown"));
 }
 
 QTEST_GUILESS_MAIN(TestAiExport)

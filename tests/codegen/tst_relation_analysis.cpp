@@ -43,6 +43,10 @@ std::vector<RelationItem> design(const QString& text) {
         item.item_id = QStringLiteral("%1").arg(++counter, 6, 16, QChar('0'));
         item.item_type = parts.value(0);
         item.title = parts.value(1);
+        if (depth == 0 && item.title.contains('/')) { // a module of a package: "a/b/title"
+            item.package_path = item.title.section('/', 0, -2);
+            item.title = item.title.section('/', -1);
+        }
         item.code = parts.value(2).replace("\\n", "\n");
         stack.resize(size_t(depth));
         item.parent = depth == 0 ? -1 : stack.back();
@@ -227,6 +231,17 @@ private slots:
             << QStringList{worker_file + "class Holder:\n    def __init__(self):\n        self.inner = Worker()\n"
                                          "class Boss:\n    def __init__(self):\n        self.box = Holder()\n"}
             << "" << QStringList{"go<A1", "go>A6", "run>A1"};
+        QString package_workers = kWorkers;
+        package_workers.replace("Module|work", "Module|geo/plane/work");
+        QTest::newRow("attribute of self resolves through a package module's merged file")
+            << package_workers + "  Class|Boss\n    Method|go|def go(self):\\n    self.worker.run()\n"
+            << QStringList{"geo/plane/" + worker_file + "class Boss:\n    def __init__(self):\n        self.worker = Worker()\n"
+                                         "    def go(self):\n        self.worker.run()\n"}
+            << "" << QStringList{"go<A1", "go>A5", "run>A1"};
+        QTest::newRow("from-imports of a package module by its dotted name")
+            << package_workers + "Module|app|from geo.plane.work import Worker, Idle\n"
+                                 "  Function|go|def go(x):\\n    x.anything.run()\n"
+            << QStringList() << "" << QStringList{"go<A1 | A3", "go>B0", "run>A1", "run>A3"};
         QTest::newRow("without merged file the assignment is not seen")
             << kWorkers + "  Class|Boss\n    Method|go|def go(self):\\n    self.worker.run()\n"
             << QStringList() << "" << QStringList();

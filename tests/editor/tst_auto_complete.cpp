@@ -133,6 +133,7 @@ bool TestAutoComplete::_use_jedi() {
 }
 
 void TestAutoComplete::contextPlacesTheSnippet_data() {
+    QTest::addColumn<QString>("module"); // its key: package path and title
     QTest::addColumn<QString>("merged"); // the merged file, "" for none
     QTest::addColumn<QString>("module_code");
     QTest::addColumn<int>("item_line");
@@ -140,34 +141,38 @@ void TestAutoComplete::contextPlacesTheSnippet_data() {
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("column");
     // snippet "def m(self):\n    se" with the cursor at the end (line 2, column 6)
-    QTest::newRow("where the item stands") << "import os\nclass A:\n    def m(self):\n        pass"
+    QTest::newRow("where the item stands") << "shapes" << "import os\nclass A:\n    def m(self):\n        pass"
                                            << "" << 3
                                            << "import os\nclass A:\n    def m(self):\n        se\n"
                                               "    def m(self):\n        pass"
                                            << 4 << 10;
     QTest::newRow("after the file when the line is unknown")
-        << "x = 1\n"
+        << "shapes" << "x = 1\n"
         << "" << 1 << "x = 1\n\n\ndef m(self):\n    se" << 5 << 6;
-    QTest::newRow("line past the file") << "x = 1"
+    QTest::newRow("line past the file") << "shapes" << "x = 1"
                                         << "" << 9 << "x = 1\n\ndef m(self):\n    se" << 4 << 6;
-    QTest::newRow("module code") << ""
+    QTest::newRow("module code") << "shapes" << ""
                                  << "import os" << 3 << "import os\n\ndef m(self):\n    se" << 4 << 6;
-    QTest::newRow("snippet alone") << ""
+    QTest::newRow("snippet alone") << "shapes" << ""
                                    << "" << 3 << "def m(self):\n    se" << 2 << 6;
+    QTest::newRow("the file of a package's module") << "geo/two/shapes"
+                                                     << "x = 1\n"
+                                                     << "" << 1 << "x = 1\n\n\ndef m(self):\n    se" << 5 << 6;
 }
 
 void TestAutoComplete::contextPlacesTheSnippet() {
+    QFETCH(QString, module);
     QFETCH(QString, merged);
     QFETCH(QString, module_code);
     QFETCH(int, item_line);
     QTemporaryDir project;
-    QVERIFY(QDir(project.path()).mkpath("src"));
+    QVERIFY(QDir(project.path()).mkpath("src/geo/two"));
     if (!merged.isEmpty()) {
-        QFile f(project.filePath("src/shapes.py"));
+        QFile f(project.filePath("src/" + module + ".py"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(merged.toUtf8());
     }
-    const auto c = CompletionContext::build("def m(self):\n    se", 2, 6, item_line, module_code, "shapes",
+    const auto c = CompletionContext::build("def m(self):\n    se", 2, 6, item_line, module_code, module,
                                             project.filePath("p.oop"));
     QTEST(c.source, "source");
     QTEST(c.line, "line");
@@ -500,11 +505,16 @@ struct NeverMerged {
         child(shapes, "Class", "Book", "class Book:");
         BaseItem* store = module("store", "import os");
         child(store, "Function", "run", "def run():\n    pass");
+        // two modules of the package geo
+        BaseItem* point = child(module("plane", "import math", "geo"), "Class", "Point", "class Point:");
+        child(point, "Method", "norm", "def norm(self):\n    return 0");
+        child(module("solid", "import math", "geo"), "Function", "volume", "def volume():\n    pass");
         DesignCompletion::design() = [this] { return &scene; };
     }
     ~NeverMerged() { DesignCompletion::design() = nullptr; }
-    BaseItem* module(const QString& title, const QString& code) {
+    BaseItem* module(const QString& title, const QString& code, const QString& package = QString()) {
         auto* m = new BaseItem("Module", nullptr, title);
+        m->package_path = package;
         m->set_item_id(scene.new_unique_id());
         m->module_id = m->item_id();
         m->path = "/";
@@ -539,6 +549,12 @@ void TestAutoComplete::aDesignNeverMergedCompletes_data() {
     QTest::newRow("another module of the design") << "run"
                                                   << "def run():\n    from shapes import Circle\n    Circle.|"
                                                   << "area";
+    QTest::newRow("a module of a package") << "run"
+                                           << "def run():\n    from geo.plane import Point\n    Point.|"
+                                           << "norm";
+    QTest::newRow("a relative import in a package") << "volume"
+                                                    << "def volume():\n    from .plane import Point\n    Point.|"
+                                                    << "norm";
     QTest::newRow("the module's own imports") << "grow"
                                               << "def grow(self):\n    math.p|"
                                               << "pi";

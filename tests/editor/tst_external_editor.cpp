@@ -103,6 +103,8 @@ private slots:
     void editorProgramFollowsPlatformAndSetting_data();
     void editorProgramFollowsPlatformAndSetting();
     void missingOrFailingEditorIsReported();
+    void roundTripStandsOnTheProjectsCacheFolder_data();
+    void roundTripStandsOnTheProjectsCacheFolder();
     void vscodeWorkspaceKeepsOtherSettings();
     void workspaceFilesWithCommentsAreEditedInPlace_data();
     void workspaceFilesWithCommentsAreEditedInPlace();
@@ -387,8 +389,54 @@ void TstExternalEditor::missingOrFailingEditorIsReported() {
         fake.install(logic);
         QVERIFY(!logic.open_editor());
         QVERIFY(fake.started.isEmpty());
+        QCOMPARE(boxes_->last().title, QString("Error"));
+        QVERIFY2(boxes_->last().text.startsWith("Failed to open editor: ") &&
+                     boxes_->last().text.contains(temp_.filePath("missing/folder")),
+                 qPrintable(boxes_->last().text));
         Logic::temp_folder_override() = saved;
     }
+}
+
+void TstExternalEditor::roundTripStandsOnTheProjectsCacheFolder_data() {
+    QTest::addColumn<bool>("with_src");
+    QTest::addColumn<QString>("problem"); // why the project has no cache folder, "" when it has one
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("the project's own, wherever it is") << false << "" << true << true;
+    QTest::newRow("none to be had") << false << "the folder /p is read-only" << true << false;
+    QTest::newRow("a src folder beside the project needs none") << true << "the folder /p is read-only" << false
+                                                                << true;
+}
+
+void TstExternalEditor::roundTripStandsOnTheProjectsCacheFolder() {
+    QFETCH(bool, with_src);
+    QFETCH(QString, problem);
+    QFETCH(bool, asked);
+    QFETCH(bool, starts);
+    QTemporaryDir project, cache;
+    const QString oop = project.filePath("shop.oop");
+    if (with_src)
+        QVERIFY(QDir(project.path()).mkpath("src"));
+    QStringList asked_for;
+    Logic::project_cache_folder() = [&](const QString& file, QString* why) {
+        asked_for << file;
+        *why = problem;
+        return problem.isEmpty() ? cache.path() : QString();
+    };
+    Logic logic(QString(), "abcdef", "x", "pass", oop, 0, "Function");
+    logic.platform = Platform::Other;
+    Fake fake;
+    fake.on_path << "subl";
+    fake.install(logic);
+    const bool started = logic.open_editor();
+    Logic::project_cache_folder() = nullptr;
+    QCOMPARE(started, starts);
+    QCOMPARE(fake.started.size(), starts ? 1 : 0);
+    QCOMPARE(asked_for, asked ? QStringList{oop} : QStringList());
+    // the program makes no cache folder of its own beside the project
+    QVERIFY(!QFileInfo::exists(project.filePath("__oopcache__")));
+    if (!starts)
+        QCOMPARE(boxes_->last().text, "Failed to open editor: " + problem + ".");
 }
 
 void TstExternalEditor::vscodeWorkspaceKeepsOtherSettings() {
@@ -409,8 +457,6 @@ void TstExternalEditor::vscodeWorkspaceKeepsOtherSettings() {
         QCOMPARE(fake.started.size(), 1);
     }
     const QString src = QDir(project.path()).filePath("src");
-    // without a src folder, the cache folder is made
-    QVERIFY(QFileInfo(project.filePath("__oopcache__")).isDir());
     const auto settings =
         nlohmann::json::parse(read(project.filePath(".vscode/settings.json")).toStdString());
     QCOMPARE(settings["editor.tabSize"].get<int>(), 2);

@@ -6,10 +6,17 @@
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "canvas/DesignScene.h"
+#include "core/Bus.h"
+#include "app/ProjectWriter.h"
+#include "canvas/BaseItem.h"
+#include "canvas/ItemKinds.h"
+#include "codegen/ItemDocstring.h"
 #include "importer/SourceImport.h"
+#include "panels/InspectorDock.h"
 #include "python/PythonService.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -350,6 +357,136 @@ private slots:
         SourceImport import(sources, reply.result, {}, {}, {});
         QCOMPARE(import.modules.back().text("package_path"), QString(package ? "pkg/sub" : "sub"));
         QCOMPARE(import.modules.back().title(), QString("a"));
+    }
+
+    // A docstring edited in the inspector or in the editor reaches the file written back as
+    // it was read: replaced, added or removed in the item's text, every other byte as it was.
+    void editedDocstringReachesTheFile_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("in_editor"); // else in the inspector
+        QTest::addColumn<QString>("docstring");
+        QTest::addColumn<QByteArray>("changed_from");
+        QTest::addColumn<QByteArray>("changed_to");
+        QTest::newRow("a function's replaced")
+            << "area" << false << "Area of a circle.\n\nExample:\n    area(2) == 12"
+            << QByteArray("    \"\"\"Old text.\"\"\"\n")
+            << QByteArray("    \"\"\"Area of a circle.\n\n    Example:\n        area(2) == 12\n    \"\"\"\n");
+        QTest::newRow("a class's, in its own quotes")
+            << "Shape" << false << "Any shape."
+            << QByteArray("    '''A shape.\n\n    Long text.\n    '''\n") << QByteArray("    '''Any shape.'''\n");
+        QTest::newRow("a method's added, with quotes and a backslash")
+            << "name" << false << "Says \"shape\"\\n, ends with \"\"\"\""
+            << QByteArray("    def name(self):\n")
+            << QByteArray("    def name(self):\n        \"\"\"Says \"shape\"\\\\n, ends with \\\"\\\"\"\\\"\"\"\"\n");
+        QTest::newRow("a one-line definition's added")
+            << "one" << false << "One." << QByteArray("def one(): return 1\n")
+            << QByteArray("def one():\n    \"\"\"One.\"\"\"\n    return 1\n");
+        QTest::newRow("the only statement removed")
+            << "Empty" << false << "" << QByteArray("class Empty:\n    \"\"\"Nothing.\"\"\"  # kept\n")
+            << QByteArray("class Empty:\n    pass  # kept\n");
+        QTest::newRow("the module's removed")
+            << "m" << false << "" << QByteArray("\"\"\"Module doc.\"\"\"\n") << QByteArray();
+        QTest::newRow("an editor save keeps it in the text")
+            << "area" << true << "Old text." << QByteArray("    return 3 * r * r\n")
+            << QByteArray("    return 3.14 * r * r\n");
+        QTest::newRow("an editor save changes it")
+            << "Shape" << true << "Edited\n\nin the \\editor,\n  indented."
+            << QByteArray("    '''A shape.\n\n    Long text.\n    '''\n")
+            << QByteArray("    r'''Edited\n\n        in the \\editor,\n          indented.\n    '''\n");
+    }
+    void editedDocstringReachesTheFile() {
+        QFETCH(QString, title);
+        QFETCH(bool, in_editor);
+        QFETCH(QString, docstring);
+        QFETCH(QByteArray, changed_from);
+        QFETCH(QByteArray, changed_to);
+        const QByteArray source = "#!/usr/bin/env python3\n"
+                                  "\"\"\"Module doc.\"\"\"\n"
+                                  "import os\n\n\n"
+                                  "def area(r):\n"
+                                  "    \"\"\"Old text.\"\"\"\n"
+                                  "    return 3 * r * r\n\n\n"
+                                  "class Shape:\n"
+                                  "    '''A shape.\n\n    Long text.\n    '''\n\n"
+                                  "    def name(self):\n"
+                                  "        return \"shape\"\n\n\n"
+                                  "def one(): return 1\n\n\n"
+                                  "class Empty:\n"
+                                  "    \"\"\"Nothing.\"\"\"  # kept\n";
+        QVERIFY(source.contains(changed_from));
+        QByteArray expected = source;
+        expected.replace(changed_from, changed_to);
+
+        QTemporaryDir dir;
+        write(dir.filePath("m.py"), source);
+        const QString design = dir.filePath("d.oop");
+        const Run imported = run(CLI, {"import", dir.filePath("m.py"), "-o", design});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        {
+            DesignScene scene;
+            ProjectFile::ReadResult r = ProjectFile::read(design);
+            QVERIFY(ProjectLoader::restore(r.data, scene).errors.isEmpty());
+            scene.project_dict = r.data.shell;
+            BaseItem* item = nullptr;
+            for (BaseItem* candidate : scene.code_items())
+                if (candidate->title == title)
+                    item = candidate;
+            QVERIFY(item);
+            if (in_editor) {
+                QVERIFY(item->code.contains(QString::fromUtf8(changed_from)));
+                const QString saved = QString(item->code).replace(QString::fromUtf8(changed_from),
+                                                                  QString::fromUtf8(changed_to));
+                get_bus().send("CodeEditorWindow", "returned-code", QVariantList{item->item_id(), saved});
+            } else {
+                InspectorDock dock;
+                dock.load_item_data_to_dock(item->data_for_inspector_dock());
+                dock.docstring_edit->setPlainText(docstring);
+                dock.apply_all_changes();
+            }
+            QCOMPARE(item->docstring, docstring);
+            QVERIFY(ProjectWriter::write(design, scene).isEmpty());
+        }
+        const QString merged = dir.filePath("src/m.py");
+        const char* const docstring_of = R"PY(
+import ast, sys
+tree = ast.parse(open(sys.argv[1], encoding="utf-8").read())
+nodes = [tree] + [n for n in ast.walk(tree) if getattr(n, "name", None) == sys.argv[2]]
+sys.stdout.write(repr(ast.get_docstring(nodes[-1])))
+)PY";
+        const Run wanted = run(PYTHON, {"-c", "import sys; sys.stdout.write(repr(sys.argv[1] or None))", docstring});
+        for (const bool doc : {false, true}) {
+            const Run merge = run(CLI, doc ? QStringList{"merge", design} : QStringList{"merge", design, "--no-docstrings"});
+            QVERIFY2(merge.status == 0, qPrintable(merge.out + merge.err));
+            if (!doc)
+                QCOMPARE(QString::fromUtf8(read(merged)), QString::fromUtf8(expected));
+            const Run read_back = run(PYTHON, {"-c", docstring_of, merged, title});
+            QVERIFY2(read_back.status == 0, qPrintable(read_back.err));
+            QCOMPARE(read_back.out, wanted.out);
+            QVERIFY(run(CLI, {"sync", design, "--dry-run"}).out.contains("The design matches the files."));
+        }
+    }
+
+    // The docstring read from an imported item's text, which an editor save puts in the
+    // field, is the one Python's own `ast` found in real code.
+    void docstringInTheTextIsTheOneAstReads() {
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        QStringList files;
+        for (const char* m : {"argparse", "inspect", "textwrap", "typing", "codecs", "pydoc"})
+            files << STDLIB + "/" + m + ".py";
+        const Run imported = run(CLI, QStringList{"import"} + files + QStringList{"-o", design});
+        QVERIFY2(imported.status == 0, qPrintable(imported.err));
+        const ProjectFile::ReadResult r = ProjectFile::read(design);
+        int with_docstring = 0;
+        for (const ItemRecord& item : r.data.items) {
+            if (item.item_type == "Entry Point")
+                continue;
+            const auto read_back = ItemDocstring::read(item.code, ItemKinds::is_root(item.item_type));
+            QVERIFY2(read_back, qPrintable(item.title));
+            QCOMPARE(*read_back, item.docstring);
+            with_docstring += !item.docstring.isEmpty();
+        }
+        QVERIFY(with_docstring > 300); // the set holds docstrings of every form
     }
 
     // The files a merge of the imported modules would replace are named, and nothing is
