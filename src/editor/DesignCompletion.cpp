@@ -9,6 +9,7 @@
 #include "core/AppPaths.h"
 #include "core/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -48,7 +49,10 @@ bool is_module(const BaseItem* item) {
 }
 
 QString design_folder(const DesignScene& scene) {
-    const QByteArray key = scene.oop_file_path.isEmpty() ? QByteArray("unsaved") : scene.oop_file_path.toUtf8();
+    // a design without a file is this process's own: another instance's must not be found
+    const QByteArray key = scene.oop_file_path.isEmpty()
+                               ? "unsaved-" + QByteArray::number(QCoreApplication::applicationPid())
+                               : scene.oop_file_path.toUtf8();
     const QString name = "completion-" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12);
     return QDir(AppPaths::private_temp_folder()).filePath(name);
 }
