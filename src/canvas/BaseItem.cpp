@@ -723,8 +723,7 @@ void BaseItem::item_code_body(const QString& new_code) {
         if (returned.docstring)
             docstring = doc;
         else if (DesignScene* s = design_scene())
-            s->status(QString("\u26a0\ufe0f The docstring of %1 was not read (%2): the inspector shows the one before")
-                          .arg(title, returned.why_unread));
+            s->status(QString("\u26a0\ufe0f Docstring field of %1 unchanged: %2").arg(title, returned.why_unread));
     } else if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
         const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), "dd MMM yy | HH:mm:ss");
         docstring += "\n[" + stamp + "]:\n" + doc;

@@ -40,7 +40,7 @@ Returned read_as_python_does(const QString& code, bool module) {
         else
             for (const QString& name : names)
                 if (!characters.contains(name) && out.why_unread.isEmpty())
-                    out.why_unread = QStringLiteral("Python knows no character \\N{%1}").arg(name);
+                    out.why_unread = QStringLiteral("Python knows no \\N{%1}").arg(name);
     }
     out.docstring = ItemDocstring::read(code, module, characters);
     if (out.docstring)

@@ -513,10 +513,10 @@ except SyntaxError:
         QCOMPARE(f->code, code);
         if (reference.status == 0) {
             QCOMPARE(f->docstring, reference.out);
-            QVERIFY(status.filter("was not read").isEmpty());
+            QVERIFY(status.filter("Docstring field").isEmpty());
         } else {
             QCOMPARE(f->docstring, QString("Before."));
-            QVERIFY2(status.filter("The docstring of f was not read (Python knows no character").size() == 1,
+            QVERIFY2(status.filter("Docstring field of f unchanged: Python knows no \\N{").size() == 1,
                      qPrintable(status.join('\n')));
         }
     }
