@@ -4,6 +4,7 @@
 #include "app/ProjectFile.h"
 #include "app/ProjectLoader.h"
 #include "app/ProjectWriter.h"
+#include "app/StagedOpen.h"
 #include "canvas/BaseItem.h"
 #include "canvas/DeletionUndo.h"
 #include "canvas/DesignScene.h"
@@ -14,6 +15,8 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 using nlohmann::ordered_json;
 
@@ -37,17 +40,19 @@ QString open_into(DesignScene& scene, const QString& path) {
     QCoreApplication::processEvents();
     return digest;
 }
+
+// One untimed open first: the first run pays for growing the heap and faulting pages in,
+// which says nothing about how opening scales.
+void warm_up(const QString& path) {
+    DesignScene warm;
+    open_into(warm, path);
+}
 } // namespace
 
 static void BM_OpenProject(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = project_file(dir, int(state.range(0)));
-    // one untimed open first: the first run pays for growing the heap and faulting pages in,
-    // which says nothing about how opening scales
-    {
-        DesignScene warm;
-        open_into(warm, path);
-    }
+    warm_up(path);
     for (auto _ : state) {
         auto* scene = new DesignScene;
         benchmark::DoNotOptimize(open_into(*scene, path));
@@ -57,6 +62,27 @@ static void BM_OpenProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenProject)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What an open does before a window's first frame: the read, the design tree and the
+// trees a view of the origin shows (the rest follows the frame; BM_OpenProject is all of it).
+static void BM_OpenFirstStage(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = project_file(dir, int(state.range(0)));
+    warm_up(path);
+    for (auto _ : state) {
+        auto* scene = new DesignScene;
+        ProjectFile::ReadResult read = ProjectFile::read(path);
+        auto stages = std::make_unique<StagedOpen>(read.data, *scene);
+        stages->build_shown(QRectF(-1600, -1000, 3200, 2000));
+        benchmark::DoNotOptimize(stages->shown_items());
+        state.PauseTiming(); // the rest and the closing are not part of it
+        stages.reset();
+        read = {};
+        delete scene;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenFirstStage)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_SaveProject(benchmark::State& state) {
     QTemporaryDir dir;

@@ -138,8 +138,13 @@ bool DeferredOpen::_draws_only(QObject* watched, const QEvent* event) const {
         for (const QPointer<QObject>& o : passed())
             if (o == watched)
                 return true;
+        // the window's layout animations (nothing of ours animates)
+        if (watched->inherits("QAnimationTimer") || watched->inherits("QUnifiedTimer") ||
+            qobject_cast<QAbstractAnimation*>(watched))
+            return true;
         return (watched->isWidgetType() && watched->metaObject()->className()[0] == 'Q') ||
-               (view_ && (watched == view_ || watched == view_->viewport() || is_within(watched, view_->scene())));
+               (view_ &&
+                (watched == view_ || watched == view_->viewport() || is_within(watched, view_->scene())));
     default:
         return false;
     }

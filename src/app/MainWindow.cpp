@@ -70,6 +70,8 @@ MainWindow::MainWindow()
     : empty_document_(ProjectFile::empty_document()),
       terminal_launcher_(std::make_unique<TerminalLauncher>()) {
     installEventFilter(this);
+    // the check reads the file's stamp; what it does to the design asks for the scene first
+    DeferredOpen::let_through(&disk_check_);
     terminal_launcher_->show_status = [this](const QString& text, int ms) {
         statusBar()->showMessage(text, ms);
     };
@@ -919,7 +921,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
         _schedule_modified_check();
     if (watched == this && event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, [this] { check_project_on_disk(); });
+        QTimer::singleShot(0, &disk_check_, [this] { check_project_on_disk(); });
     if (watched == this && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         return _handle_escape();

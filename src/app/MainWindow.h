@@ -173,6 +173,7 @@ private:
     RecentProjects* recent_projects_ = nullptr;
     std::unique_ptr<DesignHistory> history_;
     std::unique_ptr<DeferredOpen> deferred_open_;
+    QObject disk_check_; // where the check of the file on disk after activation is queued
     void _bind_history();
 
 public:

@@ -1,18 +1,14 @@
 #include "app/ProjectLoader.h"
 
-#include "app/DesignTree.h"
 #include "app/StagedOpen.h"
 
-#include "canvas/BaseItem.h"
 #include "canvas/ConnectionRecord.h"
-#include "canvas/DesignScene.h"
 #include "canvas/ItemKinds.h"
 #include "canvas/ItemRecord.h"
 #include "core/IdHash.h"
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 
 namespace {
 bool is_identifier(const QString& id) {

@@ -45,13 +45,13 @@ private:
     std::vector<ConnectionRecord> connections_;
     std::vector<BaseItem*> made_;
     std::vector<ConnectionItem*> links_;
-    std::vector<char> tree_built_;       // by root position in tree_.roots
-    std::vector<char> link_tried_;       // by connection index
-    std::vector<char> link_ahead_;       // by connection index: built by build_shown
-    std::vector<int> root_of_;           // node -> its root's position in tree_.roots
-    std::vector<QRectF> boxes_;          // by root position: where the tree stands
-    quint64 first_place_ = 0;            // the scene order the first item takes
-    bool staged_ = false;                // something was built ahead of the rest
+    std::vector<char> tree_built_; // by root position in tree_.roots
+    std::vector<char> link_tried_; // by connection index
+    std::vector<char> link_ahead_; // by connection index: built by build_shown
+    std::vector<int> root_of_;     // node -> its root's position in tree_.roots
+    std::vector<QRectF> boxes_;    // by root position: where the tree stands
+    quint64 first_place_ = 0;      // the scene order the first item takes
+    bool staged_ = false;          // something was built ahead of the rest
     bool finished_ = false;
     int shown_items_ = 0;
 };

@@ -32,6 +32,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 using nlohmann::ordered_json;
 
@@ -363,8 +364,15 @@ void BaseItem::apply_record(ItemRecord r) {
     take(K::GFlag, r.g_flag, g_flag);
     take(K::RFlag, r.r_flag, r_flag);
     take(K::IsFolded, r.is_folded, is_folded);
-    if (r.holds(K::Color) && QColor::isValidColorName(r.color))
-        color = QColor(r.color);
+    if (r.holds(K::Color)) {
+        // a restore meets one colour name after another: the last one read is kept
+        // rather than parsed again
+        static thread_local std::pair<QString, QColor> last;
+        if (last.first.isNull() || r.color != last.first)
+            last = {r.color.isNull() ? QString("") : r.color, QColor::fromString(r.color)};
+        if (last.second.isValid())
+            color = last.second;
+    }
     take(K::Comment, r.comment, comment);
     take(K::IconText, r.icon_text, icon_text);
     take(K::Layout, r.layout, layout);

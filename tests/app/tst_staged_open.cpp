@@ -21,8 +21,8 @@
 using nlohmann::ordered_json;
 
 namespace {
-ordered_json record(const QString& id, const char* kind, const QString& title, const QString& parent, double x,
-                    double y) {
+ordered_json record(const QString& id, const char* kind, const QString& title, const QString& parent,
+                    double x, double y) {
     ordered_json r = ordered_json::object();
     r["item_id"] = id.toStdString();
     r["item_type"] = kind;
@@ -47,8 +47,9 @@ QByteArray design() {
         double x, y;
     };
     // 7 items each: module, base, three methods, heir, a property of the heir
-    const Module modules[] = {{"near", 0, 0},        {"east", 30000, 0},        {"west", -30000, 0},
-                              {"far_north", 40000, -40000}, {"far_a", 20000, 30000}, {"far_b", 25000, 30000},
+    const Module modules[] = {{"near", 0, 0},          {"east", 30000, 0},
+                              {"west", -30000, 0},     {"far_north", 40000, -40000},
+                              {"far_a", 20000, 30000}, {"far_b", 25000, 30000},
                               {"far_c", -20000, 30000}};
     std::vector<ordered_json> children;
     for (const Module& m : modules) {
@@ -152,7 +153,10 @@ QStringList picture(const DesignScene& scene) {
                    .arg(item->item_modifire, item->third_icon_file());
     }
     for (const auto& [place, c] : scene.connection_order())
-        out << QString("link %1 @%2 %3").arg(c->connection_id).arg(place - first).arg(c->path().boundingRect().topLeft().x());
+        out << QString("link %1 @%2 %3")
+                   .arg(c->connection_id)
+                   .arg(place - first)
+                   .arg(c->path().boundingRect().topLeft().x());
     // top-level elements from the bottom up, as they stack
     QStringList stack;
     for (const QGraphicsItem* element : scene.items(Qt::AscendingOrder))
@@ -160,7 +164,8 @@ QStringList picture(const DesignScene& scene) {
             stack << id_of(element);
     out << "stack " + stack.join(' ');
     QStringList relations;
-    for (auto it = scene.inheritance_relations.constBegin(); it != scene.inheritance_relations.constEnd(); ++it)
+    for (auto it = scene.inheritance_relations.constBegin(); it != scene.inheritance_relations.constEnd();
+         ++it)
         relations << it.key() + ":" + QString::number(it.value().size());
     relations.sort();
     out << "relations " + relations.join(' ');
@@ -189,8 +194,9 @@ void TestStagedOpen::firstFrameComesBeforeTheRestAndTheOpenEndsAsInOneGo() {
     QVERIFY(!staged.open(design()).isEmpty());
     const qsizetype total = one_go.w.scene()->scene_order().size();
     const qsizetype first = staged.bare_scene()->scene_order().size();
-    QVERIFY2(first > 0 && first < total / 2, qPrintable(QString("%1 of %2 built first").arg(first).arg(total)));
-    QVERIFY(staged.bare_scene()->item_by_id("a00001")); // "near" and what joins it
+    QVERIFY2(first > 0 && first < total / 2,
+             qPrintable(QString("%1 of %2 built first").arg(first).arg(total)));
+    QVERIFY(staged.bare_scene()->item_by_id("a00001"));  // "near" and what joins it
     QVERIFY(!staged.bare_scene()->item_by_id("a00029")); // "far_a" is out of view
     // the event loop draws the first frame, then the rest follows on its own
     QTRY_COMPARE(staged.bare_scene()->scene_order().size(), total);
@@ -204,7 +210,8 @@ void TestStagedOpen::actingAtOnceSeesTheWholeDesign_data() {
     using Act = std::function<QString(Window&)>;
     QTest::addColumn<Act>("act");
     QTest::newRow("save") << Act([](Window& t) {
-        return t.w.save_data() ? QString::fromUtf8(read_bytes(t.dir.filePath("design.oop"))) : QString("failed");
+        return t.w.save_data() ? QString::fromUtf8(read_bytes(t.dir.filePath("design.oop")))
+                               : QString("failed");
     });
     QTest::newRow("search") << Act(
         [](Window& t) { return QString::number(t.w.scene()->filter_items_by_title("far_b_m")); });
@@ -242,7 +249,8 @@ void TestStagedOpen::actingAtOnceSeesTheWholeDesign_data() {
         return probe(t, [&t] { QTest::keyClick(t.w.canvas->viewport(), Qt::Key_Right); });
     });
     QTest::newRow("click") << Act([probe](Window& t) {
-        return probe(t, [&t] { QTest::mouseClick(t.w.canvas->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); });
+        return probe(t,
+                     [&t] { QTest::mouseClick(t.w.canvas->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); });
     });
     QTest::newRow("call queued to the window") << Act([probe](Window& t) { return probe(t, [] {}); });
 }
