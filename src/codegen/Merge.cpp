@@ -192,7 +192,13 @@ void Merge::_read_digests() {
 void Merge::_write_digests() {
     if (!digest_problem_.isEmpty())
         return;
-    const QString error = AtomicFile::write_own(_digest_path(), record_.text());
+    const QByteArray text = record_.text();
+    // A run that changed nothing leaves the record as it is, as it leaves such module files,
+    // where a rewrite could succeed (so a run reports what it did before).
+    if (text == record_.as_read() && QFileInfo(_digest_path()).isWritable() &&
+        QFileInfo(src_path).isWritable())
+        return;
+    const QString error = AtomicFile::write_own(_digest_path(), text);
     if (!error.isEmpty()) {
         ++failures_;
         boxes_.push_back(
@@ -206,12 +212,19 @@ void Merge::_write_digests() {
 namespace {
 // What one module file needs written, decided on the calling thread.
 struct FileJob {
-    QString path;
+    QString path; // where module_file() puts the module, before its checks
+    QString folder;
+    QString title;
     QString src_path;
     QString text;
     std::optional<QString> known_digest; // of the bytes the last merge wrote there
     const CodeNode* module = nullptr;    // read only, as the texts are built from it
 };
+
+MergeBox not_written_box(const QString& title, const QString& why) {
+    return {QStringLiteral("error"), QStringLiteral("Invalid Module Name"),
+            QStringLiteral("❌ Module <b>%1</b> was not written: %2.").arg(title, why)};
+}
 
 Merge::FileOutcome written(Merge::FileOutcome out, const FileJob& job, const QByteArray& bytes) {
     out.digest = digest(bytes);
@@ -224,6 +237,13 @@ Merge::FileOutcome written(Merge::FileOutcome out, const FileJob& job, const QBy
 // and plain values, so several run at once while the next modules are built.
 Merge::FileOutcome store_file(const FileJob& job) {
     Merge::FileOutcome out;
+    // the checks of the file's place look at the disk: they run here, several at once
+    QString why;
+    if (ProjectPaths::module_file(job.folder, job.title, &why).isEmpty()) {
+        out.path_refused = true;
+        out.boxes.push_back(not_written_box(job.title, why));
+        return out;
+    }
     const QByteArray bytes = file_bytes(job.text);
     QFile old(job.path);
     if (old.exists()) {
@@ -304,14 +324,14 @@ bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stor
     if (why.isEmpty() && !_make_folder())
         return false;
     const QString folder = why.isEmpty() ? _package_folder(module.package_path(), &why) : QString();
-    const QString path = folder.isEmpty() ? QString() : ProjectPaths::module_file(folder, module_title, &why);
     MergedModule& result = results_[stored.result];
-    if (path.isEmpty()) {
-        stored.boxes.push_back(
-            {QStringLiteral("error"), QStringLiteral("Invalid Module Name"),
-             QStringLiteral("❌ Module <b>%1</b> was not written: %2.").arg(module_title, why)});
+    if (folder.isEmpty()) {
+        stored.boxes.push_back(not_written_box(module_title, why));
         return true;
     }
+    // as module_file() names it; the writer checks the place first
+    const QString path =
+        QDir::cleanPath(QDir(QFileInfo(folder).absoluteFilePath()).absoluteFilePath(module_title + QStringLiteral(".py")));
     result.path = path;
     // the record names a package's files by their path below the source folder
     stored.file_name = QDir(src_path).relativeFilePath(path);
@@ -321,7 +341,7 @@ bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stor
             _finish_stores(storing, 0);
             break;
         }
-    FileJob job{path, src_path, result.text, std::nullopt, &module};
+    FileJob job{path, folder, module_title, src_path, result.text, std::nullopt, &module};
     if (const auto known = record_.digests.find(stored.file_name); known != record_.digests.end())
         job.known_digest = known->second;
     stored.outcome = writers.run([job = std::move(job)] { return store_file(job); });
@@ -341,6 +361,8 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
             boxes_.push_back(std::move(box));
         failures_ += out.failures;
         MergedModule& result = results_[stored.result];
+        if (out.path_refused)
+            result.path = QString();
         result.backup_path = out.backup_path;
         if (!out.written)
             continue;

@@ -116,6 +116,7 @@ public:
         QString backup_path;
         QByteArray replaced; // the old bytes, when they differ and no backup was kept
         std::string record_items; // the module's items as the merge record keeps them
+        bool path_refused = false;  // the module's file would lie somewhere it must not
     };
 
 private:

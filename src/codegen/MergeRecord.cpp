@@ -219,6 +219,7 @@ MergeRecord MergeRecord::read_for_merge(const QString& path) {
     record.unread_ = _parse(*bytes, record.digests);
     if (!record.unread_)
         record = read_slowly(*bytes);
+    record.as_read_ = *bytes;
     return record;
 }
 

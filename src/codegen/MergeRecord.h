@@ -33,6 +33,8 @@ public:
     // replaces most), so `texts` stays empty.
     static MergeRecord read_for_merge(const QString& path);
     QByteArray text() const;
+    // The bytes the record was read from (empty when there was none).
+    const QByteArray& as_read() const { return as_read_; }
     static QString digest_of(const QByteArray& bytes);
 
     // The items of a module tree that a merge writes (suppressed subtrees are left out).
@@ -53,4 +55,5 @@ private:
 
     std::shared_ptr<const Unread> unread_;   // files' items as read, not parsed yet
     std::map<QString, std::string> written_; // file name -> its items as JSON text
+    QByteArray as_read_;
 };

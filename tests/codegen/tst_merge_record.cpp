@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -20,6 +22,11 @@ CodeNode node(const std::string& id, const std::string& kind, const std::string&
                                  {"code", code},
                                  {"item_suppress", suppressed}},
                     std::move(children)};
+}
+
+ino_t inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -36,6 +43,8 @@ private slots:
     void mergedItemsReadBackAsTheTreeHeldThem_data();
     void mergedItemsReadBackAsTheTreeHeldThem();
     void filesNotMergedAgainKeepTheirItems();
+    void recordIsReplacedOnlyWhenItsTextChanges_data();
+    void recordIsReplacedOnlyWhenItsTextChanges();
     void handEditedRecordReadsAsAFullParseReadsIt_data();
     void handEditedRecordReadsAsAFullParseReadsIt();
 };
@@ -102,6 +111,45 @@ void TestMergeRecord::filesNotMergedAgainKeepTheirItems() {
     QCOMPARE(kept.at("a2").code, before.texts.at("a.py").at("a2").code);
     QCOMPARE(kept.at("a2").parent_id, QString("a1"));
     QCOMPARE(after.texts.at("b.py").at("b2").code, QString("def g():\n    return 3\n"));
+}
+
+// A run that would write the record's very bytes leaves the file alone (a replaced file
+// gets a new inode); any other run replaces it.
+void TestMergeRecord::recordIsReplacedOnlyWhenItsTextChanges_data() {
+    QTest::addColumn<bool>("change_code");
+    QTest::addColumn<bool>("indent_record");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("same design") << false << false << false;
+    QTest::newRow("changed function") << true << false << true;
+    QTest::newRow("record indented by hand") << false << true << true;
+}
+
+void TestMergeRecord::recordIsReplacedOnlyWhenItsTextChanges() {
+    QFETCH(bool, change_code);
+    QFETCH(bool, indent_record);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    std::vector<CodeNode> modules{
+        node("a1", "Module", "a", "import os", {node("a2", "Function", "f", "def f():\n    return 1\n")})};
+    { const Merge first(CodeNode::pointers(modules), dir.path(), true); }
+    const QString path = MergeRecord::path_in(dir.path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray compact = f.readAll();
+    f.close();
+    if (indent_record)
+        write(path, QByteArray::fromStdString(ordered_json::parse(compact.toStdString()).dump(2)));
+    if (change_code)
+        modules[0].children[0].record["code"] = "def f():\n    return 2\n";
+    const ino_t before = inode(path);
+    QVERIFY(before != 0);
+    { const Merge second(CodeNode::pointers(modules), dir.path(), true); }
+    QCOMPARE(inode(path) != before, replaced);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    QCOMPARE(after == compact, !change_code);
+    QCOMPARE(MergeRecord::read(path).texts.at("a.py").at("a2").code,
+             change_code ? QString("def f():\n    return 2\n") : QString("def f():\n    return 1\n"));
 }
 
 void TestMergeRecord::handEditedRecordReadsAsAFullParseReadsIt_data() {
