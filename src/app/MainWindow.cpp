@@ -63,6 +63,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using nlohmann::ordered_json;
 
@@ -641,6 +642,15 @@ void MainWindow::_finish_restore() {
     refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone
     show_oop_file_in_explorer();
+    for (const std::function<void()>& done : std::exchange(built_waiters_, {}))
+        done();
+}
+
+void MainWindow::when_open_built(std::function<void()> done) {
+    if (deferred_open_ && deferred_open_->pending())
+        built_waiters_.push_back(std::move(done));
+    else
+        done();
 }
 
 void MainWindow::_settle_open() const {
