@@ -7,6 +7,7 @@
 #include "canvas/DesignScene.h"
 #include "canvas/NodeItem.h"
 #include "canvas/SaveOrder.h"
+#include "core/ParallelRanges.h"
 
 #include <QHash>
 
@@ -198,9 +199,14 @@ void DesignShadow::clear() {
 
 void DesignShadow::capture(const DesignScene& scene) {
     clear();
-    items_.reserve(scene.scene_order().size());
-    for (const auto& [order, item] : scene.scene_order())
-        items_.push_back(entry_of(order, item));
+    std::vector<std::pair<quint64, const BaseItem*>> order(scene.scene_order().begin(), scene.scene_order().end());
+    items_.resize(order.size());
+    // the entries only read their items (and share their texts): a large design's are
+    // taken on a few threads while this one waits
+    ParallelRanges::run(order.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            items_[k] = entry_of(order[k].first, order[k].second);
+    });
     for (const auto& [order, c] : scene.connection_order())
         if (saved(*c))
             links_.push_back(link_of(order, c));
