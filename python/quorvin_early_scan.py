@@ -38,6 +38,7 @@ def _ops(*names):
 
 
 _EXTENDED_ARG = dis.opmap["EXTENDED_ARG"]
+_CODE = type(compile("", "", "exec"))
 _COPY = dis.opmap.get("COPY", -1)
 _LOAD_GLOBAL = dis.opmap["LOAD_GLOBAL"]
 _BY_NAME = frozenset(dis.hasname)
@@ -53,6 +54,7 @@ _MODULE_WRITES = _MODULE_STORES | _ops("DELETE_NAME", "DELETE_GLOBAL", "STORE_FA
 _BRANCHES = frozenset(dis.hasjrel + dis.hasjabs)
 _REFUSED = bytes(sorted(_BRANCHES | _ops("RAISE_VARARGS")))
 _RAISE = dis.opmap["RAISE_VARARGS"]
+_REFUSED_READ = re.compile(b"[" + re.escape(_REFUSED) + b"]")
 _LOAD_BUILD_CLASS = dis.opmap["LOAD_BUILD_CLASS"]
 _IF_READ = re.compile(b"[" + re.escape(_REFUSED + bytes([_LOAD_BUILD_CLASS, dis.opmap["LOAD_CONST"]])) + b"]")
 _MODULE_READ = re.compile(
@@ -116,7 +118,7 @@ class _DefinitionTimeScan:
         raw = code.co_code[::2]
         if code.co_exceptiontable or (self._future and dis.opmap["SETUP_ANNOTATIONS"] in raw):
             self.refused = True  # compound statements, or annotations kept as text
-        elif any(op in raw for op in _REFUSED):
+        elif _REFUSED_READ.search(raw):
             self.refused = last_if is None or not _branches_only_in_last_if(code, raw, positions, last_if)
 
     def _use(self, name, line):
@@ -134,7 +136,7 @@ class _DefinitionTimeScan:
         for match in _MODULE_READ.finditer(ops):
             at = match.start()
             op = ops[at]
-            arg = _argument(ops, args, at)
+            arg = args[at] if not at or ops[at - 1] != _EXTENDED_ARG else _argument(ops, args, at)
             if op == _LOAD_CONST:
                 self._leave_out_body(module.co_consts[arg], positions[at])
                 continue
@@ -159,7 +161,7 @@ class _DefinitionTimeScan:
     def _leave_out_body(self, const, position):
         """A def's body, but not its first line, which may end the header (defaults,
         annotations); the def's position ends where its body ends."""
-        if (hasattr(const, "co_code") and const.co_flags & _CO_OPTIMIZED
+        if (type(const) is _CODE and const.co_flags & _CO_OPTIMIZED
                 and const.co_name not in _COMPREHENSIONS and const.co_name != "<lambda>"):
             first = const.co_firstlineno
             after = next((line for _, _, line in const.co_lines() if line and line > first),
@@ -267,7 +269,7 @@ def _branches_only_in_last_if(module, ops, positions, first_line):
             return False
         if op == _LOAD_CONST:
             const = module.co_consts[_argument(ops, args, at)]
-            if (hasattr(const, "co_code") and const.co_flags & _CO_OPTIMIZED
+            if (type(const) is _CODE and const.co_flags & _CO_OPTIMIZED
                     and const.co_name not in _COMPREHENSIONS and const.co_name != "<lambda>"):
                 return False
     return True
@@ -283,13 +285,13 @@ def _after_copy(ops, at):
 def _nested(code):
     """The code objects made inside a class body, a comprehension or a lambda, outermost
     first; function bodies are not entered."""
-    pending = [c for c in code.co_consts if hasattr(c, "co_code")]
+    pending = [c for c in code.co_consts if type(c) is _CODE]
     while pending:
         each = pending.pop()
         yield each
         if (each.co_name in _COMPREHENSIONS or each.co_name == "<lambda>"
                 or not each.co_flags & _CO_OPTIMIZED):
-            pending.extend(c for c in each.co_consts if hasattr(c, "co_code"))
+            pending.extend(c for c in each.co_consts if type(c) is _CODE)
 
 
 def _spellings(name):

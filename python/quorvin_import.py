@@ -186,7 +186,24 @@ def _walk_run_time(node):
         if isinstance(node, ast.ClassDef) and isinstance(statement, DEFINITION_NODES):
             yield from _walk_run_time(statement)
         else:
-            yield from ast.walk(statement)
+            yield from _all_nodes(statement)
+
+
+def _all_nodes(root):
+    """The nodes ast.walk gives, in another order, without a generator for every node."""
+    found = []
+    stack = [root]
+    node_type = ast.AST
+    while stack:
+        node = stack.pop()
+        found.append(node)
+        for name in node._fields:
+            value = getattr(node, name, None)
+            if isinstance(value, list):
+                stack.extend(item for item in value if isinstance(item, node_type))
+            elif isinstance(value, node_type):
+                stack.append(value)
+    return found
 
 
 # --- kinds ---------------------------------------------------------------------------------

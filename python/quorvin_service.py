@@ -13,6 +13,7 @@ import sys
 import textwrap
 
 import quorvin_completion
+import quorvin_strings
 
 PROTOCOL_VERSION = 1
 
@@ -298,6 +299,7 @@ METHODS = {
     "compile_files": compile_files,
 }
 METHODS.update(quorvin_completion.METHODS)
+METHODS.update(quorvin_strings.METHODS)
 
 
 def handle_line(line):

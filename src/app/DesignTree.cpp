@@ -39,45 +39,44 @@ ItemRecord completed(const ItemRecord& record) {
     return r;
 }
 
+// An object's members appended in order: the keys are distinct, so none is looked for
+// first (a record of a large design is made for every item).
+class Members {
+public:
+    explicit Members(size_t count) { object_.reserve(count); } // growing would copy the texts
+    Members& add(const char* key, ordered_json value) {
+        object_.emplace_back(key, std::move(value));
+        return *this;
+    }
+    Members& add(const char* key, const QString& value) { return add(key, ordered_json(value.toStdString())); }
+    ordered_json take() { return ordered_json(std::move(object_)); }
+
+private:
+    ordered_json::object_t object_;
+};
+
 // The fields a merge reads, in record order.
 ordered_json merge_record(const ItemRecord& r) {
-    ordered_json j = ordered_json::object();
-    j.get_ref<ordered_json::object_t&>().reserve(9); // growing would copy the texts
-    j["item_id"] = r.item_id.toStdString();
-    j["created_at"] = r.created_at.toStdString();
-    j["author"] = r.author.toStdString();
-    j["item_type"] = r.item_type.toStdString();
-    j["title"] = r.title.toStdString();
-    j["revision"] = r.revision.toStdString();
-    j["docstring"] = r.docstring.toStdString();
-    j["code"] = r.code.toStdString();
-    j["item_suppress"] = r.item_suppress;
+    Members j(11);
+    j.add("item_id", r.item_id).add("created_at", r.created_at).add("author", r.author);
+    j.add("item_type", r.item_type).add("title", r.title).add("revision", r.revision);
+    j.add("docstring", r.docstring).add("code", r.code).add("item_suppress", r.item_suppress);
     if (!r.layout.isEmpty())
-        j["layout"] = r.layout.toStdString();
+        j.add("layout", r.layout);
     if (!r.package_path.isEmpty())
-        j["package_path"] = r.package_path.toStdString();
-    return j;
+        j.add("package_path", r.package_path);
+    return j.take();
 }
 
 // The fields the AI export reads, in record order.
 ordered_json export_record(const ItemRecord& r) {
-    ordered_json j = ordered_json::object();
-    j.get_ref<ordered_json::object_t&>().reserve(14);
-    j["item_id"] = r.item_id.toStdString();
-    j["author"] = r.author.toStdString();
-    j["item_type"] = r.item_type.toStdString();
-    j["title"] = r.title.toStdString();
-    j["revision"] = r.revision.toStdString();
-    j["item_tag"] = r.item_tag.toStdString();
-    j["docstring"] = r.docstring.toStdString();
-    j["code"] = r.code.toStdString();
-    j["parent_id"] = r.parent_id ? ordered_json(r.parent_id->toStdString()) : ordered_json();
-    j["path"] = r.path.toStdString();
-    j["item_suppress"] = r.item_suppress;
-    j["item_modifire"] = r.item_modifire.toStdString();
-    j["y"] = r.y;
-    j["comment"] = r.comment.toStdString();
-    return j;
+    Members j(14);
+    j.add("item_id", r.item_id).add("author", r.author).add("item_type", r.item_type).add("title", r.title);
+    j.add("revision", r.revision).add("item_tag", r.item_tag).add("docstring", r.docstring).add("code", r.code);
+    j.add("parent_id", r.parent_id ? ordered_json(r.parent_id->toStdString()) : ordered_json());
+    j.add("path", r.path).add("item_suppress", r.item_suppress).add("item_modifire", r.item_modifire);
+    j.add("y", r.y).add("comment", r.comment);
+    return j.take();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 using nlohmann::ordered_json;
 namespace dom = simdjson::dom;
@@ -140,6 +142,34 @@ ProjectData::List list_kind(dom::element e) {
     }
 }
 
+// Above this, a file is read side by side and its buffers are freed on a thread of their
+// own: freeing them takes a while that nobody waits for.
+constexpr qint64 LARGE_FILE = 4 * 1024 * 1024;
+
+template <typename T>
+void free_later(T&& value) {
+    try {
+        std::thread([gone = std::move(value)] {}).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+// Reads bytes [0, size) of the file at `path` into `into` in a few pieces side by side,
+// each through a handle of its own; false when any piece came short.
+bool read_side_by_side(const QString& path, char* into, qint64 size) {
+    constexpr qint64 piece = 1024 * 1024;
+    const size_t pieces = size_t((size + piece - 1) / piece);
+    std::atomic<bool> whole{true};
+    ParallelRanges::run(pieces, 2, [&](size_t from, size_t to) {
+        QFile file(path);
+        const qint64 begin = qint64(from) * piece;
+        const qint64 end = std::min(size, qint64(to) * piece);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(begin) || file.read(into + begin, end - begin) != end - begin)
+            whole = false;
+    });
+    return whole;
+}
+
 ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
     ReadResult r;
     if (size == 0) {
@@ -198,6 +228,8 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
         }
     }
     r.status = ReadResult::Status::Ok;
+    if (size > size_t(LARGE_FILE))
+        free_later(std::move(parser));
     return r;
 }
 
@@ -245,13 +277,19 @@ ReadResult read(const QString& path) {
     // read into a buffer with the parser's padding, so it is parsed where it lies
     const qint64 size = file.size();
     simdjson::padded_string buffer(size_t(std::max<qint64>(size, 0)));
-    const qint64 got = size > 0 ? file.read(buffer.data(), size) : 0;
+    const bool large = size > LARGE_FILE;
+    const qint64 got = large ? (read_side_by_side(path, buffer.data(), size) ? size : -1)
+                       : size > 0 ? file.read(buffer.data(), size)
+                                  : 0;
     if (got != size) {
         ReadResult r;
-        r.error = file.errorString();
+        r.error = large ? QStringLiteral("the file could not be read whole") : file.errorString();
         return r;
     }
-    return parse_padded(buffer.data(), size_t(got), true);
+    ReadResult r = parse_padded(buffer.data(), size_t(got), true);
+    if (large)
+        free_later(std::move(buffer));
+    return r;
 }
 
 QByteArray text(const ordered_json& document) {

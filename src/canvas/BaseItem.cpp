@@ -723,15 +723,20 @@ void BaseItem::item_code_body(const QString& new_code) {
         return;
     const BaseItem* root = get_root();
     const bool as_read = root && root->layout == QLatin1String("source");
-    const auto [doc, kept] = ItemCode::returned_code(new_code, item_type, as_read);
+    const ItemCode::Returned returned = ItemCode::returned_code(new_code, item_type, as_read);
+    const QString doc = returned.docstring.value_or(QString());
     if (as_read) {
-        if (!doc.isEmpty()) // the field shows the docstring the file holds
+        // the field shows the docstring the file holds, also none; one that cannot be read
+        // leaves the field as it was, and the user is told
+        if (returned.docstring)
             docstring = doc;
+        else if (DesignScene* s = design_scene())
+            s->status(QString("\u26a0\ufe0f Docstring field of %1 unchanged: %2").arg(title, returned.why_unread));
     } else if (!doc.trimmed().isEmpty() && !docstring.contains(doc.trimmed())) {
         const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), "dd MMM yy | HH:mm:ss");
         docstring += "\n[" + stamp + "]:\n" + doc;
     }
-    code = kept;
+    code = returned.code;
     item_title_and_modifire_refresh(code);
     update();
     if (DesignScene* s = design_scene())

@@ -13,6 +13,7 @@
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 #include "core/Dialogs.h"
+#include "core/FreedAside.h"
 #include "python/BackgroundRequest.h"
 #include "python/PythonService.h"
 #include "settings/Settings.h"
@@ -26,8 +27,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace SceneCodegen {
 
@@ -326,6 +325,7 @@ MergeOutcome code_merging(const std::vector<CodeNode>& roots, const std::vector<
             note_test_module(pending.unselected_tests, root.item_type(), root.title(), root.suppressed());
     MergeOutcome outcome = conclude(pending, check.finish());
     status(outcome_status(outcome, pending.success));
+    free_aside(std::move(pending.run));
     return outcome;
 }
 
@@ -465,12 +465,7 @@ QString ai_export(std::vector<CodeNode>&& roots, const QString& project_file_pat
         status(QString::fromUtf8("\u26a0\ufe0f Nothing to export"));
         return QString();
     }
-    // Freeing a large design's records takes a while that nobody waits for; without a
-    // thread to spare they are freed here.
-    try {
-        std::thread([records = std::move(exporter.project_dict)] {}).detach();
-    } catch (const std::system_error&) {
-    }
+    free_aside(std::move(exporter.project_dict));
     if (!exporter.error().isEmpty()) {
         dialogs().warning(nullptr, "AI Export", "Could not write the AI export:\n" + exporter.error());
         return QString();

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 
@@ -18,7 +17,7 @@ namespace {
 
 using Record = AIDocumentTree::Record;
 
-AIDocumentTree::Record read_record(const ordered_json& r) {
+Record read_record(const ordered_json& r) {
     Record f;
     if (!r.is_object())
         return f;

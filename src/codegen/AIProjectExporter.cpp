@@ -42,6 +42,15 @@ const ordered_json& items_of(const ordered_json& dict) {
     return it != dict.end() && it->is_array() ? *it : empty;
 }
 
+// The length of a path as the design's text holds it (UTF-16 units); 0 for none.
+qsizetype path_length(const ordered_json* path) {
+    if (!path || !path->is_string())
+        return 0;
+    const std::string& text = path->get_ref<const std::string&>();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+    return ascii ? qsizetype(text.size()) : QString::fromStdString(text).size();
+}
+
 } // namespace
 
 AIProjectExporter::AIProjectExporter(ordered_json dict, std::optional<QString> file_path, QString ai_prompt)
@@ -228,9 +237,9 @@ std::vector<const ordered_json*> AIProjectExporter::_export_order(const std::vec
         const CodeNode* node = stack.back();
         stack.pop_back();
         if (!node->suppressed()) {
-            const auto y = node->record.is_object() ? node->record.find("y") : node->record.end();
-            entries.push_back({&node->record, node->text("path").size(),
-                               y != node->record.end() && y->is_number() ? y->get<double>() : 0.0});
+            const ordered_json* y = node->field("y");
+            entries.push_back({&node->record, path_length(node->field("path")),
+                               y && y->is_number() ? y->get<double>() : 0.0});
         }
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
             stack.push_back(&*it);

@@ -3,29 +3,34 @@
 #include <string_view>
 #include <unordered_map>
 
-QString CodeNode::text(const char* key, const QString& fallback) const {
+const nlohmann::ordered_json* CodeNode::field(const char* key) const {
     if (!record.is_object())
+        return nullptr;
+    // the members in order, lengths compared first: a record has few, and the accessors
+    // are asked for every item of a design, many times over
+    const std::string_view name(key);
+    for (const auto& member : record.get_ref<const nlohmann::ordered_json::object_t&>())
+        if (member.first.size() == name.size() && std::string_view(member.first) == name)
+            return &member.second;
+    return nullptr;
+}
+
+QString CodeNode::text(const char* key, const QString& fallback) const {
+    const nlohmann::ordered_json* value = field(key);
+    if (!value || !value->is_string())
         return fallback;
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_string())
-        return fallback;
-    return QString::fromStdString(it->get_ref<const std::string&>());
+    return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
 bool CodeNode::holds_nul(const char* key) const {
-    if (!record.is_object())
-        return false;
-    const auto it = record.find(key);
+    const nlohmann::ordered_json* value = field(key);
     // UTF-8 gives a NUL character only for a NUL byte, invalid bytes never become one
-    return it != record.end() && it->is_string() &&
-           it->get_ref<const std::string&>().find('\0') != std::string::npos;
+    return value && value->is_string() && value->get_ref<const std::string&>().find('\0') != std::string::npos;
 }
 
 bool CodeNode::flag(const char* key) const {
-    if (!record.is_object())
-        return false;
-    const auto it = record.find(key);
-    return it != record.end() && it->is_boolean() && it->get<bool>();
+    const nlohmann::ordered_json* value = field(key);
+    return value && value->is_boolean() && value->get<bool>();
 }
 
 namespace {

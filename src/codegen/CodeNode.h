@@ -18,6 +18,8 @@ struct CodeNode {
     bool flag(const char* key) const;
     // Whether the string under `key` holds a NUL character (read without converting it).
     bool holds_nul(const char* key) const;
+    // The value under `key`, or null when the record has none.
+    const nlohmann::ordered_json* field(const char* key) const;
 
     QString item_id() const { return text("item_id"); }
     QString item_type() const { return text("item_type"); }

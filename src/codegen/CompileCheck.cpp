@@ -2,6 +2,7 @@
 
 #include "codegen/CompileQueue.h"
 #include "codegen/SourceEncoding.h"
+#include "python/AsciiJsonWriter.h"
 #include "python/PythonService.h"
 
 #include <QFileInfo>
@@ -56,17 +57,48 @@ QString import_failure(const CompileProblem& p, const QString& use) {
 
 } // namespace
 
+namespace {
+// Python reads a file that declares another encoding by that declaration: the check then
+// compiles the very bytes. "" for a UTF-8 file.
+std::string declared_bytes(const CompileCheck::File& file) {
+    if (SourceEncoding::is_utf8(SourceEncoding::declared(file.text)))
+        return std::string();
+    return SourceEncoding::encode(file.text).bytes.toBase64().toStdString();
+}
+} // namespace
+
 nlohmann::json CompileCheck::request(std::span<const File> files) {
     nlohmann::json list = nlohmann::json::array();
     for (size_t i = 0; i < files.size(); ++i) {
         list.push_back({{"id", std::to_string(i)},
                         {"name", QFileInfo(files[i].path).fileName().toStdString()},
                         {"code", files[i].text.toStdString()}});
-        // Python reads such a file by its coding declaration: it compiles the very bytes
-        if (!SourceEncoding::is_utf8(SourceEncoding::declared(files[i].text)))
-            list.back()["bytes"] = SourceEncoding::encode(files[i].text).bytes.toBase64().toStdString();
+        if (const std::string bytes = declared_bytes(files[i]); !bytes.empty())
+            list.back()["bytes"] = bytes;
     }
     return {{"files", std::move(list)}};
+}
+
+std::string CompileCheck::request_text(std::span<const File> files) {
+    size_t size = 16;
+    for (const File& f : files)
+        size += size_t(f.text.size()) + 64;
+    std::string out;
+    out.reserve(size);
+    out += "{\"files\":[";
+    for (size_t i = 0; i < files.size(); ++i) {
+        out += i ? ",{\"id\":\"" : "{\"id\":\"";
+        out += std::to_string(i);
+        out += "\",\"name\":";
+        AsciiJsonWriter::append_string(out, QFileInfo(files[i].path).fileName());
+        out += ",\"code\":";
+        AsciiJsonWriter::append_string(out, files[i].text);
+        if (const std::string bytes = declared_bytes(files[i]); !bytes.empty())
+            out += ",\"bytes\":\"" + bytes + '"'; // base64: plain ASCII
+        out += '}';
+    }
+    out += "]}";
+    return out;
 }
 
 CompileCheck CompileCheck::from_reply(std::span<const File> files, const nlohmann::json& result) {

@@ -37,6 +37,8 @@ public:
 
     // The request for the helper's "compile_files" method.
     static nlohmann::json request(std::span<const File> files);
+    // The same written as the helper reads it (ASCII-only JSON), straight from the texts.
+    static std::string request_text(std::span<const File> files);
     // Reads the helper's answer to `request(files)`; a file that does not compile is also
     // named on the console ("[AST Error] FILE:LINE: message").
     static CompileCheck from_reply(std::span<const File> files, const nlohmann::json& result);

@@ -1,5 +1,7 @@
 #include "codegen/CompileQueue.h"
 
+#include "core/FreedAside.h"
+
 #include <algorithm>
 #include <span>
 
@@ -35,7 +37,7 @@ void CompileQueue::_send_open_batch() {
     batch.helper = int(std::min_element(busy_.begin(), busy_.end()) - busy_.begin());
     busy_[batch.helper] += batch.bytes + 1; // never 0 while a batch is out
     const std::span<const CompileCheck::File> part(files_.data() + batch.first, batch.count);
-    const nlohmann::json params = CompileCheck::request(part);
+    const std::string params = CompileCheck::request_text(part);
     for (size_t i = batch.first; i < batch.first + batch.count; ++i)
         files_[i].text = QString();
     const size_t index = batches_.size();
@@ -44,7 +46,7 @@ void CompileQueue::_send_open_batch() {
     open_bytes_ = 0;
     PythonService::RequestOptions options;
     options.timeout_ms = timeout_ms_;
-    helpers_[batches_[index].helper]->request(
+    helpers_[batches_[index].helper]->request_encoded(
         QStringLiteral("compile_files"), params, &alive_,
         [this, index](const PythonService::Reply& reply) {
             Batch& b = batches_[index];
@@ -83,5 +85,6 @@ CompileCheck CompileQueue::finish() {
         for (CompileProblem& p : answer.problems)
             check.problems.push_back(std::move(p));
     }
+    free_aside(std::move(files_)); // the layouts of a large run
     return check;
 }

@@ -135,10 +135,23 @@ std::optional<uint> hex_value(const QString& s, qsizetype from, int width) {
     return v;
 }
 
-// The value of a literal's text, its escapes read as Python reads them.
-std::optional<QString> value_of(const QString& s, const Literal& lit) {
+// The name of the "\N{...}" escape whose "N" is at `n` of `body`, and the index of its "}";
+// nullopt when the escape is malformed.
+std::optional<std::pair<QString, qsizetype>> character_name_at(const QString& body, qsizetype n) {
+    const qsizetype close = body.indexOf(QLatin1Char('}'), n + 2);
+    if (n + 1 >= body.size() || body[n + 1] != QLatin1Char('{') || close < n + 3)
+        return std::nullopt;
+    return std::make_pair(body.mid(n + 2, close - n - 2), close);
+}
+
+QString body_of(const QString& s, const Literal& lit) {
     QString body = s.mid(lit.body_begin, lit.body_end - lit.body_begin);
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return body.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// The value of a literal's text, its escapes read as Python reads them.
+std::optional<QString> value_of(const QString& s, const Literal& lit, const QHash<QString, QString>& characters) {
+    const QString body = body_of(s, lit);
     if (lit.raw)
         return body;
     QString out;
@@ -169,7 +182,15 @@ std::optional<QString> value_of(const QString& s, const Literal& lit) {
             i += width;
             break;
         }
-        case 'N': return std::nullopt;
+        case 'N': {
+            const auto name = character_name_at(body, i);
+            const QString c = name ? characters.value(name->first) : QString();
+            if (c.isNull())
+                return std::nullopt;
+            out += c;
+            i = name->second;
+            break;
+        }
         default:
             if (c >= '0' && c <= '7') {
                 uint v = 0;
@@ -311,16 +332,40 @@ QString ItemDocstring::cleaned(const QString& text) {
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<QString> ItemDocstring::read(const QString& code, bool module) {
+namespace {
+std::optional<Statement> docstring_statement(const QString& code, bool module) {
     const std::optional<Place> place = place_in(code, module);
     if (!place || place->statement < 0)
-        return QString();
-    const std::optional<Statement> found = docstring_at(code, place->statement);
+        return std::nullopt;
+    return docstring_at(code, place->statement);
+}
+} // namespace
+
+QStringList ItemDocstring::character_names(const QString& code, bool module) {
+    QStringList names;
+    const std::optional<Statement> found = docstring_statement(code, module);
+    for (const Literal& part : found ? found->parts : std::vector<Literal>()) {
+        const QString body = part.raw ? QString() : body_of(code, part);
+        for (qsizetype i = 0; i + 1 < body.size(); ++i) {
+            if (body[i] != QLatin1Char('\\'))
+                continue;
+            ++i; // the escaped character, never an escape of its own
+            if (body[i] == QLatin1Char('N'))
+                if (const auto name = character_name_at(body, i); name && !names.contains(name->first))
+                    names << name->first;
+        }
+    }
+    return names;
+}
+
+std::optional<QString> ItemDocstring::read(const QString& code, bool module,
+                                           const QHash<QString, QString>& characters) {
+    const std::optional<Statement> found = docstring_statement(code, module);
     if (!found)
         return QString();
     QString value;
     for (const Literal& part : found->parts) {
-        const std::optional<QString> v = value_of(code, part);
+        const std::optional<QString> v = value_of(code, part, characters);
         if (!v)
             return std::nullopt;
         value += *v;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,8 +14,15 @@ class ItemDocstring {
 public:
     // The docstring of `code` (a module's code when `module`, else a definition), cleaned as
     // `ast.get_docstring` cleans it; "" when there is none, nullopt when the literal holds an
-    // escape this cannot spell out (a named character).
-    static std::optional<QString> read(const QString& code, bool module);
+    // escape this cannot spell out. A named character ("\N{BULLET}") is spelt by
+    // `characters` (name as written -> the character); a name it lacks, or maps to a null
+    // string, leaves the docstring unread.
+    static std::optional<QString> read(const QString& code, bool module,
+                                       const QHash<QString, QString>& characters = {});
+
+    // The names of the named characters in the docstring of `code`, as written: only Python's
+    // own table of names (its version of it) spells them exactly.
+    static QStringList character_names(const QString& code, bool module);
 
     // `code` with `docstring` as its docstring: the literal replaced (keeping its quotes),
     // added as the first statement, or removed when `docstring` is empty (a body left

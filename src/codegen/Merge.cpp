@@ -7,6 +7,7 @@
 #include "codegen/SourceEncoding.h"
 #include "core/AtomicFile.h"
 #include "core/Dialogs.h"
+#include "core/TaskThreads.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -119,7 +120,8 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
     ModuleTexts texts(modules, doc, threads);
     _read_digests();
     results_.reserve(modules.size());
-    std::deque<Stored> storing;
+    TaskThreads writers(files_at_once);
+    std::deque<Stored> storing; // its files are written before the threads end
     for (size_t i = 0; i < modules.size(); ++i) {
         const CodeNode* module = modules[i];
         if (!module)
@@ -142,7 +144,7 @@ void Merge::module_extract(const std::vector<const CodeNode*>& modules, int thre
         }
         results_.push_back(std::move(result));
         // a refused module's box already says the merge is cancelled
-        if (built.has_code() && !built.refused() && !write_module(stored, *module, storing))
+        if (built.has_code() && !built.refused() && !write_module(stored, *module, storing, writers))
             return; // no folder to write into
         storing.push_back(std::move(stored));
         _finish_stores(storing, files_at_once);
@@ -208,7 +210,15 @@ struct FileJob {
     QString src_path;
     QString text;
     std::optional<QString> known_digest; // of the bytes the last merge wrote there
+    const CodeNode* module = nullptr;    // read only, as the texts are built from it
 };
+
+Merge::FileOutcome written(Merge::FileOutcome out, const FileJob& job, const QByteArray& bytes) {
+    out.digest = digest(bytes);
+    out.record_items = MergeRecord::items_json_of(*job.module);
+    out.written = true;
+    return out;
+}
 
 // Writes one module file (keeping a hand-edited old one as a backup first); only files
 // and plain values, so several run at once while the next modules are built.
@@ -228,11 +238,8 @@ Merge::FileOutcome store_file(const FileJob& job) {
         // The file holds these very bytes: rewriting it would only wait for the disk. It
         // stays only where a rewrite could succeed, so a run reports what it did before.
         if (before == bytes && QFileInfo(job.path).isWritable() &&
-            QFileInfo(QFileInfo(job.path).absolutePath()).isWritable()) {
-            out.digest = digest(bytes);
-            out.written = true;
-            return out;
-        }
+            QFileInfo(QFileInfo(job.path).absolutePath()).isWritable())
+            return written(std::move(out), job, bytes);
         const bool hand_edited = !job.known_digest || *job.known_digest != digest(before);
         if (hand_edited && before != bytes) {
             const QString backup = AtomicFile::free_backup_name(job.path);
@@ -260,9 +267,7 @@ Merge::FileOutcome store_file(const FileJob& job) {
                              QStringLiteral("❌ Could not write %1: %2").arg(job.path, cause)});
         return out;
     }
-    out.digest = digest(bytes);
-    out.written = true;
-    return out;
+    return written(std::move(out), job, bytes);
 }
 } // namespace
 
@@ -291,7 +296,8 @@ bool Merge::_make_folder() {
     return false;
 }
 
-bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing) {
+bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing,
+                         TaskThreads& writers) {
     const QString module_title = module.title();
     // The folder is made for the first file only: a run that writes nothing leaves none.
     QString why = ProjectPaths::title_problem(module_title);
@@ -315,11 +321,10 @@ bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stor
             _finish_stores(storing, 0);
             break;
         }
-    FileJob job{path, src_path, result.text, std::nullopt};
+    FileJob job{path, src_path, result.text, std::nullopt, &module};
     if (const auto known = record_.digests.find(stored.file_name); known != record_.digests.end())
         job.known_digest = known->second;
-    stored.outcome = std::async(std::launch::async | std::launch::deferred,
-                                [job = std::move(job)] { return store_file(job); });
+    stored.outcome = writers.run([job = std::move(job)] { return store_file(job); });
     return true;
 }
 
@@ -341,7 +346,7 @@ void Merge::_finish_stores(std::deque<Stored>& storing, size_t keep) {
             continue;
         result.replaced = std::move(out.replaced);
         record_.digests[stored.file_name] = out.digest;
-        record_.set_texts_of(stored.file_name, *stored.module);
+        record_.set_items_json(stored.file_name, std::move(out.record_items));
         digests_changed_ = true;
         result.written = true;
         ++modules_processed;

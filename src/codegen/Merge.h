@@ -17,6 +17,7 @@
 #include <vector>
 
 class CompileCheck;
+class TaskThreads;
 class QWidget;
 
 // What became of one module of the run.
@@ -114,6 +115,7 @@ public:
         QString digest;
         QString backup_path;
         QByteArray replaced; // the old bytes, when they differ and no backup was kept
+        std::string record_items; // the module's items as the merge record keeps them
     };
 
 private:
@@ -127,7 +129,7 @@ private:
     };
     void module_extract(const std::vector<const CodeNode*>& modules, int threads);
     // False when the source folder could not be made (the run then ends).
-    bool write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing);
+    bool write_module(Stored& stored, const CodeNode& module, std::deque<Stored>& storing, TaskThreads& writers);
     // The folder of a package's modules, made when missing; "" with `why` set when refused.
     QString _package_folder(const QString& package, QString* why);
     bool _make_folder();

@@ -1,6 +1,7 @@
 #include "codegen/MergeRecord.h"
 
 #include "core/JsonNesting.h"
+#include "core/JsonStringWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,34 +49,8 @@ void add_texts(const CodeNode& node, const QString& parent_id, std::map<QString,
         add_texts(child, id, out);
 }
 
-// JSON string text as nlohmann writes it without ASCII escapes: valid UTF-8 is copied.
 void append_string(std::string& out, std::string_view s) {
-    out += '"';
-    size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(s.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-        }
-    }
-    out.append(s.data() + run, s.size() - run);
-    out += '"';
+    JsonStringWriter::append(out, s, false);
 }
 
 void append_string(std::string& out, const QString& s) {
@@ -269,21 +244,22 @@ MergeRecord MergeRecord::read(const QString& path) {
     return record;
 }
 
-void MergeRecord::set_texts_of(const QString& file_name, const CodeNode& module) {
-    texts.erase(file_name);
+std::string MergeRecord::items_json_of(const CodeNode& module) {
     std::map<std::string_view, TreeItem> items;
+    if (!collect(module, std::string_view(), items))
+        return items_json(texts_of(module));
     std::string out = "{";
-    if (collect(module, std::string_view(), items)) {
-        for (const auto& [id, t] : items) {
-            if (out.size() > 1)
-                out += ',';
-            append_item(out, id, t.parent_id, t.title, t.code);
-        }
-        out += '}';
-    } else {
-        out = items_json(texts_of(module));
+    for (const auto& [id, t] : items) {
+        if (out.size() > 1)
+            out += ',';
+        append_item(out, id, t.parent_id, t.title, t.code);
     }
-    written_[file_name] = std::move(out);
+    return out += '}';
+}
+
+void MergeRecord::set_items_json(const QString& file_name, std::string json) {
+    texts.erase(file_name);
+    written_[file_name] = std::move(json);
 }
 
 void MergeRecord::_append_texts(std::string& out) const {

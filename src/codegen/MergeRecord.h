@@ -37,9 +37,11 @@ public:
 
     // The items of a module tree that a merge writes (suppressed subtrees are left out).
     static std::map<QString, Text> texts_of(const CodeNode& module);
-    // Records texts_of(module) as the items of `file_name`, without copying them out
-    // of the tree twice.
-    void set_texts_of(const QString& file_name, const CodeNode& module);
+    // texts_of(module) as the record's text keeps them, without copying them out of the
+    // tree twice; safe on another thread while the tree is only read.
+    static std::string items_json_of(const CodeNode& module);
+    // Records items_json_of() of a module as the items of `file_name`.
+    void set_items_json(const QString& file_name, std::string json);
 
     std::map<QString, QString> digests;               // file name -> hex digest
     std::map<QString, std::map<QString, Text>> texts; // file name -> item id -> text

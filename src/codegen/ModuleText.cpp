@@ -66,9 +66,10 @@ bool visible(const CodeNode& child, const QStringList& kinds) {
 
 void MergeCounts::add(const std::vector<CountedItem>& items) {
     for (const CountedItem& item : items) {
-        if (counted_items.contains(item.item_id))
-            continue;
+        const qsizetype before = counted_items.size();
         counted_items.insert(item.item_id);
+        if (counted_items.size() == before)
+            continue;
         ++kind_counts[item.kind];
         total_lines_source += item.source_lines;
     }

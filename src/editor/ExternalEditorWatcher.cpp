@@ -1,6 +1,7 @@
 #include "editor/ExternalEditorWatcher.h"
 
 #include "canvas/BaseItem.h"
+#include "canvas/ItemKinds.h"
 #include "editor/EditorDiagnostics.h"
 
 #include <QDateTime>
@@ -177,6 +178,17 @@ void ExternalEditorWatcher::_read_external_file(const QString& path) {
     scene_->editors_follow_items({id});
     EditorDiagnostics::check_saved(id, saved.code); // code that does not compile shows on the canvas
     scene_->status("Code updated from external editor");
+    // The block shows the module's imports so that the outside editor knows the names; its
+    // file holds one item, so an import looks unused there that other items need: taking
+    // one out of the block never takes it out of the module.
+    QStringList kept;
+    if (!ItemKinds::is_root(trip.session->item_type)) // a module's own file has no block
+        for (const QString& entry : trip.session->imports)
+            if (!saved.imports.contains(entry) && !kept.contains(entry))
+                kept << entry;
+    if (!kept.isEmpty())
+        scene_->status(QString::fromUtf8("\u26a0\ufe0f Imports taken out of the block stay in the module: ") +
+                       kept.join("; "));
 }
 
 void ExternalEditorWatcher::_add_imports_to_module(const QString& module_id, const QStringList& entries) {

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -27,20 +28,24 @@ QString BatchedRead::run(const std::vector<SourceImport::Source>& sources, bool 
     }
     if (batches.empty())
         return QString();
-    // the batches are spread over the helper set, each helper answering its own in order
+    // the batches are spread over the helper set as they answer: each helper has two in hand
+    // (the next waits in its pipe while it answers one), and one that answers takes the next
     const size_t helpers = std::min(batches.size(), size_t(python_helper_count()));
     QObject context;
     QEventLoop loop;
     std::vector<std::optional<PythonService::Reply>> replies(batches.size());
-    size_t next = 0;
+    size_t next = 0, sent = 0;
     QString error;
     PythonService::RequestOptions options;
     options.timeout_ms = timeout_ms;
-    for (size_t i = 0; i < batches.size(); ++i)
-        python_helper(int(i % helpers)).request(
+    std::function<void(size_t)> send = [&](size_t helper) {
+        const size_t i = sent++;
+        python_helper(int(helper)).request(
             "read_sources", SourceImport::request(batches[i], with_ids), &context,
-            [&, i](const PythonService::Reply& reply) {
+            [&, i, helper](const PythonService::Reply& reply) {
                 replies[i] = reply;
+                if (sent < batches.size())
+                    send(helper);
                 // take each answer as soon as those before it are in
                 while (next < batches.size() && replies[next]) {
                     if (replies[next]->ok)
@@ -54,6 +59,11 @@ QString BatchedRead::run(const std::vector<SourceImport::Source>& sources, bool 
                     loop.quit();
             },
             options);
-    loop.exec();
+    };
+    for (size_t round = 0; round < 2; ++round)
+        for (size_t h = 0; h < helpers && sent < batches.size(); ++h)
+            send(h);
+    if (next < batches.size()) // every answer may have come already
+        loop.exec();
     return error;
 }

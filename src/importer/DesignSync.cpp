@@ -47,13 +47,20 @@ bool written_under(const CodeNode& parent, const CodeNode& child) {
     return ItemKinds::is_class_like(k) && k != QLatin1String("Class");
 }
 
+void trim_end(QString& line) {
+    while (!line.isEmpty() && line.back().isSpace())
+        line.chop(1);
+}
+
 QString trimmed_lines(const QString& code) {
     QStringList lines = code.split(QLatin1Char('\n'));
     // a string's own blanks are text the merge writes: only code lines lose theirs
     const std::vector<bool> in_string = PyLexer::string_lines(lines);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        while (!in_string[size_t(i)] && !lines[i].isEmpty() && lines[i].back().isSpace())
-            lines[i].chop(1);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) // a line the next one starts in ends in a string
+        if (!in_string[size_t(i + 1)])
+            trim_end(lines[i]);
+    if (!lines.isEmpty())
+        trim_end(lines.back());
     while (!lines.isEmpty() && lines.front().isEmpty())
         lines.removeFirst();
     while (!lines.isEmpty() && lines.back().isEmpty())
@@ -94,9 +101,16 @@ QString DesignSync::merged_form(const QString& code, const QString& item_type) {
     QStringList out;
     for (const QString& d : main_line.decorators)
         out << d.trimmed();
-    // inside the brackets of a signature the indentation of its lines means nothing
-    for (const QString& line : main_line.main_line->split(QLatin1Char('\n')))
-        out << line.trimmed();
+    // inside the brackets of a signature the indentation of its lines means nothing, but
+    // the blanks of a string that spans them are its text
+    const QStringList signature = main_line.main_line->split(QLatin1Char('\n'));
+    const std::vector<bool> in_string = PyLexer::string_lines(signature);
+    for (qsizetype i = 0; i < signature.size(); ++i) {
+        qsizetype from = 0;
+        while (!in_string[size_t(i)] && from < signature[i].size() && signature[i][from].isSpace())
+            ++from;
+        out << signature[i].mid(from); // the line ends are trimmed below
+    }
     out << CodeParser::extract_body(code);
     return trimmed_lines(out.join(QLatin1Char('\n')));
 }
@@ -128,22 +142,6 @@ QString DesignSync::Change::diff() const {
         }
     }
     return out.join(QLatin1Char('\n'));
-}
-
-QStringList DesignSync::files_for(const std::vector<const CodeNode*>& modules, const QString& src_path,
-                                  QStringList* titles) {
-    QStringList files;
-    for (const CodeNode* m : modules) {
-        if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
-            continue;
-        QString why;
-        const QString path = ProjectPaths::module_file(src_path, m->package_path(), m->title(), &why);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
-        files << path;
-        titles->append(ProjectPaths::module_key(m->package_path(), m->title()));
-    }
-    return files;
 }
 
 DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStringList& titles,

@@ -6,6 +6,7 @@
 #include "codegen/ModuleImports.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SourceEncoding.h"
+#include "core/ParallelRanges.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -186,21 +188,32 @@ QStringList SourceImport::replaced_files(const std::vector<Source>& sources, con
 std::vector<SourceImport::Source> SourceImport::merged_files(const std::vector<const CodeNode*>& modules,
                                                              const QString& src_folder,
                                                              std::vector<Problem>* problems) {
+    // the files are found and read side by side; sources and problems keep the design's order
+    std::vector<std::optional<Source>> read_files(modules.size());
+    std::vector<std::vector<Problem>> met(modules.size());
+    ParallelRanges::run(modules.size(), 64, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const CodeNode* m = modules[i];
+            if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
+                continue;
+            QString why;
+            const QString path = ProjectPaths::module_file(src_folder, m->package_path(), m->title(), &why);
+            if (path.isEmpty() || !QFileInfo(path).isFile())
+                continue;
+            Source source;
+            if (!read(path, &source, &met[i]))
+                continue;
+            source.title = m->title();
+            source.package = m->package_path();
+            source.source_layout = m->source_layout();
+            read_files[i] = std::move(source);
+        }
+    });
     std::vector<Source> sources;
-    for (const CodeNode* m : modules) {
-        if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
-            continue;
-        QString why;
-        const QString path = ProjectPaths::module_file(src_folder, m->package_path(), m->title(), &why);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
-        Source source;
-        if (!read(path, &source, problems))
-            continue;
-        source.title = m->title();
-        source.package = m->package_path();
-        source.source_layout = m->source_layout();
-        sources.push_back(std::move(source));
+    for (size_t i = 0; i < modules.size(); ++i) {
+        problems->insert(problems->end(), met[i].begin(), met[i].end());
+        if (read_files[i])
+            sources.push_back(std::move(*read_files[i]));
     }
     return sources;
 }

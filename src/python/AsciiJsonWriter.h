@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -12,4 +14,7 @@ class AsciiJsonWriter {
 public:
     static void append(std::string& out, const nlohmann::json& value);
     static void append_string(std::string& out, const std::string& text);
+    // A text as append_string writes its UTF-8 (a lone surrogate is "?" there), without
+    // converting it first.
+    static void append_string(std::string& out, const QString& text);
 };

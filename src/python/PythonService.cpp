@@ -230,11 +230,16 @@ bool PythonService::_ensure_started(QString* error, bool wait_for_start) {
 std::string PythonService::_encode(qint64 id, const QString& method, const nlohmann::json& params) const {
     // ASCII-only JSON: no encoding question on the pipe. The request is written around the
     // parameters, which are not copied: they may hold megabytes of module text.
+    std::string line = _encode_head(id, method);
+    AsciiJsonWriter::append(line, params);
+    line += "}\n";
+    return line;
+}
+
+std::string PythonService::_encode_head(qint64 id, const QString& method) const {
     std::string line = "{\"id\":" + std::to_string(id) + ",\"method\":";
     AsciiJsonWriter::append_string(line, method.toStdString());
     line += ",\"params\":";
-    AsciiJsonWriter::append(line, params);
-    line += "}\n";
     return line;
 }
 
@@ -283,16 +288,31 @@ PythonService::Reply PythonService::call(const QString& method, const nlohmann::
 
 qint64 PythonService::request(const QString& method, const nlohmann::json& params, QObject* context,
                               Callback done, const RequestOptions& options) {
+    const qint64 id = next_id_++;
+    return _request(id, method, _encode(id, method, params), context, std::move(done), options);
+}
+
+qint64 PythonService::request_encoded(const QString& method, const std::string& params_json, QObject* context,
+                                      Callback done, const RequestOptions& options) {
+    const qint64 id = next_id_++;
+    std::string line = _encode_head(id, method);
+    line.reserve(line.size() + params_json.size() + 2);
+    line += params_json;
+    line += "}\n";
+    return _request(id, method, std::move(line), context, std::move(done), options);
+}
+
+qint64 PythonService::_request(qint64 id, const QString& method, std::string line, QObject* context,
+                               Callback done, const RequestOptions& options) {
     Pending p;
-    p.id = next_id_++;
+    p.id = id;
     p.method = method;
     p.kind = options.latest_only_kind;
     p.timeout_ms = options.timeout_ms;
     p.context = context;
     p.has_context = context != nullptr;
     p.done = std::move(done);
-    p.line = _encode(p.id, method, params);
-    const qint64 id = p.id;
+    p.line = std::move(line);
     QString error;
     if (!_ensure_started(&error, false)) {
         undelivered_.emplace_back(std::move(p), unavailable_reply(error));

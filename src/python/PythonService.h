@@ -68,6 +68,9 @@ public:
     qint64 request(const QString& method, const nlohmann::json& params, QObject* context, Callback done) {
         return request(method, params, context, std::move(done), RequestOptions());
     }
+    // The same with the parameters written already, as ASCII-only JSON text.
+    qint64 request_encoded(const QString& method, const std::string& params_json, QObject* context, Callback done,
+                           const RequestOptions& options);
     // The callback of that request will not run (the helper still finishes its work).
     void cancel(qint64 request_id);
     // Requests sent or waiting whose answer has not been delivered yet.
@@ -120,6 +123,9 @@ private:
     bool _greeting_fits(const QByteArray& start, bool line_done);
     QString _stopped_error() const;
     std::string _encode(qint64 id, const QString& method, const nlohmann::json& params) const;
+    std::string _encode_head(qint64 id, const QString& method) const;
+    qint64 _request(qint64 id, const QString& method, std::string line, QObject* context, Callback done,
+                    const RequestOptions& options);
 
     std::unique_ptr<QProcess> process_;
     // What the helper wrote that is not taken yet: answers_start_ is where the next answer

@@ -6,6 +6,7 @@
 #include "canvas/DesignScene.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void zeroBytesIsAnEmptyDesign();
+    void largeFileIsReadWhole();
     void backgroundReadIsOnlyTakenForTheFileAsItWas_data();
     void backgroundReadIsOnlyTakenForTheFileAsItWas();
     void failedWriteKeepsTheOldFile();
@@ -130,6 +132,23 @@ void TestProjectFile::nonAsciiIsEscapedAndReadBack() {
     const auto read = ProjectFile::read(path);
     QCOMPARE(int(read.status), int(Status::Ok));
     QCOMPARE(read.data.items.at(0).code, code);
+}
+
+// A large file is read in pieces side by side: every record must come back as written,
+// the last piece's too.
+void TestProjectFile::largeFileIsReadWhole() {
+    ordered_json doc = ProjectFile::empty_document();
+    for (int i = 0; i < 2500; ++i)
+        doc["items"].push_back({{"item_id", std::to_string(i)}, {"code", std::string(2000 + i, char('a' + i % 26))}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.oop");
+    QCOMPARE(ProjectFile::write(path, doc), QString());
+    QVERIFY(QFileInfo(path).size() > 5 * 1024 * 1024);
+    const auto read = ProjectFile::read(path);
+    QCOMPARE(int(read.status), int(Status::Ok));
+    QCOMPARE(read.data.items.size(), size_t(2500));
+    for (int i = 0; i < 2500; ++i)
+        QCOMPARE(read.data.items[size_t(i)].code, QString(2000 + i, QChar('a' + i % 26)));
 }
 
 void TestProjectFile::badFilesAreRefused_data() {

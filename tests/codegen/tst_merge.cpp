@@ -108,6 +108,7 @@ private slots:
     void compileFailureNamesTheItemAndItsLine();
     void earlyUseFailsNamingBothItemsAndTheWayOut();
     void checkSpreadOverHelpersEqualsOneRequest();
+    void compileRequestWrittenFromTheTextsHoldsTheRequest();
     void helperThatCannotStartFailsTheWholeCheck();
     void statisticsClaimSuccessOnlyWhenEverythingCompiled();
     void docstringLinesAreNeverSignatures();
@@ -379,6 +380,15 @@ std::vector<CompileCheck::File> many_files(const QString& folder) {
     return files;
 }
 } // namespace
+
+void TestMerge::compileRequestWrittenFromTheTextsHoldsTheRequest() {
+    const std::vector<CompileCheck::File> files{
+        {"a", "/src/a.py", QString::fromUtf8("name = 'caf\xc3\xa9 \xf0\x9f\x93\x81'\n\tx = \"\\\"\n"), {}},
+        {"b", "/src/b \xc3\xa9.py", "# -*- coding: latin-1 -*-\nname = 'caf\u00e9'\n", {}},
+        {"c", "/src/c.py", QString::fromUtf16(u"x = '\xd800'\0\n", 9), {}}};
+    QCOMPARE(QByteArray::fromStdString(nlohmann::json::parse(CompileCheck::request_text(files)).dump()),
+             QByteArray::fromStdString(CompileCheck::request(files).dump()));
+}
 
 void TestMerge::checkSpreadOverHelpersEqualsOneRequest() {
     QTemporaryDir dir;

@@ -112,6 +112,8 @@ private slots:
     void quickSavesGiveOneUpdate();
     void saveInPiecesIsReadOnceStill();
     void severalRoundTripsFlowBackToTheirItems();
+    void importsTakenOutOfTheBlockStayInTheModule_data();
+    void importsTakenOutOfTheBlockStayInTheModule();
     void failedStartKeepsCurrentRoundTrip();
     void outsideSaveReachesAnOpenBuiltInEditor_data();
     void outsideSaveReachesAnOpenBuiltInEditor();
@@ -600,7 +602,7 @@ struct Design {
 };
 
 QString saved_method(const QString& body) {
-    return "# IMPORTS_START\nimport os\n# IMPORTS_END\n\n" + body + "\n";
+    return "# IMPORTS_START\nimport os\nfrom typing import ( List, Dict, )\n# IMPORTS_END\n\n" + body + "\n";
 }
 
 // How most editors save: a new file renamed over the old one.
@@ -707,6 +709,39 @@ void TstExternalEditor::severalRoundTripsFlowBackToTheirItems() {
     d.open(d.module);
     QVERIFY(write(d.file(d.module), "import os\nimport re\n"));
     QTRY_COMPARE(d.module->code, QString("import os\nimport re"));
+}
+
+// The outside file holds one item, where imports other items use look unused (an editor's
+// clean-up on save takes them out): the module keeps them, and the status bar says so.
+void TstExternalEditor::importsTakenOutOfTheBlockStayInTheModule_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("status");
+    const QString method = "def total(self):\n    return re.sub('a', 'b', 'c')\n";
+    QTest::newRow("one taken out, one added")
+        << "# IMPORTS_START\nimport re\nimport os\n# IMPORTS_END\n\n" + method
+        << "import os\nfrom typing import (\n    List,\n    Dict,\n)\nimport re\n\nclass Shop:\n    pass\n"
+        << "\u26a0\ufe0f Imports taken out of the block stay in the module: from typing import ( List, Dict, )";
+    QTest::newRow("the whole block with its markers taken out")
+        << method << MODULE_CODE
+        << "\u26a0\ufe0f Imports taken out of the block stay in the module: import os; from typing import ( List, Dict, )";
+    QTest::newRow("the block as it was")
+        << saved_method(method.trimmed()) << MODULE_CODE
+        << "Code updated from external editor";
+}
+
+void TstExternalEditor::importsTakenOutOfTheBlockStayInTheModule() {
+    QFETCH(QString, saved);
+    QFETCH(QString, module);
+    QFETCH(QString, status);
+    if (!saved.contains("# IMPORTS_START") && !python_parses())
+        QSKIP("python3 is not available");
+    Design d;
+    d.open(d.total);
+    QVERIFY(write(d.file(), saved));
+    QTRY_COMPARE(d.total->code, QString("def total(self):\n    return re.sub('a', 'b', 'c')"));
+    QCOMPARE(d.module->code, module);
+    QCOMPARE(d.status.back(), status);
 }
 
 void TstExternalEditor::failedStartKeepsCurrentRoundTrip() {

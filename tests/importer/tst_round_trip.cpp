@@ -355,6 +355,60 @@ private slots:
         QVERIFY2(runs.status == 0, qPrintable(runs.all()));
     }
 
+    // The blanks of a string that spans lines are the string's text, also in a signature's
+    // default: a hand edit of them is a change, and once synced the next merge writes what
+    // Python read from the edited file.
+    void syncKeepsTheBlanksOfAStringThatSpansLines_data() {
+        QTest::addColumn<QString>("code"); // of a function, or of a method of class C
+        QTest::addColumn<bool>("method");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("probe"); // what Python prints of the module `made`
+        QTest::newRow("lines inside a triple-quoted default")
+            << "def f(a,\n      sep=\"\"\"x\n    y  \n  z\"\"\", *, b=1):\n    return sep" << false
+            << "    y  \n  z\"\"\"" << "y\nz\"\"\"" << "made.f.__defaults__";
+        QTest::newRow("blanks ending the line a default opens on")
+            << "def f(a, sep=\"\"\"x  \ny\"\"\",\n      b=1):\n    return sep" << false << "x  \n" << "x\n" << "made.f.__defaults__";
+        QTest::newRow("a method's default carried on by a backslash")
+            << "def f(self,\n      sep=\"x\\\n   y\"):\n    return sep" << true << "\n   y\"" << "\ny\"" << "made.C.f.__defaults__";
+        QTest::newRow("blanks ending a body's string line")
+            << "def f():\n    s = \"\"\"x  \ny\"\"\"\n    return s" << false << "x  \n" << "x\n" << "made.f()";
+    }
+    void syncKeepsTheBlanksOfAStringThatSpansLines() {
+        QFETCH(QString, code);
+        QFETCH(bool, method);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, probe);
+        QTemporaryDir dir;
+        const QString design = dir.filePath("d.oop");
+        {
+            DesignScene scene;
+            BaseItem* module = add_code_item(scene, nullptr, "Module", "made", "import os\n");
+            BaseItem* parent = method ? add_code_item(scene, module, "Class", "C", "class C:") : module;
+            add_code_item(scene, parent, method ? "Method" : "Function", "f", code);
+            QVERIFY(ProjectWriter::write(design, scene).isEmpty());
+        }
+        const auto value = [&] {
+            return run(PYTHON, {"-c", "import made; print(repr(" + probe + "))"}, dir.filePath("src")).out;
+        };
+        QCOMPARE(cli({"merge", design, "--no-docstrings"}).status, 0);
+        QVERIFY(cli({"sync", design, "--dry-run"}).out.contains("The design matches the files."));
+        const QString as_designed = value();
+
+        const QString file = dir.filePath("src/made.py");
+        QString text = QString::fromUtf8(read_bytes(file));
+        QVERIFY2(text.contains(from), qPrintable(text));
+        write_plain(file, text.replace(text.indexOf(from), from.size(), to).toUtf8());
+        const QString edited = value();
+        QVERIFY2(edited != as_designed && !edited.isEmpty(), qPrintable(edited));
+
+        QCOMPARE(summaries(cli({"sync", design, "--dry-run"})).size(), 1);
+        QCOMPARE(cli({"sync", design}).status, 0);
+        QCOMPARE(cli({"merge", design, "--no-docstrings"}).status, 0);
+        QCOMPARE(value(), edited);
+    }
+
     // A file that does not compile is named and not compared: the dry run never says the
     // design matches it.
     void syncNamesAFileThatDoesNotCompile() {

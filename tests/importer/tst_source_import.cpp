@@ -389,6 +389,8 @@ private slots:
         QTest::newRow("an editor save keeps it in the text")
             << "area" << true << "Old text." << QByteArray("    return 3 * r * r\n")
             << QByteArray("    return 3.14 * r * r\n");
+        QTest::newRow("an editor save removes it")
+            << "area" << true << "" << QByteArray("    \"\"\"Old text.\"\"\"\n") << QByteArray();
         QTest::newRow("an editor save changes it")
             << "Shape" << true << "Edited\n\nin the \\editor,\n  indented."
             << QByteArray("    '''A shape.\n\n    Long text.\n    '''\n")
@@ -463,6 +465,59 @@ sys.stdout.write(repr(ast.get_docstring(nodes[-1])))
             QVERIFY2(read_back.status == 0, qPrintable(read_back.err));
             QCOMPARE(read_back.out, wanted.out);
             QVERIFY(run(CLI, {"sync", design, "--dry-run"}).out.contains("The design matches the files."));
+        }
+    }
+
+    // An editor save reads named characters ("\N{BULLET}") as the interpreter does, whose own
+    // table of names is the reference; a name it does not know leaves the field as it was,
+    // and the status bar says so.
+    void editorSaveReadsNamedCharactersAsPythonDoes_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("names in any case, with other escapes")
+            << "def f():\n    \"\"\"\\N{BULLET} one\n    \\N{bullet}\\x41 \\N{Greek Small Letter Alpha}\"\"\"\n";
+        QTest::newRow("aliases and algorithmic names")
+            << "def f():\n    '\\N{LF}\\N{ZWJ}\\N{CJK UNIFIED IDEOGRAPH-4E00}\\N{HANGUL SYLLABLE GA}'\n";
+        QTest::newRow("joined literals, one raw") << "def f():\n    \"\\N{EM DASH}\" r'\\N{EM DASH}'\n";
+        QTest::newRow("a name Python does not know") << "def f():\n    \"\"\"\\N{NO SUCH NAME} x\"\"\"\n";
+        QTest::newRow("a name in the wrong case for its range")
+            << "def f():\n    \"\"\"\\N{cjk unified ideograph-4e00}\"\"\"\n";
+    }
+    void editorSaveReadsNamedCharactersAsPythonDoes() {
+        QFETCH(QString, code);
+        const QString python = PythonService::interpreter();
+        QVERIFY(!python.isEmpty());
+        const char* const docstring_of = R"PY(
+import ast, sys
+try:
+    sys.stdout.write(ast.get_docstring(ast.parse(sys.argv[1]).body[0], clean=True))
+except SyntaxError:
+    sys.exit(3)
+)PY";
+        const Run reference = run(python, {"-c", docstring_of, code});
+        QVERIFY2(reference.status == 0 || reference.status == 3, qPrintable(reference.err));
+
+        QStringList status;
+        DesignScene scene{[&](const QString& s) { status << s; }, nlohmann::ordered_json(), QString()};
+        auto* module = new BaseItem("Module", nullptr, "m");
+        module->set_item_id(scene.new_unique_id());
+        module->module_id = module->item_id();
+        module->layout = "source";
+        scene.addItem(module);
+        auto* f = new BaseItem("Function", module, "f");
+        f->set_item_id(scene.new_unique_id());
+        f->module_id = module->item_id();
+        module->add_child(f);
+        f->code = "def f():\n    \"\"\"Before.\"\"\"\n";
+        f->docstring = "Before.";
+        get_bus().send("CodeEditorWindow", "returned-code", QVariantList{f->item_id(), code});
+        QCOMPARE(f->code, code);
+        if (reference.status == 0) {
+            QCOMPARE(f->docstring, reference.out);
+            QVERIFY(status.filter("Docstring field").isEmpty());
+        } else {
+            QCOMPARE(f->docstring, QString("Before."));
+            QVERIFY2(status.filter("Docstring field of f unchanged: Python knows no \\N{").size() == 1,
+                     qPrintable(status.join('\n')));
         }
     }
 

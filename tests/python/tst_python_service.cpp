@@ -67,6 +67,23 @@ private slots:
                  QByteArray::fromStdString(value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)));
     }
 
+    // Module texts are written straight from their UTF-16, as their UTF-8 would be.
+    void textsAreWrittenAsTheirUtf8Is_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain and escapes") << QString("def f():\n\treturn \"a\\b\" \x01\x1f\x7f\b\f\r");
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd");
+        QTest::newRow("NUL inside") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("lone surrogates") << QString::fromUtf16(u"\xd800a \xdc00 \xdbff", 6);
+        QTest::newRow("high surrogate at the end") << QString::fromUtf16(u"ab\xd83d", 3);
+    }
+    void textsAreWrittenAsTheirUtf8Is() {
+        QFETCH(QString, text);
+        std::string direct, converted;
+        AsciiJsonWriter::append_string(direct, text);
+        AsciiJsonWriter::append_string(converted, text.toStdString());
+        QCOMPARE(QByteArray::fromStdString(direct), QByteArray::fromStdString(converted));
+    }
+
     void unreachableHelperIsReportedAndTheNextCallStartsAgain_data() {
         QTest::addColumn<QString>("interpreter"); // "%1" is the test's temporary folder
         QTest::addColumn<QString>("error");
