@@ -59,7 +59,8 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
 }
 
 BaseItem::~BaseItem() {
-    get_bus().disconnect_listener(this);
+    if (bus_registered_) // it listens at its identifier
+        get_bus().disconnect_listener(this, item_id_);
     if (auto* s = design_scene())
         s->_unregister_item(this);
 }

@@ -351,7 +351,7 @@ void DesignScene::disconnect_bus() {
     Bus& bus = get_bus();
     bus.disconnect_listener(this);
     for (BaseItem* item : code_items())
-        bus.disconnect_listener(item);
+        bus.disconnect_listener(item, item->item_id());
 }
 
 // ---- settings, drawing ----
