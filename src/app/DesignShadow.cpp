@@ -107,7 +107,12 @@ template <typename T> struct Diff {
 
 DesignShadow::Entry DesignShadow::entry_of(quint64 order, const BaseItem* item) {
     // made in place: a record made empty first would have a list to free
-    return Entry{order, item, item->get_record(), item->color, item->parent_base_item(), item->children,
+    return Entry{order,
+                 item,
+                 item->get_record(),
+                 item->color,
+                 item->parent_base_item(),
+                 item->children,
                  ids_of(item->children)};
 }
 

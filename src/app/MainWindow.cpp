@@ -788,6 +788,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     if (!old)
         return;
     deferred_open_.reset(); // what was not built yet goes with the design
+    built_waiters_.clear(); // and so does the wait for it
     guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);

@@ -382,10 +382,12 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
     std::vector<InheritanceTable::Class> classes;
     std::vector<BaseItem*> class_items;
     for (BaseItem* root : scene.root_items()) {
-        const bool is_module = root->item_type == QLatin1String("Module") || root->item_type == QLatin1String("Test Module");
+        const bool is_module =
+            root->item_type == QLatin1String("Module") || root->item_type == QLatin1String("Test Module");
         const QString module = is_module ? root->title : QString();
         if (InheritanceTable::is_class_kind(root->item_type)) {
-            classes.push_back({root->title, root->item_type, module, root->item_id(), root->code, root->item_modifire});
+            classes.push_back(
+                {root->title, root->item_type, module, root->item_id(), root->code, root->item_modifire});
             class_items.push_back(root);
         }
         add_classes_below(root, module, classes, class_items);

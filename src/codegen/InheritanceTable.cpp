@@ -77,7 +77,8 @@ InheritanceTable InheritanceTable::of_classes(const std::vector<Class>& classes)
                 continue;
             named.insert(name);
             table.parent_names.insert(name);
-            table.inheritance_relations[name].push_back({entry.title, entry.type, entry.module, entry.item_id});
+            table.inheritance_relations[name].push_back(
+                {entry.title, entry.type, entry.module, entry.item_id});
         }
     }
     for (const Class& entry : classes) {

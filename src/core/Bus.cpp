@@ -75,14 +75,16 @@ void Bus::_drop(std::vector<Listener>& vec, QObject* owner) {
                 needs_compact_ = true;
             }
     } else {
-        vec.erase(std::remove_if(vec.begin(), vec.end(), [owner](const Listener& l) { return l.raw_owner == owner; }),
+        vec.erase(std::remove_if(vec.begin(), vec.end(),
+                                 [owner](const Listener& l) { return l.raw_owner == owner; }),
                   vec.end());
     }
 }
 
 bool Bus::_forget_addressed(QObject* owner, const QString& item_id) {
     std::vector<Listener>* vec = addressed_.find(item_id);
-    if (!vec || std::none_of(vec->begin(), vec->end(), [owner](const Listener& l) { return l.raw_owner == owner; }))
+    if (!vec ||
+        std::none_of(vec->begin(), vec->end(), [owner](const Listener& l) { return l.raw_owner == owner; }))
         return false;
     _drop(*vec, owner);
     if (vec->empty())
