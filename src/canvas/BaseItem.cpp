@@ -98,6 +98,10 @@ DesignScene* BaseItem::design_scene() const { return qobject_cast<DesignScene*>(
 void BaseItem::add_child(BaseItem* child, bool relayout) {
     if (!child || child == this || children.contains(child))
         return;
+    add_new_child(child, relayout);
+}
+
+void BaseItem::add_new_child(BaseItem* child, bool relayout) {
     children.append(child);
     child->laid_out_y_ = -1;
     _mark_layout_dirty();

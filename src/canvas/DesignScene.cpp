@@ -580,7 +580,7 @@ BaseItem* DesignScene::restore_item(ItemRecord record, BaseItem* parent, bool re
         item->set_item_id(new_unique_id());
     if (parent) {
         const QPointF pos = item->pos();
-        parent->add_child(item, relayout);
+        parent->add_new_child(item, relayout);
         if (!relayout)
             item->setPos(pos);
         if (item->module_id.isEmpty())
