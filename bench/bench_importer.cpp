@@ -97,10 +97,9 @@ void BM_Sync(benchmark::State& state) {
     Merge merged(CodeNode::pointers(import.modules), src, true);
     const auto modules = CodeNode::pointers(import.modules);
     // one hand edit per module file
-    QStringList titles;
-    const QStringList files = DesignSync::files_for(modules, src, &titles);
-    for (const QString& path : files) {
-        QFile f(path);
+    std::vector<SourceImport::Problem> problems;
+    for (const SourceImport::Source& s : SourceImport::merged_files(modules, src, &problems)) {
+        QFile f(s.path);
         f.open(QIODevice::ReadWrite);
         QByteArray text = f.readAll().replace("return total * LIMIT", "return total * LIMIT + 1");
         f.resize(0);
@@ -108,13 +107,13 @@ void BM_Sync(benchmark::State& state) {
     }
     size_t changes = 0;
     for (auto _ : state) {
-        QStringList read_titles;
-        const QStringList paths = DesignSync::files_for(modules, src, &read_titles);
-        std::vector<SourceImport::Problem> problems;
-        const auto sources = SourceImport::collect(paths, &problems);
+        const auto sources = SourceImport::merged_files(modules, src, &problems);
+        QStringList titles;
+        for (const SourceImport::Source& s : sources)
+            titles << s.key();
         const auto reply =
             python_service().call("read_sources", SourceImport::request(sources, true), 300000);
-        const DesignSync sync(modules, read_titles, reply.result, {});
+        const DesignSync sync(modules, titles, reply.result, {});
         changes = sync.changes.size();
     }
     state.counters["changes"] = double(changes);

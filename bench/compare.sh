@@ -2,6 +2,7 @@
 # Whole-process comparison with Python doing the same job, against the shared floors
 # (run in place from FLOORS, never copied or changed), always under /usr/bin/python3:
 #   quorvin --profile-open         beside  pyqt_floor.py DESIGN            (time and peak memory)
+#     once ending at the first frame, once ending when every item is built (the whole open)
 #   quorvin-cli check/merge/export-ai beside cli_floor.py DESIGN OUT
 #   quorvin-cli sync --dry-run     beside  bench/sync_floor.py (json load + ast.parse of the merged files)
 #   relation analysis              beside  ast_tree_floor.py of the merged files (ast.parse of the module texts)
@@ -125,6 +126,9 @@ for n in "${sizes[@]}"; do
     echo "== $shape design, $n items ($(du -h "$d" | cut -f1))"; header
     if [ -n "${DISPLAY:-}" ] && [ -n "$qt_floor" ]; then
       pair "quorvin --profile-open" "open-$shape-$n" -- env QT_QPA_PLATFORM=xcb "$build/bin/quorvin" --profile-open "$d" \
+        -- env QT_QPA_PLATFORM=xcb $py "$floors/pyqt_floor.py" "$d"
+      pair "quorvin open, all items built" "built-$shape-$n" \
+        -- env QT_QPA_PLATFORM=xcb QUORVIN_PROFILE_OPEN=built "$build/bin/quorvin" --profile-open "$d" \
         -- env QT_QPA_PLATFORM=xcb $py "$floors/pyqt_floor.py" "$d"
     fi
     for c in check merge export-ai; do

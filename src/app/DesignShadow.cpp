@@ -7,10 +7,13 @@
 #include "canvas/DesignScene.h"
 #include "canvas/NodeItem.h"
 #include "canvas/SaveOrder.h"
+#include "core/ParallelRanges.h"
 
 #include <QHash>
 
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <utility>
 
 using nlohmann::ordered_json;
@@ -103,15 +106,14 @@ template <typename T> struct Diff {
 } // namespace
 
 DesignShadow::Entry DesignShadow::entry_of(quint64 order, const BaseItem* item) {
-    Entry e;
-    e.order = order;
-    e.object = item;
-    e.record = item->get_record();
-    e.color = item->color;
-    e.parent = item->parent_base_item();
-    e.children = item->children;
-    e.child_ids = ids_of(item->children);
-    return e;
+    // made in place: a record made empty first would have a list to free
+    return Entry{order,
+                 item,
+                 item->get_record(),
+                 item->color,
+                 item->parent_base_item(),
+                 item->children,
+                 ids_of(item->children)};
 }
 
 // Every field the record is made of, cheapest first; the colour is held as a colour, so
@@ -198,9 +200,27 @@ void DesignShadow::clear() {
 
 void DesignShadow::capture(const DesignScene& scene) {
     clear();
-    items_.reserve(scene.scene_order().size());
-    for (const auto& [order, item] : scene.scene_order())
-        items_.push_back(entry_of(order, item));
+    std::vector<std::pair<quint64, const BaseItem*>> order;
+    order.reserve(scene.scene_order().size());
+    for (const auto& placed : scene.scene_order())
+        order.emplace_back(placed);
+    // the entries only read their items (and share their texts): a large design's are
+    // taken on a few threads while this one waits, each range into a list of its own
+    std::mutex parts_lock;
+    std::map<size_t, std::vector<Entry>> parts;
+    ParallelRanges::run(order.size(), 4096, [&](size_t from, size_t to) {
+        std::vector<Entry> part;
+        part.reserve(to - from);
+        for (size_t k = from; k < to; ++k)
+            part.push_back(entry_of(order[k].first, order[k].second));
+        const std::lock_guard<std::mutex> hold(parts_lock);
+        parts.emplace(from, std::move(part));
+    });
+    items_.reserve(order.size());
+    for (auto& [from, part] : parts) {
+        std::move(part.begin(), part.end(), std::back_inserter(items_));
+        part = {};
+    }
     for (const auto& [order, c] : scene.connection_order())
         if (saved(*c))
             links_.push_back(link_of(order, c));

@@ -63,6 +63,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using nlohmann::ordered_json;
 
@@ -641,6 +642,15 @@ void MainWindow::_finish_restore() {
     refresh(); // the marking of parent classes is part of opening
     _mark_saved(); // opening is not a step: nothing before it can be undone
     show_oop_file_in_explorer();
+    for (const std::function<void()>& done : std::exchange(built_waiters_, {}))
+        done();
+}
+
+void MainWindow::when_open_built(std::function<void()> done) {
+    if (deferred_open_ && deferred_open_->pending())
+        built_waiters_.push_back(std::move(done));
+    else
+        done();
 }
 
 void MainWindow::_settle_open() const {
@@ -778,6 +788,7 @@ void MainWindow::_detach_project(bool in_own_close) {
     if (!old)
         return;
     deferred_open_.reset(); // what was not built yet goes with the design
+    built_waiters_.clear(); // and so does the wait for it
     guard_.closed();
     old->removeEventFilter(this);
     old->disconnect(this);

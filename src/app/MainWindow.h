@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct BusMessage;
 class CacheFolder;
@@ -183,4 +185,9 @@ public:
     }
     // The number of items the open project holds (those still to be built included).
     int opened_item_count() const;
+    // `done` runs once every item of the open is built (at once when nothing is left).
+    void when_open_built(std::function<void()> done);
+
+private:
+    std::vector<std::function<void()>> built_waiters_;
 };

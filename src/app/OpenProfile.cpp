@@ -51,10 +51,23 @@ bool OpenProfile::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OpenProfile::_idle_after_paint() {
-    const qint64 paint_ms = phase_.elapsed();
-    const int items = window_.opened_item_count();
-    std::printf("opened %d items in %lld ms (read %lld ms, restore %lld ms, first paint %lld ms)\n", items,
-                since_start_.elapsed(), read_ms_, restore_ms_, paint_ms);
+    paint_ms_ = phase_.elapsed();
+    first_frame_ms_ = since_start_.elapsed();
+    if (qgetenv("QUORVIN_PROFILE_OPEN") != "built") {
+        _report("");
+        return;
+    }
+    // the rest of the open follows at its own pace, as it does for a user
+    window_.when_open_built([this] {
+        char all_built[64];
+        std::snprintf(all_built, sizeof all_built, ", all built %lld ms", since_start_.elapsed());
+        _report(all_built);
+    });
+}
+
+void OpenProfile::_report(const char* all_built) {
+    std::printf("opened %d items in %lld ms (read %lld ms, restore %lld ms, first paint %lld ms)%s\n",
+                window_.opened_item_count(), first_frame_ms_, read_ms_, restore_ms_, paint_ms_, all_built);
     std::fflush(stdout);
     // a profile run ends here; tearing the design down is not part of opening it
     std::_Exit(0);

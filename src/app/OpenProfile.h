@@ -12,6 +12,9 @@ class MainWindow;
 // process (status 0, or 1 when the open failed). T counts from the start of the process
 // to the first frame of the design on screen; what an open builds after that frame
 // (DeferredOpen: the trees out of view, the marks, the history's picture) is not in it.
+// With QUORVIN_PROFILE_OPEN=built in the environment the process goes on until every
+// item is built and the open is complete, and the line ends in ", all built B ms" (B from
+// the start of the process too), so the whole process measures the whole open.
 class OpenProfile : public QObject {
 public:
     OpenProfile(MainWindow& window, QString path, QElapsedTimer since_start);
@@ -24,11 +27,12 @@ protected:
 private:
     void _open();
     void _idle_after_paint();
+    void _report(const char* all_built);
 
     MainWindow& window_;
     QString path_;
     QElapsedTimer since_start_;
     QElapsedTimer phase_;
-    qint64 read_ms_ = 0, restore_ms_ = 0;
+    qint64 read_ms_ = 0, restore_ms_ = 0, first_frame_ms_ = 0, paint_ms_ = 0;
     bool painted_ = false;
 };

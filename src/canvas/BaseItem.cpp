@@ -59,7 +59,8 @@ BaseItem::BaseItem(const QString& kind, BaseItem* parent, const QString& item_ti
 }
 
 BaseItem::~BaseItem() {
-    get_bus().disconnect_listener(this);
+    if (bus_registered_) // it listens at its identifier
+        get_bus().disconnect_listener(this, item_id_);
     if (auto* s = design_scene())
         s->_unregister_item(this);
 }
@@ -97,6 +98,10 @@ DesignScene* BaseItem::design_scene() const { return qobject_cast<DesignScene*>(
 void BaseItem::add_child(BaseItem* child, bool relayout) {
     if (!child || child == this || children.contains(child))
         return;
+    add_new_child(child, relayout);
+}
+
+void BaseItem::add_new_child(BaseItem* child, bool relayout) {
     children.append(child);
     child->laid_out_y_ = -1;
     _mark_layout_dirty();

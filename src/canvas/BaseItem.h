@@ -102,6 +102,9 @@ public:
     BaseItem* get_root();
     // With `relayout` false the caller lays the tree out once after a batch of additions.
     void add_child(BaseItem* child, bool relayout = true);
+    // The same for a child made just now (so not among the children yet): a restore adds
+    // every item of a design this way.
+    void add_new_child(BaseItem* child, bool relayout);
     // Detaches the child and its subtree from the tree and the scene; the caller owns it afterwards.
     void remove_child(BaseItem* child);
     void _rebuild_tree();

@@ -351,7 +351,7 @@ void DesignScene::disconnect_bus() {
     Bus& bus = get_bus();
     bus.disconnect_listener(this);
     for (BaseItem* item : code_items())
-        bus.disconnect_listener(item);
+        bus.disconnect_listener(item, item->item_id());
 }
 
 // ---- settings, drawing ----
@@ -580,7 +580,7 @@ BaseItem* DesignScene::restore_item(ItemRecord record, BaseItem* parent, bool re
         item->set_item_id(new_unique_id());
     if (parent) {
         const QPointF pos = item->pos();
-        parent->add_child(item, relayout);
+        parent->add_new_child(item, relayout);
         if (!relayout)
             item->setPos(pos);
         if (item->module_id.isEmpty())

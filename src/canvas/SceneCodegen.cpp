@@ -364,39 +364,35 @@ void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>&
 }
 
 namespace {
-// The fields the inheritance analysis reads, for every tree.
-CodeNode class_snapshot(const BaseItem* item) {
-    CodeNode node;
-    node.record["item_id"] = item->item_id().toStdString();
-    node.record["item_type"] = item->item_type.toStdString();
-    node.record["title"] = item->title.toStdString();
-    if (ItemKinds::is_class_like(item->item_type)) {
-        node.record["code"] = item->code.toStdString();
-        node.record["item_modifire"] = item->item_modifire.toStdString();
-    }
-    return node;
-}
-
-// The inheritance table reads only class-like items and the title of their root, in tree
-// order: each root keeps those descendants as direct children, the other items (most of a
-// design: methods and functions) are not copied at all.
-void add_classes_below(const BaseItem* item, CodeNode& root) {
-    for (const BaseItem* c : item->children) {
-        if (ItemKinds::is_class_like(c->item_type))
-            root.children.push_back(class_snapshot(c));
-        add_classes_below(c, root);
+// The class-like items below `item` in tree order, as the inheritance table reads them;
+// the texts are shared with the items, nothing is converted.
+void add_classes_below(BaseItem* item, const QString& module, std::vector<InheritanceTable::Class>& classes,
+                       std::vector<BaseItem*>& items) {
+    for (BaseItem* c : item->children) {
+        if (InheritanceTable::is_class_kind(c->item_type)) {
+            classes.push_back({c->title, c->item_type, module, c->item_id(), c->code, c->item_modifire});
+            items.push_back(c);
+        }
+        add_classes_below(c, module, classes, items);
     }
 }
 } // namespace
 
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
-    std::vector<CodeNode> nodes;
-    for (const BaseItem* root : scene.root_items()) {
-        nodes.push_back(class_snapshot(root));
-        add_classes_below(root, nodes.back());
+    std::vector<InheritanceTable::Class> classes;
+    std::vector<BaseItem*> class_items;
+    for (BaseItem* root : scene.root_items()) {
+        const bool is_module =
+            root->item_type == QLatin1String("Module") || root->item_type == QLatin1String("Test Module");
+        const QString module = is_module ? root->title : QString();
+        if (InheritanceTable::is_class_kind(root->item_type)) {
+            classes.push_back(
+                {root->title, root->item_type, module, root->item_id(), root->code, root->item_modifire});
+            class_items.push_back(root);
+        }
+        add_classes_below(root, module, classes, class_items);
     }
-    const InheritanceTable table =
-        InheritanceTable::find_parent_classes_and_set_modifier(CodeNode::pointers(nodes));
+    const InheritanceTable table = InheritanceTable::of_classes(classes);
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
         QList<QVariantMap>& list = scene.inheritance_relations[base];
@@ -407,9 +403,8 @@ void find_parent_classes_and_set_modifier(DesignScene& scene) {
     for (auto it = table.modifier_changes.constBegin(); it != table.modifier_changes.constEnd(); ++it)
         if (BaseItem* item = scene.item_by_id(it.key()))
             item->set_third_icon(it.value());
-    for (BaseItem* item : scene.code_items())
-        if (ItemKinds::is_class_like(item->item_type))
-            item->invalidate_tooltip();
+    for (BaseItem* item : class_items)
+        item->invalidate_tooltip();
 }
 
 void find_signature_line_number(DesignScene& scene) {

@@ -14,18 +14,21 @@ const QStringList& class_kinds() {
     return k;
 }
 
-struct ClassEntry {
-    const CodeNode* node;
-    QString module;
-};
-
-void collect(const CodeNode& node, const QString& module, std::vector<ClassEntry>& out) {
-    if (class_kinds().contains(node.item_type()))
-        out.push_back({&node, module});
+void collect(const CodeNode& node, const QString& module, std::vector<InheritanceTable::Class>& out) {
+    if (const QString kind = node.item_type(); InheritanceTable::is_class_kind(kind))
+        out.push_back({node.title(), kind, module, node.item_id(), node.code(), node.text("item_modifire")});
     for (const CodeNode& child : node.children)
         collect(child, module, out);
 }
 } // namespace
+
+bool InheritanceTable::is_class_kind(const QString& kind) {
+    // asked of every item of a design: the length rules out most kinds without a comparison
+    for (const QString& k : class_kinds())
+        if (k.size() == kind.size() && k == kind)
+            return true;
+    return false;
+}
 
 QStringList InheritanceTable::parent_names_in(const QString& parameters) {
     QStringList names;
@@ -42,8 +45,7 @@ QStringList InheritanceTable::parent_names_in(const QString& parameters) {
 
 InheritanceTable
 InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const CodeNode*>& roots) {
-    InheritanceTable table;
-    std::vector<ClassEntry> classes;
+    std::vector<Class> classes;
     for (const CodeNode* root : roots) {
         if (!root)
             continue;
@@ -51,18 +53,22 @@ InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const C
         const bool is_module = kind == QLatin1String("Module") || kind == QLatin1String("Test Module");
         collect(*root, is_module ? root->title() : QString(), classes);
     }
+    return of_classes(classes);
+}
+
+InheritanceTable InheritanceTable::of_classes(const std::vector<Class>& classes) {
+    InheritanceTable table;
     // the signatures are read side by side in a large design; the table is made in order
     std::vector<std::optional<QString>> parameters(classes.size());
     ParallelRanges::run(classes.size(), 512, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
-            parameters[i] = CodeParser::extract_parameters(classes[i].node->code(), "Class");
+            parameters[i] = CodeParser::extract_parameters(classes[i].code, "Class");
     });
     for (size_t i = 0; i < classes.size(); ++i) {
-        const ClassEntry& entry = classes[i];
+        const Class& entry = classes[i];
         const std::optional<QString>& params = parameters[i];
         if (!params)
             continue;
-        const QString id = entry.node->item_id();
         // a class is listed once under each base it names, however often it names it;
         // each class is visited once, so only its own list of bases needs the check
         QSet<QString> named;
@@ -72,16 +78,15 @@ InheritanceTable::find_parent_classes_and_set_modifier(const std::vector<const C
             named.insert(name);
             table.parent_names.insert(name);
             table.inheritance_relations[name].push_back(
-                {entry.node->title(), entry.node->item_type(), entry.module, id});
+                {entry.title, entry.type, entry.module, entry.item_id});
         }
     }
-    for (const ClassEntry& entry : classes) {
-        const QString modifier = entry.node->text("item_modifire");
-        const bool is_parent = table.parent_names.contains(entry.node->title());
-        if (is_parent && modifier.isEmpty())
-            table.modifier_changes.insert(entry.node->item_id(), QStringLiteral("parent"));
-        else if (!is_parent && modifier == QLatin1String("parent"))
-            table.modifier_changes.insert(entry.node->item_id(), QString());
+    for (const Class& entry : classes) {
+        const bool is_parent = table.parent_names.contains(entry.title);
+        if (is_parent && entry.modifier.isEmpty())
+            table.modifier_changes.insert(entry.item_id, QStringLiteral("parent"));
+        else if (!is_parent && entry.modifier == QLatin1String("parent"))
+            table.modifier_changes.insert(entry.item_id, QString());
     }
     return table;
 }

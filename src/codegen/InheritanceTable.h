@@ -24,6 +24,17 @@ public:
     // Reads every class-like item of `roots` (all depths, suppressed ones included).
     static InheritanceTable find_parent_classes_and_set_modifier(const std::vector<const CodeNode*>& roots);
 
+    // What the table reads of one class-like item.
+    struct Class {
+        QString title, type;
+        QString module; // title of its module, "" when none
+        QString item_id, code, modifier;
+    };
+    // The table of the given classes, in design order.
+    static InheritanceTable of_classes(const std::vector<Class>& classes);
+    // The kinds the table reads.
+    static bool is_class_kind(const QString& kind);
+
     // Base name -> the classes deriving from it, in design order.
     std::map<QString, std::vector<InheritanceChild>> inheritance_relations;
     QSet<QString> parent_names;

@@ -25,12 +25,10 @@ void Bus::listen_addressed(QObject* owner, const QString& item_id, Handler handl
     l.raw_owner = owner;
     l.handler = std::move(handler);
     addressed_[item_id].push_back(std::move(l));
-    address_of_.insert(owner, item_id);
 }
 
 void Bus::reserve_addressed(qsizetype count) {
     addressed_.reserve(addressed_.size() + count);
-    address_of_.reserve(address_of_.size() + count);
 }
 
 void Bus::readdress(QObject* owner, const QString& old_id, const QString& new_id) {
@@ -58,37 +56,55 @@ void Bus::readdress(QObject* owner, const QString& old_id, const QString& new_id
     auto at = std::upper_bound(target.begin(), target.end(), moved.order,
                                [](quint64 o, const Listener& l) { return o < l.order; });
     target.insert(at, std::move(moved));
-    address_of_.insert(owner, new_id);
 }
 
 void Bus::disconnect_listener(QObject* owner) { _forget(owner); }
 
+void Bus::disconnect_listener(QObject* owner, const QString& item_id) {
+    if (!_forget_addressed(owner, item_id))
+        _forget(owner);
+}
+
+// Touch only the owner's own entries: destroying a scene of 20,000 items forgets each one.
+void Bus::_drop(std::vector<Listener>& vec, QObject* owner) {
+    if (delivering_) {
+        for (auto& l : vec)
+            if (l.raw_owner == owner) {
+                l.alive = false;
+                l.raw_owner = nullptr;
+                needs_compact_ = true;
+            }
+    } else {
+        vec.erase(std::remove_if(vec.begin(), vec.end(),
+                                 [owner](const Listener& l) { return l.raw_owner == owner; }),
+                  vec.end());
+    }
+}
+
+bool Bus::_forget_addressed(QObject* owner, const QString& item_id) {
+    std::vector<Listener>* vec = addressed_.find(item_id);
+    if (!vec ||
+        std::none_of(vec->begin(), vec->end(), [owner](const Listener& l) { return l.raw_owner == owner; }))
+        return false;
+    _drop(*vec, owner);
+    if (vec->empty())
+        addressed_.remove(item_id);
+    return true;
+}
+
 void Bus::_forget(QObject* owner) {
-    // Touch only the owner's own entries: destroying a scene of 20,000 items forgets each one.
-    auto drop = [&](std::vector<Listener>& vec) {
-        if (delivering_) {
-            for (auto& l : vec)
-                if (l.raw_owner == owner) {
-                    l.alive = false;
-                    l.raw_owner = nullptr;
-                    needs_compact_ = true;
-                }
-        } else {
-            vec.erase(std::remove_if(vec.begin(), vec.end(), [owner](const Listener& l) { return l.raw_owner == owner; }),
-                      vec.end());
-        }
-    };
-    auto id = address_of_.find(owner);
-    if (id != address_of_.end()) {
-        if (std::vector<Listener>* vec = addressed_.find(id.value())) {
-            drop(*vec);
-            if (vec->empty())
-                addressed_.remove(id.value());
-        }
-        address_of_.erase(id);
+    const auto owns = [owner](const Listener& l) { return l.raw_owner == owner; };
+    if (std::any_of(general_.begin(), general_.end(), owns)) {
+        _drop(general_, owner);
         return;
     }
-    drop(general_);
+    // an addressed owner that does not name its identifier: looked for among all
+    addressed_.remove_if([&](std::vector<Listener>& vec) {
+        if (std::none_of(vec.begin(), vec.end(), owns))
+            return false;
+        _drop(vec, owner);
+        return vec.empty();
+    });
 }
 
 void Bus::_compact() {

@@ -39,6 +39,8 @@ public:
     // Moves an addressed listener to a new identifier, keeping its place in the order.
     void readdress(QObject* owner, const QString& old_id, const QString& new_id);
     void disconnect_listener(QObject* owner);
+    // The same for an addressed listener whose owner names its identifier: no search.
+    void disconnect_listener(QObject* owner, const QString& item_id);
     // Makes room for `count` more addressed listeners (a design about to be restored).
     void reserve_addressed(qsizetype count);
 
@@ -69,12 +71,14 @@ private:
         bool alive = true;
     };
     void _forget(QObject* owner);
+    void _drop(std::vector<Listener>& listeners, QObject* owner);
+    bool _forget_addressed(QObject* owner, const QString& item_id);
     void _compact();
 
     quint64 next_order_ = 1;
     std::vector<Listener> general_;
+    // an item's listener is found by its identifier: no table by owner is kept for 20,000 items
     IdHash<std::vector<Listener>> addressed_;
-    QHash<QObject*, QString> address_of_;
     int delivering_ = 0;
     bool needs_compact_ = false;
 };

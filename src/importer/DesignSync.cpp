@@ -144,22 +144,6 @@ QString DesignSync::Change::diff() const {
     return out.join(QLatin1Char('\n'));
 }
 
-QStringList DesignSync::files_for(const std::vector<const CodeNode*>& modules, const QString& src_path,
-                                  QStringList* titles) {
-    QStringList files;
-    for (const CodeNode* m : modules) {
-        if (!m || m->suppressed() || (m->code().isEmpty() && !m->source_layout()))
-            continue;
-        QString why;
-        const QString path = ProjectPaths::module_file(src_path, m->package_path(), m->title(), &why);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
-        files << path;
-        titles->append(ProjectPaths::module_key(m->package_path(), m->title()));
-    }
-    return files;
-}
-
 DesignSync::DesignSync(const std::vector<const CodeNode*>& modules, const QStringList& titles,
                        const nlohmann::json& result, QSet<QString> taken_ids)
     : taken_ids_(std::move(taken_ids)) {

@@ -35,11 +35,6 @@ public:
         QString diff() const;
     };
 
-    // The module files to read: title -> path, for every module of `modules` whose merged
-    // file exists in `src_path`.
-    static QStringList files_for(const std::vector<const CodeNode*>& modules, const QString& src_path,
-                                 QStringList* titles);
-
     // Compares the design modules with the helper's reading of their files ("read_sources"
     // with ids), in the order of `titles`. `taken_ids` keeps new identifiers distinct.
     DesignSync(const std::vector<const CodeNode*>& modules, const QStringList& titles,

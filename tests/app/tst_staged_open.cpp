@@ -198,12 +198,19 @@ void TestStagedOpen::firstFrameComesBeforeTheRestAndTheOpenEndsAsInOneGo() {
              qPrintable(QString("%1 of %2 built first").arg(first).arg(total)));
     QVERIFY(staged.bare_scene()->item_by_id("a00001"));  // "near" and what joins it
     QVERIFY(!staged.bare_scene()->item_by_id("a00029")); // "far_a" is out of view
+    // who waits for the whole open hears of it once, when every item is there
+    QList<qsizetype> built_when_told;
+    staged.w.when_open_built([&] { built_when_told << staged.bare_scene()->scene_order().size(); });
+    QVERIFY(built_when_told.isEmpty());
     // the event loop draws the first frame, then the rest follows on its own
     QTRY_COMPARE(staged.bare_scene()->scene_order().size(), total);
+    QTRY_COMPARE(built_when_told, QList<qsizetype>{total});
     QCOMPARE(picture(*staged.bare_scene()), expected);
     QCOMPARE(staged.w.history()->stack()->count(), 0);
     QVERIFY(!staged.w.isWindowModified());
     QVERIFY(staged.boxes.boxes.isEmpty());
+    staged.w.when_open_built([&] { built_when_told << -1; }); // nothing left: at once
+    QCOMPARE(built_when_told, (QList<qsizetype>{total, -1}));
 }
 
 void TestStagedOpen::actingAtOnceSeesTheWholeDesign_data() {

@@ -16,6 +16,8 @@ private slots:
     void addressedItemIsReadFromListsAndMaps_data();
     void addressedItemIsReadFromListsAndMaps();
     void readdressedListenerFollowsNewIdentifier();
+    void disconnectDropsOnlyThatOwnersListener_data();
+    void disconnectDropsOnlyThatOwnersListener();
 };
 
 void TestBus::deliversInConnectionOrderAcrossGeneralAndAddressedListeners() {
@@ -128,6 +130,35 @@ void TestBus::readdressedListenerFollowsNewIdentifier() {
     QCOMPARE(calls, 0);
     bus.send("X", "y", QVariantList{"new000"});
     QCOMPARE(calls, 1);
+}
+
+void TestBus::disconnectDropsOnlyThatOwnersListener_data() {
+    // how the owner is disconnected: by itself, or naming the identifier it listens at
+    // (which a stale name must not defeat)
+    QTest::addColumn<QString>("named");
+    QTest::newRow("owner only") << QString();
+    QTest::newRow("owner and its identifier") << "aaaaaa";
+    QTest::newRow("owner and a stale identifier") << "bbbbbb";
+    QTest::newRow("owner and a free-text identifier") << "gone";
+}
+
+void TestBus::disconnectDropsOnlyThatOwnersListener() {
+    QFETCH(QString, named);
+    Bus bus;
+    QObject leaving, staying, stale, general;
+    QStringList log;
+    bus.listen_addressed(&leaving, "aaaaaa", [&](const BusMessage&) { log << "leaving"; });
+    bus.listen_addressed(&staying, "aaaaaa", [&](const BusMessage&) { log << "staying"; });
+    bus.listen_addressed(&stale, "bbbbbb", [&](const BusMessage&) { log << "stale"; });
+    bus.listen(&general, [&](const BusMessage&) { log << "general"; });
+    if (named.isNull())
+        bus.disconnect_listener(&leaving);
+    else
+        bus.disconnect_listener(&leaving, named);
+    bus.send("X", "y", QVariantList{"aaaaaa"});
+    bus.send("X", "y", QVariantList{"bbbbbb"});
+    QCOMPARE(log, (QStringList{"staying", "general", "stale", "general"}));
+    QCOMPARE(bus.addressed_listener_count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBus)
