@@ -14,6 +14,7 @@
 #include "canvas/SceneCodegen.h"
 #include "codegen/CompileQueue.h"
 #include "codegen/MergeDryRun.h"
+#include "codegen/MergeRecord.h"
 #include "codegen/ProjectPaths.h"
 #include "codegen/SignatureReport.h"
 #include "python/PythonService.h"
@@ -96,10 +97,14 @@ bool wants_help(const QStringList& args) {
 
 // The design a merge or check reads is read on a worker thread meanwhile: starting the
 // helpers keeps this thread busy for a while.
-void start_reading_design(const QStringList& args) {
+// A merge reads the record of the last one meanwhile too.
+void start_reading_design(const QStringList& args, bool merge) {
     for (const QString& a : args)
         if (a.endsWith(QLatin1String(".oop")) && QFileInfo(a).isFile()) {
             ProjectPrefetch::start(a);
+            if (merge)
+                MergeRecord::prefetch_for_merge(
+                    MergeRecord::path_in(ProjectPaths::source_folder_for(QFileInfo(a).absoluteFilePath())));
             return;
         }
 }
@@ -347,7 +352,7 @@ int main(int argc, char* argv[]) {
         return usage(USAGE);
     const QString command = args.takeFirst();
     if (QStringList{"merge", "check"}.contains(command) && !wants_help(args))
-        start_reading_design(args);
+        start_reading_design(args, command == "merge");
     if (QStringList{"merge", "check", "sync", "import"}.contains(command) && !wants_help(args))
         start_python_helpers(args);
     ConsoleDialogs boxes(out);

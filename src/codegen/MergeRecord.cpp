@@ -5,10 +5,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <simdjson.h>
 
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -211,7 +214,41 @@ QString MergeRecord::path_in(const QString& src_path) {
     return QDir(src_path).filePath(QLatin1String(FILE_NAME));
 }
 
+namespace {
+struct Prefetched {
+    std::mutex mutex;
+    QString path;
+    std::future<MergeRecord> record;
+};
+
+Prefetched& prefetched() {
+    static Prefetched p;
+    return p;
+}
+} // namespace
+
+void MergeRecord::prefetch_for_merge(const QString& path) {
+    Prefetched& p = prefetched();
+    const std::lock_guard lock(p.mutex);
+    // only what the merge will read: never through a link, never a pipe that could block
+    const QFileInfo info(path);
+    if (p.record.valid() || info.isSymLink() || !info.isFile())
+        return;
+    p.path = path;
+    p.record = std::async(std::launch::async, [path] { return _read_now(path); });
+}
+
 MergeRecord MergeRecord::read_for_merge(const QString& path) {
+    Prefetched& p = prefetched();
+    {
+        const std::lock_guard lock(p.mutex);
+        if (p.record.valid() && p.path == path)
+            return p.record.get();
+    }
+    return _read_now(path);
+}
+
+MergeRecord MergeRecord::_read_now(const QString& path) {
     MergeRecord record;
     const std::optional<QByteArray> bytes = record_bytes(path);
     if (!bytes)

@@ -32,6 +32,9 @@ public:
     // record is written again, and only for the files the run did not replace (a merge
     // replaces most), so `texts` stays empty.
     static MergeRecord read_for_merge(const QString& path);
+    // Starts read_for_merge(path) on a worker thread: the next read_for_merge of that path
+    // takes what it read (a command that merges reads the record while the design is read).
+    static void prefetch_for_merge(const QString& path);
     QByteArray text() const;
     // The bytes the record was read from (empty when there was none).
     const QByteArray& as_read() const { return as_read_; }
@@ -50,6 +53,7 @@ public:
 
 private:
     struct Unread;
+    static MergeRecord _read_now(const QString& path);
     static std::shared_ptr<const Unread> _parse(const QByteArray& bytes, std::map<QString, QString>& digests);
     void _append_texts(std::string& out) const;
 
