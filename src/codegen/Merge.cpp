@@ -329,9 +329,8 @@ bool Merge::write_module(Stored& stored, const CodeNode& module, std::deque<Stor
         stored.boxes.push_back(not_written_box(module_title, why));
         return true;
     }
-    // as module_file() names it; the writer checks the place first
-    const QString path =
-        QDir::cleanPath(QDir(QFileInfo(folder).absoluteFilePath()).absoluteFilePath(module_title + QStringLiteral(".py")));
+    // the writer checks the place first
+    const QString path = ProjectPaths::module_path(folder, module_title);
     result.path = path;
     // the record names a package's files by their path below the source folder
     stored.file_name = QDir(src_path).relativeFilePath(path);

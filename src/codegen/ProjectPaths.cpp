@@ -92,7 +92,7 @@ QString ProjectPaths::module_file(const QString& folder, const QString& title, Q
     const QFileInfo dir(folder);
     if (!dir.isDir())
         return fail(error, QStringLiteral("the source folder does not exist")), QString();
-    const QString target = QDir(dir.absoluteFilePath()).absoluteFilePath(title + QStringLiteral(".py"));
+    const QString target = module_path(folder, title);
     const QFileInfo info(target);
     if (info.isSymLink())
         return fail(error, QStringLiteral("the module file is a symbolic link")), QString();
@@ -102,7 +102,11 @@ QString ProjectPaths::module_file(const QString& folder, const QString& title, Q
     const QStringList expected = dir.canonicalFilePath().split(QLatin1Char('/'));
     if (inside != expected)
         return fail(error, QStringLiteral("the module file would lie outside the source folder")), QString();
-    return QDir::cleanPath(target);
+    return target;
+}
+
+QString ProjectPaths::module_path(const QString& folder, const QString& title) {
+    return QDir::cleanPath(QDir(QFileInfo(folder).absoluteFilePath()).absoluteFilePath(title + QStringLiteral(".py")));
 }
 
 QString ProjectPaths::package_folder(const QString& src_folder, const QString& package, QString* error) {

@@ -27,6 +27,8 @@ public:
     // refuse or reserve, a target that is a symbolic link or a folder). `folder` must
     // exist; the comparison is on canonical paths, component by component.
     static QString module_file(const QString& folder, const QString& title, QString* error = nullptr);
+    // The path module_file gives when it accepts the title, without looking at the disk.
+    static QString module_path(const QString& folder, const QString& title);
     // The folder of a module of package `package` ("a/b", "" for none) under the source
     // folder, or "" with `error` set when a component could not name a folder of its own
     // there (empty, ".", "..", refused like a title) or is a symbolic link.
