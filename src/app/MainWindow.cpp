@@ -25,6 +25,7 @@
 #include "core/AtomicFile.h"
 #include "core/Bus.h"
 #include "core/Dialogs.h"
+#include "core/FreedAside.h"
 #include "core/JsonVariant.h"
 #include "editor/CodeEditorWindow.h"
 #include "editor/DesignCompletion.h"
@@ -61,8 +62,6 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 using nlohmann::ordered_json;
@@ -606,10 +605,7 @@ bool MainWindow::_restore_document(ProjectData data, bool may_defer) {
     // keys other than the two lists are written back unchanged
     s->project_dict = std::move(data.shell);
     // the records are in the tree now: freeing a large design's takes a while nobody waits for
-    try {
-        std::thread([gone = std::move(data.items)] {}).detach();
-    } catch (const std::system_error&) {
-    }
+    free_aside(std::move(data.items));
     const ProjectLoader::Result& problems = stages->problems();
     if (may_defer && problems.errors.isEmpty() && problems.warnings.isEmpty() && canvas->isVisible()) {
         stages->build_shown(DeferredOpen::first_frame_area(*canvas));

@@ -1,6 +1,7 @@
 #include "app/ProjectFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/FreedAside.h"
 #include "core/ParallelRanges.h"
 
 #include <QElapsedTimer>
@@ -11,8 +12,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 using nlohmann::ordered_json;
 namespace dom = simdjson::dom;
@@ -146,14 +145,6 @@ ProjectData::List list_kind(dom::element e) {
 // own: freeing them takes a while that nobody waits for.
 constexpr qint64 LARGE_FILE = 4 * 1024 * 1024;
 
-template <typename T>
-void free_later(T&& value) {
-    try {
-        std::thread([gone = std::move(value)] {}).detach();
-    } catch (const std::system_error&) {
-    }
-}
-
 // Reads bytes [0, size) of the file at `path` into `into` in a few pieces side by side,
 // each through a handle of its own; false when any piece came short.
 bool read_side_by_side(const QString& path, char* into, qint64 size) {
@@ -229,7 +220,7 @@ ReadResult parse_padded(const char* bytes, size_t size, bool padded) {
     }
     r.status = ReadResult::Status::Ok;
     if (size > size_t(LARGE_FILE))
-        free_later(std::move(parser));
+        free_aside(std::move(parser));
     return r;
 }
 
@@ -288,7 +279,7 @@ ReadResult read(const QString& path) {
     }
     ReadResult r = parse_padded(buffer.data(), size_t(got), true);
     if (large)
-        free_later(std::move(buffer));
+        free_aside(std::move(buffer));
     return r;
 }
 
