@@ -23,11 +23,7 @@ void collect(const CodeNode& node, const QString& module, std::vector<Inheritanc
 } // namespace
 
 bool InheritanceTable::is_class_kind(const QString& kind) {
-    // asked of every item of a design: the length rules out most kinds without a comparison
-    for (const QString& k : class_kinds())
-        if (k.size() == kind.size() && k == kind)
-            return true;
-    return false;
+    return class_kinds().contains(kind);
 }
 
 QStringList InheritanceTable::parent_names_in(const QString& parameters) {
