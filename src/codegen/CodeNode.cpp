@@ -6,11 +6,11 @@
 const nlohmann::ordered_json* CodeNode::field(const char* key) const {
     if (!record.is_object())
         return nullptr;
-    // the members in order, lengths compared first: a record has few, and the accessors
-    // are asked for every item of a design, many times over
+    // the members in order, without making a key string for the lookup: a record has few,
+    // and the accessors are asked for every item of a design, many times over
     const std::string_view name(key);
     for (const auto& member : record.get_ref<const nlohmann::ordered_json::object_t&>())
-        if (member.first.size() == name.size() && std::string_view(member.first) == name)
+        if (std::string_view(member.first) == name)
             return &member.second;
     return nullptr;
 }
