@@ -27,6 +27,18 @@ QImage paint(const BaseItem& item, ItemPainter& painter, qreal scale, QPointF or
     return img;
 }
 
+// An item painted alone at the default origin, and where a point of the item lands in it.
+struct Painted {
+    QImage image;
+    qreal scale;
+    QPoint at(qreal x, qreal y) const { return (QPointF(x, y) * scale + QPointF(8, 6)).toPoint(); }
+};
+
+Painted painted(const BaseItem& item, qreal scale) {
+    ItemPainter painter;
+    return {paint(item, painter, scale), scale};
+}
+
 // The largest difference of one colour channel between two images of one size.
 int difference(const QImage& a, const QImage& b) {
     int most = 0;
@@ -152,14 +164,11 @@ void TestItemPainter::titleStaysInItsPlaceAtEveryZoom() {
     BaseItem item("Function", nullptr, "compute_total_area_of_everything");
     item.icon_text = "F";
     item.line = 12;
-    ItemPainter painter;
-    const QPointF origin(8, 6);
-    const QImage img = paint(item, painter, scale, origin);
-    auto device = [&](qreal x, qreal y) { return (QPointF(x, y) * scale + origin).toPoint(); };
+    const Painted shot = painted(item, scale);
     // the ink inside the border right of the badge: two title lines and the line number
-    const QRect found = ink(img, ItemPainter::base_style(item).first, QRect(device(36, 2), device(190, 40)));
+    const QRect found = ink(shot.image, ItemPainter::base_style(item).first, QRect(shot.at(36, 2), shot.at(190, 40)));
     QVERIFY(!found.isEmpty());
-    QVERIFY2(found.top() >= device(0, 4).y(), qPrintable(QString::number(found.top())));
+    QVERIFY2(found.top() >= shot.at(0, 4).y(), qPrintable(QString::number(found.top())));
     QVERIFY(found.height() > 25 * scale);
     QVERIFY(found.width() > 90 * scale);
 }
@@ -177,15 +186,12 @@ void TestItemPainter::twoTitleLinesStandClearOfTheLineNumber() {
     BaseItem item("Method", nullptr, "compute_the_total_of_everything");
     item.icon_text = "m";
     item.line = 5;
-    ItemPainter painter;
-    const QPointF origin(8, 6);
-    const QImage img = paint(item, painter, scale, origin);
-    auto device = [&](qreal x, qreal y) { return (QPointF(x, y) * scale + origin).toPoint(); };
-    const QRect area(device(38, 2), device(190, 41));
+    const Painted shot = painted(item, scale);
+    const QRect area(shot.at(38, 2), shot.at(190, 41));
     const QColor fill = ItemPainter::base_style(item).first;
     QList<std::pair<int, int>> bands; // first and last row of each run of rows with ink
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const bool inked = !ink(img, fill, QRect(area.left(), y, area.width(), 1)).isEmpty();
+        const bool inked = !ink(shot.image, fill, QRect(area.left(), y, area.width(), 1)).isEmpty();
         if (inked && (bands.isEmpty() || bands.last().second != y - 1))
             bands.append({y, y});
         else if (inked)
