@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "SceneFixture.h"
 
 #include "canvas/BaseItem.h"
 #include "canvas/ConnectionItem.h"
@@ -11,8 +12,7 @@
 #include <QTest>
 
 namespace {
-struct Pair {
-    DesignScene scene;
+struct Pair : SceneFixture {
     BaseItem *ma, *mb, *a, *b;
     Pair(QPointF at_a, QPointF at_b) {
         ma = root(at_a);
@@ -21,18 +21,8 @@ struct Pair {
         b = child(mb, "Class", "B");
     }
     BaseItem* root(QPointF at) {
-        auto* item = new BaseItem("Module", nullptr, "m");
-        item->set_item_id(scene.new_unique_id());
-        item->module_id = item->item_id();
+        BaseItem* item = SceneFixture::root("Module", "m");
         item->setPos(at);
-        scene.addItem(item);
-        return item;
-    }
-    BaseItem* child(BaseItem* parent, const QString& kind, const QString& title) {
-        auto* item = new BaseItem(kind, parent, title);
-        item->set_item_id(scene.new_unique_id());
-        item->module_id = parent->module_id;
-        parent->add_child(item);
         return item;
     }
     ConnectionItem* link(NodeItem* from, NodeItem* to) {
