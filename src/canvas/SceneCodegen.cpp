@@ -364,34 +364,24 @@ void update_line_numbers_after_merge(DesignScene& scene, const QList<BaseItem*>&
 }
 
 namespace {
-// The class-like items below `item` in tree order, as the inheritance table reads them;
-// the texts are shared with the items, nothing is converted.
-void add_classes_below(BaseItem* item, const QString& module, std::vector<InheritanceTable::Class>& classes,
-                       std::vector<BaseItem*>& items) {
-    for (BaseItem* c : item->children) {
-        if (InheritanceTable::is_class_kind(c->item_type)) {
-            classes.push_back({c->title, c->item_type, module, c->item_id(), c->code, c->item_modifire});
-            items.push_back(c);
-        }
-        add_classes_below(c, module, classes, items);
+// `item` and the class-like items below it in tree order, as the inheritance table reads
+// them; the texts are shared with the items, nothing is converted.
+void add_classes(BaseItem* item, const QString& module, std::vector<InheritanceTable::Class>& classes,
+                 std::vector<BaseItem*>& items) {
+    if (InheritanceTable::is_class_kind(item->item_type)) {
+        classes.push_back({item->title, item->item_type, module, item->item_id(), item->code, item->item_modifire});
+        items.push_back(item);
     }
+    for (BaseItem* c : item->children)
+        add_classes(c, module, classes, items);
 }
 } // namespace
 
 void find_parent_classes_and_set_modifier(DesignScene& scene) {
     std::vector<InheritanceTable::Class> classes;
     std::vector<BaseItem*> class_items;
-    for (BaseItem* root : scene.root_items()) {
-        const bool is_module =
-            root->item_type == QLatin1String("Module") || root->item_type == QLatin1String("Test Module");
-        const QString module = is_module ? root->title : QString();
-        if (InheritanceTable::is_class_kind(root->item_type)) {
-            classes.push_back(
-                {root->title, root->item_type, module, root->item_id(), root->code, root->item_modifire});
-            class_items.push_back(root);
-        }
-        add_classes_below(root, module, classes, class_items);
-    }
+    for (BaseItem* root : scene.root_items())
+        add_classes(root, ItemKinds::is_root(root->item_type) ? root->title : QString(), classes, class_items);
     const InheritanceTable table = InheritanceTable::of_classes(classes);
     scene.inheritance_relations.clear();
     for (const auto& [base, heirs] : table.inheritance_relations) {
